@@ -1,0 +1,317 @@
+// The host's inner core: checked handles, faults, and the per-run state
+// that every facility file reaches through `host::state()`.
+//
+// Index
+//   1. Handles: HostObj, Kind, the registry with its quarantine
+//   2. Faults: HostFault, fault(), the trampoline contract
+//   3. Values: the container data model shared by settings, nodes and files
+//   4. Run state: HostState and its logs
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <variant>
+#include <vector>
+
+#include "host/host.h"
+#include "hostapi/abi.h"
+
+namespace host {
+
+// ===== 1. Handles ==========================================================
+
+/// What a handle points at. Every host object starts with its kind and a
+/// generation number, so a stale or foreign handle is detected, not followed.
+enum class Kind : uint32_t {
+  Text = 1,
+  Settings,
+  Variant,
+  Path,
+  Array,
+  Bitmap,
+  SerFile,
+  Node,
+  Document,
+  View,
+  Link,
+  CopyMap,
+  SnapEngine,
+  Description,
+  Window,
+  DrawContext,
+};
+
+const char* kindName(Kind k);
+
+struct HostObj {
+  explicit HostObj(Kind k) : kind(k) {}
+  virtual ~HostObj() = default;
+  HostObj(const HostObj&) = delete;
+  HostObj& operator=(const HostObj&) = delete;
+
+  Kind kind;
+  uint64_t generation = 0;
+  /// Value bodies made by `*_InitEmpty` are free-standing and count as
+  /// leaks when alive at unload; bodies owned by a node or a document do not.
+  bool freeStanding = false;
+};
+
+/// Every live host object, and a bounded quarantine of freed ones so that a
+/// use after free is reported instead of touching reused memory.
+class Registry {
+ public:
+  ~Registry();
+
+  template <class T, class... A>
+  T* make(A&&... args) {
+    auto obj = std::make_unique<T>(std::forward<A>(args)...);
+    T* raw = obj.get();
+    raw->generation = ++nextGeneration_;
+    live_.emplace(static_cast<const HostObj*>(raw), std::move(obj));
+    return raw;
+  }
+
+  /// Frees the object: it leaves the live set and waits in quarantine.
+  void release(HostObj* obj);
+  bool isLive(const void* p) const;
+  bool wasFreed(const void* p) const;
+  /// Checked lookup; raises a fault for null, freed, foreign or mistyped handles.
+  HostObj* lookup(const void* handle, Kind k, const char* what) const;
+
+  /// Free-standing live objects, by kind, for the leak report.
+  std::vector<const HostObj*> freeStandingLive() const;
+  void clear();
+
+ private:
+  std::unordered_map<const HostObj*, std::unique_ptr<HostObj>> live_;
+  std::deque<std::unique_ptr<HostObj>> quarantine_;
+  std::unordered_set<const HostObj*> freedSet_;
+  uint64_t nextGeneration_ = 0;
+  static constexpr size_t kQuarantineLimit = 1 << 16;
+};
+
+// ===== 2. Faults ===========================================================
+
+/// A misuse of the host interface. Raised inside an operation; the
+/// trampoline that called the operation records it as a host error and
+/// answers the operation's neutral value.
+struct HostFault : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] void fault(const std::string& message);
+
+/// Checked handle access: `as<TextBody>(slot->impl, Kind::Text, "text")`.
+template <class T>
+T* as(const void* handle, Kind k, const char* what);
+
+// ===== 3. Values ===========================================================
+
+struct Container;
+
+/// A link as a container keeps it: element ID plus owning document.
+struct LinkValue {
+  uint64_t elementId = 0;
+  const void* document = nullptr;
+  bool operator==(const LinkValue&) const = default;
+};
+
+using ContainerPtr = std::shared_ptr<Container>;
+
+/// One value of a settings container, a variant or a file entry.
+using Value = std::variant<std::monostate, bool, int32_t, double, HVec3, std::string, LinkValue,
+                           ContainerPtr, HPriority>;
+
+/// A settings container: its own ID and insertion-ordered entries; setting
+/// an existing key replaces the value in place.
+struct Container {
+  int32_t id = 0;
+  std::vector<std::pair<int32_t, Value>> entries;
+
+  const Value* find(int32_t key) const;
+  Value* find(int32_t key);
+  void set(int32_t key, Value v);
+  bool remove(int32_t key);
+  /// Deep copy (nested containers are copied, not shared).
+  Container clone() const;
+
+  // Typed reads with the host's conversions: bool <-> int as 0/1,
+  // int -> real, real -> int truncated toward zero; anything else, or a
+  // missing key, gives the default.
+  bool getBool(int32_t key, bool def) const;
+  int32_t getInt(int32_t key, int32_t def) const;
+  double getFloat(int32_t key, double def) const;
+  HVec3 getVector(int32_t key) const;
+  std::string getText(int32_t key) const;
+};
+
+/// Value conversions shared by containers and variants.
+bool valueToBool(const Value& v, bool def);
+int32_t valueToInt(const Value& v, int32_t def);
+double valueToFloat(const Value& v, double def);
+Value cloneValue(const Value& v);
+
+struct TextBody : HostObj {
+  TextBody() : HostObj(Kind::Text) {}
+  std::string s;
+};
+struct SettingsBody : HostObj {
+  SettingsBody() : HostObj(Kind::Settings) {}
+  Container c;
+};
+struct VariantBody : HostObj {
+  VariantBody() : HostObj(Kind::Variant) {}
+  Value v;
+};
+struct PathBody : HostObj {
+  PathBody() : HostObj(Kind::Path) {}
+  std::string s;  ///< host form, backslash separated
+};
+
+/// A link handle as `Cfg_ReadLinkHandle` or `Link_New` hands it out.
+struct LinkBody : HostObj {
+  LinkBody() : HostObj(Kind::Link) {}
+  LinkValue v;
+};
+
+/// An RGBA8 image with an optional separate alpha channel.
+struct BitmapBody : HostObj {
+  BitmapBody() : HostObj(Kind::Bitmap) {}
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint8_t> rgba;   ///< width * height * 4
+  bool hasAlphaChannel = false;
+  std::vector<uint8_t> alpha;  ///< width * height, when hasAlphaChannel
+};
+
+/// One parameter of a description: its ID and its settings (name, type,
+/// default, ranges, cycle, hide flag ... as the resource gives them).
+struct DescParam {
+  int32_t id = 0;
+  Container settings;
+};
+
+/// A description being built for the panel, or one loaded from res/.
+struct DescriptionBody : HostObj {
+  DescriptionBody() : HostObj(Kind::Description) {}
+  std::vector<DescParam> params;
+};
+
+// Slot helpers: the body behind a value slot, checked.
+TextBody& textOf(const HText* slot);
+SettingsBody& settingsOf(const HSettings* slot);
+VariantBody& variantOf(const HVariant* slot);
+PathBody& pathOf(const HPath* slot);
+
+/// Host path (backslashes) to file-system path and back.
+std::string toFsPath(const std::string& hostPath);
+std::string toHostPath(const std::string& fsPath);
+
+// ===== 4. Run state ========================================================
+
+struct MemBlock {
+  size_t size;
+  std::string file;
+  int32_t line;
+};
+
+struct ToolEntry {
+  Registration info;
+  DescriptionToolData* tool = nullptr;
+};
+struct TagEntry {
+  Registration info;
+  HTagAllocator alloc = nullptr;
+};
+
+/// Resources loaded by Res_InitPluginResource.
+struct Resources {
+  bool loaded = false;
+  std::map<int32_t, std::string> strings;
+  /// Description by resource symbol, includes already resolved.
+  std::map<std::string, std::vector<DescParam>> descriptions;
+};
+
+/// A registered icon: a copy of the bitmap cell.
+struct IconCell {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint8_t> rgba;
+};
+
+struct HostState {
+  HostOptions options;
+  Registry registry;
+  std::string moduleFolder;  ///< POSIX folder holding the module and res/
+  std::string prefsFolder;   ///< POSIX folder of host folder kind 1
+
+  // memory
+  std::unordered_map<const void*, MemBlock> blocks;
+  std::unordered_set<const void*> freedBlocks;
+
+  // registrations and icons
+  std::vector<ToolEntry> tools;
+  std::vector<TagEntry> tags;
+  std::vector<Registration> registrations;  ///< in the order they were made
+  /// Plug-in objects handed over with a refused registration: the host took
+  /// them and deletes them at unload like the registered ones.
+  std::vector<BaseData*> orphans;
+
+  // input
+  int32_t qualifiers = 0;  ///< bits answered under 'ipqa'
+
+  /// The active document (a DocBody), or null while the host runs without one.
+  HostObj* activeDocument = nullptr;
+  std::map<int32_t, IconCell> icons;
+  Resources resources;
+
+  // fault injection: calls counted per operation name
+  std::map<std::string, int> callCounts;
+
+  // logs
+  std::vector<std::string> errors;
+  std::vector<std::string> callLog;
+  std::vector<std::string> console;
+  std::vector<MessageBoxRecord> messageBoxes;
+  std::deque<int32_t> messageBoxAnswers;
+  int redrawRequests = 0;
+  int updateRequests = 0;
+};
+
+/// The state of the running host. Exactly one host runs at a time.
+HostState& state();
+void installState(HostState* s);
+bool hasState();
+
+/// Counts a call of an allocator and answers true when fault injection
+/// says this call must fail.
+bool injectFailure(const char* op);
+/// Appends to the call log (recorded no-ops and trace).
+void record(const std::string& line);
+/// Records a host error.
+void hostError(const std::string& message);
+/// An operation the host does not provide yet: recorded, neutral answer.
+void unimplemented(const char* op);
+
+// Scene hooks for links (implemented with the scene): the identity a link
+// stores for an element, and the element a link resolves to in a document
+// (null when it is not in that document's trees).
+bool elementIdentity(const HElement* element, LinkValue& out);
+/// Fills a new tool container with the defaults its description gives.
+void applyDescriptionDefaults(const std::string& symbol, Container& out);
+HElement* resolveLink(const LinkValue& link, HDoc* doc);
+
+template <class T>
+T* as(const void* handle, Kind k, const char* what) {
+  return static_cast<T*>(state().registry.lookup(handle, k, what));
+}
+
+}  // namespace host

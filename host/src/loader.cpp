@@ -1,0 +1,270 @@
+// The Host: loading the module, the start sequence, unloading with the leak
+// check, and the event entry points that tests and the runner use.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "core.h"
+#include "hostapi/ids.h"
+#include "scene/scene.h"
+#include "table/table.h"
+
+namespace host {
+
+namespace {
+
+using MainFn = int32_t (*)(int32_t, void*, void*, void*);
+
+struct WindowBody : HostObj {
+  WindowBody() : HostObj(Kind::Window) {}
+};
+
+void* messageArg(int32_t v) { return reinterpret_cast<void*>(static_cast<intptr_t>(v)); }
+
+}  // namespace
+
+struct Host::Impl {
+  HostState st;
+  void* dl = nullptr;
+  MainFn mainFn = nullptr;
+  HHostTable table{};
+  DocBody* doc = nullptr;
+  WindowBody* window = nullptr;
+  bool documentless = false;
+  int32_t activeTool = 0;
+  std::string tempPrefs;
+  std::vector<std::string> leaks;
+  std::map<int32_t, std::unique_ptr<OwnedSettings>> looseToolSettings;
+
+  ToolEntry* findTool(int32_t id) {
+    for (ToolEntry& t : st.tools)
+      if (t.info.pluginId == id) return &t;
+    return nullptr;
+  }
+
+  HDoc* docHandle() const { return documentless || !doc ? nullptr : handleOf<HDoc>(doc); }
+  /// Keeps the host state's idea of the active document in step.
+  void syncActive() { st.activeDocument = (documentless || !doc) ? nullptr : doc; }
+  HView* viewHandle() const {
+    return (documentless || !doc || !doc->activeView) ? nullptr : handleOf<HView>(doc->activeView);
+  }
+
+  /// The container of a tool in the active document, made on first use from
+  /// the description's defaults followed by the tool's InitToolDefaults.
+  HSettings* settingsFor(int32_t id) {
+    ToolEntry* t = findTool(id);
+    auto& map = (documentless || !doc) ? looseToolSettings : doc->toolSettings;
+    auto it = map.find(id);
+    if (it != map.end()) return &it->second->slot;
+    auto owned = std::make_unique<OwnedSettings>();
+    owned->c().id = id;
+    if (t) applyDescriptionDefaults(t->info.symbol, owned->c());
+    HSettings* s = &owned->slot;
+    map.emplace(id, std::move(owned));
+    if (t && t->tool) t->tool->InitToolDefaults(docHandle(), s);
+    return s;
+  }
+
+  void destroyModuleObjects() {
+    if (doc) {
+      freeDocument(doc);
+      doc = nullptr;
+      syncActive();
+    }
+    looseToolSettings.clear();
+    std::vector<ToolEntry> tools = std::move(st.tools);
+    st.tools.clear();
+    for (ToolEntry& t : tools) delete t.tool;
+    std::vector<BaseData*> orphans = std::move(st.orphans);
+    st.orphans.clear();
+    for (BaseData* o : orphans) delete o;
+    st.tags.clear();
+    activeTool = 0;
+  }
+
+  void checkLeaks() {
+    for (const auto& [ptr, block] : st.blocks)
+      leaks.push_back("memory block of " + std::to_string(block.size) + " bytes from " + block.file +
+                      ":" + std::to_string(block.line));
+    for (const HostObj* obj : st.registry.freeStandingLive())
+      leaks.push_back(std::string("free-standing ") + kindName(obj->kind));
+    for (const std::string& l : leaks) st.errors.push_back("leak: " + l);
+  }
+};
+
+Host::Host(HostOptions options) : impl_(new Impl) {
+  if (hasState()) {
+    std::fputs("host: only one host may run at a time\n", stderr);
+    std::abort();
+  }
+  impl_->st.options = std::move(options);
+  installState(&impl_->st);
+  impl_->table = makeTable(impl_->st.options.apiVersion);
+  if (impl_->st.options.prefsFolder.empty()) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "mvhost-prefs-XXXXXX").string();
+    if (char* made = mkdtemp(pattern.data())) impl_->tempPrefs = made;
+    impl_->st.prefsFolder = impl_->tempPrefs;
+  } else {
+    impl_->st.prefsFolder = impl_->st.options.prefsFolder;
+  }
+  impl_->doc = newDocument();
+  impl_->syncActive();
+  impl_->window = impl_->st.registry.make<WindowBody>();
+}
+
+Host::~Host() {
+  if (loaded()) unload();
+  if (impl_->doc) freeDocument(impl_->doc);
+  impl_->doc = nullptr;
+  impl_->syncActive();
+  impl_->looseToolSettings.clear();
+  if (!impl_->tempPrefs.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(impl_->tempPrefs, ec);
+  }
+  installState(nullptr);
+  delete impl_;
+}
+
+bool Host::open(const std::string& modulePath) {
+  dlerror();
+  impl_->dl = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!impl_->dl) {
+    const char* why = dlerror();
+    hostError("module does not load: " + std::string(why ? why : modulePath));
+    return false;
+  }
+  impl_->mainFn = reinterpret_cast<MainFn>(dlsym(impl_->dl, "c4d_main"));
+  if (!impl_->mainFn) {
+    hostError("module has no c4d_main: " + modulePath);
+    dlclose(impl_->dl);
+    impl_->dl = nullptr;
+    return false;
+  }
+  impl_->st.moduleFolder = impl_->st.options.moduleFolder.empty()
+                               ? std::filesystem::path(modulePath).parent_path().string()
+                               : impl_->st.options.moduleFolder;
+  impl_->leaks.clear();
+  return true;
+}
+
+int32_t Host::main(int32_t message, void* a, void* b, void* c) {
+  if (!impl_->mainFn) {
+    hostError("c4d_main called without a loaded module");
+    return 0;
+  }
+  if (message == hostapi::MainStart && a == nullptr && b == nullptr) {
+    a = &impl_->table;
+    b = impl_->st.options.passModulePath ? const_cast<char*>(impl_->st.moduleFolder.c_str()) : nullptr;
+  }
+  return impl_->mainFn(message, a, b, c);
+}
+
+StartResult Host::start() {
+  StartResult r;
+  r.start = main(hostapi::MainStart);
+  r.resources = main(hostapi::MainPluginMessage, messageArg(hostapi::PluginMessageLoadResources));
+  if (r.resources == -1) hostError("the module's resources did not load");
+  r.plugins = main(hostapi::MainPluginStart);
+  r.query = main(hostapi::MainQuery);
+  if (r.query != 5) hostError("message 4 answered " + std::to_string(r.query) + ", not 5");
+  return r;
+}
+
+bool Host::load(const std::string& modulePath) {
+  if (!open(modulePath)) return false;
+  StartResult r = start();
+  return r.start == 1 && r.resources == 1 && r.plugins == 1 && r.query == 5;
+}
+
+void Host::unload() {
+  if (!impl_->dl) return;
+  impl_->destroyModuleObjects();
+  main(hostapi::MainEnd);
+  dlclose(impl_->dl);
+  impl_->dl = nullptr;
+  impl_->mainFn = nullptr;
+  impl_->checkLeaks();
+  // A fresh document for whatever the caller does next.
+  impl_->doc = newDocument();
+  impl_->syncActive();
+}
+
+bool Host::loaded() const { return impl_->dl != nullptr; }
+const HHostTable* Host::table() const { return &impl_->table; }
+
+const std::vector<Registration>& Host::registrations() const { return impl_->st.registrations; }
+
+std::vector<int32_t> Host::iconIds() const {
+  std::vector<int32_t> ids;
+  for (const auto& [id, cell] : impl_->st.icons) ids.push_back(id);
+  return ids;
+}
+bool Host::hasIcon(int32_t iconId) const { return impl_->st.icons.count(iconId) != 0; }
+const std::vector<std::string>& Host::console() const { return impl_->st.console; }
+const std::vector<MessageBoxRecord>& Host::messageBoxes() const { return impl_->st.messageBoxes; }
+void Host::queueMessageBoxAnswer(int32_t answer) { impl_->st.messageBoxAnswers.push_back(answer); }
+const std::vector<std::string>& Host::errors() const { return impl_->st.errors; }
+std::vector<std::string> Host::takeErrors() {
+  std::vector<std::string> out = std::move(impl_->st.errors);
+  impl_->st.errors.clear();
+  return out;
+}
+const std::vector<std::string>& Host::callLog() const { return impl_->st.callLog; }
+const std::vector<std::string>& Host::leaks() const { return impl_->leaks; }
+int Host::redrawRequests() const { return impl_->st.redrawRequests; }
+int Host::updateRequests() const { return impl_->st.updateRequests; }
+
+DescriptionToolData* Host::tool(int32_t pluginId) const {
+  ToolEntry* t = impl_->findTool(pluginId);
+  return t ? t->tool : nullptr;
+}
+
+bool Host::selectTool(int32_t pluginId) {
+  ToolEntry* t = impl_->findTool(pluginId);
+  if (!t || !t->tool) return false;
+  if (impl_->activeTool != 0) deselectTool();
+  HSettings* s = impl_->settingsFor(pluginId);
+  if (!t->tool->OnToolActivate(impl_->docHandle(), s)) return false;
+  impl_->activeTool = pluginId;
+  return true;
+}
+
+void Host::deselectTool() {
+  ToolEntry* t = impl_->findTool(impl_->activeTool);
+  if (t && t->tool) t->tool->OnToolDeactivate(impl_->docHandle(), impl_->settingsFor(impl_->activeTool));
+  impl_->activeTool = 0;
+}
+
+int32_t Host::activeTool() const { return impl_->activeTool; }
+
+bool Host::key(int32_t code) {
+  ToolEntry* t = impl_->findTool(impl_->activeTool);
+  if (!t || !t->tool) return false;
+  OwnedSettings msg;
+  msg.c().set(hostapi::InputChannelKey, code);
+  return t->tool->OnToolKey(impl_->docHandle(), impl_->settingsFor(impl_->activeTool),
+                            impl_->viewHandle(), handleOf<HWindow>(impl_->window), &msg.slot);
+}
+
+HSettings* Host::toolSettings(int32_t pluginId) { return impl_->settingsFor(pluginId); }
+
+HDoc* Host::document() const { return impl_->docHandle(); }
+HView* Host::activeView() const { return impl_->viewHandle(); }
+HNode* Host::workPlane() const {
+  return impl_->doc ? handleOf<HNode>(impl_->doc->workPlane) : nullptr;
+}
+void Host::setDocumentless(bool none) {
+  impl_->documentless = none;
+  impl_->syncActive();
+}
+std::string Host::prefsFolder() const { return impl_->st.prefsFolder; }
+
+std::string builtModulePath() {
+  if (const char* env = std::getenv("MVHOST_MODULE")) return env;
+  return MVHOST_MODULE_PATH;
+}
+
+}  // namespace host

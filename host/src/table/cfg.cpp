@@ -1,0 +1,292 @@
+// Settings containers: life cycle, typed reads and writes, links, nested
+// containers, and the handles that point into a container.
+//
+// Index
+//   1. Handles owned by a container (link handles, found values)
+//   2. Life cycle
+//   3. Typed reads and writes
+//   4. Links
+//   5. Keys and nested containers
+#include <algorithm>
+#include <unordered_map>
+
+#include "scene/scene.h"
+#include "table/impl.h"
+
+namespace host {
+namespace {
+
+// ===== 1. Handles owned by a container ===================================
+//
+// `Cfg_ReadLinkHandle` and `Cfg_FindValue` answer handles that point into
+// the container: they stay valid while the container lives and die with it.
+// The host keeps one handle per (container, key), refreshed at every read,
+// in an index that is itself a host object of the run, so that it goes away
+// with the run's registry and never outlives the objects it lists.
+//
+// Containers owned by the scene die without passing through `Cfg_Destroy`,
+// so an entry is also recognised as stale when its container is no longer
+// live under the same generation; stale entries are dropped when the index
+// has grown, and when their address is reused by a new container.
+
+/// Kind tag of the index: outside the list of handle kinds on purpose, so
+/// that no handle check ever accepts it.
+constexpr Kind kOwnedIndexKind = static_cast<Kind>(0x4f574e44u);
+
+struct OwnedRef {
+  HostObj* obj = nullptr;
+  uint64_t generation = 0;
+};
+
+struct OwnedByContainer {
+  uint64_t generation = 0;  ///< of the container body
+  std::unordered_map<int32_t, OwnedRef> links;
+  std::unordered_map<int32_t, OwnedRef> values;
+};
+
+struct OwnedIndex : HostObj {
+  OwnedIndex() : HostObj(kOwnedIndexKind) {}
+  /// Keyed by the container body; an entry may outlive its container.
+  std::unordered_map<const HostObj*, OwnedByContainer> byBody;
+  size_t pruneAt = 64;
+};
+
+/// The index of the running host. Kept as a HostObj* and checked by kind:
+/// after a host ends, the address may belong to another run's object.
+HostObj* g_index = nullptr;
+
+OwnedIndex& ownedIndex() {
+  Registry& r = state().registry;
+  if (g_index == nullptr || !r.isLive(g_index) || g_index->kind != kOwnedIndexKind)
+    g_index = r.make<OwnedIndex>();
+  return *static_cast<OwnedIndex*>(g_index);
+}
+
+bool stillLive(const OwnedRef& ref) {
+  return ref.obj != nullptr && state().registry.isLive(ref.obj) &&
+         ref.obj->generation == ref.generation;
+}
+
+void releaseOwned(OwnedByContainer& e) {
+  for (auto* group : {&e.links, &e.values})
+    for (auto& [key, ref] : *group)
+      if (stillLive(ref)) state().registry.release(ref.obj);
+  e.links.clear();
+  e.values.clear();
+}
+
+bool containerLive(const HostObj* obj, uint64_t generation) {
+  return state().registry.isLive(obj) && obj->kind == Kind::Settings &&
+         obj->generation == generation;
+}
+
+void prune(OwnedIndex& index) {
+  for (auto it = index.byBody.begin(); it != index.byBody.end();) {
+    if (containerLive(it->first, it->second.generation)) {
+      ++it;
+      continue;
+    }
+    releaseOwned(it->second);
+    it = index.byBody.erase(it);
+  }
+  index.pruneAt = std::max<size_t>(64, 2 * index.byBody.size());
+}
+
+OwnedByContainer& ownedBy(const SettingsBody& body) {
+  OwnedIndex& index = ownedIndex();
+  if (index.byBody.size() >= index.pruneAt) prune(index);
+  OwnedByContainer& e = index.byBody[static_cast<const HostObj*>(&body)];
+  if (e.generation != body.generation) {
+    // The address belonged to a container that died outside Cfg_Destroy.
+    releaseOwned(e);
+    e.generation = body.generation;
+  }
+  return e;
+}
+
+/// Frees what the container owns (it is about to be freed itself).
+void forgetOwned(const SettingsBody& body) {
+  if (g_index == nullptr || !state().registry.isLive(g_index) || g_index->kind != kOwnedIndexKind)
+    return;
+  OwnedIndex& index = *static_cast<OwnedIndex*>(g_index);
+  auto it = index.byBody.find(static_cast<const HostObj*>(&body));
+  if (it == index.byBody.end()) return;
+  if (it->second.generation == body.generation) releaseOwned(it->second);
+  index.byBody.erase(it);
+}
+
+/// The handle of `key` in `group`, made on first use and owned by the container.
+template <class Body>
+Body& ownedHandle(std::unordered_map<int32_t, OwnedRef>& group, int32_t key) {
+  OwnedRef& ref = group[key];
+  if (!stillLive(ref)) {
+    Body* made = state().registry.make<Body>();  // not free-standing: the container owns it
+    ref.obj = made;
+    ref.generation = made->generation;
+  }
+  return *static_cast<Body*>(ref.obj);
+}
+
+/// A value found in a container: `Cfg_FindValue` answers a pointer to a
+/// variant slot, so the slot lives inside the body. A freed body stays in
+/// the registry's quarantine, and a stale slot is reported, not followed.
+struct FoundValue : VariantBody {
+  FoundValue() { slot.impl = static_cast<HostObj*>(this); }
+  HVariant slot{};
+};
+
+SettingsBody& freeStandingSettings(const HSettings* s) {
+  SettingsBody& b = settingsOf(s);
+  if (!b.freeStanding) fault("destroying a container that the host owns");
+  return b;
+}
+
+void initSlot(HSettings* s, Container c) {
+  if (s == nullptr) fault("null settings slot");
+  if (s->impl != nullptr && state().registry.isLive(s->impl))
+    fault("initialising a settings slot that still holds a container");
+  SettingsBody* b = state().registry.make<SettingsBody>();
+  b->freeStanding = true;
+  b->c = std::move(c);
+  s->impl = b;
+}
+
+const LinkValue* linkAt(const Container& c, int32_t key) {
+  const Value* v = c.find(key);
+  const LinkValue* l = v ? std::get_if<LinkValue>(v) : nullptr;
+  return (l && l->elementId != 0) ? l : nullptr;
+}
+
+}  // namespace
+
+namespace impl {
+
+// ===== 2. Life cycle ======================================================
+
+void Cfg_InitEmpty(HSettings* s) { initSlot(s, Container{}); }
+
+void Cfg_InitCopy(HSettings* s, const HSettings* src) { initSlot(s, settingsOf(src).c.clone()); }
+
+void Cfg_Assign(HSettings* dst, const HSettings* src) {
+  Container copy = settingsOf(src).c.clone();  // before touching dst: they may be one
+  settingsOf(dst).c = std::move(copy);
+}
+
+void Cfg_Destroy(HSettings* s) {
+  if (s == nullptr) fault("null settings slot");
+  if (s->impl == nullptr) return;
+  SettingsBody& b = freeStandingSettings(s);
+  forgetOwned(b);
+  state().registry.release(&b);
+  s->impl = nullptr;
+}
+
+int32_t Cfg_GetId(const HSettings* s) { return settingsOf(s).c.id; }
+
+void Cfg_SetId(HSettings* s, int32_t id) { settingsOf(s).c.id = id; }
+
+// ===== 3. Typed reads and writes ==========================================
+
+bool Cfg_GetBool(const HSettings* s, int32_t key, bool def) {
+  return settingsOf(s).c.getBool(key, def);
+}
+
+int32_t Cfg_GetInt(const HSettings* s, int32_t key, int32_t def) {
+  return settingsOf(s).c.getInt(key, def);
+}
+
+double Cfg_GetFloat(const HSettings* s, int32_t key, double def) {
+  return settingsOf(s).c.getFloat(key, def);
+}
+
+HVec3 Cfg_GetVector(const HSettings* s, int32_t key) { return settingsOf(s).c.getVector(key); }
+
+void Cfg_GetText(const HSettings* s, int32_t key, HText* out) {
+  std::string text = settingsOf(s).c.getText(key);
+  textOf(out).s = std::move(text);
+}
+
+void Cfg_SetBool(HSettings* s, int32_t key, bool v) { settingsOf(s).c.set(key, v); }
+
+void Cfg_SetInt(HSettings* s, int32_t key, int32_t v) { settingsOf(s).c.set(key, v); }
+
+void Cfg_SetFloat(HSettings* s, int32_t key, double v) { settingsOf(s).c.set(key, v); }
+
+void Cfg_SetVector(HSettings* s, int32_t key, HVec3 v) { settingsOf(s).c.set(key, v); }
+
+void Cfg_SetText(HSettings* s, int32_t key, const HText* v) {
+  std::string text = textOf(v).s;
+  settingsOf(s).c.set(key, std::move(text));
+}
+
+// ===== 4. Links ===========================================================
+
+void Cfg_SetLink(HSettings* s, int32_t key, HElement* n) {
+  SettingsBody& b = settingsOf(s);
+  LinkValue link;
+  // An element the scene does not know stores an empty link.
+  if (n != nullptr && !elementIdentity(n, link)) link = LinkValue{};
+  b.c.set(key, link);
+}
+
+HLink* Cfg_ReadLinkHandle(const HSettings* s, int32_t key) {
+  const SettingsBody& b = settingsOf(s);
+  const LinkValue* link = linkAt(b.c, key);
+  if (link == nullptr) return nullptr;
+  LinkBody& handle = ownedHandle<LinkBody>(ownedBy(b).links, key);
+  handle.v = *link;
+  return handleOf<HLink>(&handle);
+}
+
+HNode* Cfg_ReadLinkedObject(const HSettings* s, int32_t key, HDoc* doc) {
+  const LinkValue* link = linkAt(settingsOf(s).c, key);
+  if (link == nullptr) return nullptr;
+  HElement* e = resolveLink(*link, doc);
+  if (e == nullptr || nodeOf(e).cls != NodeClass::Object) return nullptr;
+  return static_cast<HNode*>(e);
+}
+
+const HVariant* Cfg_FindValue(const HSettings* s, int32_t key) {
+  const SettingsBody& b = settingsOf(s);
+  const Value* v = b.c.find(key);
+  if (v == nullptr) return nullptr;
+  FoundValue& found = ownedHandle<FoundValue>(ownedBy(b).values, key);
+  found.v = cloneValue(*v);
+  return &found.slot;
+}
+
+// ===== 5. Keys and nested containers ======================================
+
+bool Cfg_HasKey(const HSettings* s, int32_t key) { return settingsOf(s).c.find(key) != nullptr; }
+
+bool Cfg_RemoveKey(HSettings* s, int32_t key) { return settingsOf(s).c.remove(key); }
+
+bool Cfg_GetContainer(const HSettings* s, int32_t key, HSettings* out) {
+  const Value* v = settingsOf(s).c.find(key);
+  const ContainerPtr* nested = v ? std::get_if<ContainerPtr>(v) : nullptr;
+  SettingsBody& target = settingsOf(out);
+  // Nothing nested under the key: `out` keeps what it holds.
+  if (nested == nullptr || !*nested) return false;
+  Container copy = (*nested)->clone();
+  target.c = std::move(copy);
+  return true;
+}
+
+void Cfg_SetContainer(HSettings* s, int32_t key, const HSettings* v) {
+  auto copy = std::make_shared<Container>(settingsOf(v).c.clone());
+  settingsOf(s).c.set(key, std::move(copy));
+}
+
+int32_t Cfg_Count(const HSettings* s) {
+  return static_cast<int32_t>(settingsOf(s).c.entries.size());
+}
+
+int32_t Cfg_KeyAt(const HSettings* s, int32_t index) {
+  const Container& c = settingsOf(s).c;
+  if (index < 0 || static_cast<size_t>(index) >= c.entries.size())
+    fault("key index " + std::to_string(index) + " out of range");
+  return c.entries[static_cast<size_t>(index)].first;
+}
+
+}  // namespace impl
+}  // namespace host

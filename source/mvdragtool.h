@@ -1,0 +1,132 @@
+// DragToolBase: the shared base of the 18 drag tools (every tool but the
+// free polygon, camera/light and fitting tools).
+//
+// The base owns the host-facing contract operations that are the same in
+// every drag tool, and the common interaction state at the head of every
+// drag tool object. What differs between the tools is a DragToolTraits row
+// (identity, registration, and behaviour flags named for the behaviour);
+// each leaf class only hands its row to the base.
+//
+// The click cycle, hover, drawing, creation, settings and messages grow on
+// this base later; the contract slots they fill are left at the host
+// defaults until then.
+//
+// Index
+//   1. ClickStage
+//   2. DragToolTraits
+//   3. ToolInteractionState
+//   4. DragToolBase
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "hostapi/plugin.h"
+#include "mvheightdialog.h"
+#include "mvplanenamedialog.h"
+#include "mvregister.h"
+#include "mvtool.h"
+#include "mvtoolcontract.h"
+
+// ===== 1. ClickStage ========================================================
+
+/// What the user has clicked so far in the current sequence (the values of
+/// the `ClickState` field, which snapping also takes as its constraint).
+enum ClickStage : int32_t {
+  ClickIdle = 0,            ///< nothing taken
+  ClickFirstPointTaken = 1, ///< base, first corner or centre taken
+  ClickFootprintTaken = 2,  ///< footprint (short sequence, centre drag) or second point (long)
+  ClickDepthTaken = 3,      ///< depth taken (long sequence)
+};
+
+// ===== 2. DragToolTraits ====================================================
+
+/// One constant row per drag tool.
+struct DragToolTraits {
+  ToolIdentity identity;
+  /// The reset sends the host notice Sys_Call88(2) (the solids, disc,
+  /// figure and instance tools; not the plane, single polygon, relief,
+  /// guide and null tools).
+  bool resetNotifiesHost;
+  /// The tool has a height stage with the typed-height popup; the reset
+  /// closes it when it is open.
+  bool hasHeightDialog;
+  /// Deactivation leaves ToolPlaneMode 2000 as it is (the null tool);
+  /// every other drag tool sets it back to PlaneModeXZ.
+  bool keepsPlaneModeOnDeactivate;
+  /// Links that deactivation empties, in order (ToolPlaneObject 2006 in
+  /// every tool; the instance tool also its reference object).
+  std::span<const int32_t> linksClearedOnDeactivate;
+};
+
+/// The links most drag tools empty on deactivation.
+inline constexpr int32_t PlaneObjectLinkOnly[] = {ToolPlaneObject};
+
+// ===== 3. ToolInteractionState ==============================================
+
+/// The common state at the head of every drag tool object. A new object
+/// starts with every field zero and the three matrices the identity.
+struct ToolInteractionState {
+  Vector3 SnappedPoint;       ///< last snapped cursor position (world)
+  Vector3 BasePoint;          ///< first click: first corner, centre or preset base
+  Vector3 ExtentPoint;        ///< point that sets the footprint
+  Vector3 HeightPoint;        ///< point that sets the height
+  Vector3 EdgePoint;          ///< end of the first edge (long sequence)
+  Vector3 ShapePosition;      ///< centre of the shape: offset of ShapeFrame
+  Vector3 ShapeSize;          ///< size along the frame's x, y (height), z
+  ClickStage ClickState = ClickIdle;
+  int32_t LastSnapMode = 0;   ///< host snap mode of the last hit (0 before any)
+  Vector3 FootprintNormal;    ///< normal of the height-measuring plane
+  Vector3 DraggedSize;        ///< size shown in the live size fields 2045-2047
+  int32_t CurrentAnchor = 0;  ///< ID of the anchor toggle that is on
+  int32_t BelowPlaneFlag = 0; ///< the height was measured below the base plane
+  PlanePickFields PlanePick;  ///< the work-plane pick of command 2018
+  int32_t ShapeValid = 0;     ///< a shape was built since the last reset
+  int32_t Dragged = 0;        ///< the current click moved the mouse
+  Vector3 DragBoxStart;       ///< snapped point where the current drag began
+  Vector3 DragBoxEnd;         ///< snapped point where the current drag is now
+  Vector3 EdgeDirection;      ///< unit direction of the first edge (long sequence)
+  int32_t CombineRequested = 0;       ///< combine qualifier held at the last hover
+  int32_t WorkPlaneSnapSuspended = 0; ///< host work-plane snapping off for the height stage
+  int32_t AngleSnapRequested = 0;     ///< angle-snap qualifier held at the last hover
+  Vector3 SavedEdgePoint;     ///< EdgePoint when the long sequence's second point was taken
+  int32_t HeightDialogChanged = 0;    ///< the height dialog changed ShapeSize
+  int32_t ModeToggleState = 0;        ///< cached state of the drag-mode toggle
+  int32_t ClickModeToggleState = 0;   ///< cached state of the click-mode toggle
+  Matrix4x3 ToolPlane;        ///< the work plane; v2 is its normal
+  Matrix4x3 SnapPlane;        ///< plane of the last surface snap or plane pick
+  double SnappedMouseX = 0.0; ///< screen position of the last snapped point
+  double SnappedMouseY = 0.0;
+  Matrix4x3 ShapeFrame;       ///< preview and result frame
+  HSnapEngine* SnapEngine = nullptr;  ///< owned; made on first use
+};
+
+// ===== 4. DragToolBase ======================================================
+
+class DragToolBase : public ToolContractBase {
+ public:
+  explicit DragToolBase(const DragToolTraits& traits);
+  ~DragToolBase() override;
+  DragToolBase(const DragToolBase&) = delete;
+  DragToolBase& operator=(const DragToolBase&) = delete;
+
+  // --- Tool contract: the operations every drag tool shares -------------
+  // (slot 12, the symbol, the state flags and the plugin ID come from
+  // ToolContractBase)
+  bool OnToolActivate(HDoc* doc, HSettings* settings) override;
+  void OnToolDeactivate(HDoc* doc, HSettings* settings) override;
+  bool OnToolKey(HDoc* doc, HSettings* settings, HView* view, HWindow* window,
+                 const HSettings* message) override;
+
+  /// Back to idle: the one way out of every click sequence.
+  void ResetToolState();
+
+  const DragToolTraits& Traits() const { return traits_; }
+  const ToolInteractionState& State() const { return state_; }
+
+ protected:
+  const DragToolTraits& traits_;
+  ToolInteractionState state_;
+  SolidHeightDialog heightDialog_;
+  PlaneNameDialog planeNameDialog_;
+};
