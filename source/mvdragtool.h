@@ -122,7 +122,6 @@ class DragToolBase : public ToolContractBase {
   void ResetToolState();
 
   const DragToolTraits& Traits() const { return traits_; }
-  const ToolInteractionState& State() const { return state_; }
 
  protected:
   const DragToolTraits& traits_;

@@ -270,6 +270,14 @@ struct HostState {
 
   /// The active document (a DocBody), or null while the host runs without one.
   HostObj* activeDocument = nullptr;
+
+  // session (see session.h): the document, the editor window, the active tool
+  HostObj* document = nullptr;  ///< the document the host keeps (a DocBody)
+  HostObj* window = nullptr;    ///< the editor window of the active view
+  bool documentless = false;
+  int32_t activeTool = 0;
+  /// Tool containers while the host runs without a document.
+  std::map<int32_t, std::shared_ptr<void>> looseToolSettings;
   std::map<int32_t, IconCell> icons;
   Resources resources;
 

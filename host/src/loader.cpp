@@ -9,6 +9,7 @@
 #include "core.h"
 #include "hostapi/ids.h"
 #include "scene/scene.h"
+#include "session.h"
 #include "table/table.h"
 
 namespace host {
@@ -16,10 +17,6 @@ namespace host {
 namespace {
 
 using MainFn = int32_t (*)(int32_t, void*, void*, void*);
-
-struct WindowBody : HostObj {
-  WindowBody() : HostObj(Kind::Window) {}
-};
 
 void* messageArg(int32_t v) { return reinterpret_cast<void*>(static_cast<intptr_t>(v)); }
 
@@ -30,50 +27,14 @@ struct Host::Impl {
   void* dl = nullptr;
   MainFn mainFn = nullptr;
   HHostTable table{};
-  DocBody* doc = nullptr;
-  WindowBody* window = nullptr;
-  bool documentless = false;
-  int32_t activeTool = 0;
   std::string tempPrefs;
   std::vector<std::string> leaks;
-  std::map<int32_t, std::unique_ptr<OwnedSettings>> looseToolSettings;
 
-  ToolEntry* findTool(int32_t id) {
-    for (ToolEntry& t : st.tools)
-      if (t.info.pluginId == id) return &t;
-    return nullptr;
-  }
-
-  HDoc* docHandle() const { return documentless || !doc ? nullptr : handleOf<HDoc>(doc); }
-  /// Keeps the host state's idea of the active document in step.
-  void syncActive() { st.activeDocument = (documentless || !doc) ? nullptr : doc; }
-  HView* viewHandle() const {
-    return (documentless || !doc || !doc->activeView) ? nullptr : handleOf<HView>(doc->activeView);
-  }
-
-  /// The container of a tool in the active document, made on first use from
-  /// the description's defaults followed by the tool's InitToolDefaults.
-  HSettings* settingsFor(int32_t id) {
-    ToolEntry* t = findTool(id);
-    auto& map = (documentless || !doc) ? looseToolSettings : doc->toolSettings;
-    auto it = map.find(id);
-    if (it != map.end()) return &it->second->slot;
-    auto owned = std::make_unique<OwnedSettings>();
-    owned->c().id = id;
-    if (t) applyDescriptionDefaults(t->info.symbol, owned->c());
-    HSettings* s = &owned->slot;
-    map.emplace(id, std::move(owned));
-    if (t && t->tool) t->tool->InitToolDefaults(docHandle(), s);
-    return s;
-  }
-
+  /// Module objects die before the module's code goes away: documents
+  /// (plug-in tag data), then the registered and refused plug-in objects.
   void destroyModuleObjects() {
-    if (doc) {
-      freeDocument(doc);
-      doc = nullptr;
-      syncActive();
-    }
-    looseToolSettings.clear();
+    freeSessionDocument();
+    st.looseToolSettings.clear();
     std::vector<ToolEntry> tools = std::move(st.tools);
     st.tools.clear();
     for (ToolEntry& t : tools) delete t.tool;
@@ -81,7 +42,7 @@ struct Host::Impl {
     st.orphans.clear();
     for (BaseData* o : orphans) delete o;
     st.tags.clear();
-    activeTool = 0;
+    st.activeTool = 0;
   }
 
   void checkLeaks() {
@@ -109,17 +70,13 @@ Host::Host(HostOptions options) : impl_(new Impl) {
   } else {
     impl_->st.prefsFolder = impl_->st.options.prefsFolder;
   }
-  impl_->doc = newDocument();
-  impl_->syncActive();
-  impl_->window = impl_->st.registry.make<WindowBody>();
+  resetSessionDocument();
 }
 
 Host::~Host() {
   if (loaded()) unload();
-  if (impl_->doc) freeDocument(impl_->doc);
-  impl_->doc = nullptr;
-  impl_->syncActive();
-  impl_->looseToolSettings.clear();
+  freeSessionDocument();
+  impl_->st.looseToolSettings.clear();
   if (!impl_->tempPrefs.empty()) {
     std::error_code ec;
     std::filesystem::remove_all(impl_->tempPrefs, ec);
@@ -188,8 +145,7 @@ void Host::unload() {
   impl_->mainFn = nullptr;
   impl_->checkLeaks();
   // A fresh document for whatever the caller does next.
-  impl_->doc = newDocument();
-  impl_->syncActive();
+  resetSessionDocument();
 }
 
 bool Host::loaded() const { return impl_->dl != nullptr; }
@@ -218,48 +174,46 @@ int Host::redrawRequests() const { return impl_->st.redrawRequests; }
 int Host::updateRequests() const { return impl_->st.updateRequests; }
 
 DescriptionToolData* Host::tool(int32_t pluginId) const {
-  ToolEntry* t = impl_->findTool(pluginId);
+  ToolEntry* t = findTool(pluginId);
   return t ? t->tool : nullptr;
 }
 
 bool Host::selectTool(int32_t pluginId) {
-  ToolEntry* t = impl_->findTool(pluginId);
+  ToolEntry* t = findTool(pluginId);
   if (!t || !t->tool) return false;
-  if (impl_->activeTool != 0) deselectTool();
-  HSettings* s = impl_->settingsFor(pluginId);
-  if (!t->tool->OnToolActivate(impl_->docHandle(), s)) return false;
-  impl_->activeTool = pluginId;
+  if (impl_->st.activeTool != 0) deselectTool();
+  HSettings* s = toolSettingsFor(pluginId);
+  if (!t->tool->OnToolActivate(sessionDocHandle(), s)) return false;
+  impl_->st.activeTool = pluginId;
   return true;
 }
 
 void Host::deselectTool() {
-  ToolEntry* t = impl_->findTool(impl_->activeTool);
-  if (t && t->tool) t->tool->OnToolDeactivate(impl_->docHandle(), impl_->settingsFor(impl_->activeTool));
-  impl_->activeTool = 0;
+  ToolEntry* t = activeToolEntry();
+  if (t && t->tool) t->tool->OnToolDeactivate(sessionDocHandle(), toolSettingsFor(t->info.pluginId));
+  impl_->st.activeTool = 0;
 }
 
-int32_t Host::activeTool() const { return impl_->activeTool; }
+int32_t Host::activeTool() const { return impl_->st.activeTool; }
 
 bool Host::key(int32_t code) {
-  ToolEntry* t = impl_->findTool(impl_->activeTool);
+  ToolEntry* t = activeToolEntry();
   if (!t || !t->tool) return false;
   OwnedSettings msg;
   msg.c().set(hostapi::InputChannelKey, code);
-  return t->tool->OnToolKey(impl_->docHandle(), impl_->settingsFor(impl_->activeTool),
-                            impl_->viewHandle(), handleOf<HWindow>(impl_->window), &msg.slot);
+  return t->tool->OnToolKey(sessionDocHandle(), toolSettingsFor(t->info.pluginId),
+                            sessionViewHandle(), sessionWindowHandle(), &msg.slot);
 }
 
-HSettings* Host::toolSettings(int32_t pluginId) { return impl_->settingsFor(pluginId); }
+HSettings* Host::toolSettings(int32_t pluginId) { return toolSettingsFor(pluginId); }
 
-HDoc* Host::document() const { return impl_->docHandle(); }
-HView* Host::activeView() const { return impl_->viewHandle(); }
+HDoc* Host::document() const { return sessionDocHandle(); }
+HView* Host::activeView() const { return sessionViewHandle(); }
 HNode* Host::workPlane() const {
-  return impl_->doc ? handleOf<HNode>(impl_->doc->workPlane) : nullptr;
+  DocBody* d = sessionDocument();
+  return (d && d->workPlane) ? handleOf<HNode>(d->workPlane) : nullptr;
 }
-void Host::setDocumentless(bool none) {
-  impl_->documentless = none;
-  impl_->syncActive();
-}
+void Host::setDocumentless(bool none) { host::setDocumentless(none); }
 std::string Host::prefsFolder() const { return impl_->st.prefsFolder; }
 
 std::string builtModulePath() {
