@@ -67,6 +67,11 @@ struct HArray;
 struct HSnapEngine;
 struct HSerFile;
 struct HDescription;
+struct HPickBuffer;
+struct HPickList;
+struct HRayCollider;
+struct HCanvas;
+struct HFont;
 
 /// One result of the host snap service.
 struct HSnapHit {
@@ -76,6 +81,20 @@ struct HSnapHit {
   int32_t mode;       ///< host snap mode of the hit; -1 none
   HVec3 alternative;  ///< position reported for non-perspective views
   HVec3 displacement; ///< snapped point minus the queried point
+};
+
+/// The nearest hit of the ray collider, in the object's space.
+struct HRayHit {
+  HVec3 normal;      ///< face normal
+  HVec3 point;
+  double distance;
+  int32_t polygon;
+  int32_t reserved;
+};
+
+/// Projection parameters of a view: screen = o + s * (projected point).
+struct HProjection {
+  double ox, oy, sx, sy, ax, ay;
 };
 
 // Plug-in classes (plugin.h). The tables only carry pointers to them.
@@ -119,6 +138,7 @@ HOSTAPI_DECLARE_FACILITY(HDlgFns, HOSTAPI_DLG_OPS)
 HOSTAPI_DECLARE_FACILITY(HPlugFns, HOSTAPI_PLUG_OPS)
 HOSTAPI_DECLARE_FACILITY(HToolDescFns, HOSTAPI_TOOLDESC_OPS)
 HOSTAPI_DECLARE_FACILITY(HMathFns, HOSTAPI_MATH_OPS)
+HOSTAPI_DECLARE_FACILITY(HLayerFns, HOSTAPI_LAYER_OPS)
 
 /// Host libraries reached by ID start with size and version.
 #define HOSTAPI_DECLARE_LIBRARY(Struct, LIST) \
@@ -133,6 +153,10 @@ HOSTAPI_DECLARE_LIBRARY(HDescLib, HOSTAPI_DESC_OPS)
 HOSTAPI_DECLARE_LIBRARY(HIconLib, HOSTAPI_ICON_OPS)
 HOSTAPI_DECLARE_LIBRARY(HBmpButtonLib, HOSTAPI_BMPBUTTON_OPS)
 HOSTAPI_DECLARE_LIBRARY(HPrioLib, HOSTAPI_PRIO_OPS)
+HOSTAPI_DECLARE_LIBRARY(HViewBufLib, HOSTAPI_VIEWBUF_OPS)
+HOSTAPI_DECLARE_LIBRARY(HPickLib, HOSTAPI_PICK_OPS)
+HOSTAPI_DECLARE_LIBRARY(HRayLib, HOSTAPI_RAY_OPS)
+HOSTAPI_DECLARE_LIBRARY(HCanvasLib, HOSTAPI_CANVAS_OPS)
 
 /// The function table handed to c4d_main(1). Its first 32-bit integer is
 /// the host's API version.
@@ -161,6 +185,8 @@ struct HHostTable {
   const HToolDescFns* toolDesc;
   const HMathFns* math;
   const void* (*libLookup)(int32_t libId);
+  // Facilities added later are appended here.
+  const HLayerFns* layer;
 };
 
 static_assert(sizeof(HVec3) == 24 && offsetof(HVec3, z) == 16);
@@ -171,4 +197,6 @@ static_assert(sizeof(HPriority) == 16);
 static_assert(sizeof(HPolygon) == 16);
 static_assert(offsetof(HSnapHit, target) == 96 && offsetof(HSnapHit, mode) == 108);
 static_assert(sizeof(HSnapHit) == 160);
+static_assert(sizeof(HRayHit) == 64);
+static_assert(sizeof(HProjection) == 48);
 static_assert(offsetof(HHostTable, cfg) == 8);

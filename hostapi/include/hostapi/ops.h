@@ -32,6 +32,11 @@
 #include "hostapi/ops/icon.h"
 #include "hostapi/ops/bmpbutton.h"
 #include "hostapi/ops/prio.h"
+#include "hostapi/ops/layer.h"
+#include "hostapi/ops/viewbuf.h"
+#include "hostapi/ops/pick.h"
+#include "hostapi/ops/ray.h"
+#include "hostapi/ops/canvas.h"
 
 // Library IDs and the oldest version of each that the module accepts.
 #define HOSTAPI_LIB_SNAP 440000112
@@ -39,6 +44,10 @@
 #define HOSTAPI_LIB_ICON 1009310
 #define HOSTAPI_LIB_BMPBUTTON 1000479
 #define HOSTAPI_LIB_PRIO 1009364
+#define HOSTAPI_LIB_VIEWBUF 1000464
+#define HOSTAPI_LIB_PICK 1000465
+#define HOSTAPI_LIB_RAY 1000499
+#define HOSTAPI_LIB_CANVAS 1000494
 #define HOSTAPI_LIB_MIN_VERSION 1
 
 /// The host libraries: X(Struct, LIST, id).
@@ -47,7 +56,11 @@
   X(HDescLib, HOSTAPI_DESC_OPS, HOSTAPI_LIB_DESC)           \
   X(HIconLib, HOSTAPI_ICON_OPS, HOSTAPI_LIB_ICON)           \
   X(HBmpButtonLib, HOSTAPI_BMPBUTTON_OPS, HOSTAPI_LIB_BMPBUTTON) \
-  X(HPrioLib, HOSTAPI_PRIO_OPS, HOSTAPI_LIB_PRIO)
+  X(HPrioLib, HOSTAPI_PRIO_OPS, HOSTAPI_LIB_PRIO)             \
+  X(HViewBufLib, HOSTAPI_VIEWBUF_OPS, HOSTAPI_LIB_VIEWBUF)    \
+  X(HPickLib, HOSTAPI_PICK_OPS, HOSTAPI_LIB_PICK)             \
+  X(HRayLib, HOSTAPI_RAY_OPS, HOSTAPI_LIB_RAY)                \
+  X(HCanvasLib, HOSTAPI_CANVAS_OPS, HOSTAPI_LIB_CANVAS)
 
 /// Every core facility: X(member of HHostTable, Struct, LIST).
 #define HOSTAPI_FACILITIES(X)                         \
@@ -71,4 +84,5 @@
   X(dlg, HDlgFns, HOSTAPI_DLG_OPS)                    \
   X(plug, HPlugFns, HOSTAPI_PLUG_OPS)                 \
   X(toolDesc, HToolDescFns, HOSTAPI_TOOLDESC_OPS)     \
-  X(math, HMathFns, HOSTAPI_MATH_OPS)
+  X(math, HMathFns, HOSTAPI_MATH_OPS)                 \
+  X(layer, HLayerFns, HOSTAPI_LAYER_OPS)

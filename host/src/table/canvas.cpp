@@ -1,0 +1,4 @@
+// Host library canvas.
+#include "table/impl.h"
+
+namespace host::impl {}  // namespace host::impl

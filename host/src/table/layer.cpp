@@ -1,0 +1,4 @@
+// Layers.
+#include "table/impl.h"
+
+namespace host::impl {}  // namespace host::impl

@@ -1,0 +1,4 @@
+// Host operations: layer. Append only; never insert or reorder.
+#pragma once
+
+#define HOSTAPI_LAYER_OPS(X)
