@@ -1,5 +1,7 @@
 // mvhost: runs the module in the headless stand-in host.
 //
+//   mvhost run SESSION [--out DIR] [--prefs DIR] [--module PATH]
+//                                   replay a session; write scene.json, scene.obj, view.png
 //   mvhost tools [--module PATH]    load the module and list what registered
 //   mvhost dat dump FILE            print a defaults file as JSON
 #include <cstdio>
@@ -10,12 +12,15 @@
 
 #include "files/serfile.h"
 #include "host/host.h"
+#include "session.h"
 
 namespace {
 
 int usage() {
   std::fputs(
       "usage:\n"
+      "  mvhost run SESSION [--out DIR] [--prefs DIR] [--module PATH]\n"
+      "                                 replay a session, write scene.json, scene.obj, view.png\n"
       "  mvhost tools [--module PATH]   load the module and list its registrations\n"
       "  mvhost dat dump FILE           print a defaults file as JSON\n",
       stderr);
@@ -55,6 +60,21 @@ int listTools(const std::string& modulePath) {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return usage();
+  if (args[0] == "run" && args.size() >= 2) {
+    std::string out = ".", prefs = mvrun::defaultPrefsFolder(), module = host::builtModulePath();
+    for (size_t i = 2; i < args.size(); ++i) {
+      if (args[i] == "--out" && i + 1 < args.size()) {
+        out = args[++i];
+      } else if (args[i] == "--prefs" && i + 1 < args.size()) {
+        prefs = args[++i];
+      } else if (args[i] == "--module" && i + 1 < args.size()) {
+        module = args[++i];
+      } else {
+        return usage();
+      }
+    }
+    return mvrun::runSessionFile(args[1], out, module, prefs, std::cout, std::cerr);
+  }
   if (args[0] == "tools") {
     std::string module = host::builtModulePath();
     for (size_t i = 1; i < args.size(); ++i) {

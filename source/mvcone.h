@@ -1,9 +1,9 @@
 // The cone tool: drags out a host cone.
 #pragma once
 
-#include "mvdragtool.h"
+#include "mvsolid.h"
 
-class MVcone : public DragToolBase {
+class MVcone : public DragSolidBase {
  public:
   MVcone();
 

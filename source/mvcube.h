@@ -1,9 +1,9 @@
 // The cube tool: drags out a host cube (the reference of the drag tools).
 #pragma once
 
-#include "mvdragtool.h"
+#include "mvsolid.h"
 
-class MVcube : public DragToolBase {
+class MVcube : public DragSolidBase {
  public:
   MVcube();
 

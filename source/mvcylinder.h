@@ -1,9 +1,9 @@
 // The cylinder tool: drags out a host cylinder.
 #pragma once
 
-#include "mvdragtool.h"
+#include "mvsolid.h"
 
-class MVcylinder : public DragToolBase {
+class MVcylinder : public DragSolidBase {
  public:
   MVcylinder();
 

@@ -3,9 +3,11 @@
 
 #include "hostapi/calls.h"
 #include "mvids.h"
+#include "mvsettings.h"
 
 DragToolBase::DragToolBase(const DragToolTraits& traits)
     : ToolContractBase(traits.identity),
+      settings_(SettingsTraitsFor(traits.identity.registration.pluginId)),
       traits_(traits),
       heightDialog_(traits),
       planeNameDialog_(traits.identity.registration.pluginId) {}
@@ -31,14 +33,18 @@ void DragToolBase::OnToolDeactivate(HDoc* doc, HSettings* settings) {
       if (!traits_.keepsPlaneModeOnDeactivate) Cfg_SetInt(settings, ToolPlaneMode, PlaneModeXZ);
     }
     state_.PlanePick.Clear();
+    ResumeWorkPlaneSnapping(doc, settings);
     ResetToolState();
     SwitchOffGridOverride(doc);
   }
   DescriptionToolData::OnToolDeactivate(doc, settings);
 }
 
-bool DragToolBase::OnToolKey(HDoc*, HSettings*, HView*, HWindow*, const HSettings* message) {
-  if (InputCode(message) == CancelKeyCode) ResetToolState();
+bool DragToolBase::OnToolKey(HDoc* doc, HSettings* settings, HView*, HWindow*, const HSettings* message) {
+  if (InputCode(message) == CancelKeyCode) {
+    ResumeWorkPlaneSnapping(doc, settings);
+    ResetToolState();
+  }
   // The host handles every key as well.
   return false;
 }
@@ -46,9 +52,10 @@ bool DragToolBase::OnToolKey(HDoc*, HSettings*, HView*, HWindow*, const HSetting
 void DragToolBase::ResetToolState() {
   if (traits_.resetNotifiesHost) Sys_Call88(ResetNoticeCode);
   // The height stage switches the host's work-plane snapping off
-  // (WorkPlaneSnapSuspended). Switching it back on belongs here, before the
-  // flag is cleared, so that every path that ends a sequence restores it;
-  // it comes with the height stage.
+  // (WorkPlaneSnapSuspended); every path that ends a sequence passes here,
+  // so it comes back here, before the flag is cleared. Paths that know the
+  // document and settings resume it with them first.
+  ResumeWorkPlaneSnapping();
   state_.ClickState = ClickIdle;
   state_.BelowPlaneFlag = 0;
   state_.ShapeValid = 0;

@@ -28,6 +28,8 @@
 #include "mvtool.h"
 #include "mvtoolcontract.h"
 
+struct ToolSettingsTraits;
+
 // ===== 1. ClickStage ========================================================
 
 /// What the user has clicked so far in the current sequence (the values of
@@ -122,6 +124,88 @@ class DragToolBase : public ToolContractBase {
   void ResetToolState();
 
   const DragToolTraits& Traits() const { return traits_; }
+
+  // --- click cycle, hover, draw, creation ---
+  // (definitions in mvclickcycle.cpp)
+  /// The height stage switches the host's work-plane snapping off; this puts
+  /// it back (host mode 440000127 and ToolSnapWorkplane 2040) when it was
+  /// suspended, and clears the flag. Every path that ends a sequence goes
+  /// through it, ResetToolState included (with the current document and the
+  /// tool's settings there).
+  void ResumeWorkPlaneSnapping(HDoc* doc, HSettings* settings);
+  void ResumeWorkPlaneSnapping();
+  /// Switches the host's work-plane snapping off for the height stage when
+  /// it is on, remembering that it did.
+  void SuspendWorkPlaneSnapping(HDoc* doc, HSettings* settings);
+  /// Makes the snap engine on first use and initialises it for the document
+  /// and view; false when either step fails.
+  bool EnsureSnapEngine(HDoc* doc, HView* view);
+  // --- end click cycle, hover, draw, creation ---
+
+  // --- settings: panel, messages, buttons, defaults files ---------------
+  // A tool without a ToolSettingsTraits row (SettingsTraitsFor) keeps the
+  // host's default bodies in these slots.
+
+  // Slots (mvdefaults.cpp, mvsettings.cpp, mvmessages.cpp)
+  void InitToolDefaults(HDoc* doc, HSettings* settings) override;
+  bool BuildToolDescription(HDoc* doc, HSettings* settings, HDescription* description,
+                            int32_t& flags) override;
+  bool ReadToolParameter(HDoc* doc, HSettings* settings, const HDescId* id, HVariant* data,
+                         int32_t& flags) override;
+  bool WriteToolParameter(HDoc* doc, HSettings* settings, const HDescId* id, const HVariant* data,
+                          int32_t& flags) override;
+  bool IsToolParameterEnabled(HDoc* doc, HSettings* settings, const HDescId* id, const HVariant* data,
+                              const HSettings* itemDesc) override;
+  bool OnToolMessage(HDoc* doc, HSettings* settings, int32_t type, void* data) override;
+
+  // Anchors and buttons (mvsettings.cpp, mvmessages.cpp)
+  /// Every anchor toggle other than `anchor` off (index order); CurrentAnchor
+  /// := anchor. The given toggle is not written. Always true.
+  bool SelectAnchor(HSettings* settings, int32_t anchor);
+  /// Command 2018: the next clicks pick the work plane. Always true.
+  bool StartWorkPlanePick(HDoc* doc, HSettings* settings);
+  /// Command 2019: the work plane back to the world. Always true.
+  bool ResetWorkPlaneToWorld(HDoc* doc, HSettings* settings);
+
+  // Defaults file (mvdefaults.cpp)
+  enum class DefaultsSync : int32_t { Load = 0, Save = 1 };
+  /// Load: the file into the settings (factory values and a rewrite when it
+  /// is missing, unreadable or of another version). Save: the settings into
+  /// the file, reported by the message box only when the file was written.
+  void SyncDefaultsFile(HSettings* settings, DefaultsSync mode);
+  /// The keys of a file's container into the settings.
+  void ApplyStoredDefaults(const HSettings* stored, HSettings* settings);
+  void SetFactoryDefaults(HSettings* settings);
+  /// The settings as the file's container; false when the host refused it.
+  bool WriteDefaultsFile(HSerFile* file, const HSettings* settings);
+
+  const ToolSettingsTraits* SettingsTraits() const { return settings_; }
+  const ToolInteractionState& State() const { return state_; }
+
+ protected:
+  /// Message 19's size rule of the tools that have one (torus, tube ...);
+  /// runs before the work plane is recomputed.
+  virtual void ApplySizeRule(HSettings* settings);
+  /// Command 2108 after the plane-pick flags are cleared: asks for a name
+  /// and makes the construction plane. The dialog run and the plane itself
+  /// come with construction planes; until then nothing is made, as when the
+  /// dialog is cancelled.
+  virtual void NameConstructionPlane(HDoc* doc, HSettings* settings);
+
+ private:
+  /// Message 17: plane-mode correction, forced snaps, anchor exclusivity,
+  /// the snap settings pushed, the click mode of the centre drag.
+  void ValidateSettings(HDoc* doc, HSettings* settings);
+  void RunCommand(HDoc* doc, HSettings* settings, int32_t buttonId);
+  void RefreshWorkPlane(HDoc* doc, HSettings* settings);
+  void SaveDefaultsOnce(HSettings* settings, bool fromCommand);
+
+  const ToolSettingsTraits* settings_ = nullptr;
+  /// "Set As Default" was saved by a parameter write that no description
+  /// build has followed yet: the command message of the same press is not
+  /// a second save.
+  bool saveDeliveredByWrite_ = false;
+  // --- end settings ---
 
  protected:
   const DragToolTraits& traits_;

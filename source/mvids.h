@@ -212,3 +212,173 @@ constexpr int32_t HostSnapType2D = 1;
 constexpr int32_t HostSnapType3D = 2;
 /// Which snap settings `Snap_CopySettings` copies: the document's own.
 constexpr int32_t SnapSettingsOfDocument = -1;
+
+// --- geomodule: settings the snapping and measuring services read ----------
+// (common tool settings not named above yet; move them into section 4 when
+// that section grows to cover 2044-2111)
+
+/// Vertex and edge snaps must lie visibly under the cursor.
+constexpr int32_t ToolSnapVisibleOnly = 2103;
+/// Grid spacing, read as an integer: the step of the height quantising.
+constexpr int32_t ToolGridSpacing = 2057;
+// --- end geomodule ---
+
+// --- click cycle, hover, draw, creation ------------------------------------
+// (common settings and host values of the drag-tool interaction; move them
+// into sections 4 and 9 when those sections take them over)
+
+constexpr int32_t InsertModeTop = 2011;
+constexpr int32_t InsertModeBefore = 2012;
+constexpr int32_t InsertModeAfter = 2013;
+constexpr int32_t InsertModeAsParent = 2014;
+constexpr int32_t InsertModeAsChild = 2015;
+constexpr int32_t InsertModeAsSibling = 2016;
+constexpr int32_t ToolLiveSizeX = 2045;
+constexpr int32_t ToolLiveSizeY = 2046;
+constexpr int32_t ToolLiveSizeZ = 2047;
+constexpr int32_t ToolPreviewSeeThrough = 2048;
+constexpr int32_t ToolAngleStep = 2091;
+constexpr int32_t ToolLayer = 2101;
+
+/// Qualifier values of the keyboard's 'ipqa' channel, compared by equality.
+constexpr int32_t QualifierCombine = 1;
+constexpr int32_t QualifierAngleSnap = 2;
+constexpr int32_t QualifierHeightDialog = 4;
+
+/// The height dialog's gadgets.
+constexpr int32_t HeightDialogGroup = 0;
+constexpr int32_t HeightValueField = 2092;
+constexpr int32_t HeightSetButton = 2093;
+
+/// The cube tool's own settings.
+constexpr int32_t CubePresetWidth = 3101;
+constexpr int32_t CubePresetHeight = 3102;
+constexpr int32_t CubePresetDepth = 3103;
+constexpr int32_t CubeAnchorCentre = 3104;
+constexpr int32_t CubeMirrorFlag = 3114;
+constexpr int32_t CubeSegmentsX = 3115;
+constexpr int32_t CubeSegmentsY = 3116;
+constexpr int32_t CubeSegmentsZ = 3117;
+constexpr int32_t CubePresetGroup = 3118;
+constexpr int32_t CubePresetAngle = 3120;
+constexpr int32_t CubePickHeightFlag = 3121;
+
+/// Host mouse-drag loop values.
+constexpr int32_t DragButtonCode = 61440;
+constexpr int32_t DragLoopFlags = 3;
+constexpr int32_t DragPollContinues = 3;
+constexpr int32_t DragEndReleased = 2;
+
+/// Host values of creation and drawing.
+constexpr int32_t UndoKind_Change = 40;
+constexpr int32_t UndoKind_NewElement = 44;
+constexpr int32_t NodeMsg_Update = 5;
+constexpr int32_t SmoothingTag_Enable = 1001;
+constexpr int32_t SmoothingTag_AngleLimit = 1003;
+constexpr int32_t DialogKind_NonModal = 22;
+constexpr int32_t RealFormat = hostapi::FourCC("frea");
+constexpr int32_t CursorInfo_CrossCursor = 17;
+constexpr int32_t DrawPolygon_SeeThrough = 0x6003;
+constexpr int32_t DrawPolygon_Solid = 0x6800;
+constexpr int32_t HandleKind_Point = 3;
+
+/// Parameters of the host primitives the solid tools create.
+constexpr int32_t Cube_Size = 1100;
+constexpr int32_t Cube_SegmentsX = 1102;
+constexpr int32_t Cube_SegmentsY = 1103;
+constexpr int32_t Cube_SegmentsZ = 1104;
+constexpr int32_t Sphere_Radius = 1110;
+constexpr int32_t Sphere_Segments = 1111;
+constexpr int32_t Sphere_Type = 1112;
+constexpr int32_t Platonic_Radius = 1120;
+constexpr int32_t Platonic_Segments = 1121;
+constexpr int32_t Platonic_Type = 1122;
+constexpr int32_t Cone_TopRadius = 1130;
+constexpr int32_t Cone_BottomRadius = 1131;
+constexpr int32_t Cone_Height = 1132;
+constexpr int32_t Cone_HeightSegments = 1133;
+constexpr int32_t Cone_RotationSegments = 1135;
+constexpr int32_t Cone_Caps = 1144;
+constexpr int32_t Torus_RingRadius = 1150;
+constexpr int32_t Torus_PipeRadius = 1151;
+constexpr int32_t Torus_SegmentsB = 1152;
+constexpr int32_t Torus_SegmentsA = 1153;
+constexpr int32_t Tube_Radius1 = 1170;
+constexpr int32_t Tube_Radius2 = 1171;
+constexpr int32_t Tube_Height = 1172;
+constexpr int32_t Tube_Segments1 = 1174;
+constexpr int32_t Tube_Segments2 = 1175;
+constexpr int32_t Tube_Segments3 = 1176;
+constexpr int32_t Pyramid_Size = 1220;
+constexpr int32_t Pyramid_Segments = 1221;
+constexpr int32_t Cylinder_Radius = 5000;
+constexpr int32_t Cylinder_Caps = 5001;
+constexpr int32_t Cylinder_Height = 5005;
+constexpr int32_t Cylinder_HeightSegments = 5006;
+constexpr int32_t Cylinder_RotationSegments = 5008;
+constexpr int32_t OilTank_Radius = 5100;
+constexpr int32_t OilTank_CapHeight = 5101;
+constexpr int32_t OilTank_Height = 5102;
+constexpr int32_t OilTank_Segments1 = 5103;
+constexpr int32_t OilTank_Segments2 = 5104;
+constexpr int32_t OilTank_Segments3 = 5105;
+constexpr int32_t Capsule_Radius = 5200;
+constexpr int32_t Capsule_Height = 5201;
+constexpr int32_t Capsule_Segments1 = 5202;
+constexpr int32_t Capsule_Segments2 = 5203;
+constexpr int32_t Capsule_Segments3 = 5204;
+// --- end click cycle, hover, draw, creation ---
+
+// --- settings: the rest of the common settings, description keys, files ----
+// (the common settings that no section above names yet; move them into
+// section 4 when that section takes them over)
+
+constexpr int32_t ToolLiveSizeGroup = 2044;
+constexpr int32_t ToolShapeGroupA = 2052;
+constexpr int32_t ToolShapeGroupB = 2053;
+constexpr int32_t ToolAutoWeld = 2054;
+constexpr int32_t ToolViewGridOverride = 2058;
+constexpr int32_t ToolViewGridValueA = 2059;
+constexpr int32_t ToolViewGridValueB = 2060;
+constexpr int32_t ToolViewGridMode = 2061;
+constexpr int32_t ViewGridMode0 = 2062;
+constexpr int32_t ViewGridMode1 = 2063;
+constexpr int32_t ViewGridMode2 = 2064;
+constexpr int32_t ViewGridMode3 = 2065;
+constexpr int32_t ViewGridMode4 = 2066;
+constexpr int32_t ToolHiddenGroup = 2090;
+constexpr int32_t ToolSetAsDefaultButton = 2094;
+constexpr int32_t ToolCombineMode = 2097;
+constexpr int32_t CombineModeConnect = 2098;
+constexpr int32_t CombineModeBoolType0 = 2099;
+constexpr int32_t CombineModeBoolType1 = 2100;
+constexpr int32_t ToolModeButton = 2104;
+constexpr int32_t ToolClickModeButton = 2105;
+constexpr int32_t ToolSpareFlag = 2107;
+
+/// Last key of every defaults file: the version text (resource 10032).
+constexpr int32_t DefaultsVersionKey = 999;
+/// Identification of a defaults file.
+constexpr int32_t DefaultsFileIdent = hostapi::FourCC("temp");
+/// Style of the "Set As Default" message box.
+constexpr int32_t SetDefaultMessageStyle = 48;
+
+/// Keys of one parameter's description settings.
+constexpr int32_t DescNameKey = 1;
+constexpr int32_t DescHideKey = 15;
+constexpr int32_t DescCustomGuiKey = 21;
+constexpr int32_t ButtonIntKey25 = 25;
+constexpr int32_t ButtonModeKey = hostapi::FourCC("butt");
+constexpr int32_t ToggleKey = hostapi::FourCC("togg");
+constexpr int32_t TooltipKey = hostapi::FourCC("ttip");
+constexpr int32_t IconFirstKey = hostapi::FourCC("ico1");
+constexpr int32_t IconSecondKey = hostapi::FourCC("ico2");
+/// Custom interface of a bitmap button.
+constexpr int32_t HostGui_BitmapButton = 1000479;
+/// Flag bits of the description operation's flags word: the description
+/// was loaded (2) and adjusted (4); in the parameter operations bit 2
+/// means "handled by the tool".
+constexpr int32_t DescFlagsLoaded = 2;
+constexpr int32_t DescFlagsAdjusted = 4;
+constexpr int32_t ParamFlagHandled = 2;
+// --- end settings ---

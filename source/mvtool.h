@@ -117,6 +117,28 @@ struct PlanePickFields {
   void Clear() { *this = PlanePickFields{}; }
 };
 
+// --- geomodule: snapping records and cursor constraints ---------------------
+
+/// One result of the host snap service. Same fields, in the same order, as
+/// the host's HSnapHit; ResetSnapResult gives the initial values below.
+struct SnapHit {
+  Matrix4x3 matrix;             ///< frame of the snapped element; offset = snapped position
+  HNode* target = nullptr;      ///< the object that was hit (not owned)
+  int32_t component = -1;       ///< point, edge or polygon index of the target; -1 none
+  int32_t mode = -1;            ///< host snap mode of the hit; -1 none
+  Vector3 alternative;          ///< snapped position the host reports for non-perspective views
+  Vector3 displacement;         ///< from the queried point to the snapped point
+};
+
+/// Where the cursor lands when no snap hit is used (the drag tools pass
+/// their ClickState). C, B and A are the vectors that SnapCursorPoint takes.
+enum CursorConstraint : int32_t {
+  ConstraintWorkPlane = 0,     ///< the work plane itself
+  ConstraintThroughPoint = 1,  ///< plane through C parallel to the work plane (also 4)
+  ConstraintPointNormal = 2,   ///< plane through B with normal A (also 3 and 5)
+  ConstraintDepthOnly = 6,     ///< any value not named here: the point 500 deep under the cursor
+};
+
 // ===== 5. MVTOOL ============================================================
 
 /// The tool core. It holds no data; a caller makes one on its stack where it
@@ -132,8 +154,125 @@ class MVTOOL {
   /// debugging; nothing in the module calls it.
   virtual void PrintVector(hostapi::Text label, Vector3 v) const;
 
+  // --- geomodule: work plane, cursor snapping, drag measurement, feedback ---
+  // Stateless services; vectors and matrices passed by value are copies the
+  // operation may change, out-parameters belong to the caller.
+
+  // Work plane (mvworkplane.cpp)
+  /// The normalised axis3 x axis1 of M (axis2 for an orthonormal frame);
+  /// (0, 0, 0) for a degenerate frame.
+  Vector3 WorkPlaneNormal(const Matrix4x3& m) const;
+  /// The frame, upright on the work plane P, on which heights are measured;
+  /// offset 0. The identity for a plane mode outside 2002-2005.
+  Matrix4x3 PlaneModeMatrix(const HSettings* settings, Matrix4x3 plane) const;
+  /// The tool plane for this view from the linked plane object, a picked or
+  /// surface-aligned snapPlane, or the world, turned by ToolPlaneMode; writes
+  /// the document's work-plane object (unturned by the view).
+  Matrix4x3 ApplyWorkPlane(HDoc* doc, HView* view, const HSettings* settings, int32_t planePicked,
+                           Matrix4x3 snapPlane, int32_t snapMode) const;
+  /// The free polygon tool's turn of M by the current view and plane mode;
+  /// M is changed and also answered.
+  Matrix4x3 ViewPlaneMatrix(HDoc* doc, const HSettings* settings, Matrix4x3& m) const;
+  /// One click of the work-plane pick (command 2018). A polygon hit ends the
+  /// pick with the surface plane; vertex hits chain states 0 -> 1 -> 2 and
+  /// the third aligns the plane to the three points. False: the pick failed
+  /// and the work plane was reset (the caller resets the tool).
+  bool StepPlaneByClicks(HDoc* doc, HSettings* settings, Matrix4x3& toolPlane, Vector3 hitPoint,
+                         PlanePickFields& pick, Matrix4x3& snapPlane, int32_t hitMode) const;
+  /// Work-plane object and toolPlane := identity, ToolPlaneMode := XZ, the
+  /// pick points and flags cleared, redraw and update. Always false.
+  bool ResetWorkPlane(HDoc* doc, HSettings* settings, Matrix4x3& toolPlane, PlanePickFields& pick) const;
+  /// The document's work-plane object := the plane through origin, a and b
+  /// (axis2 along (a - origin) x (b - origin)). False when a or b is exactly
+  /// the world origin, or without a document.
+  bool AlignWorkPlaneToPoints(Vector3 origin, Vector3 a, Vector3 b) const;
+
+  // Cursor snapping (mvsnapping.cpp)
+  SnapHit& ResetSnapResult(SnapHit& hit) const;
+  /// The cursor at pixel (x, y) as one world point: the host snap hit when
+  /// it is usable, else the plane the constraint chooses. mode receives the
+  /// used hit's snap mode (0 when none); snapPlane follows the surface under
+  /// a polygon hit while the plane pick runs or in PlaneModeSurface.
+  Vector3 SnapCursorPoint(HDoc* doc, const HSettings* settings, HView* view, HSnapEngine* engine, double x,
+                          double y, Matrix4x3 plane, int32_t& mode, int32_t constraint, Vector3 C, Vector3 B,
+                          Vector3 A, int32_t planePickActive, Matrix4x3& snapPlane, double& mouseX,
+                          double& mouseY) const;
+  /// A point (VerifyPointHit) or edge (VerifyEdgeHit) of target lies visibly
+  /// under the cursor within the snap radius.
+  bool VerifyPointHit(HView* view, const HSettings* settings, HNode* target, double x, double y) const;
+  bool VerifyEdgeHit(HView* view, const HSettings* settings, HNode* target, double x, double y) const;
+  /// plane := the frame of the surface of target under the cursor (axis2 =
+  /// the face normal, offset 0). mode := 0 when target has no polygons.
+  bool AlignPlaneToSnap(HView* view, HNode* target, SnapHit hit, int32_t& mode, double x, double y,
+                        Matrix4x3& plane) const;
+  /// The cursor ray met with the plane the constraint chooses (no snapping).
+  Vector3 CursorOnWorkPlane(HDoc* doc, HView* view, double x, double y, Matrix4x3 plane, int32_t constraint,
+                            Vector3 C, Vector3 B, Vector3 A) const;
+  /// The cursor ray met with the plane through O with normal D; W is the
+  /// point 500 deep under the cursor. Always finite for finite input.
+  Vector3 IntersectWorkPlane(HDoc* doc, HView* view, Vector3 D, double x, double y, Vector3 O,
+                             int32_t constraint, Vector3 W) const;
+  /// The world point projects within a few pixels of the cursor along the
+  /// horizontal, vertical or main diagonal within the snap radius.
+  bool PointNearCursor(const HSettings* settings, HView* view, Vector3 point, double x, double y) const;
+
+  // Drag measurement (mvmeasure.cpp)
+  /// Snaps the cursor and measures the base rectangle P0-P1 and the height
+  /// of the snapped point above P0, in plane axes. Always true.
+  bool BaseRectangleFromDrag(HDoc* doc, const HSettings* settings, HView* view, HSnapEngine* engine, double x,
+                             double y, Vector3& size, Vector3& centre, Vector3 P0, Vector3 P1, Vector3& point,
+                             Matrix4x3 plane, int32_t& mode, int32_t constraint, Vector3 N, int32_t& below,
+                             Matrix4x3& snapPlane, double& mouseX, double& mouseY) const;
+  /// The depth of P across the line through B along D. Always true.
+  bool MeasureAlongLine(Vector3& size, Vector3& P, Vector3 B, Vector3& foot, Matrix4x3 plane, Vector3& mid,
+                        Vector3 D) const;
+  /// The rectangle on the edge B-C through the depth point A; A becomes the
+  /// corner opposite B. Always true.
+  bool MeasureRectangle(Vector3& size, Vector3& A, Vector3 B, Vector3 C, Matrix4x3 plane, Vector3& centre) const;
+  /// P turned about base to the nearest multiple of step (radians) in the
+  /// plane. A step of 0 (or not finite) leaves P as it is.
+  Vector3 SnapAngle(Vector3& P, Vector3 base, double step, Matrix4x3 plane) const;
+  /// The heading of b seen from a in the plane, -pi to pi.
+  double PlaneHeading(Vector3 a, Vector3 b, Matrix4x3 plane) const;
+  /// The height of top above base rounded to ToolGridSpacing (fixed round-up
+  /// threshold of 50 units). A spacing below 1 leaves everything as measured.
+  bool QuantizeHeight(const HSettings* settings, Vector3 base, Vector3& top, Vector3& centre, Vector3& size,
+                      Matrix4x3 plane) const;
+  /// b locked to the axis (plane x or z) along which it is farther from a.
+  Vector3 LockToDominantAxis(Vector3 a, Vector3 b, Matrix4x3 plane) const;
+  /// M's axes normalised and scaled by size (x and z of 0 taken as 0.001).
+  Matrix4x3 ScaleMatrixFromSize(Matrix4x3 m, Vector3 size) const;
+
+  // Viewport feedback (mvfeedback.cpp)
+  /// Snap handle, work-plane axes, snap-radius circle or surface marker.
+  bool DrawSnapFeedback(HDoc* doc, HView* view, HDrawCtx* ctx, const HSettings* settings, Matrix4x3 toolPlane,
+                        Vector3 snappedPoint, int32_t planePicked, int32_t lastSnapMode, int32_t planePickActive,
+                        Matrix4x3 snapPlane, double mouseX, double mouseY) const;
+  /// The text as a half-transparent screen quad raised `up` pixels above
+  /// the point.
+  bool DrawViewportLabel(hostapi::Text text, Vector3 point, double up, HView* view) const;
+  /// DrawViewportLabel with the free polygon tool's text colours.
+  bool DrawColoredLabel(hostapi::Text text, Vector3 point, double up, HView* view, int32_t colourState) const;
+  /// The world point under screen (x, y) at depth z, by the view's
+  /// projection parameters and camera.
+  Vector3 ScreenToWorld(Vector3 screen, HView* view, int32_t projectionKind) const;
+  // --- end geomodule ---
+
   /// Copies the host's snap settings of the document into the tool
   /// settings: enable, snap type, radius, quantising and the thirteen mode
   /// flags of the SnapFlagTable. Always true.
   bool PullSnapSettings(HDoc* doc, HSettings* settings) const;
+
+  // --- settings: snap-settings push (mvsnaptransfer.cpp) -----------------
+  /// ToolGridSpacing floored to a whole number; then, with a document, the
+  /// active view's grid (1081, and 1052-1054, 1056 while the override 2058
+  /// is on) and the host snap settings (enable, type, quantising, radius)
+  /// from the tool settings.
+  void PushSnapSettings(HDoc* doc, HSettings* settings) const;
+  /// The thirteen snap flags into the host's snap modes, then an update
+  /// event. Always true.
+  bool PushSnapFlags(HDoc* doc, const HSettings* settings) const;
+  /// PushSnapFlags without its update event (message 17).
+  void CopySnapFlagsToHost(HDoc* doc, const HSettings* settings) const;
+  // --- end settings ---
 };

@@ -66,7 +66,11 @@ Host::Host(HostOptions options) : impl_(new Impl) {
   if (impl_->st.options.prefsFolder.empty()) {
     std::string pattern = (std::filesystem::temp_directory_path() / "mvhost-prefs-XXXXXX").string();
     if (char* made = mkdtemp(pattern.data())) impl_->tempPrefs = made;
-    impl_->st.prefsFolder = impl_->tempPrefs;
+    // The module keeps its files beneath the parent of this folder, so the
+    // folder itself sits one level down inside the temporary one.
+    std::error_code ec;
+    std::filesystem::create_directory(impl_->tempPrefs + "/prefs", ec);
+    impl_->st.prefsFolder = impl_->tempPrefs + "/prefs";
   } else {
     impl_->st.prefsFolder = impl_->st.options.prefsFolder;
   }

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "hostapi/ids.h"
+#include "session.h"
 
 namespace host {
 
@@ -106,74 +107,98 @@ void OwnedSettings::release() {
   slot.impl = nullptr;
 }
 
+
 // --- Elements ---------------------------------------------------------------------
 
 NodeBody::~NodeBody() = default;
 
-NodeBody* newObject(int32_t type) {
-  for (const ObjectDefaults& d : objectDefaults()) {
-    if (d.type != type) continue;
-    NodeBody* n = state().registry.make<NodeBody>();
-    n->cls = NodeClass::Object;
-    n->type = type;
-    n->uid = g_nextUid++;
-    n->name = d.name;
-    n->freeStanding = true;
-    for (const auto& [key, v] : d.params) n->params.c().set(key, cloneValue(v));
-    return n;
-  }
+namespace {
+
+/// Type number a layer node answers (design choice: layers are no object type).
+constexpr int32_t kLayerType = 1;
+constexpr int32_t kLayerHeadType = 2;
+
+uint64_t g_activation = 0;
+
+const ObjectDefaults* defaultsOf(int32_t type) {
+  for (const ObjectDefaults& d : objectDefaults())
+    if (d.type == type) return &d;
   return nullptr;
+}
+
+TagEntry* tagEntryOf(int32_t type) {
+  for (TagEntry& t : state().tags)
+    if (t.info.pluginId == type) return &t;
+  return nullptr;
+}
+
+NodeBody* makeNode(NodeClass cls, int32_t type, const std::string& name) {
+  NodeBody* n = state().registry.make<NodeBody>();
+  n->cls = cls;
+  n->type = type;
+  n->uid = g_nextUid++;
+  n->name = name;
+  n->freeStanding = true;
+  return n;
+}
+
+}  // namespace
+
+NodeBody* newObject(int32_t type) {
+  const ObjectDefaults* d = defaultsOf(type);
+  if (d == nullptr) return nullptr;
+  NodeBody* n = makeNode(NodeClass::Object, type, d->name);
+  for (const auto& [key, v] : d->params) n->params.c().set(key, cloneValue(v));
+  return n;
 }
 
 NodeBody* newTag(int32_t type) {
   NodeBody* n = nullptr;
-  for (TagEntry& t : state().tags) {
-    if (t.info.pluginId != type) continue;
-    NodeData* data = t.alloc ? t.alloc() : nullptr;
+  if (TagEntry* t = tagEntryOf(type)) {
+    NodeData* data = t->alloc ? t->alloc() : nullptr;
     if (data == nullptr) return nullptr;
-    n = state().registry.make<NodeBody>();
+    n = makeNode(NodeClass::Tag, type, t->info.name);
     n->plugin = data;
-    n->name = t.info.name;
-    break;
-  }
-  if (n == nullptr) {
+  } else {
     static const std::map<int32_t, const char*> builtIn = {
         {hostapi::HostTag_Smoothing, "Phong"},
         {hostapi::HostTag_VariableData, "Data"},
         {hostapi::HostTag_Target, "Target"}};
     auto it = builtIn.find(type);
     if (it == builtIn.end()) return nullptr;
-    n = state().registry.make<NodeBody>();
-    n->name = it->second;
+    n = makeNode(NodeClass::Tag, type, it->second);
   }
-  n->cls = NodeClass::Tag;
-  n->type = type;
-  n->uid = g_nextUid++;
-  n->freeStanding = true;
   n->params.c().set(hostapi::HostParam_TagPriority, HPriority{{0, 0, 0, 0}});
   if (n->plugin) {
-    HNode* h = handleOf<HNode>(n);
-    if (!n->plugin->InitNode(h)) record("InitNode answered false for tag " + std::to_string(type));
+    InCall call(n);
+    if (!n->plugin->InitNode(handleOf<HNode>(n)))
+      record("InitNode answered false for tag " + std::to_string(type));
   }
   return n;
 }
 
+NodeBody* newLayer() { return makeNode(NodeClass::Layer, kLayerType, "Layer"); }
+
 void freeNode(NodeBody* n) {
   if (n == nullptr) return;
   if (n->inTree) fault("freeing an element that is still in a document");
+  if (isAttached(n)) detach(n);  // under a free-standing parent: it goes with the free
   // Snapshot the lists: a plug-in destructor must not see half-freed siblings.
   std::vector<NodeBody*> children = n->children, tags = n->tags;
   n->children.clear();
   n->tags.clear();
   for (NodeBody* c : children) {
-    c->inTree = false;
     c->parent = nullptr;
     freeNode(c);
   }
   for (NodeBody* t : tags) {
     t->tagOwner = nullptr;
-    t->inTree = false;
     freeNode(t);
+  }
+  if (n->cache) {
+    NodeBody* c = n->cache;
+    n->cache = nullptr;
+    freeNode(c);
   }
   if (n->plugin) {
     NodeData* data = n->plugin;
@@ -186,12 +211,297 @@ void freeNode(NodeBody* n) {
 
 HMat globalMatrix(const NodeBody* n) {
   HMat m = n->local;
-  for (const NodeBody* p = n->parent; p != nullptr; p = p->parent) m = multiply(p->local, m);
+  for (const NodeBody* p = n->parent; p != nullptr && p->cls == NodeClass::Object; p = p->parent)
+    m = multiply(p->local, m);
   return m;
 }
 
 void setGlobalMatrix(NodeBody* n, const HMat& m) {
-  n->local = n->parent ? multiply(invert(globalMatrix(n->parent)), m) : m;
+  n->local = (n->parent && n->parent->cls == NodeClass::Object)
+                 ? multiply(invert(globalMatrix(n->parent)), m)
+                 : m;
+  touch(n);
+}
+
+void touch(NodeBody* n) { ++n->revision; }
+
+// --- Trees ---------------------------------------------------------------------------
+
+namespace {
+
+/// Document and tree state of everything below an attach point.
+void setTreeState(NodeBody* n, DocBody* doc, bool inTree) {
+  n->doc = doc;
+  n->inTree = inTree;
+  for (NodeBody* c : n->children) setTreeState(c, doc, inTree);
+  for (NodeBody* t : n->tags) setTreeState(t, doc, inTree);
+}
+
+void requireFree(const NodeBody* n, const char* op) {
+  if (isAttached(n)) fault(std::string(op) + ": the element is still in a tree");
+}
+
+void requireSameFamily(const NodeBody* n, const NodeBody* ref, const char* op) {
+  const bool nLayer = n->cls == NodeClass::Layer, refLayer = ref->cls == NodeClass::Layer;
+  if (n->cls == NodeClass::Tag || ref->cls == NodeClass::Tag || n->cls == NodeClass::LayerHead ||
+      nLayer != refLayer)
+    fault(std::string(op) + ": elements of different kinds");
+}
+
+}  // namespace
+
+bool isAttached(const NodeBody* n) {
+  if (n->parent || n->tagOwner) return true;
+  if (n->doc && n->cls == NodeClass::Object) {
+    const auto& top = n->doc->objects;
+    return std::find(top.begin(), top.end(), n) != top.end();
+  }
+  return false;
+}
+
+std::vector<NodeBody*>* holdingList(NodeBody* n) {
+  if (n->tagOwner) return &n->tagOwner->tags;
+  if (n->parent) return &n->parent->children;
+  if (n->doc && n->cls == NodeClass::Object) {
+    auto& top = n->doc->objects;
+    if (std::find(top.begin(), top.end(), n) != top.end()) return &top;
+  }
+  return nullptr;
+}
+
+void detach(NodeBody* n) {
+  std::vector<NodeBody*>* list = holdingList(n);
+  if (list) list->erase(std::remove(list->begin(), list->end(), n), list->end());
+  n->parent = nullptr;
+  n->tagOwner = nullptr;
+  setTreeState(n, nullptr, false);
+  n->freeStanding = true;
+  touch(n);
+}
+
+void insertBeside(NodeBody* n, NodeBody* ref, bool after) {
+  requireFree(n, after ? "insert after" : "insert before");
+  if (n == ref) fault("inserting an element next to itself");
+  std::vector<NodeBody*>* list = holdingList(ref);
+  if (list == nullptr) fault("the reference element is in no list");
+  if (n->cls == NodeClass::Tag || ref->cls == NodeClass::Tag) {
+    if (n->cls != ref->cls) fault("a tag and an object in one list");
+  } else {
+    requireSameFamily(n, ref, after ? "insert after" : "insert before");
+  }
+  auto it = std::find(list->begin(), list->end(), ref);
+  list->insert(after ? it + 1 : it, n);
+  n->parent = ref->parent;
+  n->tagOwner = ref->tagOwner;
+  n->freeStanding = false;
+  setTreeState(n, ref->doc, ref->inTree);
+  if (ref->doc && !n->parent && !n->tagOwner) n->doc = ref->doc;
+  touch(n);
+}
+
+void insertUnder(NodeBody* n, NodeBody* parent, NodeBody* pred, bool last) {
+  requireFree(n, "insert under");
+  if (n == parent) fault("inserting an element under itself");
+  for (NodeBody* p = parent; p; p = p->parent)
+    if (p == n) fault("inserting an element under its own descendant");
+  if (n->cls == NodeClass::Tag) fault("a tag inserted as a child");
+  const bool layerList = parent->cls == NodeClass::Layer || parent->cls == NodeClass::LayerHead;
+  if (layerList != (n->cls == NodeClass::Layer)) fault("insert under: elements of different kinds");
+  auto& list = parent->children;
+  if (last) {
+    list.push_back(n);
+  } else if (pred == nullptr) {
+    list.insert(list.begin(), n);
+  } else {
+    auto it = std::find(list.begin(), list.end(), pred);
+    if (it == list.end()) fault("insert under: the predecessor is not a child of the parent");
+    list.insert(it + 1, n);
+  }
+  n->parent = parent;
+  n->freeStanding = false;
+  setTreeState(n, parent->doc, parent->inTree);
+  touch(n);
+}
+
+void insertTopLevel(DocBody* d, NodeBody* n, NodeBody* pred) {
+  requireFree(n, "add object");
+  if (n->cls != NodeClass::Object) fault("add object: not an object");
+  auto& list = d->objects;
+  if (pred == nullptr) {
+    list.insert(list.begin(), n);
+  } else {
+    auto it = std::find(list.begin(), list.end(), pred);
+    if (it == list.end()) fault("add object: the predecessor is not in that list");
+    list.insert(it + 1, n);
+  }
+  n->parent = nullptr;
+  n->freeStanding = false;
+  setTreeState(n, d, true);
+  touch(n);
+}
+
+void attachTag(NodeBody* o, NodeBody* t, NodeBody* pred, bool last) {
+  requireFree(t, "attach tag");
+  if (o->cls != NodeClass::Object) fault("attach tag: not an object");
+  if (t->cls != NodeClass::Tag) fault("attach tag: not a tag");
+  auto& list = o->tags;
+  if (last) {
+    list.push_back(t);
+  } else if (pred == nullptr) {
+    list.insert(list.begin(), t);
+  } else {
+    auto it = std::find(list.begin(), list.end(), pred);
+    if (it == list.end()) fault("attach tag: the predecessor is not a tag of the object");
+    list.insert(it + 1, t);
+  }
+  t->tagOwner = o;
+  t->freeStanding = false;
+  setTreeState(t, o->doc, o->inTree);
+  touch(o);
+}
+
+namespace {
+
+void remapLinks(Container& c, const std::map<uint64_t, uint64_t>& map) {
+  for (auto& [key, v] : c.entries) {
+    if (auto* l = std::get_if<LinkValue>(&v)) {
+      auto it = map.find(l->elementId);
+      if (it != map.end()) l->elementId = it->second;
+    } else if (auto* nested = std::get_if<ContainerPtr>(&v)) {
+      if (*nested) remapLinks(**nested, map);
+    }
+  }
+}
+
+void copyContent(NodeBody* dst, const NodeBody* src) {
+  dst->name = src->name;
+  dst->bits = src->bits;
+  dst->activation = src->activation;
+  dst->layer = src->layer;
+  dst->local = src->local;
+  dst->params.c() = src->params.c().clone();
+  dst->points = src->points;
+  dst->polygons = src->polygons;
+  dst->ngons = src->ngons;
+  dst->pointSelection = src->pointSelection;
+  dst->edgeSelection = src->edgeSelection;
+  dst->polygonSelection = src->polygonSelection;
+  dst->colorRecord = src->colorRecord;
+  dst->tagData = src->tagData;
+  touch(dst);
+}
+
+/// Copy of a subtree. `keepUids` keeps the element IDs (undo snapshots and
+/// restores); `live` gives plug-in tags fresh plug-in data (snapshots are
+/// inert: they hold no module objects). `skip` leaves out children that
+/// the predicate rejects.
+NodeBody* copyTree(const NodeBody* n, bool keepUids, bool live, std::map<uint64_t, uint64_t>* map,
+                   const std::function<bool(const NodeBody*)>& skip) {
+  NodeBody* c = state().registry.make<NodeBody>();
+  c->cls = n->cls;
+  c->type = n->type;
+  c->uid = keepUids ? n->uid : g_nextUid++;
+  c->freeStanding = true;
+  copyContent(c, n);
+  if (map) (*map)[n->uid] = c->uid;
+  if (live && n->cls == NodeClass::Tag) {
+    if (TagEntry* t = tagEntryOf(n->type)) {
+      c->plugin = t->alloc ? t->alloc() : nullptr;
+      if (c->plugin == nullptr) record("tag allocator answered null while copying");
+    }
+  }
+  for (const NodeBody* t : n->tags) {
+    NodeBody* ct = copyTree(t, keepUids, live, map, skip);
+    ct->tagOwner = c;
+    ct->freeStanding = false;
+    c->tags.push_back(ct);
+  }
+  for (const NodeBody* ch : n->children) {
+    if (skip && skip(ch)) continue;
+    NodeBody* cc = copyTree(ch, keepUids, live, map, skip);
+    cc->parent = c;
+    cc->freeStanding = false;
+    c->children.push_back(cc);
+  }
+  return c;
+}
+
+void remapTree(NodeBody* n, const std::map<uint64_t, uint64_t>& map) {
+  remapLinks(n->params.c(), map);
+  for (NodeBody* t : n->tags) remapTree(t, map);
+  for (NodeBody* c : n->children) remapTree(c, map);
+}
+
+}  // namespace
+
+NodeBody* cloneNode(const NodeBody* n, std::map<uint64_t, uint64_t>* map) {
+  std::map<uint64_t, uint64_t> local;
+  std::map<uint64_t, uint64_t>& m = map ? *map : local;
+  NodeBody* c = copyTree(n, false, true, &m, nullptr);
+  remapTree(c, m);
+  return c;
+}
+
+void setBits(NodeBody* n, int32_t bits) {
+  const bool wasActive = (n->bits & 2) != 0;
+  n->bits = bits;
+  if ((bits & 2) && !wasActive) n->activation = ++g_activation;
+}
+
+namespace {
+void walkObjects(const std::vector<NodeBody*>& list, const std::function<void(NodeBody*)>& f) {
+  std::vector<NodeBody*> snapshot = list;
+  for (NodeBody* o : snapshot) {
+    f(o);
+    walkObjects(o->children, f);
+  }
+}
+}  // namespace
+
+NodeBody* activeObject(DocBody* d) {
+  NodeBody* best = nullptr;
+  walkObjects(d->objects, [&](NodeBody* o) {
+    if ((o->bits & 2) && (!best || o->activation > best->activation)) best = o;
+  });
+  return best;
+}
+
+std::vector<NodeBody*> activeObjects(DocBody* d, bool topmostOnly) {
+  std::vector<NodeBody*> out;
+  std::function<void(const std::vector<NodeBody*>&, bool)> walk =
+      [&](const std::vector<NodeBody*>& list, bool underActive) {
+        for (NodeBody* o : list) {
+          const bool active = (o->bits & 2) != 0;
+          if (active && !(topmostOnly && underActive)) out.push_back(o);
+          walk(o->children, underActive || active);
+        }
+      };
+  walk(d->objects, false);
+  return out;
+}
+
+NodeBody* objectNamed(DocBody* d, const std::string& name) {
+  NodeBody* found = nullptr;
+  walkObjects(d->objects, [&](NodeBody* o) {
+    if (!found && o->name == name) found = o;
+  });
+  return found;
+}
+
+NodeBody* layerNamed(DocBody* d, const std::string& name) {
+  NodeBody* found = nullptr;
+  forEachLayer(d, [&](NodeBody* l) {
+    if (!found && l->name == name) found = l;
+  });
+  return found;
+}
+
+NodeBody* ensureLayer(DocBody* d, const std::string& name) {
+  if (NodeBody* l = layerNamed(d, name)) return l;
+  NodeBody* l = newLayer();
+  l->name = name;
+  insertUnder(l, d->layerHead, nullptr, true);
+  return l;
 }
 
 // --- Documents --------------------------------------------------------------------
@@ -203,16 +513,17 @@ DocBody* newDocument() {
   d->workPlane = newObject(hostapi::HostObj_Null);
   d->workPlane->name = "WorkPlane";
   d->workPlane->freeStanding = false;  // owned by the document
+  d->layerHead = makeNode(NodeClass::LayerHead, kLayerHeadType, "Layers");
+  d->layerHead->freeStanding = false;
+  d->layerHead->doc = d;
+  d->layerHead->inTree = true;
   // Snap modes a fresh document has switched on (design choice).
   for (int32_t mode : {hostapi::SnapMode_Vertex, hostapi::SnapMode_Edge, hostapi::SnapMode_Polygon,
                        hostapi::SnapMode_Midpoint, hostapi::SnapMode_Workplane})
     d->snap.modes[mode] = true;
-  struct ViewSpec {
-    int32_t projection;
-  };
-  for (ViewSpec v : {ViewSpec{0}, ViewSpec{6}, ViewSpec{2}, ViewSpec{4}}) {
+  for (int32_t projection : {0, 6, 2, 4}) {
     ViewBody* view = state().registry.make<ViewBody>();
-    view->projection = v.projection;
+    view->projection = projection;
     Container& p = view->params.c();
     p.set(hostapi::ViewParam_SnapType, int32_t{0});
     p.set(hostapi::ViewParam_GridSpacing, 100.0);
@@ -232,26 +543,24 @@ HDoc* currentDocument() {
   return d ? handleOf<HDoc>(d) : nullptr;
 }
 
-namespace {
-void detachAll(NodeBody* n) {
-  n->inTree = false;
-  n->doc = nullptr;
-  for (NodeBody* c : n->children) detachAll(c);
-  for (NodeBody* t : n->tags) {
-    t->inTree = false;
-    t->doc = nullptr;
-  }
-}
-}  // namespace
-
 void freeDocument(DocBody* d) {
   if (d == nullptr) return;
+  // Undo snapshots first: they are inert copies and hold no module objects.
+  d->undoSteps.clear();
+  d->redoSteps.clear();
+  d->openGroup.entries.clear();
   std::vector<NodeBody*> objects = d->objects;
   d->objects.clear();
   for (NodeBody* o : objects) {
-    detachAll(o);
     o->parent = nullptr;
+    setTreeState(o, nullptr, false);
     freeNode(o);
+  }
+  if (d->layerHead) {
+    NodeBody* head = d->layerHead;
+    d->layerHead = nullptr;
+    setTreeState(head, nullptr, false);
+    freeNode(head);
   }
   if (d->workPlane) {
     d->workPlane->freeStanding = true;
@@ -266,17 +575,43 @@ void freeDocument(DocBody* d) {
   d->activeView = nullptr;
   d->toolSettings.clear();
   d->params.release();
+  flushDeferredFrees();
   state().registry.release(d);
 }
 
 void forEachNode(DocBody* d, const std::function<void(NodeBody*)>& f) {
   std::function<void(NodeBody*)> walk = [&](NodeBody* n) {
     f(n);
-    for (NodeBody* t : n->tags) f(t);
-    for (NodeBody* c : n->children) walk(c);
+    std::vector<NodeBody*> tags = n->tags, children = n->children;
+    for (NodeBody* t : tags) f(t);
+    for (NodeBody* c : children) walk(c);
   };
   std::vector<NodeBody*> top = d->objects;
   for (NodeBody* o : top) walk(o);
+}
+
+void forEachLayer(DocBody* d, const std::function<void(NodeBody*)>& f) {
+  if (!d->layerHead) return;
+  std::function<void(NodeBody*)> walk = [&](NodeBody* n) {
+    f(n);
+    std::vector<NodeBody*> children = n->children;
+    for (NodeBody* c : children) walk(c);
+  };
+  std::vector<NodeBody*> top = d->layerHead->children;
+  for (NodeBody* l : top) walk(l);
+}
+
+NodeBody* findInDocument(DocBody* d, uint64_t uid) {
+  if (uid == 0 || d == nullptr) return nullptr;
+  NodeBody* found = nullptr;
+  forEachNode(d, [&](NodeBody* n) {
+    if (!found && n->uid == uid) found = n;
+  });
+  if (!found) forEachLayer(d, [&](NodeBody* n) {
+      if (!found && n->uid == uid) found = n;
+    });
+  if (!found && d->layerHead && d->layerHead->uid == uid) found = d->layerHead;
+  return found;
 }
 
 // --- Links --------------------------------------------------------------------------
@@ -293,11 +628,8 @@ bool elementIdentity(const HElement* element, LinkValue& out) {
 
 HElement* resolveLink(const LinkValue& link, HDoc* doc) {
   if (link.elementId == 0 || doc == nullptr) return nullptr;
-  DocBody& d = docOf(doc);
-  NodeBody* found = nullptr;
-  forEachNode(&d, [&](NodeBody* n) {
-    if (!found && n->uid == link.elementId && n->inTree) found = n;
-  });
+  NodeBody* found = findInDocument(&docOf(doc), link.elementId);
+  if (found && (!found->inTree || found->cls == NodeClass::LayerHead)) found = nullptr;
   return found ? handleOf<HElement>(found) : nullptr;
 }
 
@@ -317,6 +649,8 @@ NodeBody& tagOf(const HNode* n) {
   return b;
 }
 
+NodeBody& elementOf(const HNode* n, const char* what) { return nodeOf(n, what); }
+
 DocBody& docOf(const HDoc* d) { return *as<DocBody>(d, Kind::Document, "document"); }
 ViewBody& viewOf(const HView* v) { return *as<ViewBody>(v, Kind::View, "view"); }
 
@@ -332,6 +666,522 @@ Container& paramsOf(const HElement* e) {
     case Kind::Document: return static_cast<DocBody*>(const_cast<HostObj*>(obj))->params.c();
     default: fault(std::string("a ") + kindName(obj->kind) + " passed as element");
   }
+}
+
+// --- Undo ---------------------------------------------------------------------------
+
+/// One undo entry. `Remove` takes the element out and frees it (the undo of
+/// a new element); `Restore` puts the snapshot back: in place when the
+/// element still exists, rebuilt from the snapshot when it is gone.
+struct UndoEntry {
+  enum class Op { Remove, Restore };
+  Op op = Op::Remove;
+  int32_t kind = 0;
+  uint64_t uid = 0;
+  NodeBody* snapshot = nullptr;  ///< inert deep copy with the same IDs (Restore)
+  uint64_t parentUid = 0;        ///< parent, carrying object or layer head; 0 top level
+  uint64_t predUid = 0;          ///< element before it in its list; 0 first
+  bool placed = false;           ///< it was in the document when snapshotted
+
+  UndoEntry() = default;
+  UndoEntry(const UndoEntry&) = delete;
+  UndoEntry& operator=(const UndoEntry&) = delete;
+  ~UndoEntry() {
+    if (snapshot && hasState() && state().registry.isLive(snapshot)) {
+      snapshot->inTree = false;
+      freeNode(snapshot);
+    }
+  }
+};
+
+namespace {
+
+std::shared_ptr<UndoEntry> snapshotEntry(NodeBody* n, int32_t kind) {
+  auto e = std::make_shared<UndoEntry>();
+  e->op = UndoEntry::Op::Restore;
+  e->kind = kind;
+  e->uid = n->uid;
+  e->snapshot = copyTree(n, true, false, nullptr, nullptr);
+  e->snapshot->freeStanding = false;  // owned by the undo stack
+  if (n->inTree) {
+    e->placed = true;
+    if (n->tagOwner) e->parentUid = n->tagOwner->uid;
+    else if (n->parent) e->parentUid = n->parent->uid;
+    if (std::vector<NodeBody*>* list = holdingList(n)) {
+      auto it = std::find(list->begin(), list->end(), n);
+      if (it != list->begin() && it != list->end()) e->predUid = (*(it - 1))->uid;
+    }
+  }
+  return e;
+}
+
+std::shared_ptr<UndoEntry> removeEntry(uint64_t uid, int32_t kind) {
+  auto e = std::make_shared<UndoEntry>();
+  e->op = UndoEntry::Op::Remove;
+  e->kind = kind;
+  e->uid = uid;
+  return e;
+}
+
+/// Puts a free element at the place an entry remembers.
+void placeAt(DocBody* d, NodeBody* n, const UndoEntry& e) {
+  NodeBody* parent = e.parentUid ? findInDocument(d, e.parentUid) : nullptr;
+  if (n->cls == NodeClass::Tag) {
+    if (!parent || parent->cls != NodeClass::Object) {
+      record("undo: the object that carried a tag is gone; the tag is dropped");
+      freeOrDefer(n);
+      return;
+    }
+    NodeBody* pred = nullptr;
+    for (NodeBody* t : parent->tags)
+      if (t->uid == e.predUid) pred = t;
+    attachTag(parent, n, pred, false);
+    return;
+  }
+  if (n->cls == NodeClass::Layer && !parent) parent = d->layerHead;
+  if (parent) {
+    NodeBody* pred = nullptr;
+    for (NodeBody* c : parent->children)
+      if (c->uid == e.predUid) pred = c;
+    insertUnder(n, parent, pred, false);
+  } else {
+    if (e.parentUid) record("undo: the parent is gone; the element goes to the top level");
+    NodeBody* pred = nullptr;
+    for (NodeBody* o : d->objects)
+      if (o->uid == e.predUid) pred = o;
+    insertTopLevel(d, n, pred);
+  }
+}
+
+/// Puts the snapshot's own content (not its children) back on a live element.
+void restoreInPlace(DocBody* d, NodeBody* live, const NodeBody* snap) {
+  copyContent(live, snap);
+  if (live->cls == NodeClass::Object) {
+    std::vector<NodeBody*> keep;
+    for (const NodeBody* st : snap->tags) {
+      NodeBody* match = nullptr;
+      for (NodeBody* t : live->tags)
+        if (t->uid == st->uid) match = t;
+      if (match) {
+        copyContent(match, st);
+      } else {
+        match = copyTree(st, true, true, nullptr, nullptr);
+        match->tagOwner = live;
+        match->freeStanding = false;
+      }
+      keep.push_back(match);
+    }
+    std::vector<NodeBody*> drop;
+    for (NodeBody* t : live->tags)
+      if (std::find(keep.begin(), keep.end(), t) == keep.end()) drop.push_back(t);
+    live->tags = keep;
+    setTreeState(live, live->doc, live->inTree);
+    for (NodeBody* t : drop) {
+      t->tagOwner = nullptr;
+      setTreeState(t, nullptr, false);
+      t->freeStanding = true;
+      freeOrDefer(t);
+    }
+  }
+  (void)d;
+}
+
+std::shared_ptr<UndoEntry> applyEntry(DocBody* d, const UndoEntry& e) {
+  NodeBody* live = findInDocument(d, e.uid);
+  if (e.op == UndoEntry::Op::Remove) {
+    if (!live) return nullptr;
+    auto inverse = snapshotEntry(live, e.kind);
+    detach(live);
+    freeOrDefer(live);
+    return inverse;
+  }
+  if (live) {
+    auto inverse = snapshotEntry(live, e.kind);
+    restoreInPlace(d, live, e.snapshot);
+    if (e.placed) {
+      detach(live);
+      placeAt(d, live, e);
+    }
+    return inverse;
+  }
+  if (!e.placed) return nullptr;
+  // Gone: rebuild it, leaving out children that live elsewhere by now.
+  NodeBody* rebuilt = copyTree(e.snapshot, true, true, nullptr,
+                               [d](const NodeBody* c) { return findInDocument(d, c->uid) != nullptr; });
+  placeAt(d, rebuilt, e);
+  return removeEntry(e.uid, e.kind);
+}
+
+/// Applies a step's entries last to first; answers the inverse step.
+UndoStep applyStep(DocBody* d, const UndoStep& step) {
+  UndoStep inverse;
+  for (auto it = step.entries.rbegin(); it != step.entries.rend(); ++it)
+    if (auto inv = applyEntry(d, **it)) inverse.entries.push_back(std::move(inv));
+  std::reverse(inverse.entries.begin(), inverse.entries.end());
+  flushDeferredFrees();
+  return inverse;
+}
+
+void pushStep(DocBody* d, UndoStep step) {
+  if (step.entries.empty()) return;
+  d->undoSteps.push_back(std::move(step));
+  d->redoSteps.clear();
+}
+
+}  // namespace
+
+void recordUndo(DocBody* d, int32_t kind, NodeBody* n) {
+  std::shared_ptr<UndoEntry> e;
+  switch (kind) {
+    case UndoKindNew: e = removeEntry(n->uid, kind); break;
+    case UndoKindChange:
+    case UndoKindTakenOut: e = snapshotEntry(n, kind); break;
+    default:
+      record("Doc_RecordUndo kind " + std::to_string(kind) + " kept as a change");
+      e = snapshotEntry(n, kind);
+      break;
+  }
+  if (d->undoGroupDepth > 0) {
+    d->openGroup.entries.push_back(std::move(e));
+  } else {
+    UndoStep step;
+    step.entries.push_back(std::move(e));
+    pushStep(d, std::move(step));
+  }
+}
+
+void openUndoGroup(DocBody* d) { ++d->undoGroupDepth; }
+
+void closeUndoGroup(DocBody* d) {
+  if (d->undoGroupDepth == 0) fault("closing an undo group that is not open");
+  if (--d->undoGroupDepth == 0) {
+    UndoStep step = std::move(d->openGroup);
+    d->openGroup.entries.clear();
+    pushStep(d, std::move(step));
+  }
+}
+
+bool undo(DocBody* d) {
+  if (d->undoGroupDepth > 0) fault("undo while an undo group is open");
+  if (d->undoSteps.empty()) return false;
+  UndoStep step = std::move(d->undoSteps.back());
+  d->undoSteps.pop_back();
+  d->redoSteps.push_back(applyStep(d, step));
+  return true;
+}
+
+bool redo(DocBody* d) {
+  if (d->undoGroupDepth > 0) fault("redo while an undo group is open");
+  if (d->redoSteps.empty()) return false;
+  UndoStep step = std::move(d->redoSteps.back());
+  d->redoSteps.pop_back();
+  d->undoSteps.push_back(applyStep(d, step));
+  return true;
+}
+
+// --- Plug-in calls, passes, deferred frees --------------------------------------------
+
+namespace {
+std::vector<std::pair<NodeBody*, uint64_t>> g_deferred;
+
+bool stillLive(NodeBody* n, uint64_t uid) {
+  return state().registry.isLive(n) && n->kind == Kind::Node && n->uid == uid;
+}
+}  // namespace
+
+InCall::InCall(NodeBody* n) : uid_(n->uid), n_(n) { ++n->inCall; }
+
+InCall::~InCall() {
+  if (!hasState() || !stillLive(n_, uid_)) return;
+  if (--n_->inCall == 0 && n_->freePending) flushDeferredFrees();
+}
+
+void freeOrDefer(NodeBody* n) {
+  if (n->inCall > 0) {
+    if (n->inTree) fault("freeing an element that is still in a document");
+    if (!n->freePending) {
+      n->freePending = true;
+      g_deferred.emplace_back(n, n->uid);
+      record("free deferred until the running call returns");
+    }
+    return;
+  }
+  freeNode(n);
+}
+
+void flushDeferredFrees() {
+  std::vector<std::pair<NodeBody*, uint64_t>> pending = std::move(g_deferred);
+  g_deferred.clear();
+  for (auto& [n, uid] : pending) {
+    if (!stillLive(n, uid)) continue;
+    if (n->inCall > 0) {
+      g_deferred.emplace_back(n, uid);
+      continue;
+    }
+    if (n->inTree) {
+      hostError("an element whose free was deferred went back into a document");
+      n->freePending = false;
+      continue;
+    }
+    freeNode(n);
+  }
+}
+
+namespace {
+
+struct TagVisit {
+  NodeBody* tag;
+  uint64_t tagUid;
+  NodeBody* object;
+  uint64_t objectUid;
+  int32_t priority;
+};
+
+std::vector<TagVisit> pluginTags(DocBody* d) {
+  std::vector<TagVisit> out;
+  forEachNode(d, [&](NodeBody* n) {
+    if (n->cls != NodeClass::Tag || !n->plugin || !n->tagOwner) return;
+    int32_t prio = 0;
+    if (const Value* v = n->params.c().find(hostapi::HostParam_TagPriority))
+      if (const auto* p = std::get_if<HPriority>(v)) prio = p->element[2];
+    out.push_back({n, n->uid, n->tagOwner, n->tagOwner->uid, prio});
+  });
+  return out;
+}
+
+std::function<void(ViewBody*)>& drawPassHook() {
+  static std::function<void(ViewBody*)> hook;
+  return hook;
+}
+
+}  // namespace
+
+void executeTags(DocBody* d) {
+  ++d->executions;
+  std::vector<TagVisit> visits = pluginTags(d);
+  std::stable_sort(visits.begin(), visits.end(),
+                   [](const TagVisit& a, const TagVisit& b) { return a.priority < b.priority; });
+  const uint64_t docGeneration = d->generation;
+  for (const TagVisit& v : visits) {
+    if (!stillLive(v.tag, v.tagUid) || !v.tag->inTree || v.tag->tagOwner == nullptr) continue;
+    if (!state().registry.isLive(d) || d->generation != docGeneration) return;
+    NodeBody* object = v.tag->tagOwner;
+    auto* data = static_cast<TagData*>(v.tag->plugin);
+    InCall onTag(v.tag);
+    InCall onObject(object);
+    data->ExecuteTag(handleOf<HNode>(v.tag), handleOf<HDoc>(d), handleOf<HNode>(object), nullptr,
+                     v.priority, 0);
+  }
+  // Tags that asked to go leave once the pass is over.
+  for (const TagVisit& v : visits) {
+    if (!stillLive(v.tag, v.tagUid) || !v.tag->removeAfterPass) continue;
+    v.tag->removeAfterPass = false;
+    if (isAttached(v.tag)) detach(v.tag);
+    freeOrDefer(v.tag);
+  }
+  flushDeferredFrees();
+}
+
+void setDrawPassHook(std::function<void(ViewBody*)> hook) { drawPassHook() = std::move(hook); }
+
+void drawPass(DocBody* d, ViewBody* v, int32_t toolFlags) {
+  if (d == nullptr || v == nullptr) return;
+  ++d->redraws;
+  if (drawPassHook()) drawPassHook()(v);
+  DrawCtxBody* ctx = state().registry.make<DrawCtxBody>();
+  ctx->doc = d;
+  ctx->view = v;
+  const uint64_t ctxGeneration = ctx->generation;
+  auto ctxLive = [&] { return state().registry.isLive(ctx) && ctx->generation == ctxGeneration; };
+  if (d == static_cast<DocBody*>(state().activeDocument)) {
+    if (ToolEntry* t = activeToolEntry(); t && t->tool) {
+      HSettings* s = toolSettingsFor(t->info.pluginId);
+      t->tool->OnToolDraw(handleOf<HDoc>(d), s, handleOf<HView>(v), handleOf<HDrawCtx>(ctx), nullptr,
+                          toolFlags);
+    }
+  }
+  for (const TagVisit& tv : pluginTags(d)) {
+    if (!stillLive(tv.tag, tv.tagUid) || !tv.tag->inTree || !tv.tag->tagOwner || !ctxLive()) continue;
+    NodeBody* object = tv.tag->tagOwner;
+    ctx->object = object;
+    ctx->helper = globalMatrix(object);
+    InCall onTag(tv.tag);
+    InCall onObject(object);
+    static_cast<TagData*>(tv.tag->plugin)
+        ->DrawTag(handleOf<HNode>(tv.tag), handleOf<HNode>(object), handleOf<HView>(v),
+                  handleOf<HDrawCtx>(ctx));
+  }
+  if (ctxLive()) state().registry.release(ctx);
+  flushDeferredFrees();
+}
+
+void runPendingCycle(DocBody* d) {
+  if (d == nullptr) return;
+  if (d->updatePending) {
+    d->updatePending = false;
+    executeTags(d);
+  }
+  if (d->redrawPending) {
+    d->redrawPending = false;
+    drawPass(d, d->activeView, 2);
+  }
+}
+
+// --- Meshes -------------------------------------------------------------------------
+
+namespace {
+PrimitiveMesher g_mesher = nullptr;
+
+HVec3 orient(HVec3 r, int32_t orientation) {
+  switch (orientation) {
+    case 0:
+    case 1: return {r.y, r.x, r.z};
+    case 4:
+    case 5: return {r.x, r.z, r.y};
+    default: return r;
+  }
+}
+}  // namespace
+
+void setPrimitiveMesher(PrimitiveMesher m) { g_mesher = m; }
+PrimitiveMesher primitiveMesher() { return g_mesher; }
+
+NodeBody* buildPrimitive(int32_t type, const Container& params) {
+  if (g_mesher == nullptr) return nullptr;
+  const ObjectDefaults* defaults = defaultsOf(type);
+  if (defaults == nullptr) return nullptr;
+  Container merged;
+  for (const auto& [key, v] : defaults->params) merged.set(key, cloneValue(v));
+  for (const auto& [key, v] : params.entries) merged.set(key, cloneValue(v));
+  NodeBody* out = newObject(hostapi::HostObj_Polygon);
+  if (!g_mesher(type, merged, *out)) {
+    freeNode(out);
+    return nullptr;
+  }
+  out->name = defaults->name;
+  return out;
+}
+
+NodeBody* cacheOf(NodeBody* o) {
+  if (o->cls != NodeClass::Object || o->type == hostapi::HostObj_Polygon) return nullptr;
+  if (o->cache && o->cacheRevision == o->revision) return o->cache;
+  if (o->cache) {
+    NodeBody* old = o->cache;
+    o->cache = nullptr;
+    freeNode(old);
+  }
+  NodeBody* c = buildPrimitive(o->type, o->params.c());
+  if (c == nullptr) return nullptr;
+  c->freeStanding = false;  // owned by its generator
+  c->local = globalMatrix(o);
+  o->cache = c;
+  o->cacheRevision = o->revision;
+  return c;
+}
+
+bool boundsOf(NodeBody* o, HVec3& centre, HVec3& radius) {
+  centre = radius = HVec3{0, 0, 0};
+  if (o->cls != NodeClass::Object) return false;
+  const NodeBody* mesh = o->type == hostapi::HostObj_Polygon ? o : cacheOf(o);
+  if (mesh && !mesh->points.empty()) {
+    HVec3 lo = mesh->points.front(), hi = lo;
+    for (const HVec3& p : mesh->points) {
+      lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+      hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    }
+    centre = {(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2};
+    radius = {(hi.x - lo.x) / 2, (hi.y - lo.y) / 2, (hi.z - lo.z) / 2};
+    return true;
+  }
+  if (o->type == hostapi::HostObj_Polygon) return true;
+  if (o->type == hostapi::HostObj_Instance) {
+    const Value* v = o->params.c().find(1001);
+    const auto* link = v ? std::get_if<LinkValue>(v) : nullptr;
+    NodeBody* ref = (link && o->doc) ? findInDocument(o->doc, link->elementId) : nullptr;
+    return ref && ref != o && ref->type != hostapi::HostObj_Instance ? boundsOf(ref, centre, radius)
+                                                                      : false;
+  }
+  // No generator mesh: the box the parameters imply (every generator's
+  // bounding box is exactly that box).
+  const Container& p = o->params.c();
+  const int32_t orientation = p.getInt(1300, 2);
+  HVec3 r{0, 0, 0};
+  switch (o->type) {
+    case hostapi::HostObj_Cube: {
+      HVec3 s = p.find(1100) ? p.getVector(1100) : HVec3{200, 200, 200};
+      r = {s.x / 2, s.y / 2, s.z / 2};
+      break;
+    }
+    case hostapi::HostObj_Sphere: {
+      double rad = p.getFloat(1110, 100);
+      r = {rad, rad, rad};
+      if (p.getInt(1112, 0) == 5) {
+        r.y = rad / 2;
+        centre.y = rad / 2;
+      }
+      break;
+    }
+    case hostapi::HostObj_Platonic: {
+      double rad = p.getFloat(1120, 100);
+      r = {rad, rad, rad};
+      break;
+    }
+    case hostapi::HostObj_Cone: {
+      double rad = std::max(p.getFloat(1130, 0), p.getFloat(1131, 100));
+      r = {rad, p.getFloat(1132, 200) / 2, rad};
+      break;
+    }
+    case hostapi::HostObj_Torus: {
+      double ring = p.getFloat(1150, 200), pipe = p.getFloat(1151, 50);
+      r = {ring + pipe, pipe, ring + pipe};
+      break;
+    }
+    case hostapi::HostObj_Disc: {
+      double rad = p.getFloat(1161, 200);
+      r = {rad, 0, rad};
+      break;
+    }
+    case hostapi::HostObj_Tube: {
+      double rad = std::max(p.getFloat(1170, 200), p.getFloat(1171, 100));
+      r = {rad, p.getFloat(1172, 200) / 2, rad};
+      break;
+    }
+    case hostapi::HostObj_Figure: {
+      double h = p.getFloat(1210, 600);
+      r = {h / 6, h / 2, h / 12};
+      break;
+    }
+    case hostapi::HostObj_Pyramid:
+    case hostapi::HostObj_Relief: {
+      HVec3 s = p.getVector(o->type == hostapi::HostObj_Pyramid ? 1220 : 1260);
+      r = {s.x / 2, s.y / 2, s.z / 2};
+      break;
+    }
+    case hostapi::HostObj_Plane: r = {p.getFloat(1230, 400) / 2, 0, p.getFloat(1231, 400) / 2}; break;
+    case hostapi::HostObj_SinglePolygon:
+      r = {p.getFloat(1270, 200) / 2, 0, p.getFloat(1271, 200) / 2};
+      break;
+    case hostapi::HostObj_Cylinder: {
+      double rad = p.getFloat(5000, 50);
+      r = {rad, p.getFloat(5005, 200) / 2, rad};
+      break;
+    }
+    case hostapi::HostObj_Capsule: {
+      double rad = p.getFloat(5200, 50);
+      r = {rad, p.getFloat(5201, 200) / 2, rad};
+      break;
+    }
+    case hostapi::HostObj_OilTank: {
+      double rad = p.getFloat(5100, 100);
+      r = {rad, p.getFloat(5102, 200) / 2, rad};
+      break;
+    }
+    default: return false;
+  }
+  radius = orient(r, orientation);
+  centre = orient(centre, orientation);
+  if (orientation == 1 || orientation == 3 || orientation == 5) centre = {-centre.x, -centre.y, -centre.z};
+  return true;
 }
 
 }  // namespace host

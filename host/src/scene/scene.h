@@ -2,14 +2,19 @@
 //
 // Index
 //   1. Elements: NodeBody (objects, tags, layers), its tree and parameters
-//   2. Views
-//   3. Documents: trees, views, tool settings, snap state
+//   2. Views and drawing contexts
+//   3. Documents: trees, layers, views, tool settings, snap state, undo
 //   4. Conversions between handles and bodies
+//   5. Trees: insertion, removal, cloning, the active object, layers
+//   6. Undo
+//   7. Calls into plug-in elements, tag passes, deferred frees
+//   8. Meshes (the geometry side of the host fills these in)
 #pragma once
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "core.h"
@@ -59,6 +64,38 @@ struct NodeBody : HostObj {
   NodeBody* tagOwner = nullptr;       ///< tags only: the carrying object
 
   NodeData* plugin = nullptr;         ///< plug-in data of a plug-in tag
+
+  /// Stamp of the last time bit value 2 (active) was set; the active object
+  /// of a document is the active one with the highest stamp.
+  uint64_t activation = 0;
+  /// The element's layer (a layer node's ID), or empty.
+  LinkValue layer;
+  /// Module calls running on this element; while above zero a free is deferred.
+  int inCall = 0;
+  /// A free was asked for while in call; done when the call returns.
+  bool freePending = false;
+  /// Tag only: asked to be taken off its object once the execution pass is over.
+  bool removeAfterPass = false;
+  /// Raised by every change that invalidates caches and bounds.
+  uint64_t revision = 1;
+
+  // Polygon data (type 5100; caches of generators too).
+  std::vector<HVec3> points;
+  std::vector<HPolygon> polygons;
+  struct Ngon {
+    std::vector<int32_t> loop;      ///< corner points in order
+    std::vector<int32_t> polygons;  ///< the polygons that tile it
+  };
+  std::vector<Ngon> ngons;
+  std::set<int32_t> pointSelection, edgeSelection, polygonSelection;
+  /// Display-colour override record, when one was stored.
+  std::vector<int32_t> colorRecord;
+  /// Byte block of a variable-data tag (5616).
+  std::vector<uint8_t> tagData;
+
+  /// A generator's polygon object, rebuilt when `cacheRevision` is behind.
+  NodeBody* cache = nullptr;
+  uint64_t cacheRevision = 0;
 };
 
 /// Makes a free-standing object of a host type with its defaults; null for
@@ -79,6 +116,17 @@ struct ViewBody : HostObj {
   OwnedSettings params;
 };
 
+/// The drawing context handed to a tool draw or a tag draw: its view, its
+/// document and the helper matrix (identity for tool draws, the object's
+/// global matrix for tag draws).
+struct DrawCtxBody : HostObj {
+  DrawCtxBody() : HostObj(Kind::DrawContext) {}
+  DocBody* doc = nullptr;
+  ViewBody* view = nullptr;
+  NodeBody* object = nullptr;  ///< the tagged object of a tag draw, else null
+  HMat helper = identityMatrix();
+};
+
 // ===== 3. Documents ==========================================================
 
 /// The host's per-document snap state: settings and one flag per mode.
@@ -90,25 +138,50 @@ struct SnapState {
   std::map<int32_t, bool> modes;
 };
 
+struct UndoEntry;
+struct UndoStep {
+  std::vector<std::shared_ptr<UndoEntry>> entries;
+};
+
 struct DocBody : HostObj {
   DocBody() : HostObj(Kind::Document) {}
   ~DocBody() override;
 
   std::vector<NodeBody*> objects;  ///< top level
+  NodeBody* layerHead = nullptr;   ///< its children are the layers (they nest)
   NodeBody* workPlane = nullptr;   ///< not in the tree
   std::vector<ViewBody*> views;
   ViewBody* activeView = nullptr;
   std::map<int32_t, std::unique_ptr<OwnedSettings>> toolSettings;
   SnapState snap;
   OwnedSettings params;
+
+  // undo
+  std::vector<UndoStep> undoSteps;
+  std::vector<UndoStep> redoSteps;
+  int undoGroupDepth = 0;
+  UndoStep openGroup;
+
+  // scheduling (Sys_PostUpdate / Sys_RedrawViews only set these)
+  bool updatePending = false;
+  bool redrawPending = false;
+  int32_t redrawFlags = 0;
+  int executions = 0;  ///< execution passes run
+  int redraws = 0;     ///< draw passes run
 };
 
 DocBody* newDocument();
 /// The active document's handle, or null.
 HDoc* currentDocument();
 void freeDocument(DocBody* d);
-/// Every element in the document's trees, depth first.
+/// Every element in the document's object tree (objects and their tags),
+/// depth first, over a snapshot of the lists.
 void forEachNode(DocBody* d, const std::function<void(NodeBody*)>& f);
+/// Every layer, depth first.
+void forEachLayer(DocBody* d, const std::function<void(NodeBody*)>& f);
+/// The element with that ID in the document's trees (objects, tags,
+/// layers), or null.
+NodeBody* findInDocument(DocBody* d, uint64_t uid);
 
 // ===== 4. Handles ============================================================
 
@@ -123,5 +196,113 @@ DocBody& docOf(const HDoc* d);
 ViewBody& viewOf(const HView* v);
 /// The parameter container of any element kind (node, view, document).
 Container& paramsOf(const HElement* e);
+/// Object or layer handle (layer operations take both).
+NodeBody& elementOf(const HNode* n, const char* what);
+
+// ===== 5. Trees ==============================================================
+
+/// True while the element hangs anywhere: in a list of a document, under a
+/// parent, or on an object as a tag.
+bool isAttached(const NodeBody* n);
+/// The list that holds `n` (top level, a parent's children, an object's
+/// tags), or null when it hangs nowhere.
+std::vector<NodeBody*>* holdingList(NodeBody* n);
+/// Inserts the free element `n` into the list of `ref`, before or after it.
+void insertBeside(NodeBody* n, NodeBody* ref, bool after);
+/// Inserts the free element `n` under `parent` after `pred` (first when
+/// `pred` is null; last when `last` is set).
+void insertUnder(NodeBody* n, NodeBody* parent, NodeBody* pred, bool last);
+/// Inserts the free object `n` at the top level of `d` after `pred` (first
+/// when `pred` is null).
+void insertTopLevel(DocBody* d, NodeBody* n, NodeBody* pred);
+/// Attaches the free tag `t` to `o` after `pred` (first when null; last when `last`).
+void attachTag(NodeBody* o, NodeBody* t, NodeBody* pred, bool last);
+/// Takes `n` out of wherever it hangs; the caller owns it afterwards.
+void detach(NodeBody* n);
+/// Deep copy with new IDs; `map` (old ID -> new ID) collects the pairs and
+/// remaps links inside the copy. Plug-in tags get fresh plug-in data from
+/// their allocator with the settings copied.
+NodeBody* cloneNode(const NodeBody* n, std::map<uint64_t, uint64_t>* map);
+/// Sets or clears bit value 2; setting stamps the activation counter.
+void setBits(NodeBody* n, int32_t bits);
+/// The active object of the document: the active one with the highest
+/// activation stamp, or null.
+NodeBody* activeObject(DocBody* d);
+/// Active objects in tree order; `topmostOnly` leaves out those under an
+/// active ancestor.
+std::vector<NodeBody*> activeObjects(DocBody* d, bool topmostOnly);
+/// The first object in depth-first order with that name.
+NodeBody* objectNamed(DocBody* d, const std::string& name);
+/// The first layer of that name in the layer tree (depth first).
+NodeBody* layerNamed(DocBody* d, const std::string& name);
+/// Finds a layer by name or makes it (at the end of the top layer list).
+NodeBody* ensureLayer(DocBody* d, const std::string& name);
+/// A free-standing layer node named "Layer".
+NodeBody* newLayer();
+/// Marks the element changed: caches and bounds are rebuilt.
+void touch(NodeBody* n);
+
+// ===== 6. Undo ===============================================================
+
+constexpr int32_t UndoKindChange = 40;
+constexpr int32_t UndoKindNew = 44;
+constexpr int32_t UndoKindTakenOut = 45;
+
+/// Records one entry: a step of its own, or part of the open group.
+void recordUndo(DocBody* d, int32_t kind, NodeBody* n);
+void openUndoGroup(DocBody* d);
+void closeUndoGroup(DocBody* d);
+/// Undoes / redoes the last step; false when there is none.
+bool undo(DocBody* d);
+bool redo(DocBody* d);
+
+// ===== 7. Plug-in calls, passes, deferred frees ===============================
+
+/// Marks the element "in call" for the scope: a free asked for meanwhile
+/// is done when the outermost call on it returns.
+class InCall {
+ public:
+  explicit InCall(NodeBody* n);
+  ~InCall();
+  InCall(const InCall&) = delete;
+  InCall& operator=(const InCall&) = delete;
+
+ private:
+  uint64_t uid_;
+  NodeBody* n_;
+};
+/// Frees a free-standing element now, or later when it is in call.
+void freeOrDefer(NodeBody* n);
+/// Runs the pending frees whose calls have all returned.
+void flushDeferredFrees();
+
+/// The execution pass: every plug-in tag in tree order, stably sorted by
+/// priority element 2; tags that asked to go are removed when it is over.
+void executeTags(DocBody* d);
+/// The draw pass of a view: the active tool's draw (flags given), then the
+/// tag draws. Calls the draw-list hook first.
+void drawPass(DocBody* d, ViewBody* v, int32_t toolFlags);
+/// The view side of the host may hook the start of every draw pass (to
+/// begin a fresh draw list).
+void setDrawPassHook(std::function<void(ViewBody*)> hook);
+/// The scheduling step: execute if an update is pending, then draw the
+/// active view if a redraw is pending.
+void runPendingCycle(DocBody* d);
+
+// ===== 8. Meshes ==============================================================
+
+/// Fills `out` (a polygon object) with the mesh of a primitive type for
+/// `params`; false for a type without a generator. Set by the geometry side
+/// of the host; until then generators answer false.
+using PrimitiveMesher = bool (*)(int32_t type, const Container& params, NodeBody& out);
+void setPrimitiveMesher(PrimitiveMesher m);
+PrimitiveMesher primitiveMesher();
+/// A polygon object with the mesh of `type` for `params` (defaults of the
+/// type under the given values), or null.
+NodeBody* buildPrimitive(int32_t type, const Container& params);
+/// The cache of a generator (rebuilt when the object changed), or null.
+NodeBody* cacheOf(NodeBody* o);
+/// Bounding box of the object in its own space: centre and half size.
+bool boundsOf(NodeBody* o, HVec3& centre, HVec3& radius);
 
 }  // namespace host

@@ -1,6 +1,7 @@
 // Bitmaps (`Bmp_`): RGBA8 images made, read from files and freed by the
 // module. Every bitmap the module gets is free-standing: one it does not free
 // is a leak at unload.
+#include <algorithm>
 #include <filesystem>
 
 #include "files/image.h"
@@ -87,5 +88,30 @@ void Bmp_Size(const HBitmap* b, int32_t* w, int32_t* h) {
 void Bmp_FreeAndClear(HBitmap** b) { freeBitmap(b); }
 
 void Bmp_FreeAndClear2(HBitmap** b) { freeBitmap(b); }
+
+// The separate alpha channel of a bitmap is handed out as the bitmap's own
+// address, so that it is checked like the bitmap and dies with it.
+HAlphaChannel* Bmp_AlphaChannel(HBitmap* b) {
+  BitmapBody& body = bitmapOf(b);
+  return body.hasAlphaChannel ? reinterpret_cast<HAlphaChannel*>(static_cast<HostObj*>(&body)) : nullptr;
+}
+
+HAlphaChannel* Bmp_AddAlphaChannel(HBitmap* b, int32_t bits, int32_t flags) {
+  BitmapBody& body = bitmapOf(b);
+  if (bits != 1 || flags != 0) record("Bmp_AddAlphaChannel " + std::to_string(bits) + " " + std::to_string(flags));
+  if (!body.hasAlphaChannel) {
+    body.hasAlphaChannel = true;
+    body.alpha.assign(static_cast<size_t>(body.width) * static_cast<size_t>(body.height), 255);
+  }
+  return reinterpret_cast<HAlphaChannel*>(static_cast<HostObj*>(&body));
+}
+
+void Bmp_SetPixelAlpha(HAlphaChannel* alpha, int32_t x, int32_t y, int32_t v) {
+  BitmapBody& body = *as<BitmapBody>(alpha, Kind::Bitmap, "alpha channel");
+  if (!body.hasAlphaChannel) fault("Bmp_SetPixelAlpha on a bitmap without an alpha channel");
+  if (x < 0 || y < 0 || x >= body.width || y >= body.height) return;  // outside: nothing to write
+  body.alpha[static_cast<size_t>(y) * static_cast<size_t>(body.width) + static_cast<size_t>(x)] =
+      static_cast<uint8_t>(std::clamp(v, 0, 255));
+}
 
 }  // namespace host::impl

@@ -1,8 +1,24 @@
-// Objects: creation with the type's defaults, global matrices.
+// Objects: creation with the type's defaults, matrices, scale, tags,
+// polygon data, caches and bounds.
+#include <cmath>
+
+#include "hostapi/ids.h"
 #include "scene/scene.h"
 #include "table/impl.h"
 
-namespace host::impl {
+namespace host {
+namespace {
+
+constexpr int32_t kPoints = 5600;
+constexpr int32_t kPolygons = 5604;
+
+double length(const HVec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+HVec3 scaled(const HVec3& v, double s) { return {v.x * s, v.y * s, v.z * s}; }
+
+}  // namespace
+
+namespace impl {
 
 HNode* Obj_New(int32_t type) {
   if (injectFailure("Obj_New")) return nullptr;
@@ -17,4 +33,124 @@ void Obj_SetGlobalMatrix(HNode* o, const HMat* m) {
   setGlobalMatrix(&objectOf(o), *m);
 }
 
-}  // namespace host::impl
+HMat Obj_GetLocalMatrix(HNode* o) { return objectOf(o).local; }
+
+void Obj_SetLocalMatrix(HNode* o, const HMat* m) {
+  if (m == nullptr) fault("null matrix");
+  NodeBody& b = objectOf(o);
+  b.local = *m;
+  touch(&b);
+}
+
+HVec3 Obj_GetScale(HNode* o) {
+  const HMat& m = objectOf(o).local;
+  return {length(m.v1), length(m.v2), length(m.v3)};
+}
+
+void Obj_SetScale(HNode* o, HVec3 scale) {
+  NodeBody& b = objectOf(o);
+  HMat& m = b.local;
+  // An axis of length zero has no direction to keep: it takes the identity's.
+  const HVec3 unit[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  HVec3* axes[3] = {&m.v1, &m.v2, &m.v3};
+  const double want[3] = {scale.x, scale.y, scale.z};
+  for (int i = 0; i < 3; ++i) {
+    const double l = length(*axes[i]);
+    *axes[i] = l > 0 ? scaled(*axes[i], want[i] / l) : scaled(unit[i], want[i]);
+  }
+  touch(&b);
+}
+
+int32_t Obj_ElementCount(HNode* o, int32_t kind) {
+  NodeBody& b = objectOf(o);
+  if (b.type != hostapi::HostObj_Polygon) return 0;
+  if (kind == kPoints) return static_cast<int32_t>(b.points.size());
+  if (kind == kPolygons) return static_cast<int32_t>(b.polygons.size());
+  record("Obj_ElementCount kind " + std::to_string(kind));
+  return 0;
+}
+
+void* Obj_ElementData(HNode* o, int32_t kind) {
+  NodeBody& b = objectOf(o);
+  if (b.type != hostapi::HostObj_Polygon) return nullptr;
+  touch(&b);  // the caller may write through the pointer
+  if (kind == kPoints) return b.points.empty() ? nullptr : b.points.data();
+  if (kind == kPolygons) return b.polygons.empty() ? nullptr : b.polygons.data();
+  return nullptr;
+}
+
+const void* Obj_ElementDataRead(HNode* o, int32_t kind) {
+  NodeBody& b = objectOf(o);
+  if (b.type != hostapi::HostObj_Polygon) return nullptr;
+  if (kind == kPoints) return b.points.empty() ? nullptr : b.points.data();
+  if (kind == kPolygons) return b.polygons.empty() ? nullptr : b.polygons.data();
+  return nullptr;
+}
+
+HVec3 Obj_BoundsCenter(HNode* o) {
+  HVec3 c, r;
+  boundsOf(&objectOf(o), c, r);
+  return c;
+}
+
+HVec3 Obj_BoundsRadius(HNode* o) {
+  HVec3 c, r;
+  boundsOf(&objectOf(o), c, r);
+  return r;
+}
+
+HNode* Obj_GetCache(HNode* o) {
+  NodeBody* c = cacheOf(&objectOf(o));
+  return c ? handleOf<HNode>(c) : nullptr;
+}
+
+HNode* Obj_BuildPrimitiveMesh(HDoc* doc, int32_t type, const HSettings* s, double lod, int32_t flags,
+                              void*) {
+  if (doc) (void)docOf(doc);
+  const Container empty;
+  const Container& params = s ? settingsOf(s).c : empty;
+  NodeBody* mesh = buildPrimitive(type, params);
+  if (mesh == nullptr) {
+    record("Obj_BuildPrimitiveMesh " + std::to_string(type) + ": no generator");
+    return nullptr;
+  }
+  if (lod != 1.0 || flags != 0)
+    record("Obj_BuildPrimitiveMesh lod " + std::to_string(lod) + " flags " + std::to_string(flags));
+  return handleOf<HNode>(mesh);
+}
+
+void Obj_AttachTag(HNode* o, HNode* tag, HNode* pred) {
+  NodeBody& obj = objectOf(o);
+  NodeBody* p = pred ? &tagOf(pred) : nullptr;
+  attachTag(&obj, &tagOf(tag), p, false);
+}
+
+HNode* Obj_FirstTag(HNode* o) {
+  NodeBody& b = objectOf(o);
+  return b.tags.empty() ? nullptr : handleOf<HNode>(b.tags.front());
+}
+
+HNode* Obj_FindTag(HNode* o, int32_t type) {
+  for (NodeBody* t : objectOf(o).tags)
+    if (t->type == type) return handleOf<HNode>(t);
+  return nullptr;
+}
+
+HNode* Obj_CreateAttachedTag(HNode* o, int32_t type) {
+  NodeBody& b = objectOf(o);
+  if (injectFailure("Tag_New")) return nullptr;
+  NodeBody* t = newTag(type);
+  if (t == nullptr) return nullptr;
+  attachTag(&b, t, nullptr, true);
+  return handleOf<HNode>(t);
+}
+
+bool Obj_Call1264(HNode* a, HNode* b) {
+  NodeBody& first = objectOf(a);
+  if (b) (void)objectOf(b);
+  record("Obj_Call1264");
+  return !first.children.empty();
+}
+
+}  // namespace impl
+}  // namespace host

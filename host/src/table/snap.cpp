@@ -1,9 +1,10 @@
 // The snapping library: per-document snap settings and mode flags, the
-// work-plane object, and snap engines (the search itself comes with the
-// snap engine of the scene services).
+// work-plane object, and snap engines (the search itself is in snap/).
 #include "hostapi/ids.h"
 #include "scene/scene.h"
+#include "snap/snapengine.h"
 #include "table/impl.h"
+#include "view/viewstate.h"
 
 namespace host::impl {
 
@@ -12,8 +13,21 @@ namespace {
 struct SnapEngineBody : HostObj {
   SnapEngineBody() : HostObj(Kind::SnapEngine) {}
   HostObj* doc = nullptr;
+  uint64_t docGeneration = 0;
   HostObj* view = nullptr;
+  uint64_t viewGeneration = 0;
+  HMat lastMatrix{};  ///< the frame handed over by Snap_Call40
 };
+
+/// The engine's document and view while both are still alive.
+bool boundScene(const SnapEngineBody& b, DocBody*& doc, ViewBody*& view) {
+  const Registry& reg = state().registry;
+  if (b.doc == nullptr || b.view == nullptr || !reg.isLive(b.doc) || !reg.isLive(b.view)) return false;
+  if (b.doc->generation != b.docGeneration || b.view->generation != b.viewGeneration) return false;
+  doc = static_cast<DocBody*>(b.doc);
+  view = static_cast<ViewBody*>(b.view);
+  return true;
+}
 
 }  // namespace
 
@@ -35,15 +49,26 @@ bool Snap_Init(HSnapEngine* e, HDoc* doc, HView* view, int32_t) {
   SnapEngineBody& b = *as<SnapEngineBody>(e, Kind::SnapEngine, "snap engine");
   if (doc == nullptr || view == nullptr) return false;
   b.doc = &docOf(doc);
+  b.docGeneration = b.doc->generation;
   b.view = &viewOf(view);
+  b.viewGeneration = b.view->generation;
   return true;
 }
 
-bool Snap_SnapPoint(HSnapEngine* e, HVec3, HSnapHit* hit, int32_t) {
-  (void)as<SnapEngineBody>(e, Kind::SnapEngine, "snap engine");
+bool Snap_SnapPoint(HSnapEngine* e, HVec3 p, HSnapHit* hit, int32_t flags) {
+  SnapEngineBody& b = *as<SnapEngineBody>(e, Kind::SnapEngine, "snap engine");
   if (hit == nullptr) fault("null snap hit");
-  record("Snap_SnapPoint");
-  return false;
+  if (flags != 0) record("Snap_SnapPoint flags " + std::to_string(flags));
+  DocBody* doc = nullptr;
+  ViewBody* view = nullptr;
+  // An engine that was never initialised, or whose document or view is
+  // gone, finds nothing.
+  if (!boundScene(b, doc, view)) return false;
+  if (!geo::finite(p)) return false;
+  HSnapHit found = *hit;
+  if (!snap::snapPoint(*doc, *view, p, found)) return false;
+  *hit = found;
+  return true;
 }
 
 bool Snap_ModeIsOn(HDoc* doc, int32_t mode) {
@@ -85,6 +110,26 @@ void Snap_StoreSettings(HDoc* doc, const HSettings* in, int32_t) {
 HNode* Snap_WorkPlaneObject(HDoc* doc) {
   DocBody& d = docOf(doc);
   return d.workPlane ? handleOf<HNode>(d.workPlane) : nullptr;
+}
+
+void Snap_SetWorkPlaneMode(HView* view, int32_t mode) {
+  ViewState& s = viewState(view);
+  s.workPlaneMode = mode;
+  record("Snap_SetWorkPlaneMode " + std::to_string(mode));
+}
+
+bool Snap_Call40(HSnapEngine* e, HDoc* doc, const HMat* m, int32_t flags) {
+  SnapEngineBody& b = *as<SnapEngineBody>(e, Kind::SnapEngine, "snap engine");
+  if (doc != nullptr) (void)docOf(doc);
+  if (m != nullptr) b.lastMatrix = *m;
+  record("Snap_Call40 " + std::to_string(flags));
+  return true;
+}
+
+bool Snap_Call48(HSnapEngine* e) {
+  (void)as<SnapEngineBody>(e, Kind::SnapEngine, "snap engine");
+  record("Snap_Call48");
+  return true;
 }
 
 }  // namespace host::impl

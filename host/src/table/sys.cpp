@@ -31,9 +31,18 @@ HVec3 Sys_HostColor(int32_t id) {
 void Sys_RedrawViews(int32_t flags, int32_t) {
   ++state().redrawRequests;
   record("Sys_RedrawViews " + std::to_string(flags));
+  // Only a flag: the redraw runs at the next scheduling step.
+  if (HostObj* d = state().activeDocument) {
+    DocBody* doc = static_cast<DocBody*>(d);
+    doc->redrawPending = true;
+    doc->redrawFlags = flags;
+  }
 }
 
-void Sys_PostUpdate(int32_t) { ++state().updateRequests; }
+void Sys_PostUpdate(int32_t) {
+  ++state().updateRequests;
+  if (HostObj* d = state().activeDocument) static_cast<DocBody*>(d)->updatePending = true;
+}
 
 bool Sys_SampleInputChannel(int32_t device, int32_t channel, HSettings* out) {
   Container& c = settingsOf(out).c;

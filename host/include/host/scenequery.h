@@ -1,0 +1,74 @@
+// The document as tests and the runner see it: objects, names, parameters,
+// matrices, tags, layers, the active object, undo and redo, and the dumps
+// (scene.json, scene.obj).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+
+namespace host {
+
+class SceneQuery {
+ public:
+  explicit SceneQuery(Host& h) : host_(h) {}
+
+  /// Every object of the active document, depth first.
+  std::vector<HNode*> objects() const;
+  /// The top-level objects, in order.
+  std::vector<HNode*> topLevel() const;
+  /// The first object of that name (depth first), or null.
+  HNode* find(const std::string& name) const;
+  std::string name(HNode* n) const;
+  int32_t type(HNode* n) const;
+  HMat globalMatrix(HNode* o) const;
+  HMat localMatrix(HNode* o) const;
+  HNode* parent(HNode* o) const;
+  std::vector<HNode*> children(HNode* o) const;
+  std::vector<HNode*> tags(HNode* o) const;
+  HNode* tag(HNode* o, int32_t type) const;
+  /// The name of the object's layer, or "" when it has none (or it is gone).
+  std::string layerName(HNode* n) const;
+  /// Parameter reads with the host's conversions (missing: the default).
+  double paramFloat(HNode* n, int32_t id, double def = 0) const;
+  int32_t paramInt(HNode* n, int32_t id, int32_t def = 0) const;
+  bool paramBool(HNode* n, int32_t id, bool def = false) const;
+  HVec3 paramVector(HNode* n, int32_t id) const;
+  bool hasParam(HNode* n, int32_t id) const;
+  /// A polygon object's points and polygons (empty for other types).
+  std::vector<HVec3> points(HNode* o) const;
+  std::vector<HPolygon> polygons(HNode* o) const;
+
+  /// The active object (bit value 2 with the highest activation), or null.
+  HNode* active() const;
+  /// Makes `o` the only active object; null clears every activation.
+  void select(HNode* o);
+
+  /// Layers, depth first; a layer found by name or made at the end of the list.
+  std::vector<HNode*> layers() const;
+  HNode* layer(const std::string& name, bool create);
+
+  /// A free object of a host type, inserted at the top level (last).
+  HNode* addObject(int32_t type, const std::string& name = "");
+
+  bool undo();
+  bool redo();
+  size_t undoDepth() const;
+  size_t redoDepth() const;
+
+  /// The document as JSON: {"objects": [...], "active": NAME|null,
+  /// "undo_depth": N, "tool": {"id": N, "settings": {...}}}; each object
+  /// {"name", "type", "matrix" (global), "params", "tags", "layer", "children"}.
+  std::string sceneJson() const;
+  /// The meshes of the objects in world coordinates as Wavefront OBJ.
+  std::string sceneObj() const;
+  bool writeFile(const std::string& path, const std::string& content, std::string* error = nullptr) const;
+
+ private:
+  Host& host_;
+};
+
+}  // namespace host

@@ -1,0 +1,69 @@
+// Polygon meshes: the parametric primitives' generators and the mesh an
+// object shows (its own points, its generator cache, an instance's
+// reference).
+//
+// Index
+//   1. Mesh and the primitive generators
+//   2. Object meshes
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core.h"
+#include "geom/vecmath.h"
+
+namespace host {
+
+struct NodeBody;
+
+// ===== 1. Meshes and generators ===============================================
+
+struct Mesh {
+  std::vector<HVec3> points;
+  std::vector<HPolygon> polys;  ///< a triangle has c == d
+};
+
+geo::Box meshBounds(const Mesh& m);
+
+/// Parameter of every generator: the axis the shape is built along
+/// (0 +X, 1 -X, 2 +Y default, 3 -Y, 4 +Z, 5 -Z).
+constexpr int32_t Primitive_Orientation = 1300;
+
+/// True for the object types that build their mesh from parameters.
+bool hasGenerator(int32_t type);
+/// Builds the mesh of a primitive type from `params` (missing keys take the
+/// type's defaults). False for types without a generator and for
+/// parameters that are not finite. Segment counts are clamped to sane
+/// ranges so that a huge count cannot exhaust memory.
+bool buildPrimitiveMesh(int32_t type, const Container& params, Mesh& out);
+/// The object-space box that the parameters imply, orientation included.
+/// The generated mesh fills exactly this box when its round segment counts
+/// are multiples of 4 (the defaults are).
+bool primitiveBox(int32_t type, const Container& params, geo::Box& out);
+
+// ===== 2. Object meshes =========================================================
+
+/// The mesh an object shows: its own polygon data, its cache's, or for an
+/// instance its reference's; with the holder and the world matrix it is
+/// shown with.
+struct MeshRef {
+  NodeBody* holder = nullptr;  ///< the polygon object that holds the points
+  HMat world = geo::identity();
+  const std::vector<HVec3>* points = nullptr;
+  const std::vector<HPolygon>* polys = nullptr;
+};
+
+/// False for objects without a mesh (nulls, cameras, lights, splines, an
+/// instance without a reference ...).
+bool objectMesh(NodeBody* o, MeshRef& out);
+
+/// Fills a polygon object with the mesh of a primitive (the scene's
+/// primitive mesher).
+bool meshPrimitiveInto(int32_t type, const Container& params, NodeBody& out);
+
+/// Installs the mesher and the draw-pass hook into the scene (done once at
+/// start-up; safe to repeat).
+void installGeometry();
+
+}  // namespace host

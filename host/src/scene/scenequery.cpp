@@ -1,0 +1,271 @@
+// SceneQuery: the document for tests and the runner, and its dumps.
+#include "host/scenequery.h"
+
+#include <cmath>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "geom/mesh.h"
+#include "hostapi/ids.h"
+#include "scene/scene.h"
+#include "session.h"
+
+namespace host {
+namespace {
+
+DocBody* doc() { return state().activeDocument ? sessionDocument() : nullptr; }
+
+NodeBody* body(HNode* n) { return n ? &nodeOf(n) : nullptr; }
+
+HNode* handle(NodeBody* n) { return n ? handleOf<HNode>(n) : nullptr; }
+
+nlohmann::json finite(double v) { return std::isfinite(v) ? nlohmann::json(v) : nlohmann::json(nullptr); }
+
+nlohmann::json vec(const HVec3& v) { return nlohmann::json::array({finite(v.x), finite(v.y), finite(v.z)}); }
+
+nlohmann::json valueJson(const Value& v, DocBody* d) {
+  struct Visitor {
+    DocBody* d;
+    nlohmann::json operator()(std::monostate) const { return nullptr; }
+    nlohmann::json operator()(bool b) const { return b; }
+    nlohmann::json operator()(int32_t i) const { return i; }
+    nlohmann::json operator()(double r) const { return finite(r); }
+    nlohmann::json operator()(const HVec3& p) const { return vec(p); }
+    nlohmann::json operator()(const std::string& s) const { return s; }
+    nlohmann::json operator()(const LinkValue& l) const {
+      NodeBody* n = d ? findInDocument(d, l.elementId) : nullptr;
+      return nlohmann::json{{"link", n ? nlohmann::json(n->name) : nlohmann::json(nullptr)}};
+    }
+    nlohmann::json operator()(const ContainerPtr& c) const {
+      nlohmann::json o = nlohmann::json::object();
+      if (c)
+        for (const auto& [k, x] : c->entries) o[std::to_string(k)] = std::visit(*this, x);
+      return o;
+    }
+    nlohmann::json operator()(const HPriority& p) const {
+      return nlohmann::json::array({p.element[0], p.element[1], p.element[2], p.element[3]});
+    }
+  };
+  return std::visit(Visitor{d}, v);
+}
+
+nlohmann::json containerJson(const Container& c, DocBody* d) {
+  nlohmann::json o = nlohmann::json::object();
+  for (const auto& [k, v] : c.entries) o[std::to_string(k)] = valueJson(v, d);
+  return o;
+}
+
+std::string layerNameOf(const NodeBody* n, DocBody* d) {
+  if (n->layer.elementId == 0 || !d) return "";
+  NodeBody* l = findInDocument(d, n->layer.elementId);
+  return (l && l->cls == NodeClass::Layer) ? l->name : "";
+}
+
+nlohmann::json objectJson(NodeBody* o, DocBody* d) {
+  const HMat m = globalMatrix(o);
+  nlohmann::json j;
+  j["name"] = o->name;
+  j["type"] = o->type;
+  j["matrix"] = {{"off", vec(m.off)}, {"v1", vec(m.v1)}, {"v2", vec(m.v2)}, {"v3", vec(m.v3)}};
+  j["params"] = containerJson(o->params.c(), d);
+  j["tags"] = nlohmann::json::array();
+  for (NodeBody* t : o->tags)
+    j["tags"].push_back({{"type", t->type}, {"name", t->name}, {"params", containerJson(t->params.c(), d)}});
+  const std::string layer = layerNameOf(o, d);
+  j["layer"] = layer.empty() ? nlohmann::json(nullptr) : nlohmann::json(layer);
+  j["children"] = nlohmann::json::array();
+  for (NodeBody* c : o->children) j["children"].push_back(objectJson(c, d));
+  if (o->type == hostapi::HostObj_Polygon) {
+    j["points"] = o->points.size();
+    j["polygons"] = o->polygons.size();
+  }
+  return j;
+}
+
+HVec3 apply(const HMat& m, const HVec3& p) {
+  return {m.off.x + p.x * m.v1.x + p.y * m.v2.x + p.z * m.v3.x,
+          m.off.y + p.x * m.v1.y + p.y * m.v2.y + p.z * m.v3.y,
+          m.off.z + p.x * m.v1.z + p.y * m.v2.z + p.z * m.v3.z};
+}
+
+}  // namespace
+
+std::vector<HNode*> SceneQuery::objects() const {
+  std::vector<HNode*> out;
+  if (DocBody* d = doc())
+    forEachNode(d, [&](NodeBody* n) {
+      if (n->cls == NodeClass::Object) out.push_back(handle(n));
+    });
+  return out;
+}
+
+std::vector<HNode*> SceneQuery::topLevel() const {
+  std::vector<HNode*> out;
+  if (DocBody* d = doc())
+    for (NodeBody* o : d->objects) out.push_back(handle(o));
+  return out;
+}
+
+HNode* SceneQuery::find(const std::string& name) const {
+  DocBody* d = doc();
+  return d ? handle(objectNamed(d, name)) : nullptr;
+}
+
+std::string SceneQuery::name(HNode* n) const { return body(n)->name; }
+int32_t SceneQuery::type(HNode* n) const { return body(n)->type; }
+HMat SceneQuery::globalMatrix(HNode* o) const { return host::globalMatrix(body(o)); }
+HMat SceneQuery::localMatrix(HNode* o) const { return body(o)->local; }
+
+HNode* SceneQuery::parent(HNode* o) const {
+  NodeBody* p = body(o)->parent;
+  return (p && p->cls == NodeClass::Object) ? handle(p) : nullptr;
+}
+
+std::vector<HNode*> SceneQuery::children(HNode* o) const {
+  std::vector<HNode*> out;
+  for (NodeBody* c : body(o)->children) out.push_back(handle(c));
+  return out;
+}
+
+std::vector<HNode*> SceneQuery::tags(HNode* o) const {
+  std::vector<HNode*> out;
+  for (NodeBody* t : body(o)->tags) out.push_back(handle(t));
+  return out;
+}
+
+HNode* SceneQuery::tag(HNode* o, int32_t type) const {
+  for (NodeBody* t : body(o)->tags)
+    if (t->type == type) return handle(t);
+  return nullptr;
+}
+
+std::string SceneQuery::layerName(HNode* n) const { return layerNameOf(body(n), doc()); }
+
+double SceneQuery::paramFloat(HNode* n, int32_t id, double def) const { return body(n)->params.c().getFloat(id, def); }
+int32_t SceneQuery::paramInt(HNode* n, int32_t id, int32_t def) const { return body(n)->params.c().getInt(id, def); }
+bool SceneQuery::paramBool(HNode* n, int32_t id, bool def) const { return body(n)->params.c().getBool(id, def); }
+HVec3 SceneQuery::paramVector(HNode* n, int32_t id) const { return body(n)->params.c().getVector(id); }
+bool SceneQuery::hasParam(HNode* n, int32_t id) const { return body(n)->params.c().find(id) != nullptr; }
+std::vector<HVec3> SceneQuery::points(HNode* o) const { return body(o)->points; }
+std::vector<HPolygon> SceneQuery::polygons(HNode* o) const { return body(o)->polygons; }
+
+HNode* SceneQuery::active() const {
+  DocBody* d = doc();
+  return d ? handle(activeObject(d)) : nullptr;
+}
+
+void SceneQuery::select(HNode* o) {
+  DocBody* d = doc();
+  if (!d) return;
+  forEachNode(d, [](NodeBody* n) {
+    if (n->cls == NodeClass::Object) setBits(n, n->bits & ~2);
+  });
+  if (o) {
+    NodeBody* b = body(o);
+    setBits(b, b->bits | 2);
+  }
+}
+
+std::vector<HNode*> SceneQuery::layers() const {
+  std::vector<HNode*> out;
+  if (DocBody* d = doc()) forEachLayer(d, [&](NodeBody* l) { out.push_back(handle(l)); });
+  return out;
+}
+
+HNode* SceneQuery::layer(const std::string& name, bool create) {
+  DocBody* d = doc();
+  if (!d) return nullptr;
+  return handle(create ? ensureLayer(d, name) : layerNamed(d, name));
+}
+
+HNode* SceneQuery::addObject(int32_t type, const std::string& name) {
+  DocBody* d = doc();
+  if (!d) return nullptr;
+  NodeBody* o = newObject(type);
+  if (!o) return nullptr;
+  if (!name.empty()) o->name = name;
+  insertTopLevel(d, o, d->objects.empty() ? nullptr : d->objects.back());
+  return handle(o);
+}
+
+bool SceneQuery::undo() {
+  DocBody* d = doc();
+  return d && host::undo(d);
+}
+bool SceneQuery::redo() {
+  DocBody* d = doc();
+  return d && host::redo(d);
+}
+size_t SceneQuery::undoDepth() const {
+  DocBody* d = doc();
+  return d ? d->undoSteps.size() : 0;
+}
+size_t SceneQuery::redoDepth() const {
+  DocBody* d = doc();
+  return d ? d->redoSteps.size() : 0;
+}
+
+std::string SceneQuery::sceneJson() const {
+  DocBody* d = doc();
+  nlohmann::json j;
+  j["objects"] = nlohmann::json::array();
+  j["active"] = nullptr;
+  j["undo_depth"] = 0;
+  j["tool"] = nullptr;
+  if (d) {
+    for (NodeBody* o : d->objects) j["objects"].push_back(objectJson(o, d));
+    if (NodeBody* a = activeObject(d)) j["active"] = a->name;
+    j["undo_depth"] = d->undoSteps.size();
+    j["layers"] = nlohmann::json::array();
+    forEachLayer(d, [&](NodeBody* l) { j["layers"].push_back(l->name); });
+  }
+  if (ToolEntry* t = activeToolEntry()) {
+    nlohmann::json tool;
+    tool["id"] = t->info.pluginId;
+    tool["name"] = t->info.name;
+    tool["settings"] = d ? containerJson(settingsOf(toolSettingsFor(t->info.pluginId)).c, d)
+                         : nlohmann::json::object();
+    j["tool"] = tool;
+  }
+  return j.dump(2);
+}
+
+std::string SceneQuery::sceneObj() const {
+  std::ostringstream out;
+  out.precision(10);
+  out << "# mvhost scene, world coordinates\n";
+  DocBody* d = doc();
+  if (!d) return out.str();
+  size_t base = 1;
+  forEachNode(d, [&](NodeBody* o) {
+    if (o->cls != NodeClass::Object) return;
+    MeshRef ref;
+    if (!objectMesh(o, ref) || !ref.points || !ref.polys || ref.points->empty()) return;
+    out << "o " << o->name << "\n";
+    for (const HVec3& p : *ref.points) {
+      const HVec3 w = apply(ref.world, p);
+      out << "v " << w.x << " " << w.y << " " << w.z << "\n";
+    }
+    for (const HPolygon& f : *ref.polys) {
+      out << "f " << base + static_cast<size_t>(f.a) << " " << base + static_cast<size_t>(f.b) << " "
+          << base + static_cast<size_t>(f.c);
+      if (f.d != f.c) out << " " << base + static_cast<size_t>(f.d);
+      out << "\n";
+    }
+    base += ref.points->size();
+  });
+  return out.str();
+}
+
+bool SceneQuery::writeFile(const std::string& path, const std::string& content, std::string* error) const {
+  std::ofstream f(path, std::ios::binary);
+  if (f) f << content;
+  if (!f) {
+    if (error) *error = "cannot write " + path;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace host

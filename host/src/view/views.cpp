@@ -1,0 +1,292 @@
+// The views facet (host/views.h): view set-up, projection, draw lists and
+// pictures of a view.
+#include "host/views.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "geom/mesh.h"
+#include "hostapi/ids.h"
+#include "session.h"
+#include "view/viewstate.h"
+
+namespace host::views {
+
+using namespace geo;
+
+// --- Set-up and projection --------------------------------------------------------
+
+void setKind(HView* view, int32_t kind) {
+  ViewBody& v = viewOf(view);
+  v.projection = kind;
+  applyKindDefaults(viewState(v), kind);
+}
+
+void setCamera(HView* view, const HMat& m) {
+  ViewState& s = viewState(view);
+  s.camera = m;
+  s.cameraInverse = invert(m);
+  touch(s);
+}
+
+HMat camera(HView* view) { return viewState(view).camera; }
+
+void setProjection(HView* view, const HProjection& p) {
+  ViewState& s = viewState(view);
+  s.proj = p;
+  touch(s);
+}
+
+HProjection projection(HView* view) { return viewState(view).proj; }
+
+void setSize(HView* view, int32_t width, int32_t height) {
+  ViewState& s = viewState(view);
+  width = std::clamp(width, 1, 16384);
+  height = std::clamp(height, 1, 16384);
+  s.proj.ox += (width - s.width) / 2.0;
+  s.proj.oy += (height - s.height) / 2.0;
+  s.width = width;
+  s.height = height;
+  touch(s);
+}
+
+void size(HView* view, int32_t& width, int32_t& height) {
+  const ViewState& s = viewState(view);
+  width = s.width;
+  height = s.height;
+}
+
+int32_t workPlaneMode(HView* view) { return viewState(view).workPlaneMode; }
+
+HVec3 worldToScreen(HView* view, HVec3 p) { return projectPoint(viewState(view), p); }
+HVec3 screenToWorld(HView* view, HVec3 s) { return unprojectPoint(viewState(view), s); }
+
+// --- Drawing ------------------------------------------------------------------------
+
+void beginRedraw(HView* view) {
+  ViewState& s = viewState(view);
+  s.drawList.clear();
+  s.pen = {1, 1, 1};
+  s.transform = identity();
+  s.drawParams.clear();
+}
+
+const std::vector<DrawEntry>& drawList(HView* view) { return viewState(view).drawList; }
+
+std::vector<DrawEntry> entries(HView* view, const std::string& op) {
+  std::vector<DrawEntry> out;
+  for (const DrawEntry& e : viewState(view).drawList)
+    if (e.op == op) out.push_back(e);
+  return out;
+}
+
+HDrawCtx* newDrawContext(HDoc* doc, const HMat& helper) {
+  DrawCtxBody* c = state().registry.make<DrawCtxBody>();
+  c->doc = doc ? &docOf(doc) : nullptr;
+  c->helper = helper;
+  return handleOf<HDrawCtx>(c);
+}
+
+void freeDrawContext(HDrawCtx* ctx) {
+  if (ctx == nullptr) return;
+  state().registry.release(&drawCtxOf(ctx));
+}
+
+// --- Pictures ------------------------------------------------------------------------
+
+namespace {
+
+struct Canvas {
+  int32_t w, h;
+  std::vector<uint8_t> px;  // RGB
+  void set(int32_t x, int32_t y, const uint8_t c[3]) {
+    if (x < 0 || y < 0 || x >= w || y >= h) return;
+    uint8_t* p = &px[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 3];
+    p[0] = c[0];
+    p[1] = c[1];
+    p[2] = c[2];
+  }
+  void line2(double ax, double ay, double bx, double by, const uint8_t c[3]) {
+    if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) || !std::isfinite(by)) return;
+    // Clip to a generous frame first so that far-off points cost nothing.
+    const double lim = 4.0 * (w + h);
+    if ((ax < -lim && bx < -lim) || (ay < -lim && by < -lim) || (ax > lim && bx > lim) || (ay > lim && by > lim))
+      return;
+    const double steps = std::min(std::max(std::fabs(bx - ax), std::fabs(by - ay)), 4.0 * lim);
+    const int32_t n = std::max(1, static_cast<int32_t>(std::ceil(steps)));
+    for (int32_t k = 0; k <= n; ++k) {
+      const double t = static_cast<double>(k) / n;
+      set(static_cast<int32_t>(std::lround(ax + (bx - ax) * t)), static_cast<int32_t>(std::lround(ay + (by - ay) * t)),
+          c);
+    }
+  }
+  void square(double x, double y, int32_t r, const uint8_t c[3]) {
+    if (!std::isfinite(x) || !std::isfinite(y)) return;
+    const int32_t cx = static_cast<int32_t>(std::lround(x)), cy = static_cast<int32_t>(std::lround(y));
+    for (int32_t j = -r; j <= r; ++j)
+      for (int32_t i = -r; i <= r; ++i) set(cx + i, cy + j, c);
+  }
+  void circle(double x, double y, double r, const uint8_t c[3]) {
+    if (!std::isfinite(r) || r < 0 || r > 4.0 * (w + h)) return;
+    const int32_t n = std::max(16, static_cast<int32_t>(r * 7));
+    for (int32_t k = 0; k < n; ++k) {
+      const double a = 2 * M_PI * k / n;
+      set(static_cast<int32_t>(std::lround(x + r * std::cos(a))), static_cast<int32_t>(std::lround(y + r * std::sin(a))),
+          c);
+    }
+  }
+};
+
+void rgbOf(HVec3 v, uint8_t out[3]) {
+  const double c[3] = {v.x, v.y, v.z};
+  for (int i = 0; i < 3; ++i)
+    out[i] = static_cast<uint8_t>(std::clamp(std::isfinite(c[i]) ? c[i] : 1.0, 0.0, 1.0) * 255.0 + 0.5);
+}
+
+void line3(Canvas& cv, const ViewState& vs, HVec3 a, HVec3 b, const uint8_t c[3]) {
+  const double da = depthOf(vs, a), db = depthOf(vs, b);
+  constexpr double kNear = 1e-3;
+  if (da <= kNear && db <= kNear) return;
+  if (da < kNear) a = a + (b - a) * ((kNear - da) / (db - da));
+  if (db < kNear) b = b + (a - b) * ((kNear - db) / (da - db));
+  const HVec3 sa = projectPoint(vs, a), sb = projectPoint(vs, b);
+  cv.line2(sa.x, sa.y, sb.x, sb.y, c);
+}
+
+void wire(Canvas& cv, const ViewState& vs, const std::vector<HVec3>& pts, const std::vector<HPolygon>& polys,
+          const HMat& m, const uint8_t c[3]) {
+  size_t budget = 2000000;  // sides drawn at most
+  for (const HPolygon& q : polys) {
+    const int32_t k[4] = {q.a, q.b, q.c, q.d};
+    for (int s = 0; s < 4; ++s) {
+      const int32_t i = k[s], j = k[(s + 1) % 4];
+      if (i == j || i < 0 || j < 0 || size_t(i) >= pts.size() || size_t(j) >= pts.size()) continue;
+      if (budget-- == 0) return;
+      line3(cv, vs, apply(m, pts[size_t(i)]), apply(m, pts[size_t(j)]), c);
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<uint8_t> renderRgb(HView* view, HDoc* doc, int32_t& width, int32_t& height) {
+  const ViewState& vs = viewState(view);
+  Canvas cv{vs.width, vs.height, {}};
+  cv.px.assign(static_cast<size_t>(cv.w) * static_cast<size_t>(cv.h) * 3, 0);
+  for (size_t i = 0; i < cv.px.size(); i += 3) {
+    cv.px[i] = 44;
+    cv.px[i + 1] = 46;
+    cv.px[i + 2] = 52;
+  }
+  DocBody* d = doc ? &docOf(doc) : nullptr;
+  // The work-plane grid, 100 units apart.
+  if (d != nullptr && d->workPlane != nullptr) {
+    const HMat wp = globalMatrix(d->workPlane);
+    const uint8_t grid[3] = {70, 72, 80}, axisX[3] = {150, 60, 60}, axisZ[3] = {60, 60, 150};
+    for (int k = -10; k <= 10; ++k) {
+      const double t = k * 100.0;
+      line3(cv, vs, apply(wp, {t, 0, -1000}), apply(wp, {t, 0, 1000}), k == 0 ? axisZ : grid);
+      line3(cv, vs, apply(wp, {-1000, 0, t}), apply(wp, {1000, 0, t}), k == 0 ? axisX : grid);
+    }
+  }
+  // The scene's objects as wireframes.
+  if (d != nullptr) {
+    const uint8_t objColour[3] = {185, 185, 190};
+    forEachNode(d, [&](NodeBody* n) {
+      if (n->cls != NodeClass::Object || !n->inTree) return;
+      MeshRef ref;
+      if (objectMesh(n, ref)) wire(cv, vs, *ref.points, *ref.polys, ref.world, objColour);
+    });
+  }
+  // The draw list on top.
+  for (const DrawEntry& e : vs.drawList) {
+    uint8_t pen[3];
+    rgbOf(e.pen, pen);
+    const auto& a = e.args;
+    const HMat& t = e.transform;
+    if (e.op == "line" && a.size() >= 6) {
+      line3(cv, vs, apply(t, {a[0], a[1], a[2]}), apply(t, {a[3], a[4], a[5]}), pen);
+    } else if (e.op == "handle" && a.size() >= 3) {
+      const HVec3 p = apply(t, {a[0], a[1], a[2]});
+      if (depthOf(vs, p) > 0.0) {
+        const HVec3 s = projectPoint(vs, p);
+        cv.square(s.x, s.y, 2, pen);
+      }
+    } else if (e.op == "handle2d" && a.size() >= 2) {
+      cv.square(a[0], a[1], 2, pen);
+    } else if (e.op == "line2d" && a.size() >= 6) {
+      cv.line2(a[0], a[1], a[3], a[4], pen);
+    } else if (e.op == "circle2d" && a.size() >= 3) {
+      cv.circle(a[0], a[1], a[2], pen);
+    } else if (e.op == "polygonObject") {
+      uint8_t col[3];
+      rgbOf(e.colour, col);
+      wire(cv, vs, e.worldPoints, e.polygons, identity(), col);
+    } else if (e.op == "surfaceMarker") {
+      const HMat& m = e.matrix;
+      line3(cv, vs, m.off, m.off + m.v1, pen);
+      line3(cv, vs, m.off, m.off + m.v2, pen);
+      line3(cv, vs, m.off, m.off + m.v3, pen);
+    } else if (e.op == "texturedPolygon" && a.size() >= 3 && e.imageWidth > 0) {
+      // Screen-space label quad: the image at its first corner.
+      const int32_t x0 = static_cast<int32_t>(std::lround(a[0])), y0 = static_cast<int32_t>(std::lround(a[1]));
+      for (int32_t y = 0; y < e.imageHeight; ++y)
+        for (int32_t x = 0; x < e.imageWidth; ++x) {
+          const size_t i = static_cast<size_t>(y) * static_cast<size_t>(e.imageWidth) + static_cast<size_t>(x);
+          const double alpha = e.imageAlpha.empty() ? 1.0 : e.imageAlpha[i] / 255.0;
+          const int32_t tx = x0 + x, ty = y0 + y;
+          if (tx < 0 || ty < 0 || tx >= cv.w || ty >= cv.h) continue;
+          uint8_t* p = &cv.px[(static_cast<size_t>(ty) * static_cast<size_t>(cv.w) + static_cast<size_t>(tx)) * 3];
+          for (int c = 0; c < 3; ++c)
+            p[c] = static_cast<uint8_t>(p[c] * (1 - alpha) + e.imageRgba[i * 4 + static_cast<size_t>(c)] * alpha);
+        }
+    }
+  }
+  width = cv.w;
+  height = cv.h;
+  return std::move(cv.px);
+}
+
+bool renderPng(HView* view, HDoc* doc, const std::string& path, std::string* error) {
+  int32_t w = 0, h = 0;
+  std::vector<uint8_t> rgb = renderRgb(view, doc, w, h);
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) {
+    if (error) *error = "cannot open " + path + " for writing";
+    return false;
+  }
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  std::vector<png_bytep> rows(static_cast<size_t>(h));
+  for (int32_t y = 0; y < h; ++y) rows[static_cast<size_t>(y)] = &rgb[static_cast<size_t>(y) * static_cast<size_t>(w) * 3];
+  bool ok = png != nullptr && info != nullptr;
+  if (ok && setjmp(png_jmpbuf(png)) == 0) {
+    png_init_io(png, f);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+  } else {
+    ok = false;
+  }
+  png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+  if (std::fclose(f) != 0) ok = false;
+  if (!ok && error) *error = "cannot write the picture to " + path;
+  return ok;
+}
+
+// --- Polygon objects ------------------------------------------------------------------
+
+void setPolygonObject(HNode* object, std::vector<HVec3> points, std::vector<HPolygon> polygons) {
+  NodeBody& n = objectOf(object);
+  if (n.type != hostapi::HostObj_Polygon) fault("setPolygonObject: not a polygon object");
+  n.points = std::move(points);
+  n.polygons = std::move(polygons);
+  touch(&n);
+}
+
+}  // namespace host::views

@@ -1,0 +1,624 @@
+// Parsing and replaying runner sessions.
+#include "session.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "host/dialogs.h"
+#include "host/events.h"
+#include "host/host.h"
+#include "host/panel.h"
+#include "host/scenequery.h"
+#include "host/views.h"
+#include "hostapi/ids.h"
+
+namespace mvrun {
+namespace {
+
+constexpr int32_t kCancelKey = 61723;
+
+std::vector<std::string> split(const std::string& line) {
+  std::vector<std::string> out;
+  std::istringstream in(line);
+  std::string w;
+  while (in >> w) out.push_back(w);
+  return out;
+}
+
+bool toNumber(const std::string& s, double& v) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  v = std::strtod(s.c_str(), &end);
+  return end == s.c_str() + s.size() && std::isfinite(v);
+}
+
+bool toInt(const std::string& s, int32_t& v) {
+  double d = 0;
+  if (!toNumber(s, d) || d != std::floor(d) || std::fabs(d) > 2147483647.0) return false;
+  v = static_cast<int32_t>(d);
+  return true;
+}
+
+struct LineError {
+  std::string message;
+};
+
+/// Reads a point at words[i] (one word "@X,Y,Z" or two numbers); advances i.
+Point readPoint(const std::vector<std::string>& w, size_t& i, const char* what) {
+  Point p;
+  if (i >= w.size()) throw LineError{std::string("missing ") + what};
+  if (w[i][0] == '@') {
+    std::string rest = w[i].substr(1);
+    std::vector<std::string> parts;
+    std::stringstream ss(rest);
+    std::string part;
+    while (std::getline(ss, part, ',')) parts.push_back(part);
+    if (parts.size() != 3 || !toNumber(parts[0], p.x) || !toNumber(parts[1], p.y) || !toNumber(parts[2], p.z))
+      throw LineError{std::string("a world point is @X,Y,Z, got ") + w[i]};
+    p.world = true;
+    ++i;
+    return p;
+  }
+  if (i + 1 >= w.size() || !toNumber(w[i], p.x) || !toNumber(w[i + 1], p.y))
+    throw LineError{std::string(what) + " must be pixels X Y or a world point @X,Y,Z"};
+  i += 2;
+  return p;
+}
+
+void requireEnd(const std::vector<std::string>& w, size_t i) {
+  if (i < w.size()) throw LineError{"unexpected '" + w[i] + "'"};
+}
+
+HVec3 readVec(const std::vector<std::string>& w, size_t& i, const std::string& what) {
+  HVec3 v{};
+  if (i + 3 > w.size() || !toNumber(w[i], v.x) || !toNumber(w[i + 1], v.y) || !toNumber(w[i + 2], v.z))
+    throw LineError{what + " needs three numbers"};
+  i += 3;
+  return v;
+}
+
+const std::map<std::string, int32_t>& viewKinds() {
+  static const std::map<std::string, int32_t> kinds = {{"perspective", 0}, {"left", 2}, {"right", 3},
+                                                       {"front", 4},       {"back", 5}, {"top", 6},
+                                                       {"bottom", 7}};
+  return kinds;
+}
+
+/// Checks one command's words; throws LineError with what is wrong.
+void check(Command& c) {
+  const auto& w = c.words;
+  size_t i = 0;
+  const std::string& n = c.name;
+  if (n == "view") {
+    if (w.empty() || !viewKinds().count(w[0])) throw LineError{"view needs perspective|top|front|right|left|back|bottom"};
+    i = 1;
+    while (i < w.size()) {
+      if (w[i] == "size") {
+        int32_t a = 0, b = 0;
+        if (i + 2 >= w.size() || !toInt(w[i + 1], a) || !toInt(w[i + 2], b) || a < 1 || b < 1 || a > 8192 || b > 8192)
+          throw LineError{"view size needs two whole numbers from 1 to 8192"};
+        i += 3;
+      } else if (w[i] == "camera" || w[i] == "target") {
+        ++i;
+        readVec(w, i, "view " + w[i - 1]);
+      } else {
+        throw LineError{"unexpected '" + w[i] + "' in view"};
+      }
+    }
+  } else if (n == "scene") {
+    if (w.size() < 2 || w[0] != "add") throw LineError{"scene needs: add cube|plane|polygon ..."};
+    if (w[1] != "cube" && w[1] != "plane" && w[1] != "polygon") throw LineError{"unknown object kind '" + w[1] + "'"};
+    i = 2;
+    while (i < w.size()) {
+      if (w[i] == "name") {
+        if (i + 1 >= w.size()) throw LineError{"name needs a value"};
+        i += 2;
+      } else if (w[i] == "at" || w[i] == "size") {
+        ++i;
+        readVec(w, i, w[i - 1]);
+      } else {
+        throw LineError{"unexpected '" + w[i] + "' in scene add"};
+      }
+    }
+  } else if (n == "tool") {
+    if (w.size() != 1) throw LineError{"tool needs a name or a plug-in ID"};
+  } else if (n == "set") {
+    int32_t id = 0;
+    if (w.size() < 2 || !toInt(w[0], id)) throw LineError{"set needs ID VALUE"};
+  } else if (n == "command") {
+    int32_t id = 0;
+    if (w.size() != 1 || !toInt(w[0], id)) throw LineError{"command needs one numeric ID"};
+  } else if (n == "hover" || n == "click" || n == "press") {
+    c.points.push_back(readPoint(w, i, "the point"));
+    requireEnd(w, i);
+  } else if (n == "drag") {
+    c.points.push_back(readPoint(w, i, "the start point"));
+    c.points.push_back(readPoint(w, i, "the end point"));
+    if (i < w.size()) {
+      int32_t steps = 0;
+      if (w[i] != "steps" || i + 1 >= w.size() || !toInt(w[i + 1], steps) || steps < 1 || steps > 10000)
+        throw LineError{"drag takes 'steps N' with N from 1 to 10000"};
+      c.steps = steps;
+      i += 2;
+    }
+    requireEnd(w, i);
+  } else if (n == "qualifier") {
+    static const std::set<std::string> names = {"none", "combine", "anglesnap", "height"};
+    int32_t bits = 0;
+    if (w.size() != 1 || (!names.count(w[0]) && !toInt(w[0], bits)))
+      throw LineError{"qualifier needs none|combine|anglesnap|height or a number"};
+  } else if (n == "key") {
+    int32_t code = 0;
+    if (w.size() != 1 || (w[0] != "cancel" && !toInt(w[0], code))) throw LineError{"key needs cancel or a key code"};
+  } else if (n == "dialog") {
+    int32_t id = 0;
+    if (w.size() == 2 && w[0] == "press") {
+      if (!toInt(w[1], id)) throw LineError{"dialog press needs a numeric gadget ID"};
+    } else if (w.size() < 2 || !toInt(w[0], id)) {
+      throw LineError{"dialog needs FIELD-ID VALUE or press BUTTON-ID"};
+    }
+  } else if (n == "select") {
+    if (w.size() != 1) throw LineError{"select needs a name or none"};
+  } else if (n == "undo" || n == "redo") {
+    requireEnd(w, 0);
+  } else if (n == "dump" || n == "render") {
+    if (w.size() != 1) throw LineError{n + " needs one file name"};
+  } else {
+    throw LineError{"unknown command '" + n + "'"};
+  }
+}
+
+std::string joinFrom(const std::vector<std::string>& w, size_t from) {
+  std::string s;
+  for (size_t i = from; i < w.size(); ++i) s += (i > from ? " " : "") + w[i];
+  return s;
+}
+
+std::string fail(int line, const std::string& message) { return "line " + std::to_string(line) + ": " + message; }
+
+HVec3 sub(HVec3 a, HVec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+HVec3 cross(HVec3 a, HVec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+HVec3 unit(HVec3 v) {
+  const double l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  return l > 0 ? HVec3{v.x / l, v.y / l, v.z / l} : v;
+}
+
+/// A camera frame at `eye` looking at `target` (x right, y up, z viewing).
+HMat lookAt(HVec3 eye, HVec3 target) {
+  HVec3 z = unit(sub(target, eye));
+  HVec3 up{0, 1, 0};
+  if (std::fabs(z.y) > 0.999) up = {0, 0, 1};
+  HVec3 x = unit(cross(up, z));
+  HVec3 y = cross(z, x);
+  return {eye, x, y, z};
+}
+
+class Runner {
+ public:
+  Runner(host::Host& h, const RunOptions& o, std::ostream& out)
+      : h_(h), options_(o), out_(out), events_(h), dialogs_(h), scene_(h), panel_(h) {}
+
+  std::optional<std::string> run(const std::vector<Command>& commands) {
+    for (const Command& c : commands) {
+      const size_t errorsBefore = h_.errors().size();
+      std::string message;
+      if (!step(c, message)) return fail(c.line, message);
+      if (h_.errors().size() > errorsBefore)
+        return fail(c.line, "host error: " + h_.errors()[errorsBefore]);
+      reportNewObjects();
+    }
+    return std::nullopt;
+  }
+
+  void reportNewObjects() {
+    for (HNode* o : scene_.objects()) {
+      if (!seen_.insert(o).second) continue;
+      const HMat m = scene_.globalMatrix(o);
+      out_ << "created " << scene_.name(o) << " type " << scene_.type(o) << " at (" << m.off.x << ", "
+           << m.off.y << ", " << m.off.z << ")";
+      if (scene_.hasParam(o, 1100)) {
+        HVec3 s = scene_.paramVector(o, 1100);
+        out_ << " size (" << s.x << ", " << s.y << ", " << s.z << ")";
+      }
+      out_ << " tags " << scene_.tags(o).size();
+      const std::string layer = scene_.layerName(o);
+      if (!layer.empty()) out_ << " layer " << layer;
+      out_ << "\n";
+    }
+  }
+
+  void markSeen() {
+    for (HNode* o : scene_.objects()) seen_.insert(o);
+  }
+
+ private:
+  bool pixel(const Point& p, double& x, double& y, std::string& message) {
+    if (!p.world) {
+      x = p.x;
+      y = p.y;
+      return true;
+    }
+    HView* v = h_.activeView();
+    if (!v) {
+      message = "a world point needs an active view";
+      return false;
+    }
+    HVec3 s = host::views::worldToScreen(v, {p.x, p.y, p.z});
+    if (!std::isfinite(s.x) || !std::isfinite(s.y)) {
+      message = "the world point does not project into the view";
+      return false;
+    }
+    x = s.x;
+    y = s.y;
+    return true;
+  }
+
+  std::string outPath(const std::string& f) const {
+    std::filesystem::path p(f);
+    return p.is_absolute() ? f : (std::filesystem::path(options_.outDir) / p).string();
+  }
+
+  bool step(const Command& c, std::string& message) {
+    const auto& w = c.words;
+    const std::string& n = c.name;
+    if (n == "view") return view(c, message);
+    if (n == "scene") return sceneAdd(c, message);
+    if (n == "tool") return tool(w[0], message);
+    if (n == "set") {
+      int32_t id = 0;
+      toInt(w[0], id);
+      return setParam(id, joinFrom(w, 1), message);
+    }
+    if (n == "command") {
+      int32_t id = 0;
+      toInt(w[0], id);
+      if (!h_.activeTool()) return (message = "command needs an active tool", false);
+      if (!panel_.press(id) && !panel_.lastRefusal().empty()) {
+        // Not a panel button: send the command message as the host does.
+        panel_.command(id);
+      }
+      events_.cycle();
+      return true;
+    }
+    if (n == "hover" || n == "click" || n == "press" || n == "drag") return mouse(c, message);
+    if (n == "qualifier") {
+      static const std::map<std::string, int32_t> q = {{"none", 0}, {"combine", 1}, {"anglesnap", 2}, {"height", 4}};
+      int32_t bits = 0;
+      if (auto it = q.find(w[0]); it != q.end()) bits = it->second;
+      else toInt(w[0], bits);
+      events_.qualifiers(bits);
+      return true;
+    }
+    if (n == "key") {
+      int32_t code = kCancelKey;
+      if (w[0] != "cancel") toInt(w[0], code);
+      events_.key(code);
+      return true;
+    }
+    if (n == "dialog") return dialog(c, message);
+    if (n == "select") {
+      if (w[0] == "none") {
+        scene_.select(nullptr);
+        return true;
+      }
+      HNode* o = scene_.find(w[0]);
+      if (!o) return (message = "no object named '" + w[0] + "'", false);
+      scene_.select(o);
+      return true;
+    }
+    if (n == "undo" || n == "redo") {
+      if (n == "undo" ? !scene_.undo() : !scene_.redo()) return (message = "nothing to " + n, false);
+      events_.cycle();
+      markSeen();  // elements an undo or redo brings back are not new creations
+      return true;
+    }
+    if (n == "dump") return scene_.writeFile(outPath(w[0]), scene_.sceneJson(), &message);
+    if (n == "render") return render(outPath(w[0]), message);
+    message = "unknown command '" + n + "'";
+    return false;
+  }
+
+  bool view(const Command& c, std::string& message) {
+    HView* v = h_.activeView();
+    if (!v) return (message = "there is no active view", false);
+    const auto& w = c.words;
+    host::views::setKind(v, viewKinds().at(w[0]));
+    std::optional<HVec3> camera, target;
+    for (size_t i = 1; i < w.size();) {
+      if (w[i] == "size") {
+        int32_t a = 0, b = 0;
+        toInt(w[i + 1], a);
+        toInt(w[i + 2], b);
+        host::views::setSize(v, a, b);
+        i += 3;
+      } else {
+        const bool isCamera = w[i] == "camera";
+        ++i;
+        HVec3 p = readVec(w, i, "point");
+        (isCamera ? camera : target) = p;
+      }
+    }
+    if (camera || target) {
+      HMat current = host::views::camera(v);
+      HVec3 eye = camera.value_or(current.off);
+      HVec3 aim = target.value_or(HVec3{0, 0, 0});
+      if (eye.x == aim.x && eye.y == aim.y && eye.z == aim.z) return (message = "the camera sits on its target", false);
+      host::views::setCamera(v, lookAt(eye, aim));
+    }
+    events_.redraw();
+    return true;
+  }
+
+  bool sceneAdd(const Command& c, std::string& message) {
+    const auto& w = c.words;
+    const int32_t type = w[1] == "cube" ? hostapi::HostObj_Cube
+                         : w[1] == "plane" ? hostapi::HostObj_Plane
+                                           : hostapi::HostObj_Polygon;
+    std::string name;
+    std::optional<HVec3> at, size;
+    for (size_t i = 2; i < w.size();) {
+      if (w[i] == "name") {
+        name = w[i + 1];
+        i += 2;
+      } else {
+        const bool isAt = w[i] == "at";
+        ++i;
+        HVec3 p = readVec(w, i, "point");
+        (isAt ? at : size) = p;
+      }
+    }
+    HNode* o = scene_.addObject(type, name);
+    if (!o) return (message = "the object could not be made", false);
+    HSettings* s = Node_GetSettingsOf(o);
+    HVec3 sz = size.value_or(HVec3{200, 200, 200});
+    if (sz.x < 0 || sz.y < 0 || sz.z < 0) return (message = "sizes must not be negative", false);
+    if (type == hostapi::HostObj_Cube) {
+      setVector(s, 1100, sz);
+    } else if (type == hostapi::HostObj_Plane) {
+      setReal(s, 1230, size ? sz.x : 400.0);
+      setReal(s, 1231, size ? sz.z : 400.0);
+    } else {
+      // A polygon object: a box of the size, centred on its axis.
+      const double x = sz.x / 2, y = sz.y / 2, z = sz.z / 2;
+      host::views::setPolygonObject(
+          o, {{-x, -y, -z}, {x, -y, -z}, {x, y, -z}, {-x, y, -z}, {-x, -y, z}, {x, -y, z}, {x, y, z}, {-x, y, z}},
+          {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}});
+    }
+    if (at) {
+      HMat m = scene_.globalMatrix(o);
+      m.off = *at;
+      setMatrix(o, m);
+    }
+    events_.cycle();
+    return true;
+  }
+
+  bool tool(const std::string& which, std::string& message) {
+    int32_t id = 0;
+    if (!toInt(which, id)) {
+      std::string lower;
+      for (char ch : which) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      for (const host::Registration& r : h_.registrations()) {
+        if (r.type != host::Registration::Type::Tool) continue;
+        std::string name, symbol;
+        for (char ch : r.name) name += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        for (char ch : r.symbol) symbol += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        if (name == lower || symbol == lower || symbol == "mv" + lower) {
+          id = r.pluginId;
+          break;
+        }
+      }
+      if (id == 0) return (message = "no tool named '" + which + "'", false);
+    }
+    if (!h_.tool(id)) return (message = "no tool with plug-in ID " + std::to_string(id), false);
+    if (!h_.selectTool(id)) return (message = "the tool refused to activate", false);
+    events_.cycle();
+    return true;
+  }
+
+  bool setParam(int32_t id, const std::string& text, std::string& message) {
+    if (!h_.activeTool()) return (message = "set needs an active tool", false);
+    panel_.build();
+    std::optional<host::PanelParam> p = panel_.param(id);
+    host::PanelValue v;
+    const std::string type = p ? p->type : "";
+    double d = 0;
+    if (type == "bool") {
+      if (text == "true" || text == "on" || text == "1") v = true;
+      else if (text == "false" || text == "off" || text == "0") v = false;
+      else return (message = "parameter " + std::to_string(id) + " takes true or false", false);
+    } else if (type == "int") {
+      int32_t i = 0;
+      if (!toInt(text, i)) return (message = "parameter " + std::to_string(id) + " takes a whole number", false);
+      v = i;
+    } else if (type == "real") {
+      if (!toNumber(text, d)) return (message = "parameter " + std::to_string(id) + " takes a number", false);
+      v = d;
+    } else if (type == "text") {
+      v = text;
+    } else if (!p) {
+      return (message = "parameter " + std::to_string(id) + " is not in the tool's panel", false);
+    } else {
+      return (message = "parameter " + std::to_string(id) + " of type " + type + " cannot be set here", false);
+    }
+    if (!panel_.set(id, v)) return (message = "the panel refused " + std::to_string(id) + ": " + panel_.lastRefusal(), false);
+    events_.cycle();
+    return true;
+  }
+
+  bool mouse(const Command& c, std::string& message) {
+    double x = 0, y = 0;
+    if (!pixel(c.points[0], x, y, message)) return false;
+    if (c.name == "hover") {
+      events_.hover(x, y);
+      return true;
+    }
+    if (c.name == "press") {
+      events_.press(x, y);
+      return true;
+    }
+    events_.hover(x, y);  // a real mouse passes over its first point before pressing
+    if (c.name == "click") {
+      events_.press(x, y);
+      return true;
+    }
+    double x1 = 0, y1 = 0;
+    if (!pixel(c.points[1], x1, y1, message)) return false;
+    events_.press(x, y, host::Gesture::line(x, y, x1, y1, c.steps));
+    return true;
+  }
+
+  bool dialog(const Command& c, std::string& message) {
+    const auto& w = c.words;
+    const bool isPress = w[0] == "press";
+    int32_t id = 0;
+    toInt(isPress ? w[1] : w[0], id);
+    const std::string value = isPress ? "" : joinFrom(w, 1);
+    if (dialogs_.gadget(id)) {
+      bool done = isPress ? dialogs_.press(id) : dialogs_.set(id, value);
+      if (!done) return (message = "the dialog refused gadget " + std::to_string(id), false);
+      return true;
+    }
+    // No shown dialog has it: it belongs to the next modal dialog's script.
+    if (isPress) {
+      modal_.push_back(host::ModalAction::press(id));
+      dialogs_.queueModal(std::move(modal_));
+      modal_.clear();
+    } else {
+      modal_.push_back(host::ModalAction::set(id, value));
+    }
+    return true;
+  }
+
+  bool render(const std::string& path, std::string& message) {
+    events_.redraw();
+    HView* v = h_.activeView();
+    if (!v) return (message = "there is no active view", false);
+    std::string error;
+    if (!host::views::renderPng(v, h_.document(), path, &error)) return (message = "render: " + error, false);
+    return true;
+  }
+
+  // Small host writes the runner does on its own objects.
+  HSettings* Node_GetSettingsOf(HNode* o) { return h_.table()->node->Node_GetSettings(o); }
+  void setVector(HSettings* s, int32_t key, HVec3 v) { h_.table()->cfg->Cfg_SetVector(s, key, v); }
+  void setReal(HSettings* s, int32_t key, double v) { h_.table()->cfg->Cfg_SetFloat(s, key, v); }
+  void setMatrix(HNode* o, const HMat& m) { h_.table()->obj->Obj_SetGlobalMatrix(o, &m); }
+
+  host::Host& h_;
+  const RunOptions& options_;
+  std::ostream& out_;
+  host::Events events_;
+  host::Dialogs dialogs_;
+  host::SceneQuery scene_;
+  host::Panel panel_;
+  host::ModalScript modal_;
+  std::set<HNode*> seen_;
+};
+
+}  // namespace
+
+ParseResult parseSession(const std::string& text) {
+  ParseResult r;
+  std::istringstream in(text);
+  std::string raw;
+  int line = 0;
+  while (std::getline(in, raw)) {
+    ++line;
+    if (auto hash = raw.find('#'); hash != std::string::npos) raw.erase(hash);
+    std::vector<std::string> words = split(raw);
+    if (words.empty()) continue;
+    Command c;
+    c.line = line;
+    c.name = words[0];
+    c.words.assign(words.begin() + 1, words.end());
+    try {
+      check(c);
+    } catch (const LineError& e) {
+      r.error = fail(line, e.message);
+      r.commands.clear();
+      return r;
+    }
+    r.commands.push_back(std::move(c));
+  }
+  return r;
+}
+
+std::optional<std::string> runSession(host::Host& h, const std::vector<Command>& commands,
+                                      const RunOptions& options, std::ostream& out) {
+  Runner runner(h, options, out);
+  runner.markSeen();
+  return runner.run(commands);
+}
+
+std::string defaultPrefsFolder() {
+  std::filesystem::path base;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+    base = xdg;
+  } else if (const char* home = std::getenv("HOME"); home && *home) {
+    base = std::filesystem::path(home) / ".local" / "share";
+  } else {
+    return "";
+  }
+  std::filesystem::path prefs = base / "mvhost" / "prefs";
+  std::error_code ec;
+  std::filesystem::create_directories(prefs, ec);
+  return ec ? "" : prefs.string();
+}
+
+int runSessionFile(const std::string& sessionPath, const std::string& outDir, const std::string& modulePath,
+                   const std::string& prefsFolder, std::ostream& out, std::ostream& err) {
+  std::ifstream f(sessionPath);
+  if (!f) {
+    err << "mvhost: cannot read the session " << sessionPath << "\n";
+    return 2;
+  }
+  std::stringstream text;
+  text << f.rdbuf();
+  ParseResult parsed = parseSession(text.str());
+  if (parsed.error) {
+    err << sessionPath << ": " << *parsed.error << "\n";
+    return 2;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(outDir, ec);
+  if (ec) {
+    err << "mvhost: cannot make the folder " << outDir << "\n";
+    return 2;
+  }
+  host::HostOptions options;
+  options.prefsFolder = prefsFolder;
+  host::Host h(options);
+  if (!h.load(modulePath)) {
+    for (const std::string& e : h.errors()) err << "host error: " << e << "\n";
+    err << "mvhost: the module did not start\n";
+    return 1;
+  }
+  RunOptions ro;
+  ro.outDir = outDir;
+  std::optional<std::string> failure = runSession(h, parsed.commands, ro, out);
+  host::SceneQuery scene(h);
+  const std::filesystem::path dir(outDir);
+  std::string error;
+  bool written = scene.writeFile((dir / "scene.json").string(), scene.sceneJson(), &error) &&
+                 scene.writeFile((dir / "scene.obj").string(), scene.sceneObj(), &error);
+  if (written && h.activeView()) {
+    host::Events(h).redraw();
+    written = host::views::renderPng(h.activeView(), h.document(), (dir / "view.png").string(), &error);
+  }
+  if (failure) err << sessionPath << ": " << *failure << "\n";
+  if (!written) err << "mvhost: " << error << "\n";
+  h.deselectTool();
+  h.unload();
+  for (const std::string& e : h.errors()) err << "host error: " << e << "\n";
+  if (failure) return 1;
+  return (!written || !h.errors().empty()) ? 1 : 0;
+}
+
+}  // namespace mvrun

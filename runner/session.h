@@ -1,0 +1,77 @@
+// Runner sessions: a plain-text script of what a person does in the host,
+// one command a line, replayed against the loaded module.
+//
+//   view perspective|top|front|right|left|back|bottom [size W H] [camera X Y Z] [target X Y Z]
+//   scene add cube|plane|polygon [name N] [at X Y Z] [size X Y Z]
+//   tool NAME|PLUGIN-ID
+//   set ID VALUE            through the attribute panel (refusals stop the session)
+//   command ID              a command button of the panel
+//   hover P | click P | press P | drag P1 P2 [steps N]
+//   qualifier none|combine|anglesnap|height|BITS
+//   key cancel|CODE
+//   dialog FIELD-ID VALUE | dialog press BUTTON-ID
+//   select NAME|none | undo | redo | dump FILE | render FILE
+//
+// A point P is pixels "X Y" or a world point "@X,Y,Z" projected in the
+// current view; click and drag hover at their first point before pressing.
+// `dialog` lines act on a shown dialog that has the gadget; otherwise they
+// build the script that the next modal dialog follows (a `dialog press`
+// ends that script). # starts a comment.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace host {
+class Host;
+}
+
+namespace mvrun {
+
+/// A world point or a pixel.
+struct Point {
+  bool world = false;
+  double x = 0, y = 0, z = 0;
+};
+
+struct Command {
+  int line = 0;
+  std::string name;               ///< first word ("scene add" is "scene")
+  std::vector<std::string> words; ///< the words after the name
+  std::vector<Point> points;      ///< hover, click, press, drag
+  int steps = 10;                 ///< drag
+};
+
+struct ParseResult {
+  std::vector<Command> commands;
+  std::optional<std::string> error;  ///< "line N: ..." for the first bad line
+};
+
+/// Parses a whole session; stops at the first unknown command or malformed line.
+ParseResult parseSession(const std::string& text);
+
+struct RunOptions {
+  std::string outDir = ".";  ///< relative dump/render paths go here
+};
+
+/// Runs parsed commands against a host with the module loaded. Prints a
+/// line per created object to `out`; answers an error ("line N: ...") or
+/// nothing.
+std::optional<std::string> runSession(host::Host& h, const std::vector<Command>& commands,
+                                      const RunOptions& options, std::ostream& out);
+
+/// mvhost run: loads the module, replays the file, writes scene.json,
+/// scene.obj and view.png into `outDir`. Answers the process exit code.
+int runSessionFile(const std::string& sessionPath, const std::string& outDir,
+                   const std::string& modulePath, const std::string& prefsFolder, std::ostream& out,
+                   std::ostream& err);
+
+/// The runner's persistent preferences folder: $XDG_DATA_HOME/mvhost/prefs,
+/// else ~/.local/share/mvhost/prefs (created when missing); "" when neither
+/// variable is set.
+std::string defaultPrefsFolder();
+
+}  // namespace mvrun

@@ -1,0 +1,342 @@
+// DragSolidBase: the interaction engine of the ten solid drag tools (cube,
+// cone, cylinder, sphere, torus, tube, capsule, oil tank, pyramid,
+// platonic), on top of the drag-tool contract of DragToolBase.
+//
+// What differs between the ten tools is one SolidTraits row each (the rows
+// are in mvsolid.cpp); the base reads the row and never asks which tool it
+// is. The base owns the mouse, hover and draw slots, the drag step, the
+// shape frame, the preset placement, the preview and the created object.
+//
+// Two cycle families share the engine. ModeFirst (cube, cone, cylinder,
+// tube, capsule, oil tank, pyramid): the drag mode 2007 decides the
+// sequence first, and any click mode but short and long does nothing in the
+// free drag. ClickModeFirst (sphere, torus, platonic): the click mode 2049
+// decides first, any click mode but short runs the long sequence, a drag
+// step builds a shape only at the footprint and depth stages, and every
+// creating click ends without the update event of the mouse tail.
+//
+// A leaf class states only how its tool differs: its row, and at most a few
+// of the virtual hooks of section 4 (the centre mapping, the half shape,
+// message 19's size rule, the dialog's size limit).
+//
+// Index
+//   1. ClickSequence, preset shapes, primitive parameters
+//   2. SolidTraits
+//   3. Plane geometry shared by the cycle, the hover and the draw
+//   4. DragSolidBase
+//   5. The ten rows
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "hostapi/calls.h"
+#include "mvdragtool.h"
+#include "mvheightdialog.h"
+#include "mvids.h"
+#include "mvtool.h"
+
+// ===== 1. Sequences, preset shapes, primitive parameters ====================
+
+/// The click sequence that the tool settings choose.
+///
+///  sequence          | settings                          | clicks                                | drag kind
+///  ------------------+-----------------------------------+---------------------------------------+----------
+///  ShortFree         | 2007 = 2009, 2049 = 2050          | corner, opposite corner, height       | 3
+///  LongFree          | 2007 = 2009, 2049 = 2051          | corner, second corner, depth, height  | 4
+///  FreeNoClickMode   | 2007 = 2009, 2049 anything else   | nothing happens                       | -
+///  Centre            | 2007 = 2008, 2017 off             | centre, radius point, height          | 3
+///  Preset            | 2007 = 2008, 2017 on, pick off    | one click places a preset shape       | 1
+///  PresetPickHeight  | 2007 = 2008, 2017 on, pick on     | base, height                          | 3
+enum class ClickSequence : int32_t {
+  ShortFree,
+  LongFree,
+  FreeNoClickMode,
+  Centre,
+  Preset,
+  PresetPickHeight,
+};
+
+/// How one drag step changes the shape (the argument of UpdateDragShape).
+enum DragKind : int32_t {
+  DragPresetPlacement = 1,
+  DragFootprint = 3,  ///< short free, centre and picked-height sequences
+  DragLongDepth = 4,  ///< long free sequence
+};
+
+/// The cycle family: which setting decides the sequence first.
+enum class SolidCycleFamily : int32_t { ModeFirst, ClickModeFirst };
+
+/// How a free drag sizes the primitive.
+enum class FreeSizing : int32_t {
+  Direct,  ///< the dragged box is the primitive's size (cube, pyramid)
+  Scaled,  ///< a fixed primitive in a frame scaled by box / divisors
+};
+
+/// How the centre drag's measured size (x = z = twice the distance from the
+/// centre, y the height) becomes the primitive's size; a leaf may replace
+/// the mapping (MapCentreShape).
+///
+///  mapping       | radius stage (1)            | height stage (2)            | lift of the centre
+///  --------------+-----------------------------+-----------------------------+-------------------
+///  Box           | (d, 0, d)                   | (d, h, d)                   | h / 2
+///  RadiusHeight  | (d/2, 0, d/2)               | (d/2, h, d/2)               | h / 2
+///  Ball          | (d, d, d): no height stage  | -                           | d / 2, negated by
+///                |                             |                             | the mirror, 0 on a
+///                |                             |                             | flat face
+enum class CentreMapping : int32_t { Box, RadiusHeight, Ball };
+
+/// The centre drag's result: the primitive's size, the size the live fields
+/// show, and how far the centre stands above the base along the normal.
+struct CentreShape {
+  Vector3 size;
+  Vector3 shown;
+  double lift = 0.0;
+};
+
+/// The preset shape of the one-click placement.
+struct PresetShape {
+  Vector3 size;        ///< the size handed to the preview and to creation
+  Vector3 pickStart;   ///< the size when the picked-height base is taken (y is 0)
+  double footprintW;   ///< anchor footprint along plane x
+  double footprintD;   ///< anchor footprint along plane z
+  double lift;         ///< how far the centre stands above the click
+};
+
+/// Where one primitive parameter takes its value from.
+enum class ParamSource : int32_t {
+  SizeVector,    ///< the whole size vector
+  SizeX,
+  SizeY,
+  SizeZ,
+  HalfSizeX,     ///< size.x / 2 (diameters dragged, radius written)
+  SettingInt,    ///< an integer tool setting
+  SettingFloat,  ///< a real tool setting
+  SettingBool,   ///< a boolean tool setting
+  /// An integer setting whose value set first..last maps to 0..n; a value
+  /// outside it leaves the host's default (the sphere and platonic types).
+  SettingIndex,
+};
+
+/// One host parameter of the primitive and its source.
+struct PrimitiveParam {
+  int32_t hostParam;
+  ParamSource source;
+  int32_t settingId = 0;  ///< for the Setting* sources
+  int32_t first = 0;      ///< SettingIndex: the value written as 0
+  int32_t last = 0;       ///< SettingIndex: the last value of the set
+};
+
+// ===== 2. SolidTraits =======================================================
+
+/// One constant row per solid tool.
+struct SolidTraits {
+  /// Identity, registration and the contract flags of every drag tool.
+  DragToolTraits drag;
+  /// Host type of the preview and of the created object.
+  int32_t primitiveType;
+  SolidCycleFamily family;
+  /// The parameters of the preview and of the created object, in write order.
+  std::span<const PrimitiveParam> params;
+
+  // --- settings ---
+  /// The anchor toggles in grid index order 0..8 (index 4 is the centre).
+  std::array<int32_t, 9> anchorIds;
+  int32_t presetAngleId;   ///< turn of the preset placement (radians)
+  int32_t mirrorId;        ///< mirror of the preset placement below the plane
+  int32_t pickHeightId;    ///< the preset's picked-height flag; 0 when the tool has none
+  /// Preset size, footprint and lift from the tool settings.
+  PresetShape (*presetShape)(const HSettings* settings);
+
+  // --- shape ---
+  FreeSizing freeSizing;
+  /// Scaled: the primitive's fixed size, and the divisors that turn the
+  /// dragged box into the frame's scale (a half shape halves the height's).
+  Vector3 freeSize;
+  Vector3 freeDivisors;
+  CentreMapping centreMapping;
+  /// Clicks of the centre drag: 3 (centre, radius, height) or 2 (centre,
+  /// radius: the radius click creates).
+  int32_t centreClicks;
+  HeightDialogRule dialog;
+
+  // --- behaviour ---
+  /// Drawing parameter 1000 (line width) of the tool's draw.
+  double drawLineWidth;
+  /// The created object gets the smoothing tag 5612.
+  bool addsSmoothingTag;
+  /// The attached height tag gets FaceLockX 4241 off.
+  bool clearsFaceLockX;
+  /// The mouse tail hands the snap engine its end-of-click call (Snap_Call48).
+  bool endsClickWithSnapCall;
+  /// The preset's press-drag previews at the middle of the drag box (else at
+  /// the snapped point).
+  bool presetPreviewAtBoxMiddle;
+  /// The centre drag's radius draw locks the extent to the dominant axis.
+  bool centreRadiusLocksExtent;
+  /// The long sequence's depth click also puts HeightPoint at the extent.
+  bool setsHeightPointAtDepth;
+};
+
+// ===== 3. Plane geometry ====================================================
+
+namespace solidgeo {
+
+/// M without its offset: the plane's rotation only.
+inline Matrix4x3 Rotation(Matrix4x3 m) {
+  m.off = {};
+  return m;
+}
+/// p in the coordinates of M.
+inline Vector3 Local(const Matrix4x3& m, const Vector3& p) {
+  Matrix4x3 inverse;
+  InvertMatrix(inverse, m);
+  return ApplyToPoint(inverse, p);
+}
+inline Vector3 Midpoint(const Vector3& a, const Vector3& b) { return (a + b) * 0.5; }
+inline Vector3 Abs(const Vector3& v) {
+  return {v.x < 0 ? -v.x : v.x, v.y < 0 ? -v.y : v.y, v.z < 0 ? -v.z : v.z};
+}
+bool IsFinite(const Vector3& v);
+double Length(const Vector3& v);
+/// The host's rotation about Y (the plane normal of a work plane).
+Matrix4x3 AxisYRotation(double angle);
+/// A · B.
+Matrix4x3 Product(const Matrix4x3& a, const Matrix4x3& b);
+/// The distance of a and b within the plane (its x and z).
+double PlanarDistance(const Matrix4x3& plane, const Vector3& a, const Vector3& b);
+/// The frame that hangs a shape below its plane: the rotation of m,
+/// re-angled with order 6 and turned half about X, keeping the axis lengths.
+Matrix4x3 MirroredFrame(const Matrix4x3& m);
+/// m's rotation rebuilt from its angles (order 6): no scale, no offset.
+Matrix4x3 AngleRotation(const Matrix4x3& m);
+
+/// The settings that choose the sequence, with the defaults the cycle
+/// assumes when a container lacks them.
+inline int32_t DragMode(const HSettings* s) { return Cfg_GetInt(s, ToolDragMode, DragModeFree); }
+inline int32_t ClickMode(const HSettings* s) { return Cfg_GetInt(s, ToolClickMode, ClickModeShort); }
+inline bool PresetOn(const HSettings* s) { return Cfg_GetBool(s, ToolPresetSize, false); }
+
+}  // namespace solidgeo
+
+// ===== 4. DragSolidBase =====================================================
+
+class DragSolidBase : public DragToolBase, public HeightDialogOwner {
+ public:
+  explicit DragSolidBase(const SolidTraits& traits);
+
+  const SolidTraits& Solid() const { return solid_; }
+
+  // --- Tool contract slots (mvclickcycle.cpp, mvhoverdraw.cpp) ----------
+  bool OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWindow* window,
+                   const HSettings* message) override;
+  int32_t OnToolDraw(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void* thread,
+                     int32_t flags) override;
+  bool OnToolHover(HDoc* doc, HSettings* settings, HView* view, double x, double y,
+                   HSettings* info) override;
+
+  // --- The interaction pattern (mvclickcycle.cpp) -----------------------
+  /// The sequence the settings choose.
+  ClickSequence ChooseSequence(const HSettings* settings) const;
+  /// The click that is pending takes the height.
+  bool IsAtHeightStage(const HSettings* settings) const;
+  /// One step of a mouse drag. Always true.
+  bool UpdateDragShape(HDoc* doc, HSettings* settings, HView* view, double x, double y,
+                       const Matrix4x3& planeAtDragStart, DragKind kind, int32_t stage);
+  /// ShapeFrame, ShapePosition, ShapeSize and DraggedSize from a measured
+  /// size and centre. Always true.
+  bool BuildShapeFrame(const Vector3& size, Vector3 centre, const HSettings* settings);
+  /// Shifts p (plane coordinates) by the anchor that is on. Always true.
+  bool ComputeAnchorOffset(const HSettings* settings, double w, double d, Vector3& p) const;
+
+  // --- Creation (mvcreate.cpp) ------------------------------------------
+  /// The shape as a host object in the document; resets the tool on its
+  /// own failures.
+  bool CreateResultObject(HDoc* doc, HSettings* settings, Matrix4x3 frame, const Vector3& size,
+                          const Vector3& position);
+  /// The preview primitive at the frame; false when nothing was drawn.
+  bool DrawShapePreview(HDoc* doc, HView* view, const HSettings* settings, HDrawCtx* ctx,
+                        Matrix4x3 frame, const Vector3& position, const Vector3& size);
+
+  // --- HeightDialogOwner (mvcreate.cpp) ---------------------------------
+  bool CreateFromHeightDialog(HDoc* doc, HSettings* settings, const Matrix4x3& frame, const Vector3& size,
+                              const Vector3& position) override;
+  void EndHeightStageFromDialog(HDoc* doc, HSettings* settings) override;
+
+ protected:
+  // --- Hooks of the leaf classes ------------------------------------------
+  /// The centre drag's mapping at a ClickState; default: the row's.
+  virtual CentreShape MapCentreShape(const Vector3& measured, int32_t stage, const HSettings* settings) const;
+  /// The shape stands on a flat face through its centre (the half sphere):
+  /// its centre stays on the base and the free drag's height divisor halves.
+  virtual bool CentreOnBase(const HSettings* settings) const;
+
+  /// Fills a primitive's parameter container from a size and the settings.
+  void WritePrimitiveParams(HSettings* target, const HSettings* settings, const Vector3& size) const;
+
+ private:
+  // Click cycle pieces (mvclickcycle.cpp).
+  /// The click snap of a press: a usable host snap hit moves SnappedPoint.
+  void SnapClick(HDoc* doc);
+  /// Runs one host mouse-drag loop; true when the button was released
+  /// normally (the click is taken).
+  bool RunDragLoop(HDoc* doc, HSettings* settings, HView* view, HWindow* window, double x, double y,
+                   DragKind kind);
+  /// The accept rules; true when the click created the shape.
+  bool AcceptShort(HDoc* doc, HSettings* settings);
+  void AcceptLong(HDoc* doc, HSettings* settings);
+  /// Creation at the end of a sequence: work-plane snapping back, create,
+  /// reset.
+  void CreateAndReset(HDoc* doc, HSettings* settings);
+  bool PlacePreset(HDoc* doc, HSettings* settings);
+  void StartPickedHeight(HDoc* doc, HSettings* settings);
+  /// The mouse tail: the engine's end-of-click call and an update event.
+  bool FinishClick();
+  /// M := ToolPlane turned by the preset angle (mirrored when asked).
+  Matrix4x3 PresetMatrix(const HSettings* settings, bool allowMirror) const;
+  /// The preset shape with the half shape's lift.
+  PresetShape Preset(const HSettings* settings) const;
+  /// The height-dialog rule with the half shape applied.
+  HeightDialogRule DialogRule(const HSettings* settings) const;
+  /// The frame's scale of a free drag over the measured box.
+  Vector3 FreeScale(const Vector3& measured, const HSettings* settings) const;
+
+  // Creation pieces (mvcreate.cpp).
+  /// Puts the new object into the document by ToolInsertMode relative to
+  /// the active object; with "as parent" the active object's world matrix
+  /// is kept in keptActive.
+  void InsertByMode(HDoc* doc, const HSettings* settings, HNode* object, HNode* active, Matrix4x3& keptActive,
+                    bool& keepActiveMatrix);
+  bool CreateCore(HDoc* doc, HSettings* settings, Matrix4x3 frame, const Vector3& size, const Vector3& position,
+                  bool combine, bool resetOnFailure);
+
+  // Hover pieces (mvhoverdraw.cpp).
+  bool HoverHeightStage(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info,
+                        bool longForm);
+  bool HoverPickedHeight(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info);
+  Vector3 HoverSnap(HDoc* doc, const HSettings* settings, HView* view, double x, double y, int32_t constraint,
+                    int32_t pickFlag);
+  /// Reads the qualifiers; answers whether the hover holds the preview.
+  bool ReadQualifiers(const HSettings* settings, double x, double y);
+  // Draw pieces (mvhoverdraw.cpp).
+  bool DrawPresetPreview(HDoc* doc, HView* view, const HSettings* settings, HDrawCtx* ctx, bool pickedHeightBase);
+  void DrawStage(HDoc* doc, HView* view, const HSettings* settings, HDrawCtx* ctx, ClickSequence sequence,
+                 bool& refused);
+  void DrawCommonTail(HView* view, const HSettings* settings);
+
+  const SolidTraits& solid_;
+};
+
+// ===== 5. The ten rows ======================================================
+
+extern const SolidTraits SolidCubeTraits;
+extern const SolidTraits SolidConeTraits;
+extern const SolidTraits SolidCylinderTraits;
+extern const SolidTraits SolidSphereTraits;
+extern const SolidTraits SolidTorusTraits;
+extern const SolidTraits SolidTubeTraits;
+extern const SolidTraits SolidCapsuleTraits;
+extern const SolidTraits SolidOilTankTraits;
+extern const SolidTraits SolidPyramidTraits;
+extern const SolidTraits SolidPlatonicTraits;

@@ -1,0 +1,102 @@
+// Dialogs without a screen: layout records, non-modal show, typing and
+// pressing, and modal dialogs answered from queued scripts.
+#include "host/dialogs.h"
+#include "hostapi/ids.h"
+#include "session.h"
+#include "support/host_fixture.h"
+#include "support/testplug.h"
+
+namespace {
+
+class DialogsTest : public mvtest::HostFixture {
+ protected:
+  void TearDown() override {
+    popup_.reset();
+    name_.reset();
+    mvtest::HostFixture::TearDown();
+  }
+  host::Dialogs dialogs_{host_};
+  std::unique_ptr<testplug::NameDialog> name_ = std::make_unique<testplug::NameDialog>();
+  std::unique_ptr<testplug::HeightPopup> popup_ = std::make_unique<testplug::HeightPopup>();
+};
+
+TEST_F(DialogsTest, ModalScriptsAreConsumedInOrder) {
+  dialogs_.queueModal({host::ModalAction::set(2109, std::string("Roof")), host::ModalAction::press(2110)});
+  dialogs_.queueModal({host::ModalAction::press(2111)});
+  EXPECT_TRUE(ModalDlg_Run(name_.get(), -1, -1, 0, 0));
+  EXPECT_EQ(name_->result, "Roof");
+  EXPECT_FALSE(ModalDlg_Run(name_.get(), -1, -1, 0, 0));
+  EXPECT_EQ(name_->commands, (std::vector<int32_t>{2109, 2110, 2111}));
+  EXPECT_EQ(name_->layouts, 1);  // the layout is built once
+  EXPECT_EQ(dialogs_.pendingModalScripts(), 0u);
+  EXPECT_FALSE(Dlg_IsShown(name_.get()));
+}
+
+TEST_F(DialogsTest, NoScriptOrAnExhaustedScriptCancels) {
+  EXPECT_FALSE(ModalDlg_Run(name_.get(), -1, -1, 0, 0));
+  dialogs_.queueModal({host::ModalAction::set(2109, std::string("Half"))});
+  EXPECT_FALSE(ModalDlg_Run(name_.get(), -1, -1, 0, 0));
+  EXPECT_EQ(name_->result, "");
+  ASSERT_EQ(dialogs_.log().size(), 2u);
+  EXPECT_NE(dialogs_.log()[0].find("no script"), std::string::npos);
+  EXPECT_NE(dialogs_.log()[1].find("ran out"), std::string::npos);
+  // A refused opening takes no script.
+  name_->initAnswer = false;
+  dialogs_.queueModal({host::ModalAction::press(2110)});
+  EXPECT_FALSE(ModalDlg_Run(name_.get(), -1, -1, 0, 0));
+  EXPECT_EQ(dialogs_.pendingModalScripts(), 1u);
+}
+
+TEST_F(DialogsTest, ScriptTouchingAnAbsentGadgetIsAHostError) {
+  dialogs_.queueModal({host::ModalAction::press(4242), host::ModalAction::press(2110)});
+  EXPECT_TRUE(ModalDlg_Run(name_.get(), -1, -1, 0, 0));
+  EXPECT_EQ(host_.takeErrors().size(), 1u);
+}
+
+TEST_F(DialogsTest, NonModalDialogIsListedReadTypedAndPressed) {
+  EXPECT_FALSE(Dlg_IsShown(popup_.get()));
+  ASSERT_TRUE(Dlg_Show(popup_.get(), 22, 1023672, 140, 50, 0, 0, 0));
+  EXPECT_TRUE(Dlg_IsShown(popup_.get()));
+  std::optional<host::DialogInfo> info = dialogs_.shown(1023672);
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->x, 140);
+  EXPECT_EQ(info->kind, 22);
+  ASSERT_EQ(info->gadgets.size(), 3u);
+  EXPECT_EQ(info->gadgets[1].kind, "button");
+  EXPECT_EQ(info->gadgets[1].caption, "Set");
+  EXPECT_EQ(info->gadgets[2].depth, 1);
+
+  ASSERT_TRUE(Dlg_FillFloat(popup_.get(), 2092, 75.0, -1e18, 1e18, 1.0, hostapi::FourCC("frea")));
+  std::optional<host::GadgetInfo> field = dialogs_.gadget(2092);
+  ASSERT_TRUE(field);
+  EXPECT_EQ(std::get<double>(field->value), 75.0);
+  EXPECT_EQ(field->format, hostapi::FourCC("frea"));
+
+  EXPECT_TRUE(dialogs_.set(2092, std::string("-50")));
+  EXPECT_TRUE(dialogs_.press(2093));
+  EXPECT_EQ(popup_->commands, (std::vector<std::pair<int32_t, double>>{{2092, -50}, {2093, -50}}));
+
+  // Typing text into a number field, or touching a disabled gadget, is refused.
+  EXPECT_FALSE(dialogs_.set(2092, std::string("tall")));
+  Dlg_GadgetCall32(popup_.get(), 2093, false);
+  EXPECT_FALSE(dialogs_.press(2093));
+  EXPECT_EQ(host_.takeErrors().size(), 2u);
+
+  Dlg_Hide(popup_.get());
+  EXPECT_FALSE(dialogs_.press(2092));
+  EXPECT_EQ(host_.takeErrors().size(), 1u);
+  // Showing again initialises again, without a second layout.
+  ASSERT_TRUE(Dlg_Show(popup_.get(), 22, 1023672, 0, 0, 0, 0, 0));
+  EXPECT_EQ(std::get<double>(dialogs_.gadget(2092)->value), 0.0);
+  EXPECT_TRUE(dialogs_.close(1023672));
+  EXPECT_FALSE(Dlg_IsShown(popup_.get()));
+}
+
+TEST_F(DialogsTest, DestroyedDialogLeavesNoRecord) {
+  ASSERT_TRUE(Dlg_Show(popup_.get(), 22, 7, 0, 0, 0, 0, 0));
+  EXPECT_EQ(dialogs_.list().size(), 1u);
+  popup_.reset();
+  EXPECT_EQ(dialogs_.list().size(), 0u);
+}
+
+}  // namespace

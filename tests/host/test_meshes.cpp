@@ -1,0 +1,240 @@
+// Primitive meshes: bounds against the parameter box, closed and outward
+// surfaces, orientation, bad parameters, and the host operations built on
+// them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+#include "geom/mesh.h"
+#include "hostapi/ids.h"
+#include "support/host_fixture.h"
+
+namespace {
+
+using namespace host;
+
+constexpr int32_t kElementPoints = 5600;
+constexpr int32_t kElementPolygons = 5604;
+using host::geo::Box;
+
+struct BoxCase {
+  const char* name;
+  int32_t type;
+  std::vector<std::pair<int32_t, Value>> params;
+  HVec3 lo, hi;
+};
+
+std::vector<BoxCase> boxCases() {
+  return {
+      {"cube", hostapi::HostObj_Cube, {{1100, HVec3{200, 100, 50}}}, {-100, -50, -25}, {100, 50, 25}},
+      {"cube segmented", hostapi::HostObj_Cube, {{1100, HVec3{200, 200, 200}}, {1102, 3}, {1103, 2}},
+       {-100, -100, -100}, {100, 100, 100}},
+      {"sphere", hostapi::HostObj_Sphere, {}, {-100, -100, -100}, {100, 100, 100}},
+      {"half sphere", hostapi::HostObj_Sphere, {{1110, 50.0}, {1112, 5}}, {-50, 0, -50}, {50, 50, 50}},
+      {"tetrahedron", hostapi::HostObj_Platonic, {{1122, 0}}, {-57.735, -57.735, -57.735}, {57.735, 57.735, 57.735}},
+      {"hexahedron", hostapi::HostObj_Platonic, {{1122, 1}}, {-57.735, -57.735, -57.735}, {57.735, 57.735, 57.735}},
+      {"octahedron", hostapi::HostObj_Platonic, {{1122, 2}}, {-100, -100, -100}, {100, 100, 100}},
+      {"cone", hostapi::HostObj_Cone, {}, {-100, -100, -100}, {100, 100, 100}},
+      {"cone frustum", hostapi::HostObj_Cone, {{1130, 120.0}, {1131, 40.0}, {1132, 80.0}}, {-120, -40, -120},
+       {120, 40, 120}},
+      {"torus", hostapi::HostObj_Torus, {}, {-250, -50, -250}, {250, 50, 250}},
+      {"disc", hostapi::HostObj_Disc, {{1160, 50.0}}, {-200, 0, -200}, {200, 0, 200}},
+      {"tube", hostapi::HostObj_Tube, {}, {-200, -100, -200}, {200, 100, 200}},
+      {"figure", hostapi::HostObj_Figure, {}, {-100, -300, -50}, {100, 300, 50}},
+      {"pyramid", hostapi::HostObj_Pyramid, {{1220, HVec3{100, 300, 60}}}, {-50, -150, -30}, {50, 150, 30}},
+      {"plane", hostapi::HostObj_Plane, {{1232, 4}, {1233, 2}}, {-200, 0, -200}, {200, 0, 200}},
+      {"cylinder", hostapi::HostObj_Cylinder, {}, {-50, -100, -50}, {50, 100, 50}},
+      {"capsule", hostapi::HostObj_Capsule, {}, {-50, -100, -50}, {50, 100, 50}},
+      {"oil tank", hostapi::HostObj_OilTank, {}, {-100, -100, -100}, {100, 100, 100}},
+      {"relief", hostapi::HostObj_Relief, {}, {-100, -50, -100}, {100, 50, 100}},
+      {"single polygon", hostapi::HostObj_SinglePolygon, {{1270, 300.0}, {1271, 100.0}}, {-150, 0, -50},
+       {150, 0, 50}},
+      {"cone along +X", hostapi::HostObj_Cone, {{1300, 0}}, {-100, -100, -100}, {100, 100, 100}},
+      {"cylinder along -Z", hostapi::HostObj_Cylinder, {{5005, 300.0}, {1300, 5}}, {-50, -50, -150},
+       {50, 50, 150}},
+      {"half sphere along -Y", hostapi::HostObj_Sphere, {{1110, 50.0}, {1112, 5}, {1300, 3}}, {-50, -50, -50},
+       {50, 0, 50}},
+      {"plane along +X", hostapi::HostObj_Plane, {{1300, 0}}, {0, -200, -200}, {0, 200, 200}},
+  };
+}
+
+Container paramsOf(const BoxCase& c) {
+  Container p;
+  for (const auto& [k, v] : c.params) p.set(k, v);
+  return p;
+}
+
+void expectNear(HVec3 a, HVec3 b, const std::string& what) {
+  EXPECT_NEAR(a.x, b.x, 1e-3) << what;
+  EXPECT_NEAR(a.y, b.y, 1e-3) << what;
+  EXPECT_NEAR(a.z, b.z, 1e-3) << what;
+}
+
+// Each case needs a host: the run's state backs the registry that meshes
+// never touch, but objects and containers do.
+class Meshes : public mvtest::HostFixture {};
+
+TEST_F(Meshes, MeshBoundsEqualTheParameterBox) {
+  for (const BoxCase& c : boxCases()) {
+    const Container p = paramsOf(c);
+    Mesh m;
+    ASSERT_TRUE(buildPrimitiveMesh(c.type, p, m)) << c.name;
+    ASSERT_FALSE(m.points.empty()) << c.name;
+    Box box;
+    ASSERT_TRUE(primitiveBox(c.type, p, box)) << c.name;
+    const Box mb = meshBounds(m);
+    expectNear(mb.min, c.lo, std::string(c.name) + " mesh min");
+    expectNear(mb.max, c.hi, std::string(c.name) + " mesh max");
+    expectNear(box.min, c.lo, std::string(c.name) + " box min");
+    expectNear(box.max, c.hi, std::string(c.name) + " box max");
+  }
+}
+
+TEST_F(Meshes, ParameterBoxHoldsForSegmentCountsThatMissTheAxes) {
+  // Seven segments put no ring point on the Z axis; the box still is the
+  // one the radius implies, and the mesh fills it.
+  Container p;
+  p.set(5008, int32_t{7});
+  Box box;
+  ASSERT_TRUE(primitiveBox(hostapi::HostObj_Cylinder, p, box));
+  expectNear(box.min, {-50, -100, -50}, "box min");
+  Mesh m;
+  ASSERT_TRUE(buildPrimitiveMesh(hostapi::HostObj_Cylinder, p, m));
+  const Box mb = meshBounds(m);
+  EXPECT_NEAR(mb.min.z, -50.0, 1e-9);
+  EXPECT_NEAR(mb.max.z, 50.0, 1e-9);
+  Container sphere;  // 14 segments: 7 steps from pole to pole, none on the equator
+  sphere.set(1111, int32_t{14});
+  ASSERT_TRUE(buildPrimitiveMesh(hostapi::HostObj_Sphere, sphere, m));
+  EXPECT_NEAR(meshBounds(m).max.x, 100.0, 1e-9);
+  EXPECT_NEAR(meshBounds(m).max.z, 100.0, 1e-9);
+}
+
+/// Every edge of a closed surface belongs to exactly two faces, once in
+/// each direction when the faces agree in orientation.
+void expectClosedAndConsistent(const Mesh& m, const std::string& what) {
+  std::map<std::pair<int32_t, int32_t>, int> directed;
+  for (const HPolygon& q : m.polys) {
+    const int32_t c[4] = {q.a, q.b, q.c, q.d};
+    const int n = q.c == q.d ? 3 : 4;
+    for (int s = 0; s < n; ++s) ++directed[{c[s], c[(s + 1) % n]}];
+  }
+  for (const auto& [e, count] : directed) {
+    EXPECT_EQ(count, 1) << what << ": edge " << e.first << "-" << e.second << " repeated in one direction";
+    EXPECT_EQ(directed.count({e.second, e.first}), 1u) << what << ": open edge " << e.first << "-" << e.second;
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
+TEST_F(Meshes, ClosedSolidsAreWatertightAndConsistentlyOriented) {
+  struct Solid {
+    const char* name;
+    int32_t type;
+    std::vector<std::pair<int32_t, Value>> params;
+  };
+  const Solid solids[] = {
+      {"cube", hostapi::HostObj_Cube, {{1102, 2}, {1103, 3}, {1104, 1}}},
+      {"sphere", hostapi::HostObj_Sphere, {}},
+      {"half sphere", hostapi::HostObj_Sphere, {{1112, 5}}},
+      {"cone", hostapi::HostObj_Cone, {}},
+      {"frustum", hostapi::HostObj_Cone, {{1130, 30.0}}},
+      {"torus", hostapi::HostObj_Torus, {}},
+      {"tube", hostapi::HostObj_Tube, {{1174, 3}}},
+      {"cylinder", hostapi::HostObj_Cylinder, {{5006, 4}, {5007, 2}}},
+      {"capsule", hostapi::HostObj_Capsule, {}},
+      {"oil tank", hostapi::HostObj_OilTank, {}},
+      {"pyramid", hostapi::HostObj_Pyramid, {}},
+      {"tetrahedron", hostapi::HostObj_Platonic, {{1122, 0}}},
+      {"hexahedron", hostapi::HostObj_Platonic, {{1122, 1}}},
+      {"octahedron", hostapi::HostObj_Platonic, {{1122, 2}}},
+      {"dodecahedron", hostapi::HostObj_Platonic, {{1122, 3}}},
+      {"icosahedron", hostapi::HostObj_Platonic, {{1122, 4}}},
+  };
+  for (const Solid& s : solids) {
+    Container p;
+    for (const auto& [k, v] : s.params) p.set(k, v);
+    Mesh m;
+    ASSERT_TRUE(buildPrimitiveMesh(s.type, p, m)) << s.name;
+    expectClosedAndConsistent(m, s.name);
+  }
+}
+
+TEST_F(Meshes, ConvexSolidsFaceOutward) {
+  for (int32_t type : {hostapi::HostObj_Cube, hostapi::HostObj_Sphere, hostapi::HostObj_Cone,
+                       hostapi::HostObj_Cylinder, hostapi::HostObj_Capsule, hostapi::HostObj_Platonic}) {
+    Mesh m;
+    ASSERT_TRUE(buildPrimitiveMesh(type, Container{}, m));
+    for (const HPolygon& q : m.polys) {
+      const auto& P = m.points;
+      const HVec3 a = P[size_t(q.a)], b = P[size_t(q.b)], c = P[size_t(q.c)], d = P[size_t(q.d)];
+      using namespace host::geo;
+      const HVec3 n = q.c == q.d ? cross(b - a, c - a) : cross(c - a, d - b);
+      const HVec3 centre = (a + b + c + d) * 0.25;
+      EXPECT_GT(dot(n, centre), 0.0) << "type " << type;
+    }
+  }
+}
+
+TEST_F(Meshes, FlatShapesFaceUp) {
+  for (int32_t type : {hostapi::HostObj_Plane, hostapi::HostObj_SinglePolygon, hostapi::HostObj_Disc}) {
+    Mesh m;
+    ASSERT_TRUE(buildPrimitiveMesh(type, Container{}, m));
+    for (const HPolygon& q : m.polys) {
+      using namespace host::geo;
+      const auto& P = m.points;
+      const HVec3 n = q.c == q.d ? cross(P[size_t(q.b)] - P[size_t(q.a)], P[size_t(q.c)] - P[size_t(q.a)])
+                                 : cross(P[size_t(q.c)] - P[size_t(q.a)], P[size_t(q.d)] - P[size_t(q.b)]);
+      EXPECT_GT(n.y, 0.0) << "type " << type;
+    }
+  }
+}
+
+TEST_F(Meshes, BadParametersGiveNoMeshAndHugeCountsAreBounded) {
+  Container nan;
+  nan.set(1110, NAN);
+  Mesh m;
+  EXPECT_FALSE(buildPrimitiveMesh(hostapi::HostObj_Sphere, nan, m));
+  EXPECT_TRUE(m.points.empty());
+  Container inf;
+  inf.set(1100, HVec3{INFINITY, 1, 1});
+  EXPECT_FALSE(buildPrimitiveMesh(hostapi::HostObj_Cube, inf, m));
+  EXPECT_FALSE(buildPrimitiveMesh(hostapi::HostObj_Null, Container{}, m));
+
+  Container huge;
+  huge.set(5008, int32_t{2000000000});
+  huge.set(5006, int32_t{2000000000});
+  ASSERT_TRUE(buildPrimitiveMesh(hostapi::HostObj_Cylinder, huge, m));
+  EXPECT_LT(m.points.size(), 2000000u);
+
+  Container negative;  // a negative size is taken by its length
+  negative.set(1100, HVec3{-200, 100, 100});
+  Box box;
+  ASSERT_TRUE(primitiveBox(hostapi::HostObj_Cube, negative, box));
+  EXPECT_DOUBLE_EQ(box.max.x, 100.0);
+}
+
+TEST_F(Meshes, HostBuildsPrimitiveMeshesAndCaches) {
+  HSettings s{};
+  Cfg_InitEmpty(&s);
+  Cfg_SetFloat(&s, 5000, 25.0);
+  Cfg_SetFloat(&s, 5005, 80.0);
+  HNode* mesh = Obj_BuildPrimitiveMesh(nullptr, hostapi::HostObj_Cylinder, &s, 1.0, 0, nullptr);
+  Cfg_Destroy(&s);
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_EQ(Node_GetType(mesh), hostapi::HostObj_Polygon);
+  EXPECT_EQ(Obj_ElementCount(mesh, kElementPolygons), 36 * 3);
+  const HVec3 r = Obj_BoundsRadius(mesh);
+  EXPECT_NEAR(r.x, 25.0, 1e-9);
+  EXPECT_NEAR(r.y, 40.0, 1e-9);
+  Node_FreeAndClear(&mesh);
+
+  HNode* cube = Obj_New(hostapi::HostObj_Cube);
+  HNode* cache = Obj_GetCache(cube);
+  ASSERT_NE(cache, nullptr);
+  EXPECT_EQ(Obj_ElementCount(cache, kElementPoints), 8);
+  EXPECT_EQ(Obj_ElementCount(cache, kElementPolygons), 6);
+  Node_FreeAndClear(&cube);
+}
+
+}  // namespace

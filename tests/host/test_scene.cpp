@@ -1,0 +1,260 @@
+// The scene as the module reaches it: insertion, the active object, names,
+// layers, links, tags and cloning.
+#include "host/scenequery.h"
+#include "hostapi/ids.h"
+#include "hostapi/values.h"
+#include "support/host_fixture.h"
+
+namespace {
+
+using SceneTest = mvtest::HostFixture;
+
+HNode* named(int32_t type, const char* name) {
+  HNode* o = Obj_New(type);
+  hostapi::Text t(name);
+  Node_SetName(o, t.get());
+  return o;
+}
+
+std::vector<std::string> topNames(host::Host& h) {
+  host::SceneQuery q(h);
+  std::vector<std::string> out;
+  for (HNode* o : q.topLevel()) out.push_back(q.name(o));
+  return out;
+}
+
+TEST_F(SceneTest, InsertionOperationsPlaceElementsWhereTheySay) {
+  HDoc* doc = host_.document();
+  HNode* a = named(hostapi::HostObj_Null, "A");
+  HNode* b = named(hostapi::HostObj_Null, "B");
+  HNode* c = named(hostapi::HostObj_Null, "C");
+  HNode* d = named(hostapi::HostObj_Null, "D");
+  HNode* e = named(hostapi::HostObj_Null, "E");
+  Doc_AddObject(doc, a, nullptr, nullptr, 0);
+  Doc_AddObject(doc, b, nullptr, nullptr, 0);  // null pred: first of the list
+  EXPECT_EQ(topNames(host_), (std::vector<std::string>{"B", "A"}));
+  Doc_AddObject(doc, c, nullptr, b, 0);  // after B
+  Node_InsertBefore(d, b);
+  Node_InsertAfter(e, a);
+  EXPECT_EQ(topNames(host_), (std::vector<std::string>{"D", "B", "C", "A", "E"}));
+
+  HNode* k1 = named(hostapi::HostObj_Null, "K1");
+  HNode* k2 = named(hostapi::HostObj_Null, "K2");
+  HNode* k3 = named(hostapi::HostObj_Null, "K3");
+  Node_InsertUnderLast(k1, a);
+  Node_InsertUnderLast(k2, a);
+  Doc_AddObject(doc, k3, a, nullptr, 0);  // first child
+  host::SceneQuery q(host_);
+  std::vector<std::string> kids;
+  for (HNode* k = Node_FirstChild(a); k; k = Node_Next(k)) kids.push_back(q.name(k));
+  EXPECT_EQ(kids, (std::vector<std::string>{"K3", "K1", "K2"}));
+  EXPECT_EQ(Node_Parent(k2), a);
+  EXPECT_EQ(Node_Parent(a), nullptr);
+
+  // Inserting an element that is still in a tree is refused and changes nothing.
+  Node_InsertAfter(k1, e);
+  EXPECT_EQ(host_.takeErrors().size(), 1u);
+  EXPECT_EQ(Node_Parent(k1), a);
+
+  // Removed, the caller owns it; freeing an element in a document is an error.
+  HNode* keep = c;
+  Node_FreeAndClear(&keep);
+  EXPECT_EQ(host_.takeErrors().size(), 1u);
+  Node_Remove(c);
+  EXPECT_EQ(topNames(host_), (std::vector<std::string>{"D", "B", "A", "E"}));
+  Node_FreeAndClear(&c);
+  EXPECT_EQ(c, nullptr);
+}
+
+TEST_F(SceneTest, ActiveObjectIsTheLastActivated) {
+  HDoc* doc = host_.document();
+  HNode* a = named(hostapi::HostObj_Cube, "A");
+  HNode* b = named(hostapi::HostObj_Cube, "B");
+  HNode* c = named(hostapi::HostObj_Cube, "C");
+  Doc_AddObject(doc, a, nullptr, nullptr, 0);
+  Doc_AddObject(doc, b, nullptr, a, 0);
+  Node_InsertUnderLast(c, a);
+  EXPECT_EQ(Doc_SelectedObject(doc), nullptr);
+  Node_SetBit2(b);
+  Node_SetBits(c, Node_GetBits(c) | 2);
+  Node_SetBit2(a);
+  EXPECT_EQ(Doc_SelectedObject(doc), a);
+  Node_ClearBit2(a);
+  EXPECT_EQ(Doc_SelectedObject(doc), c);
+  // Setting an already set bit does not re-stamp it.
+  Node_SetBit2(b);
+  EXPECT_EQ(Doc_SelectedObject(doc), c);
+
+  Node_SetBit2(a);
+  HArray* all = Arr_New();
+  Doc_MakeSelected(doc, all, 0);
+  HArray* topmost = Arr_New();
+  Doc_MakeSelected(doc, topmost, 1);
+  ASSERT_EQ(Arr_Count(all), 3);  // tree order: A, C (under A), B
+  EXPECT_EQ(Arr_At(all, 0), a);
+  EXPECT_EQ(Arr_At(all, 1), c);
+  EXPECT_EQ(Arr_At(all, 2), b);
+  ASSERT_EQ(Arr_Count(topmost), 2);  // C lies under the active A
+  EXPECT_EQ(Arr_At(topmost, 1), b);
+  Arr_Free(&all);
+  Arr_Free(&topmost);
+
+  // An active object that leaves the tree is no longer the active one.
+  Node_Remove(a);
+  EXPECT_EQ(Doc_SelectedObject(doc), b);
+  Node_FreeAndClear(&a);
+}
+
+TEST_F(SceneTest, ObjectsByNameDepthFirst) {
+  HDoc* doc = host_.document();
+  HNode* g = named(hostapi::HostObj_Null, "Group");
+  HNode* inner = named(hostapi::HostObj_Null, "Twin");
+  HNode* outer = named(hostapi::HostObj_Null, "Twin");
+  Doc_AddObject(doc, g, nullptr, nullptr, 0);
+  Doc_AddObject(doc, outer, nullptr, g, 0);
+  Node_InsertUnderLast(inner, g);
+  hostapi::Text twin("Twin"), none("Nobody");
+  EXPECT_EQ(Doc_ObjectNamed(doc, twin.get()), inner);
+  EXPECT_EQ(Doc_ObjectNamed(doc, none.get()), nullptr);
+}
+
+TEST_F(SceneTest, LayersNestAndAreFoundByName) {
+  HDoc* doc = host_.document();
+  HNode* head = Doc_LayerListHead(doc);
+  ASSERT_NE(head, nullptr);
+  EXPECT_EQ(Node_ListFirst(head), nullptr);
+  HNode* outer = Layer_New();
+  hostapi::Text layerName;
+  Node_GetName(outer, layerName.get());
+  EXPECT_EQ(layerName.str(), "Layer");
+  HNode* inner = Layer_New();
+  hostapi::Text innerName("Construction Objects");
+  Node_SetName(inner, innerName.get());
+  Node_PlaceUnder(head, outer, nullptr, nullptr);
+  Node_InsertUnderLast(inner, outer);
+  EXPECT_EQ(Node_ListFirst(head), outer);
+  EXPECT_EQ(Node_FirstChild(outer), inner);
+  EXPECT_EQ(Node_Parent(outer), nullptr);  // the head is no layer
+
+  host::SceneQuery q(host_);
+  EXPECT_EQ(q.layer("Construction Objects", false), inner);
+  HNode* made = q.layer("Other", true);
+  EXPECT_EQ(q.layers().size(), 3u);
+  EXPECT_EQ(q.layer("Other", true), made);
+
+  HNode* cube = Obj_New(hostapi::HostObj_Cube);
+  Doc_AddObject(doc, cube, nullptr, nullptr, 0);
+  Node_AssignLayer(cube, inner);
+  EXPECT_EQ(Node_GetLayer(cube, doc), inner);
+  EXPECT_EQ(q.layerName(cube), "Construction Objects");
+  // An object is no layer.
+  Node_AssignLayer(cube, cube);
+  EXPECT_EQ(host_.takeErrors().size(), 1u);
+  // A layer taken out of the list no longer answers.
+  Node_Remove(inner);
+  EXPECT_EQ(Node_GetLayer(cube, doc), nullptr);
+  Node_FreeAndClear(&inner);
+}
+
+TEST_F(SceneTest, LinksResolveOnlyElementsInTheTree) {
+  HDoc* doc = host_.document();
+  HNode* cube = Obj_New(hostapi::HostObj_Cube);
+  HLink* link = Link_New();
+  Link_Set(link, cube);
+  EXPECT_EQ(Link_Resolve(link, doc, 0), nullptr);  // not inserted yet
+  Doc_AddObject(doc, cube, nullptr, nullptr, 0);
+  EXPECT_EQ(Link_Resolve(link, doc, 0), cube);
+
+  hostapi::Settings s;
+  Cfg_SetLink(s.get(), 2101, cube);
+  EXPECT_EQ(Cfg_ReadLinkedObject(s.get(), 2101, doc), cube);
+  Node_Remove(cube);
+  EXPECT_EQ(Link_Resolve(link, doc, 0), nullptr);
+  EXPECT_EQ(Cfg_ReadLinkedObject(s.get(), 2101, doc), nullptr);
+  Node_FreeAndClear(&cube);
+  EXPECT_EQ(Link_Resolve(link, doc, 0), nullptr);  // freed: still no answer, no error
+
+  HNode* layer = Layer_New();
+  Link_Set(link, layer);
+  Node_PlaceUnder(Doc_LayerListHead(doc), layer, nullptr, nullptr);
+  EXPECT_EQ(Link_Resolve(link, doc, 0), layer);
+  Link_Free(&link);
+}
+
+TEST_F(SceneTest, TagsAttachFindAndCloneWithRemappedLinks) {
+  HDoc* doc = host_.document();
+  HNode* cube = Obj_New(hostapi::HostObj_Cube);
+  HNode* phong = Tag_New(hostapi::HostTag_Smoothing);
+  HNode* target = Tag_New(hostapi::HostTag_Target);
+  Obj_AttachTag(cube, phong, nullptr);
+  Obj_AttachTag(cube, target, nullptr);  // no predecessor: first
+  EXPECT_EQ(Obj_FirstTag(cube), target);
+  EXPECT_EQ(Node_Next(target), phong);
+  EXPECT_EQ(Obj_FindTag(cube, hostapi::HostTag_Smoothing), phong);
+  EXPECT_EQ(Tag_Object(phong), cube);
+  HNode* data = Obj_CreateAttachedTag(cube, hostapi::HostTag_VariableData);
+  ASSERT_NE(data, nullptr);
+  const uint8_t block[3] = {1, 2, 3};
+  EXPECT_TRUE(TagData_Set(data, block, 3));
+  int32_t size = 0;
+  const auto* read = static_cast<const uint8_t*>(TagData_Get(data, &size));
+  ASSERT_EQ(size, 3);
+  EXPECT_EQ(read[2], 3);
+  EXPECT_EQ(Tag_Call384(phong, 1, 1), 1);
+  EXPECT_EQ(Tag_Call384(data, 1, 1), 0);
+
+  // The target tag links the cube itself: the clone's tag links the clone.
+  Cfg_SetLink(Node_GetSettings(target), 1001, cube);
+  Doc_AddObject(doc, cube, nullptr, nullptr, 0);
+  HCopyMap* map = Link_NewCopyMap();
+  HNode* copy = Node_Clone(cube, 0, map);
+  Link_FreeCopyMap(&map);
+  Doc_AddObject(doc, copy, nullptr, cube, 0);
+  HNode* copiedTarget = Obj_FindTag(copy, hostapi::HostTag_Target);
+  ASSERT_NE(copiedTarget, nullptr);
+  EXPECT_NE(copiedTarget, target);
+  EXPECT_EQ(Cfg_ReadLinkedObject(Node_GetSettings(copiedTarget), 1001, doc), copy);
+  EXPECT_EQ(Cfg_ReadLinkedObject(Node_GetSettings(target), 1001, doc), cube);
+
+  // A single tag cloned and attached as the last tag of another object.
+  HNode* other = Obj_New(hostapi::HostObj_Cube);
+  Doc_AddObject(doc, other, nullptr, nullptr, 0);
+  HNode* tagCopy = Node_Clone(phong, 0, nullptr);
+  Node_InsertTag(other, tagCopy);
+  EXPECT_EQ(Tag_Object(tagCopy), other);
+}
+
+TEST_F(SceneTest, ScaleAndLocalMatrixFollowTheParent) {
+  HDoc* doc = host_.document();
+  HNode* parent = Obj_New(hostapi::HostObj_Null);
+  HNode* child = Obj_New(hostapi::HostObj_Null);
+  Doc_AddObject(doc, parent, nullptr, nullptr, 0);
+  Node_InsertUnderLast(child, parent);
+  HMat p{{10, 0, 0}, {2, 0, 0}, {0, 2, 0}, {0, 0, 2}};
+  Obj_SetGlobalMatrix(parent, &p);
+  HMat g{{14, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  Obj_SetGlobalMatrix(child, &g);
+  HMat local = Obj_GetLocalMatrix(child);
+  EXPECT_DOUBLE_EQ(local.off.x, 2);
+  EXPECT_DOUBLE_EQ(local.v1.x, 0.5);
+  HVec3 s = Obj_GetScale(parent);
+  EXPECT_DOUBLE_EQ(s.y, 2);
+  Obj_SetScale(parent, {3, 3, 3});
+  EXPECT_DOUBLE_EQ(Obj_GetGlobalMatrix(child).off.x, 16);  // the child moves with the parent
+}
+
+TEST_F(SceneTest, BoundsComeFromParametersOrPoints) {
+  HNode* cube = Obj_New(hostapi::HostObj_Cube);
+  Cfg_SetVector(Node_GetSettings(cube), 1100, {100, 40, 60});
+  Node_Message(cube, 5, nullptr);
+  HVec3 r = Obj_BoundsRadius(cube);
+  EXPECT_DOUBLE_EQ(r.x, 50);
+  EXPECT_DOUBLE_EQ(r.y, 20);
+  EXPECT_DOUBLE_EQ(r.z, 30);
+  HNode* null = Obj_New(hostapi::HostObj_Null);
+  EXPECT_DOUBLE_EQ(Obj_BoundsRadius(null).x, 0);
+  Node_FreeAndClear(&cube);
+  Node_FreeAndClear(&null);
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+// Runner sessions: the parser's messages and a replay through the host.
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "host/scenequery.h"
+#include "../../runner/session.h"
+#include "support/host_fixture.h"
+
+namespace {
+
+TEST(SessionParse, MalformedLinesStopWithTheirLineNumber) {
+  struct Case {
+    const char* text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"view sideways\n", "line 1: view needs perspective|top|front|right|left|back|bottom"},
+      {"# comment\n\nfly away\n", "line 3: unknown command 'fly'"},
+      {"hover 10\n", "line 1: the point must be pixels X Y or a world point @X,Y,Z"},
+      {"click @1,2\n", "line 1: a world point is @X,Y,Z, got @1,2"},
+      {"drag 0 0 10 10 steps 0\n", "line 1: drag takes 'steps N' with N from 1 to 10000"},
+      {"drag 0 0\n", "line 1: missing the end point"},
+      {"scene add sphere\n", "line 1: unknown object kind 'sphere'"},
+      {"scene add cube at 1 2\n", "line 1: at needs three numbers"},
+      {"set 2017\n", "line 1: set needs ID VALUE"},
+      {"command abc\n", "line 1: command needs one numeric ID"},
+      {"qualifier shift\n", "line 1: qualifier needs none|combine|anglesnap|height or a number"},
+      {"key\n", "line 1: key needs cancel or a key code"},
+      {"dialog press\n", "line 1: dialog needs FIELD-ID VALUE or press BUTTON-ID"},
+      {"undo now\n", "line 1: unexpected 'now'"},
+      {"view top size 0 600\n", "line 1: view size needs two whole numbers from 1 to 8192"},
+      {"hover 1e999 4\n", "line 1: the point must be pixels X Y or a world point @X,Y,Z"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    mvrun::ParseResult r = mvrun::parseSession(c.text);
+    ASSERT_TRUE(r.error);
+    EXPECT_EQ(*r.error, c.error);
+    EXPECT_TRUE(r.commands.empty());
+  }
+}
+
+TEST(SessionParse, GoodLinesKeepTheirNumbersAndPoints) {
+  mvrun::ParseResult r = mvrun::parseSession(
+      "view top size 640 480 camera 0 1000 0 target 0 0 0\n"
+      "# a comment line\n"
+      "drag 10 20 @1,2,3 steps 4   # trailing comment\n"
+      "dialog 2109 Main Roof\n"
+      "key cancel\n");
+  ASSERT_FALSE(r.error) << *r.error;
+  ASSERT_EQ(r.commands.size(), 4u);
+  EXPECT_EQ(r.commands[1].line, 3);
+  ASSERT_EQ(r.commands[1].points.size(), 2u);
+  EXPECT_TRUE(r.commands[1].points[1].world);
+  EXPECT_DOUBLE_EQ(r.commands[1].points[1].z, 3);
+  EXPECT_EQ(r.commands[1].steps, 4);
+  EXPECT_EQ(r.commands[3].line, 5);
+}
+
+using SessionRun = mvtest::HostFixture;
+
+TEST_F(SessionRun, SceneCommandsUndoAndDump) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "mvhost-session-test";
+  std::filesystem::create_directories(dir);
+  mvrun::ParseResult r = mvrun::parseSession(
+      "scene add cube name Box at 10 0 0 size 100 50 20\n"
+      "scene add polygon name Floor size 400 0 400\n"
+      "select Box\n"
+      "dump scene1.json\n"
+      "select Nobody\n");
+  ASSERT_FALSE(r.error);
+  std::ostringstream out;
+  mvrun::RunOptions o;
+  o.outDir = dir.string();
+  std::optional<std::string> failure = mvrun::runSession(host_, r.commands, o, out);
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(*failure, "line 5: no object named 'Nobody'");
+  EXPECT_NE(out.str().find("created Box type 5159 at (10, 0, 0) size (100, 50, 20)"), std::string::npos);
+
+  std::ifstream f(dir / "scene1.json");
+  nlohmann::json j = nlohmann::json::parse(f);
+  ASSERT_EQ(j["objects"].size(), 2u);
+  EXPECT_EQ(j["objects"][0]["name"], "Box");
+  EXPECT_EQ(j["objects"][0]["params"]["1100"], nlohmann::json::array({100.0, 50.0, 20.0}));
+  EXPECT_EQ(j["objects"][0]["matrix"]["off"][0], 10.0);
+  EXPECT_EQ(j["active"], "Box");
+  EXPECT_EQ(j["objects"][1]["points"], 8);
+
+  host::SceneQuery q(host_);
+  std::string obj = q.sceneObj();
+  SCOPED_TRACE(obj);
+  EXPECT_NE(obj.find("o Floor"), std::string::npos);
+  // The cube's generator mesh comes first, in world coordinates (moved by 10 on X).
+  EXPECT_NE(obj.find("o Box\nv -40 -25 -10\n"), std::string::npos);
+  EXPECT_NE(obj.find("f 9 12 11 10"), std::string::npos);
+
+  mvrun::ParseResult u = mvrun::parseSession("undo\n");
+  failure = mvrun::runSession(host_, u.commands, o, out);
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(*failure, "line 1: nothing to undo");
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// The cube road through the runner: the example session, the real module,
+// and the three files of a run.
+TEST(SessionRunFile, CubeExampleMakesOneCubeWithItsTags) {
+  const std::filesystem::path out = std::filesystem::temp_directory_path() / "mvhost-cube-example";
+  const std::filesystem::path prefs = out / "prefs";
+  std::filesystem::remove_all(out);
+  std::filesystem::create_directories(prefs);
+  std::ostringstream printed, errors;
+  const int code = mvrun::runSessionFile(std::string(MV_SOURCE_DIR) + "/examples/cube.session", out.string(),
+                                         host::builtModulePath(), prefs.string(), printed, errors);
+  EXPECT_EQ(code, 0) << errors.str();
+  EXPECT_NE(printed.str().find("created Cube#"), std::string::npos) << printed.str();
+  ASSERT_TRUE(std::filesystem::exists(out / "scene.json"));
+  EXPECT_TRUE(std::filesystem::exists(out / "scene.obj"));
+  EXPECT_TRUE(std::filesystem::exists(out / "view.png"));
+  EXPECT_TRUE(std::filesystem::exists(out / "after-create.json"));
+  std::ifstream f(out / "scene.json");
+  nlohmann::json j = nlohmann::json::parse(f);
+  ASSERT_EQ(j["objects"].size(), 1u);
+  const nlohmann::json& cube = j["objects"][0];
+  EXPECT_EQ(cube["name"], "Cube#");
+  EXPECT_EQ(cube["type"], 5159);
+  std::vector<int> tagTypes;
+  for (const auto& t : cube["tags"]) tagTypes.push_back(t["type"]);
+  // Attached without a predecessor, the height tag went in front of the smoothing tag.
+  EXPECT_EQ(tagTypes, (std::vector<int>{1023823, 5612}));
+  EXPECT_EQ(j["undo_depth"], 1);
+  std::filesystem::remove_all(out);
+}
+
+TEST(SessionRunFile, BadSessionLineIsReportedBeforeTheModuleLoads) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "mvhost-bad-session";
+  std::filesystem::create_directories(dir);
+  {
+    std::ofstream s(dir / "bad.session");
+    s << "tool MVcube\nclick 1 2\nwiggle 3\n";
+  }
+  std::ostringstream printed, errors;
+  const int code = mvrun::runSessionFile((dir / "bad.session").string(), (dir / "out").string(),
+                                         host::builtModulePath(), (dir / "prefs").string(), printed, errors);
+  EXPECT_EQ(code, 2);
+  EXPECT_NE(errors.str().find("line 3: unknown command 'wiggle'"), std::string::npos) << errors.str();
+  EXPECT_FALSE(std::filesystem::exists(dir / "out" / "scene.json"));
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace

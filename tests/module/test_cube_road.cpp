@@ -1,0 +1,503 @@
+// The drag-tool interaction end to end with the cube tool: the built module
+// in the stand-in host, driven through hovers, presses and keys as a user
+// would, then the document inspected.
+//
+// Points are chosen in world coordinates on the default work plane (XZ) and
+// projected to the view's pixels; the host's snap engine finds nothing, so
+// every press lands where the cursor ray meets the plane of its stage.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/dialogs.h"
+#include "host/events.h"
+#include "host/host.h"
+#include "host/views.h"
+#include "hostapi/calls.h"
+#include "hostapi/ids.h"
+#include "hostapi/values.h"
+#include "scene/scene.h"
+#include "session.h"
+
+namespace {
+
+// The numbers the host and the descriptions see.
+constexpr int32_t kCubeId = 1023672;
+constexpr int32_t kHeightTagId = 1023823;
+constexpr int32_t kSmoothingTag = 5612;
+constexpr int32_t kCubeType = 5159;
+constexpr int32_t kNullType = 5140;
+constexpr int32_t kCubeSize = 1100;
+constexpr int32_t kCubeSegX = 1102;
+constexpr int32_t kDragMode = 2007;
+constexpr int32_t kDragCentre = 2008;
+constexpr int32_t kDragFree = 2009;
+constexpr int32_t kInsertMode = 2010;
+constexpr int32_t kPresetSize = 2017;
+constexpr int32_t kSnapWorkplane = 2040;
+constexpr int32_t kClickMode = 2049;
+constexpr int32_t kClickShort = 2050;
+constexpr int32_t kClickLong = 2051;
+constexpr int32_t kLiveSizeY = 2046;
+constexpr int32_t kSeeThrough = 2048;
+constexpr int32_t kLayer = 2101;
+constexpr int32_t kPresetW = 3101, kPresetH = 3102, kPresetD = 3103;
+constexpr int32_t kAnchorCentre = 3104;
+constexpr int32_t kAnchorGrid0 = 3111;
+constexpr int32_t kMirror = 3114;
+constexpr int32_t kSegX = 3115;
+constexpr int32_t kPickHeight = 3121;
+constexpr int32_t kHeightField = 2092;
+constexpr int32_t kHeightSet = 2093;
+constexpr int32_t kCancelKey = 61723;
+constexpr int32_t kWorkplaneSnapMode = 440000127;
+constexpr int32_t kQualifierHeightDialog = 4;
+constexpr int32_t kQualifierAngleSnap = 2;
+constexpr double kTol = 1e-6;
+
+using host::Gesture;
+
+struct CubeSeen {
+  HNode* node = nullptr;
+  HVec3 size{};
+  HMat global{};
+  std::string name;
+  bool smoothing = false;
+  bool heightTag = false;
+  HNode* layer = nullptr;
+};
+
+class CubeRoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(host_.load(host::builtModulePath()));
+    hostapi::SetTable(host_.table());
+    doc_ = host_.document();
+    view_ = host_.activeView();
+    ASSERT_NE(doc_, nullptr);
+    ASSERT_NE(view_, nullptr);
+  }
+  void TearDown() override {
+    for (const std::string& e : host_.errors()) ADD_FAILURE() << "host error: " << e;
+    hostapi::SetTable(nullptr);
+  }
+
+  HSettings* settings() { return host_.toolSettings(kCubeId); }
+  void select(int32_t dragMode = kDragFree, int32_t clickMode = kClickShort) {
+    ASSERT_TRUE(host_.selectTool(kCubeId));
+    Cfg_SetInt(settings(), kDragMode, dragMode);
+    Cfg_SetInt(settings(), kClickMode, clickMode);
+    Cfg_SetBool(settings(), kPresetSize, false);
+    Cfg_SetInt(settings(), kSegX, 1);
+  }
+
+  HVec3 screen(HVec3 world) { return host::views::worldToScreen(view_, world); }
+  void hover(HVec3 world) {
+    const HVec3 s = screen(world);
+    events_.hover(s.x, s.y);
+  }
+  /// Hover at the point, then a plain click there.
+  void click(HVec3 world) {
+    const HVec3 s = screen(world);
+    events_.hover(s.x, s.y);
+    events_.press(s.x, s.y);
+  }
+  /// Hover at a, press there and drag to b in a few steps.
+  void drag(HVec3 a, HVec3 b, bool abort = false) {
+    const HVec3 sa = screen(a);
+    const HVec3 sb = screen(b);
+    events_.hover(sa.x, sa.y);
+    Gesture g = Gesture::line(sa.x, sa.y, sb.x, sb.y, 4);
+    g.abort = abort;
+    events_.press(sa.x, sa.y, g);
+  }
+
+  std::vector<HNode*> topLevel() {
+    std::vector<HNode*> out;
+    for (HNode* n = Doc_FirstObject(doc_); n != nullptr; n = Node_Next(n)) out.push_back(n);
+    return out;
+  }
+  std::vector<HNode*> cubes() {
+    std::vector<HNode*> out;
+    collect(Doc_FirstObject(doc_), out);
+    return out;
+  }
+  void collect(HNode* n, std::vector<HNode*>& out) {
+    for (; n != nullptr; n = Node_Next(n)) {
+      if (Node_GetType(n) == kCubeType) out.push_back(n);
+      collect(Node_FirstChild(n), out);
+    }
+  }
+  CubeSeen only() {
+    CubeSeen c;
+    const std::vector<HNode*> all = cubes();
+    EXPECT_EQ(all.size(), 1u);
+    if (all.size() != 1) return c;
+    c.node = all[0];
+    c.size = Cfg_GetVector(Node_GetSettings(c.node), kCubeSize);
+    c.global = Obj_GetGlobalMatrix(c.node);
+    hostapi::Text name;
+    Node_GetName(c.node, name.get());
+    c.name = name.str();
+    c.smoothing = Obj_FindTag(c.node, kSmoothingTag) != nullptr;
+    c.heightTag = Obj_FindTag(c.node, kHeightTagId) != nullptr;
+    c.layer = Node_GetLayer(c.node, doc_);
+    return c;
+  }
+  HNode* addActiveNull(HNode* parent = nullptr) {
+    HNode* n = Obj_New(kNullType);
+    Doc_AddObject(doc_, n, parent, nullptr, 0);
+    Node_SetBit2(n);
+    return n;
+  }
+
+  host::Host host_;
+  host::Events events_{host_};
+  host::Dialogs dialogs_{host_};
+  HDoc* doc_ = nullptr;
+  HView* view_ = nullptr;
+};
+
+void ExpectVec(const HVec3& got, const HVec3& want, double tol = kTol) {
+  EXPECT_NEAR(got.x, want.x, tol);
+  EXPECT_NEAR(got.y, want.y, tol);
+  EXPECT_NEAR(got.z, want.z, tol);
+}
+double Len(const HVec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+// ===== Sequences ==========================================================
+
+TEST_F(CubeRoad, ShortFreeClicksMakeTheCubeOfTheFootprintAndHeight) {
+  select();
+  click({-100, 0, -50});
+  click({200, 0, 150});
+  EXPECT_TRUE(cubes().empty()) << "no cube before the height click";
+  // The height is read on the upright plane through the opposite corner.
+  click({200, 80, 150});
+  const CubeSeen c = only();
+  ExpectVec(c.size, {300, 80, 200});
+  ExpectVec(c.global.off, {50, 40, 50});
+  ExpectVec(c.global.v2, {0, 1, 0});
+  EXPECT_TRUE(c.smoothing);
+  EXPECT_TRUE(c.heightTag);
+  EXPECT_EQ(c.name, "Cube#");
+  EXPECT_EQ(Cfg_GetInt(Node_GetSettings(c.node), kCubeSegX, 0), 1);
+}
+
+TEST_F(CubeRoad, ShortFreeDragsTakeTheMiddleOfEachDraggedBox) {
+  select();
+  // Base: the middle of (-100,0,-100)..(0,0,0); opposite corner: the middle
+  // of (100,0,100)..(300,0,100).
+  drag({-100, 0, -100}, {0, 0, 0});
+  drag({100, 0, 100}, {300, 0, 100});
+  click({200, 50, 100});
+  const CubeSeen c = only();
+  ExpectVec(c.size, {250, 50, 150});
+  ExpectVec(c.global.off, {75, 25, 25});
+}
+
+TEST_F(CubeRoad, LongFreeTurnsTheFrameAlongTheFirstEdge) {
+  select(kDragFree, kClickLong);
+  const double s = std::sqrt(0.5);
+  const HVec3 a{0, 0, 0};
+  const HVec3 b{200, 0, 200};                         // first edge at 45 degrees
+  const HVec3 c{200 - 100 * s, 0, 200 + 100 * s};     // 100 across the edge
+  click(a);
+  click(b);
+  hover(c);
+  click(c);
+  EXPECT_TRUE(cubes().empty());
+  click({c.x, 60, c.z});
+  const CubeSeen cube = only();
+  ExpectVec(cube.size, {100, 60, 200 * std::sqrt(2.0)}, 1e-4);
+  ExpectVec(cube.global.off, {(a.x + c.x) / 2, 30, (a.z + c.z) / 2}, 1e-4);
+  // The frame's z axis runs along the first edge, its y axis up.
+  const HVec3 z = cube.global.v3;
+  EXPECT_NEAR(std::fabs(z.x * s + z.z * s) / Len(z), 1.0, 1e-6);
+  ExpectVec(cube.global.v2, {0, 1, 0}, 1e-6);
+}
+
+TEST_F(CubeRoad, CentreDragStandsTheCubeOnItsCentre) {
+  select(kDragCentre, kClickShort);
+  click({10, 0, 20});
+  click({110, 0, 20});  // radius 100
+  click({110, 70, 20});
+  const CubeSeen c = only();
+  ExpectVec(c.size, {200, 70, 200});
+  ExpectVec(c.global.off, {10, 35, 20});
+}
+
+TEST_F(CubeRoad, HeightDraggedBelowThePlaneHangsTheCubeUnderIt) {
+  select();
+  click({0, 0, 0});
+  click({100, 0, 100});
+  click({100, -40, 100});
+  const CubeSeen c = only();
+  ExpectVec(c.size, {100, 40, 100});
+  ExpectVec(c.global.off, {50, -20, 50});
+  // The frame is a proper rotation with unit axes.
+  EXPECT_NEAR(Len(c.global.v1), 1.0, 1e-9);
+  EXPECT_NEAR(Len(c.global.v2), 1.0, 1e-9);
+  EXPECT_NEAR(Len(c.global.v3), 1.0, 1e-9);
+}
+
+struct PresetCase {
+  const char* name;
+  bool mirror;
+  HVec3 centre;
+};
+
+TEST_F(CubeRoad, PresetPlacementAtTheCornerAnchorAndMirrored) {
+  const PresetCase cases[] = {
+      {"corner anchor", false, {100, 100, -100}},
+      {"mirrored below the plane", true, {-100, -100, 100}},
+  };
+  for (const PresetCase& pc : cases) {
+    SCOPED_TRACE(pc.name);
+    select(kDragCentre, kClickShort);
+    Cfg_SetBool(settings(), kPresetSize, true);
+    Cfg_SetBool(settings(), kPickHeight, false);
+    Cfg_SetFloat(settings(), kPresetW, 200);
+    Cfg_SetFloat(settings(), kPresetH, 200);
+    Cfg_SetFloat(settings(), kPresetD, 200);
+    Cfg_SetBool(settings(), kAnchorCentre, false);
+    Cfg_SetBool(settings(), kAnchorGrid0, true);
+    Cfg_SetBool(settings(), kMirror, pc.mirror);
+    for (HNode* n : cubes()) {
+      Node_Remove(n);
+      Node_FreeAndClear(&n);
+    }
+    click({0, 0, 0});
+    const CubeSeen c = only();
+    ExpectVec(c.size, {200, 200, 200});
+    ExpectVec(c.global.off, pc.centre);
+  }
+}
+
+TEST_F(CubeRoad, PresetWithPickedHeightTakesBaseThenHeight) {
+  select(kDragCentre, kClickShort);
+  Cfg_SetBool(settings(), kPresetSize, true);
+  Cfg_SetBool(settings(), kPickHeight, true);
+  Cfg_SetFloat(settings(), kPresetW, 200);
+  Cfg_SetFloat(settings(), kPresetD, 100);
+  Cfg_SetBool(settings(), kAnchorCentre, true);
+  // Off the camera's own upright plane, so the height ray meets the plane.
+  click({100, 0, 0});
+  EXPECT_TRUE(cubes().empty());
+  click({100, 90, 0});
+  const CubeSeen c = only();
+  ExpectVec(c.size, {200, 90, 100});
+  ExpectVec(c.global.off, {100, 45, 0});
+}
+
+// ===== Insertion ==========================================================
+
+TEST_F(CubeRoad, InsertModesPutTheCubeInItsPlace) {
+  struct Row {
+    int32_t mode;
+    const char* where;
+  };
+  const Row rows[] = {{2011, "top"}, {2012, "before"}, {2013, "after"}, {2014, "parent"},
+                      {2015, "child"}, {2016, "sibling"}, {2099, "outside: top"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.where);
+    host::resetSessionDocument();
+    doc_ = host_.document();
+    view_ = host_.activeView();
+    HNode* group = Obj_New(kNullType);
+    Doc_AddObject(doc_, group, nullptr, nullptr, 0);
+    HNode* active = addActiveNull(group);
+    HMat place = Obj_GetGlobalMatrix(active);
+    place.off = {5, 6, 7};
+    Obj_SetGlobalMatrix(active, &place);
+    select();
+    Cfg_SetInt(settings(), kInsertMode, row.mode);
+    click({0, 0, 0});
+    click({100, 0, 100});
+    click({100, 50, 100});
+    const CubeSeen c = only();
+    ASSERT_NE(c.node, nullptr);
+    switch (row.mode) {
+      case 2012:
+        EXPECT_EQ(Node_Parent(c.node), group);
+        EXPECT_EQ(Node_Next(c.node), active);
+        break;
+      case 2013:
+        EXPECT_EQ(Node_Parent(c.node), group);
+        EXPECT_EQ(Node_Next(active), c.node);
+        break;
+      case 2014:
+        EXPECT_EQ(Node_Parent(c.node), group);
+        EXPECT_EQ(Node_Parent(active), c.node);
+        EXPECT_EQ(Node_FirstChild(c.node), active);
+        ExpectVec(Obj_GetGlobalMatrix(active).off, {5, 6, 7});
+        break;
+      case 2015:
+        EXPECT_EQ(Node_Parent(c.node), active);
+        break;
+      case 2016:
+        EXPECT_EQ(Node_Parent(c.node), group);
+        break;
+      default:
+        EXPECT_EQ(Node_Parent(c.node), nullptr);
+        EXPECT_EQ(topLevel().front(), c.node);
+        break;
+    }
+    // Wherever it went, the cube sits where the drag put it.
+    ExpectVec(c.global.off, {50, 25, 50});
+    host_.deselectTool();
+  }
+}
+
+TEST_F(CubeRoad, LayerOfTheSettingsIsAssigned) {
+  select();
+  HNode* layer = Layer_New();
+  Node_PlaceUnder(Doc_LayerListHead(doc_), layer, nullptr, nullptr);
+  Cfg_SetLink(settings(), kLayer, layer);
+  click({0, 0, 0});
+  click({100, 0, 100});
+  click({100, 50, 100});
+  EXPECT_EQ(only().layer, layer);
+}
+
+// ===== Cancel, dropped drags, undo ===========================================
+
+TEST_F(CubeRoad, CancelKeyMidSequenceLeavesNoObject) {
+  select();
+  click({0, 0, 0});
+  click({100, 0, 100});
+  EXPECT_FALSE(events_.key(kCancelKey));
+  // After the reset the next two clicks start a new footprint.
+  click({100, 0, 100});
+  click({200, 0, 200});
+  EXPECT_TRUE(cubes().empty());
+  click({200, 30, 200});
+  const CubeSeen c = only();
+  ExpectVec(c.size, {100, 30, 100});
+}
+
+TEST_F(CubeRoad, DroppedDragDoesNotAdvance) {
+  select();
+  drag({0, 0, 0}, {50, 0, 0}, /*abort=*/true);
+  // Had the drop been taken, these would be the second and third clicks.
+  click({0, 0, 0});
+  click({100, 0, 100});
+  EXPECT_TRUE(cubes().empty());
+  click({100, 40, 100});
+  ExpectVec(only().size, {100, 40, 100});
+}
+
+TEST_F(CubeRoad, UndoRemovesTheCubeAndRedoBringsItBack) {
+  select();
+  click({0, 0, 0});
+  click({100, 0, 100});
+  click({100, 50, 100});
+  ASSERT_EQ(cubes().size(), 1u);
+  ASSERT_TRUE(host::undo(host::sessionDocument()));
+  EXPECT_TRUE(cubes().empty());
+  ASSERT_TRUE(host::redo(host::sessionDocument()));
+  ExpectVec(only().size, {100, 50, 100});
+}
+
+// ===== Live preview and labels ===============================================
+
+TEST_F(CubeRoad, HoverShowsTheLiveSizeAndTheSeeThroughPreview) {
+  select();
+  Cfg_SetBool(settings(), kSeeThrough, true);
+  click({0, 0, 0});
+  click({100, 0, 100});
+  hover({100, 75, 100});
+  events_.redraw();
+  hostapi::Text live;
+  Cfg_GetText(settings(), kLiveSizeY, live.get());
+  EXPECT_EQ(std::stod(live.str()), 75.0);
+  const auto previews = host::views::entries(view_, "polygonObject");
+  ASSERT_FALSE(previews.empty());
+  EXPECT_EQ(previews.back().flags, 0x6003);
+  ExpectVec(previews.back().colour, {0.5, 1, 1});
+}
+
+TEST_F(CubeRoad, AngleLabelOnlyWhileAngleSnapIsHeldAtTheFirstPoint) {
+  select();
+  click({0, 0, 0});
+  events_.qualifiers(kQualifierAngleSnap);
+  hover({100, 0, 0});
+  events_.redraw();
+  EXPECT_FALSE(host::views::entries(view_, "texturedPolygon").empty());
+  events_.qualifiers(0);
+  hover({100, 0, 0});
+  events_.redraw();
+  EXPECT_TRUE(host::views::entries(view_, "texturedPolygon").empty());
+}
+
+// ===== Height dialog and work-plane snapping ===================================
+
+class CubeRoadSnapping : public CubeRoad {
+ protected:
+  void selectWithWorkplaneSnapping() {
+    Snap_SwitchMode(true, doc_, kWorkplaneSnapMode);
+    select();
+    Cfg_SetBool(settings(), kSnapWorkplane, true);
+  }
+  void reachHeightStage() {
+    click({0, 0, 0});
+    click({100, 0, 100});
+    ASSERT_FALSE(Snap_ModeIsOn(doc_, kWorkplaneSnapMode)) << "suspended for the height stage";
+    ASSERT_FALSE(Cfg_GetBool(settings(), kSnapWorkplane, true));
+  }
+  void expectSnappingBack() {
+    EXPECT_TRUE(Snap_ModeIsOn(doc_, kWorkplaneSnapMode));
+    EXPECT_TRUE(Cfg_GetBool(settings(), kSnapWorkplane, false));
+  }
+};
+
+TEST_F(CubeRoadSnapping, HeightDialogTypedHeightAndSetCreateAtOnce) {
+  selectWithWorkplaneSnapping();
+  reachHeightStage();
+  const HMat planeBefore = Obj_GetGlobalMatrix(host_.workPlane());
+  events_.qualifiers(kQualifierHeightDialog);
+  hover({100, 30, 100});
+  const std::optional<host::DialogInfo> shown = dialogs_.shown(kCubeId);
+  ASSERT_TRUE(shown.has_value());
+  ASSERT_TRUE(dialogs_.set(kHeightField, 120.0));
+  ASSERT_TRUE(dialogs_.press(kHeightSet));
+  events_.qualifiers(0);
+  const CubeSeen c = only();
+  ExpectVec(c.size, {100, 120, 100});
+  ExpectVec(c.global.off, {50, 60, 50});
+  EXPECT_TRUE(c.heightTag);
+  EXPECT_FALSE(dialogs_.shown(kCubeId).has_value());
+  const HMat planeAfter = Obj_GetGlobalMatrix(host_.workPlane());
+  ExpectVec(planeAfter.off, planeBefore.off);
+  ExpectVec(planeAfter.v2, planeBefore.v2);
+  expectSnappingBack();
+  // The sequence starts over.
+  click({0, 0, 0});
+  EXPECT_EQ(cubes().size(), 1u);
+}
+
+TEST_F(CubeRoadSnapping, WorkPlaneSnappingComesBackByEveryEndingPath) {
+  enum class End { Creation, CancelKey, Deactivation };
+  const struct {
+    const char* name;
+    End end;
+  } paths[] = {{"creation", End::Creation}, {"cancel key", End::CancelKey}, {"deactivation", End::Deactivation}};
+  for (const auto& path : paths) {
+    SCOPED_TRACE(path.name);
+    selectWithWorkplaneSnapping();
+    reachHeightStage();
+    switch (path.end) {
+      case End::Creation: click({100, 50, 100}); break;
+      case End::CancelKey: events_.key(kCancelKey); break;
+      case End::Deactivation: host_.deselectTool(); break;
+    }
+    expectSnappingBack();
+    host_.deselectTool();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,812 @@
+// The basic solid tools other than the cube (cone, cylinder, sphere, torus,
+// tube) end to end: the built module in the stand-in host, driven through
+// hovers, presses, the height dialog and the panel as a user would, then the
+// created primitive inspected (its own parameters and the scale its matrix
+// carries).
+//
+// Points are chosen in world coordinates on the default work plane (XZ) and
+// projected to the view's pixels; the host's snap engine finds nothing, so
+// every press lands where the cursor ray meets the plane of its stage. The
+// height stage measures on the upright plane through the extent point, so
+// the extent points stay off the camera's own upright plane (x = 0).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/dialogs.h"
+#include "host/events.h"
+#include "host/host.h"
+#include "host/panel.h"
+#include "host/views.h"
+#include "hostapi/calls.h"
+#include "hostapi/ids.h"
+#include "hostapi/values.h"
+#include "support/settings_support.h"
+
+namespace {
+
+// ----- The numbers the host, the files and the descriptions see -----------
+
+constexpr int32_t kCone = 1023754;
+constexpr int32_t kCylinder = 1023755;
+constexpr int32_t kSphere = 1023752;
+constexpr int32_t kTorus = 1023775;
+constexpr int32_t kTube = 1023776;
+
+constexpr int32_t kConeType = 5162;
+constexpr int32_t kCylinderType = 5170;
+constexpr int32_t kSphereType = 5160;
+constexpr int32_t kTorusType = 5163;
+constexpr int32_t kTubeType = 5165;
+
+constexpr int32_t kHeightTagId = 1023823;
+constexpr int32_t kSmoothingTag = 5612;
+constexpr int32_t kFaceLockX = 4241;
+
+constexpr int32_t kDragMode = 2007;
+constexpr int32_t kDragCentre = 2008;
+constexpr int32_t kDragFree = 2009;
+constexpr int32_t kPresetSize = 2017;
+constexpr int32_t kClickMode = 2049;
+constexpr int32_t kClickShort = 2050;
+constexpr int32_t kClickLong = 2051;
+constexpr int32_t kLiveX = 2045, kLiveY = 2046, kLiveZ = 2047;
+constexpr int32_t kHeightField = 2092;
+constexpr int32_t kHeightSet = 2093;
+constexpr int32_t kSetAsDefault = 2094;
+constexpr int32_t kQualifierHeightDialog = 4;
+constexpr int32_t kMsgRefresh = 19;
+
+// Host parameters of the primitives.
+constexpr int32_t kConeTop = 1130, kConeBottom = 1131, kConeHeight = 1132;
+constexpr int32_t kConeHeightSegs = 1133, kConeRotSegs = 1135, kConeCaps = 1144;
+constexpr int32_t kCylRadius = 5000, kCylCaps = 5001, kCylHeight = 5005, kCylHeightSegs = 5006,
+                  kCylRotSegs = 5008;
+constexpr int32_t kSphRadius = 1110, kSphSegs = 1111, kSphTypeParam = 1112;
+constexpr int32_t kTorRing = 1150, kTorPipe = 1151, kTorSegsB = 1152, kTorSegsA = 1153;
+constexpr int32_t kTubeOuter = 1170, kTubeInner = 1171, kTubeHeight = 1172;
+constexpr int32_t kTubeSegs1 = 1174, kTubeSegs2 = 1175, kTubeSegs3 = 1176;
+
+// Tool settings.
+constexpr int32_t kConeRadius = 3121, kConePresetH = 3122, kConeTopRadius = 3134, kConeMirror = 3133,
+                  kConePick = 3141, kConeAnchorCentre = 3131;
+constexpr int32_t kCylMirror = 3133, kCylPick = 3140;
+constexpr int32_t kSphPresetR = 3201, kSphTypeSetting = 3213, kSphMirror = 3212, kSphAnchorCentre = 3210;
+constexpr int32_t kSphTypeHalf = 3219;
+constexpr int32_t kTorPresetRing = 3211, kTorPresetPipe = 3212, kTorAnchorCentre = 3221;
+constexpr int32_t kTubePresetInner = 3221, kTubePresetOuter = 3222, kTubePick = 3241, kTubeAnchorCentre = 3232;
+
+constexpr double kTol = 1e-6;
+
+using host::Gesture;
+
+double Len(const HVec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+void ExpectVec(const HVec3& got, const HVec3& want, double tol = kTol) {
+  EXPECT_NEAR(got.x, want.x, tol);
+  EXPECT_NEAR(got.y, want.y, tol);
+  EXPECT_NEAR(got.z, want.z, tol);
+}
+
+/// One value put into the tool's settings before the clicks.
+struct Setting {
+  enum class Kind { Real, Int, Bool } kind;
+  int32_t id;
+  double value;
+};
+Setting Real(int32_t id, double v) { return {Setting::Kind::Real, id, v}; }
+Setting Int(int32_t id, int32_t v) { return {Setting::Kind::Int, id, static_cast<double>(v)}; }
+Setting Bool(int32_t id, bool v) { return {Setting::Kind::Bool, id, v ? 1.0 : 0.0}; }
+
+/// One parameter expected on the created object.
+struct Param {
+  int32_t id;
+  double value;
+  bool isInt = false;
+};
+Param P(int32_t id, double v) { return {id, v, false}; }
+Param PInt(int32_t id, int32_t v) { return {id, static_cast<double>(v), true}; }
+
+// ===== The fixture ==========================================================
+
+class SolidRoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(host_.load(host::builtModulePath()));
+    hostapi::SetTable(host_.table());
+    doc_ = host_.document();
+    view_ = host_.activeView();
+    ASSERT_NE(doc_, nullptr);
+    ASSERT_NE(view_, nullptr);
+  }
+  void TearDown() override {
+    for (const std::string& e : host_.errors()) ADD_FAILURE() << "host error: " << e;
+    hostapi::SetTable(nullptr);
+  }
+
+  HSettings* settings() { return host_.toolSettings(tool_); }
+
+  /// Selects the tool with the drag and click modes, preset off.
+  void select(int32_t tool, int32_t dragMode, int32_t clickMode, bool preset = false) {
+    tool_ = tool;
+    ASSERT_TRUE(host_.selectTool(tool));
+    Cfg_SetInt(settings(), kDragMode, dragMode);
+    Cfg_SetInt(settings(), kClickMode, clickMode);
+    Cfg_SetBool(settings(), kPresetSize, preset);
+  }
+  void apply(const std::vector<Setting>& values) {
+    for (const Setting& s : values) {
+      switch (s.kind) {
+        case Setting::Kind::Real: Cfg_SetFloat(settings(), s.id, s.value); break;
+        case Setting::Kind::Int: Cfg_SetInt(settings(), s.id, static_cast<int32_t>(s.value)); break;
+        case Setting::Kind::Bool: Cfg_SetBool(settings(), s.id, s.value != 0); break;
+      }
+    }
+  }
+
+  HVec3 screen(HVec3 world) { return host::views::worldToScreen(view_, world); }
+  void hover(HVec3 world) {
+    const HVec3 s = screen(world);
+    events_.hover(s.x, s.y);
+  }
+  /// Hover at the point, then a plain click there.
+  void click(HVec3 world) {
+    const HVec3 s = screen(world);
+    events_.hover(s.x, s.y);
+    events_.press(s.x, s.y);
+  }
+  /// Hover at a, press there and drag to b in a few steps.
+  void drag(HVec3 a, HVec3 b) {
+    const HVec3 sa = screen(a);
+    const HVec3 sb = screen(b);
+    events_.hover(sa.x, sa.y);
+    events_.press(sa.x, sa.y, Gesture::line(sa.x, sa.y, sb.x, sb.y, 4));
+  }
+
+  std::vector<HNode*> ofType(int32_t type) {
+    std::vector<HNode*> out;
+    collect(Doc_FirstObject(doc_), type, out);
+    return out;
+  }
+  void collect(HNode* n, int32_t type, std::vector<HNode*>& out) {
+    for (; n != nullptr; n = Node_Next(n)) {
+      if (Node_GetType(n) == type) out.push_back(n);
+      collect(Node_FirstChild(n), type, out);
+    }
+  }
+  /// The one object of the type, or null (with a failure).
+  HNode* only(int32_t type) {
+    const std::vector<HNode*> all = ofType(type);
+    EXPECT_EQ(all.size(), 1u) << "objects of type " << type;
+    return all.size() == 1 ? all[0] : nullptr;
+  }
+  void clear(int32_t type) {
+    for (HNode* n : ofType(type)) {
+      Node_Remove(n);
+      Node_FreeAndClear(&n);
+    }
+  }
+  void expectParams(HNode* n, const std::vector<Param>& params) {
+    HSettings* s = Node_GetSettings(n);
+    for (const Param& p : params) {
+      SCOPED_TRACE(p.id);
+      ASSERT_TRUE(Cfg_HasKey(s, p.id)) << "parameter written";
+      if (p.isInt) {
+        EXPECT_EQ(Cfg_GetInt(s, p.id, -1), static_cast<int32_t>(p.value));
+      } else {
+        EXPECT_NEAR(Cfg_GetFloat(s, p.id, -1), p.value, 1e-6);
+      }
+    }
+  }
+  double liveSize(int32_t id) {
+    hostapi::Text t;
+    Cfg_GetText(settings(), id, t.get());
+    return std::stod(t.str());
+  }
+
+  host::Host host_;
+  host::Events events_{host_};
+  host::Dialogs dialogs_{host_};
+  HDoc* doc_ = nullptr;
+  HView* view_ = nullptr;
+  int32_t tool_ = 0;
+};
+
+/// One end-to-end case of a tool: the settings, the clicks, and what the
+/// created primitive holds.
+struct RoadCase {
+  const char* name;
+  int32_t tool;
+  int32_t type;
+  int32_t dragMode;
+  int32_t clickMode;
+  bool preset;
+  std::vector<Setting> settings;
+  std::vector<HVec3> clicks;
+  std::vector<Param> params;
+  HVec3 axisLengths;  ///< of the object's matrix: the scale the box implies
+  HVec3 centre;
+  double heightAxisY = 1.0;  ///< sign of the height axis's y: -1 when turned over
+};
+
+
+// ===== Tables of drags, one per tool ========================================
+
+// Free drags create the fixed primitive and scale its matrix by the box;
+// centre drags and presets set the primitive's own sizes in an unscaled frame.
+
+const std::vector<RoadCase>& ConeCases() {
+  static const std::vector<RoadCase> cases = {
+      {"free 300 x 100, height 50: radius 50, height 200, scale (3, 0.25, 1)", kCone, kConeType, kDragFree,
+       kClickShort, false, {Real(kConeTopRadius, 12.5)},
+       {{-100, 0, -50}, {200, 0, 50}, {200, 50, 50}},
+       {P(kConeBottom, 50), P(kConeHeight, 200), P(kConeTop, 12.5), PInt(kConeHeightSegs, 8),
+        PInt(kConeRotSegs, 24)},
+       {3, 0.25, 1}, {50, 25, 0}},
+      {"free with the height below the plane keeps the scale, turned over", kCone, kConeType, kDragFree,
+       kClickShort, false, {},
+       {{0, 0, 0}, {100, 0, 100}, {100, -40, 100}},
+       {P(kConeBottom, 50), P(kConeHeight, 200)},
+       {1, 0.2, 1}, {50, -20, 50}, -1.0},
+      {"centre: distance 40, height 90", kCone, kConeType, kDragCentre, kClickShort, false, {},
+       {{10, 0, 20}, {50, 0, 20}, {50, 90, 20}},
+       {P(kConeBottom, 40), P(kConeHeight, 90)},
+       {1, 1, 1}, {10, 45, 20}},
+      {"preset at the corner anchor 3129", kCone, kConeType, kDragCentre, kClickShort, true,
+       {Real(kConeRadius, 100), Real(kConePresetH, 200), Bool(kConeAnchorCentre, false), Bool(3129, true),
+        Bool(kConeMirror, false), Bool(kConePick, false)},
+       {{0, 0, 0}},
+       {P(kConeBottom, 100), P(kConeHeight, 200)},
+       {1, 1, 1}, {100, 100, -100}},
+      {"preset with the picked height", kCone, kConeType, kDragCentre, kClickShort, true,
+       {Real(kConeRadius, 60), Bool(kConeAnchorCentre, true), Bool(kConePick, true)},
+       {{100, 0, 0}, {100, 90, 0}},
+       {P(kConeBottom, 60), P(kConeHeight, 90)},
+       {1, 1, 1}, {100, 45, 0}},
+  };
+  return cases;
+}
+
+const std::vector<RoadCase>& CylinderCases() {
+  static const std::vector<RoadCase> cases = {
+      {"free 300 x 100, height 100: radius 50, height 200, scale (3, 0.5, 1)", kCylinder, kCylinderType,
+       kDragFree, kClickShort, false, {},
+       {{-100, 0, -50}, {200, 0, 50}, {200, 100, 50}},
+       {P(kCylRadius, 50), P(kCylHeight, 200), PInt(kCylRotSegs, 24), PInt(kCylHeightSegs, 1)},
+       {3, 0.5, 1}, {50, 50, 0}},
+      {"centre: distance 80, height 100", kCylinder, kCylinderType, kDragCentre, kClickShort, false, {},
+       {{10, 0, 20}, {90, 0, 20}, {90, 100, 20}},
+       {P(kCylRadius, 80), P(kCylHeight, 100)},
+       {1, 1, 1}, {10, 50, 20}},
+      {"centre with the height below the plane hangs under the centre", kCylinder, kCylinderType, kDragCentre,
+       kClickShort, false, {},
+       {{10, 0, 20}, {90, 0, 20}, {90, -60, 20}},
+       {P(kCylRadius, 80), P(kCylHeight, 60)},
+       {1, 1, 1}, {10, -30, 20}, -1.0},
+      {"preset at the corner anchor 3129", kCylinder, kCylinderType, kDragCentre, kClickShort, true,
+       {Bool(3131, false), Bool(3129, true), Bool(kCylMirror, false), Bool(kCylPick, false)},
+       {{0, 0, 0}},
+       {P(kCylRadius, 50), P(kCylHeight, 200)},
+       {1, 1, 1}, {50, 100, -50}},
+      {"preset mirrored hangs below, the anchor shift the other way", kCylinder, kCylinderType, kDragCentre,
+       kClickShort, true, {Bool(3131, false), Bool(3129, true), Bool(kCylMirror, true), Bool(kCylPick, false)},
+       {{0, 0, 0}},
+       {P(kCylRadius, 50), P(kCylHeight, 200)},
+       {1, 1, 1}, {-50, -100, 50}, -1.0},
+  };
+  return cases;
+}
+
+const std::vector<RoadCase>& SphereCases() {
+  static const std::vector<RoadCase> cases = {
+      {"free 400 x 200, height 100: radius 100, scale (2, 0.5, 1)", kSphere, kSphereType, kDragFree,
+       kClickShort, false, {Int(kSphTypeSetting, 3214)},
+       {{-200, 0, -100}, {200, 0, 100}, {200, 100, 100}},
+       {P(kSphRadius, 100), PInt(kSphSegs, 24), PInt(kSphTypeParam, 0)},
+       {2, 0.5, 1}, {0, 50, 0}},
+      {"free half sphere: one radius high, centre on the plane", kSphere, kSphereType, kDragFree, kClickShort,
+       false, {Int(kSphTypeSetting, kSphTypeHalf)},
+       {{-200, 0, -100}, {200, 0, 100}, {200, 100, 100}},
+       {P(kSphRadius, 100), PInt(kSphTypeParam, 5)},
+       {2, 1, 1}, {0, 0, 0}},
+      {"free with four clicks: the same scale, z along the first edge", kSphere, kSphereType, kDragFree,
+       kClickLong, false, {Int(kSphTypeSetting, 3214)},
+       {{0, 0, 0}, {0, 0, 200}, {400, 0, 200}, {400, 100, 200}},
+       {P(kSphRadius, 100)},
+       {2, 0.5, 1}, {200, 50, 100}},
+      {"any other click mode runs the four-click sequence", kSphere, kSphereType, kDragFree, 0, false,
+       {Int(kSphTypeSetting, 3214)},
+       {{0, 0, 0}, {0, 0, 200}, {400, 0, 200}, {400, 100, 200}},
+       {P(kSphRadius, 100)},
+       {2, 0.5, 1}, {200, 50, 100}},
+      {"centre: two clicks, the radius 50 from the touching point", kSphere, kSphereType, kDragCentre,
+       kClickShort, false, {Int(kSphTypeSetting, 3214), Bool(kSphMirror, false)},
+       {{10, 0, 20}, {60, 0, 20}},
+       {P(kSphRadius, 50)},
+       {1, 1, 1}, {10, 50, 20}},
+      {"centre mirrored hangs below", kSphere, kSphereType, kDragCentre, kClickShort, false,
+       {Int(kSphTypeSetting, 3214), Bool(kSphMirror, true)},
+       {{10, 0, 20}, {60, 0, 20}},
+       {P(kSphRadius, 50)},
+       {1, 1, 1}, {10, -50, 20}},
+      {"centre half sphere stands on its flat face", kSphere, kSphereType, kDragCentre, kClickShort, false,
+       {Int(kSphTypeSetting, kSphTypeHalf), Bool(kSphMirror, true)},
+       {{10, 0, 20}, {60, 0, 20}},
+       {P(kSphRadius, 50), PInt(kSphTypeParam, 5)},
+       {1, 1, 1}, {10, 0, 20}},
+      {"preset radius 50 at anchor 3208: shifted by the full radius", kSphere, kSphereType, kDragCentre,
+       kClickShort, true,
+       {Int(kSphTypeSetting, 3214), Real(kSphPresetR, 50), Bool(kSphAnchorCentre, false), Bool(3208, true),
+        Bool(kSphMirror, false)},
+       {{0, 0, 0}},
+       {P(kSphRadius, 50)},
+       {1, 1, 1}, {50, 50, -50}},
+      {"preset half sphere: the flat face at the click", kSphere, kSphereType, kDragCentre, kClickShort, true,
+       {Int(kSphTypeSetting, kSphTypeHalf), Real(kSphPresetR, 50), Bool(kSphAnchorCentre, false),
+        Bool(3208, true), Bool(kSphMirror, false)},
+       {{0, 0, 0}},
+       {P(kSphRadius, 50), PInt(kSphTypeParam, 5)},
+       {1, 1, 1}, {50, 0, -50}},
+  };
+  return cases;
+}
+
+const std::vector<RoadCase>& TorusCases() {
+  static const std::vector<RoadCase> cases = {
+      {"free 400 x 200, height 100: ring 200, pipe 50, scale (1, 1, 0.5)", kTorus, kTorusType, kDragFree,
+       kClickShort, false, {},
+       {{-200, 0, -100}, {200, 0, 100}, {200, 100, 100}},
+       {P(kTorRing, 200), P(kTorPipe, 50), PInt(kTorSegsA, 24), PInt(kTorSegsB, 18)},
+       {1, 1, 0.5}, {0, 50, 0}},
+      {"free 800 x 400, height 50: scale (2, 0.5, 1)", kTorus, kTorusType, kDragFree, kClickLong, false, {},
+       {{-400, 0, -200}, {-400, 0, 200}, {400, 0, 200}, {400, 50, 200}},
+       {P(kTorRing, 200), P(kTorPipe, 50)},
+       {2, 0.5, 1}, {0, 25, 0}},
+      {"centre: ring from the distance 150, pipe from half the height 60", kTorus, kTorusType, kDragCentre,
+       kClickShort, false, {},
+       {{10, 0, 20}, {160, 0, 20}, {160, 60, 20}},
+       {P(kTorRing, 150), P(kTorPipe, 30)},
+       {1, 1, 1}, {10, 30, 20}},
+      {"preset rests on the plane by its pipe", kTorus, kTorusType, kDragCentre, kClickShort, true,
+       {Real(kTorPresetRing, 200), Real(kTorPresetPipe, 50), Bool(kTorAnchorCentre, true)},
+       {{0, 0, 0}},
+       {P(kTorRing, 200), P(kTorPipe, 50)},
+       {1, 1, 1}, {0, 50, 0}},
+      {"preset at anchor 3214 moves by ring + pipe", kTorus, kTorusType, kDragCentre, kClickShort, true,
+       {Real(kTorPresetRing, 200), Real(kTorPresetPipe, 50), Bool(kTorAnchorCentre, false), Bool(3214, true)},
+       {{0, 0, 0}},
+       {P(kTorRing, 200), P(kTorPipe, 50)},
+       {1, 1, 1}, {250, 50, 0}},
+  };
+  return cases;
+}
+
+const std::vector<RoadCase>& TubeCases() {
+  static const std::vector<RoadCase> cases = {
+      {"free 300 x 200, height 50: (200, 100, 50), scale (0.75, 0.5, 0.5)", kTube, kTubeType, kDragFree,
+       kClickShort, false, {},
+       {{-150, 0, -100}, {150, 0, 100}, {150, 50, 100}},
+       {P(kTubeOuter, 200), P(kTubeHeight, 100), P(kTubeInner, 50), PInt(kTubeSegs3, 24), PInt(kTubeSegs2, 1),
+        PInt(kTubeSegs1, 1)},
+       {0.75, 0.5, 0.5}, {0, 25, 0}},
+      {"centre: outer 80 from the distance, inner a quarter, height 40", kTube, kTubeType, kDragCentre,
+       kClickShort, false, {},
+       {{10, 0, 20}, {90, 0, 20}, {90, 40, 20}},
+       {P(kTubeOuter, 80), P(kTubeInner, 20), P(kTubeHeight, 40)},
+       {1, 1, 1}, {10, 20, 20}},
+      {"preset at anchor 3227 moves by the outer radius toward -z", kTube, kTubeType, kDragCentre, kClickShort,
+       true, {Bool(kTubeAnchorCentre, false), Bool(3227, true), Bool(kTubePick, false), Bool(3234, false)},
+       {{0, 0, 0}},
+       {P(kTubeOuter, 200), P(kTubeInner, 50), P(kTubeHeight, 100)},
+       {1, 1, 1}, {0, 50, -200}},
+      {"preset with the picked height", kTube, kTubeType, kDragCentre, kClickShort, true,
+       {Bool(kTubeAnchorCentre, true), Bool(kTubePick, true)},
+       {{100, 0, 0}, {100, 90, 0}},
+       {P(kTubeOuter, 200), P(kTubeInner, 50), P(kTubeHeight, 90)},
+       {1, 1, 1}, {100, 45, 0}},
+  };
+  return cases;
+}
+
+
+class SolidCases : public SolidRoad {
+ protected:
+  void run(const std::vector<RoadCase>& cases) {
+    for (const RoadCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      select(c.tool, c.dragMode, c.clickMode, c.preset);
+      apply(c.settings);
+      clear(c.type);
+      for (size_t i = 0; i < c.clicks.size(); ++i) {
+        if (i + 1 == c.clicks.size()) {
+          EXPECT_TRUE(ofType(c.type).empty()) << "nothing before the last click";
+        }
+        click(c.clicks[i]);
+      }
+      HNode* n = only(c.type);
+      if (n == nullptr) {
+        host_.deselectTool();
+        continue;
+      }
+      expectParams(n, c.params);
+      const HMat m = Obj_GetGlobalMatrix(n);
+      EXPECT_NEAR(Len(m.v1), c.axisLengths.x, 1e-6);
+      EXPECT_NEAR(Len(m.v2), c.axisLengths.y, 1e-6);
+      EXPECT_NEAR(Len(m.v3), c.axisLengths.z, 1e-6);
+      ExpectVec(m.off, c.centre, 1e-6);
+      EXPECT_GT(m.v2.y * c.heightAxisY, 0.0) << "height axis direction";
+      // Every created solid has its smoothing tag and a height tag; the
+      // sphere leaves FaceLockX on, the others switch it off.
+      EXPECT_NE(Obj_FindTag(n, kSmoothingTag), nullptr);
+      HNode* tag = Obj_FindTag(n, kHeightTagId);
+      ASSERT_NE(tag, nullptr);
+      EXPECT_EQ(Cfg_GetBool(Node_GetSettings(tag), kFaceLockX, true), c.tool == kSphere);
+      hostapi::Text name;
+      Node_GetName(n, name.get());
+      EXPECT_EQ(name.str().back(), '#');
+      host_.deselectTool();
+    }
+  }
+};
+
+TEST_F(SolidCases, Cone) { run(ConeCases()); }
+TEST_F(SolidCases, Cylinder) { run(CylinderCases()); }
+TEST_F(SolidCases, Sphere) { run(SphereCases()); }
+TEST_F(SolidCases, Torus) { run(TorusCases()); }
+TEST_F(SolidCases, Tube) { run(TubeCases()); }
+
+// ===== Sequences the tables cannot show =====================================
+
+TEST_F(SolidRoad, SphereCentreDragHasNoHeightStageAndNoDialog) {
+  select(kSphere, kDragCentre, kClickShort);
+  Cfg_SetInt(settings(), kSphTypeSetting, 3214);
+  click({10, 0, 20});
+  // Qualifier 4 after the first click opens nothing: there is no height stage.
+  events_.qualifiers(kQualifierHeightDialog);
+  hover({60, 0, 20});
+  EXPECT_FALSE(dialogs_.shown(kSphere).has_value());
+  events_.qualifiers(0);
+  hover({60, 0, 20});
+  events_.redraw();
+  // The live sizes show the diameter on every axis.
+  EXPECT_EQ(liveSize(kLiveX), 100.0);
+  EXPECT_EQ(liveSize(kLiveY), 100.0);
+  EXPECT_EQ(liveSize(kLiveZ), 100.0);
+  click({60, 0, 20});
+  HNode* n = only(kSphereType);
+  ASSERT_NE(n, nullptr);
+  EXPECT_NEAR(Cfg_GetFloat(Node_GetSettings(n), kSphRadius, 0), 50, 1e-9);
+}
+
+TEST_F(SolidRoad, SphereTypeOutsideItsSetLeavesTheHostType) {
+  select(kSphere, kDragCentre, kClickShort);
+  Cfg_SetInt(settings(), kSphTypeSetting, 4000);
+  click({10, 0, 20});
+  click({60, 0, 20});
+  HNode* n = only(kSphereType);
+  ASSERT_NE(n, nullptr);
+  EXPECT_FALSE(Cfg_HasKey(Node_GetSettings(n), kSphTypeParam));
+  // Placed as a full sphere.
+  ExpectVec(Obj_GetGlobalMatrix(n).off, {10, 50, 20});
+}
+
+TEST_F(SolidRoad, FreeFootprintPreviewIsFlatAndAZeroDepthIsNotSingular) {
+  select(kCylinder, kDragFree, kClickShort);
+  click({0, 0, 0});
+  // A footprint of depth 0: the preview frame's z axis is 0.001 long.
+  hover({200, 0, 0});
+  const ToolInteractionState& s = mvtest::StateOf(mvtest::DragTool(host_, kCylinder));
+  EXPECT_NEAR(Len(ToHost(s.ShapeFrame.v1)), 2.0, 1e-9);
+  EXPECT_NEAR(Len(ToHost(s.ShapeFrame.v2)), 0.0, 1e-12) << "flat until the height stage";
+  EXPECT_NEAR(Len(ToHost(s.ShapeFrame.v3)), 0.001, 1e-12);
+  ExpectVec(ToHost(s.ShapeSize), {50, 200, 0});
+}
+
+TEST_F(SolidRoad, TorusCentreRadiusStagePreviewsAThinRing) {
+  select(kTorus, kDragCentre, kClickShort);
+  click({10, 0, 20});
+  hover({160, 0, 20});
+  const ToolInteractionState& s = mvtest::StateOf(mvtest::DragTool(host_, kTorus));
+  ExpectVec(ToHost(s.ShapeSize), {150, 1.0, 150});
+  events_.redraw();
+  EXPECT_EQ(liveSize(kLiveX), 300.0);
+  EXPECT_EQ(liveSize(kLiveY), 1.0);
+}
+
+TEST_F(SolidRoad, PressDragPresetCreatesAtTheMiddleOfTheDraggedBox) {
+  const struct {
+    const char* name;
+    int32_t tool;
+    int32_t type;
+    HVec3 centre;
+  } rows[] = {
+      {"cylinder", kCylinder, kCylinderType, {100, 100, 0}},
+      {"torus", kTorus, kTorusType, {100, 50, 0}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    select(row.tool, kDragCentre, kClickShort, true);
+    drag({0, 0, 0}, {200, 0, 0});
+    HNode* n = only(row.type);
+    ASSERT_NE(n, nullptr);
+    ExpectVec(Obj_GetGlobalMatrix(n).off, row.centre, 1e-6);
+    host_.deselectTool();
+  }
+}
+
+// ===== The height dialog ====================================================
+
+/// One typed height: the tool, its sequence up to the height stage, the
+/// value typed, then what "Set" creates.
+struct DialogCase {
+  const char* name;
+  int32_t tool;
+  int32_t type;
+  int32_t dragMode;
+  std::vector<Setting> settings;
+  std::vector<HVec3> clicks;  ///< up to the height stage
+  HVec3 hoverAt;              ///< where qualifier 4 is held
+  double typed;
+  std::vector<Param> params;
+  HVec3 axisLengths;
+  HVec3 centre;
+  std::optional<HVec3> live;  ///< the live sizes at the next draw after the typed height
+};
+
+const std::vector<DialogCase>& DialogCases() {
+  static const std::vector<DialogCase> cases = {
+      {"cone free: scale by 200, a cone of radius 100 and height 200", kCone, kConeType, kDragFree, {},
+       {{-100, 0, -50}, {200, 0, 50}}, {200, 30, 50}, 50,
+       {P(kConeBottom, 100), P(kConeHeight, 200)},
+       {1.5, 0.25, 0.5}, {50, 25, 0}, HVec3{100, 200, 0}},
+      {"cone centre: the radius within half the height", kCone, kConeType, kDragCentre, {},
+       {{10, 0, 20}, {50, 0, 20}}, {50, 30, 20}, 60,
+       {P(kConeBottom, 30), P(kConeHeight, 60)},
+       {1, 1, 1}, {10, 30, 20}, HVec3{30, 60, 30}},
+      {"cone centre: a negative height is its size", kCone, kConeType, kDragCentre, {},
+       {{10, 0, 20}, {50, 0, 20}}, {50, 30, 20}, -100,
+       {P(kConeBottom, 40), P(kConeHeight, 100)},
+       {1, 1, 1}, {10, 50, 20}, std::nullopt},
+      {"cylinder free: scale (3, 2, 1) over the default cylinder", kCylinder, kCylinderType, kDragFree, {},
+       {{-100, 0, -50}, {200, 0, 50}}, {200, 30, 50}, 400,
+       {P(kCylRadius, 50), P(kCylHeight, 200)},
+       {3, 2, 1}, {50, 200, 0}, HVec3{50, 200, 0}},
+      {"cylinder centre: radius 80, typed 100", kCylinder, kCylinderType, kDragCentre, {},
+       {{10, 0, 20}, {90, 0, 20}}, {90, 30, 20}, 100,
+       {P(kCylRadius, 50), P(kCylHeight, 100)},
+       {1, 1, 1}, {10, 50, 20}, std::nullopt},
+      {"sphere free: 400 x 200, typed 150", kSphere, kSphereType, kDragFree, {Int(kSphTypeSetting, 3214)},
+       {{-200, 0, -100}, {200, 0, 100}}, {200, 30, 100}, 150,
+       {P(kSphRadius, 100)},
+       {2, 0.75, 1}, {0, 75, 0}, HVec3{200, 200, 200}},
+      {"half sphere free: height divisor 100, the centre on the base", kSphere, kSphereType, kDragFree,
+       {Int(kSphTypeSetting, kSphTypeHalf)},
+       {{-200, 0, -100}, {200, 0, 100}}, {200, 30, 100}, 150,
+       {P(kSphRadius, 100), PInt(kSphTypeParam, 5)},
+       {2, 1.5, 1}, {0, 0, 0}, std::nullopt},
+      {"torus free: 400 x 400, typed -80", kTorus, kTorusType, kDragFree, {},
+       {{-200, 0, -200}, {200, 0, 200}}, {200, 30, 200}, -80,
+       {P(kTorRing, 200), P(kTorPipe, 50)},
+       {1, 0.8, 1}, {0, 40, 0}, HVec3{200, 50, 0}},
+      {"torus centre scales the same way", kTorus, kTorusType, kDragCentre, {},
+       {{10, 0, 20}, {160, 0, 20}}, {160, 30, 20}, 60,
+       {P(kTorRing, 200), P(kTorPipe, 50)},
+       {0.75, 0.6, 0.75}, {10, 30, 20}, std::nullopt},
+      {"tube free: typed -120, y scale 1.2", kTube, kTubeType, kDragFree, {},
+       {{-200, 0, -200}, {200, 0, 200}}, {200, 30, 200}, -120,
+       {P(kTubeOuter, 200), P(kTubeHeight, 100), P(kTubeInner, 50)},
+       {1, 1.2, 1}, {0, 60, 0}, HVec3{200, 100, 50}},
+      {"tube centre: outer 80 typed 100 gives outer 50, inner 20", kTube, kTubeType, kDragCentre, {},
+       {{10, 0, 20}, {90, 0, 20}}, {90, 30, 20}, 100,
+       {P(kTubeOuter, 50), P(kTubeInner, 20), P(kTubeHeight, 100)},
+       {1, 1, 1}, {10, 50, 20}, std::nullopt},
+      {"tube centre: typed 30 keeps the inner radius within the outer 15", kTube, kTubeType, kDragCentre, {},
+       {{10, 0, 20}, {90, 0, 20}}, {90, 30, 20}, 30,
+       {P(kTubeOuter, 15), P(kTubeInner, 15), P(kTubeHeight, 30)},
+       {1, 1, 1}, {10, 15, 20}, std::nullopt},
+  };
+  return cases;
+}
+
+TEST_F(SolidRoad, HeightDialogTypesTheHeightAndSetCreates) {
+  for (const DialogCase& c : DialogCases()) {
+    SCOPED_TRACE(c.name);
+    select(c.tool, c.dragMode, kClickShort);
+    apply(c.settings);
+    clear(c.type);
+    for (const HVec3& p : c.clicks) click(p);
+    const HMat planeBefore = Obj_GetGlobalMatrix(host_.workPlane());
+    events_.qualifiers(kQualifierHeightDialog);
+    hover(c.hoverAt);
+    ASSERT_TRUE(dialogs_.shown(c.tool).has_value()) << "the tool's own dialog";
+    ASSERT_TRUE(dialogs_.set(kHeightField, c.typed));
+    if (c.live) {
+      events_.redraw();
+      EXPECT_EQ(liveSize(kLiveX), c.live->x);
+      EXPECT_EQ(liveSize(kLiveY), c.live->y);
+      EXPECT_EQ(liveSize(kLiveZ), c.live->z);
+    }
+    // The typed height never touches the tool's work plane.
+    const ToolInteractionState& s = mvtest::StateOf(mvtest::DragTool(host_, c.tool));
+    EXPECT_NEAR(Len(ToHost(s.ToolPlane.v2)), 1.0, 1e-12);
+    ASSERT_TRUE(dialogs_.press(kHeightSet));
+    events_.qualifiers(0);
+    HNode* n = only(c.type);
+    ASSERT_NE(n, nullptr);
+    expectParams(n, c.params);
+    const HMat m = Obj_GetGlobalMatrix(n);
+    EXPECT_NEAR(Len(m.v1), c.axisLengths.x, 1e-6);
+    EXPECT_NEAR(Len(m.v2), c.axisLengths.y, 1e-6);
+    EXPECT_NEAR(Len(m.v3), c.axisLengths.z, 1e-6);
+    ExpectVec(m.off, c.centre, 1e-6);
+    EXPECT_NE(Obj_FindTag(n, kHeightTagId), nullptr) << "\"Set\" never combines";
+    EXPECT_FALSE(dialogs_.shown(c.tool).has_value());
+    EXPECT_EQ(s.ClickState, ClickIdle);
+    const HMat planeAfter = Obj_GetGlobalMatrix(host_.workPlane());
+    ExpectVec(planeAfter.v1, planeBefore.v1);
+    ExpectVec(planeAfter.v2, planeBefore.v2);
+    host_.deselectTool();
+  }
+}
+
+// ===== Message 19: the size rules ===========================================
+
+TEST_F(SolidRoad, RefreshKeepsTheInnerAndPipeRadiiWithinTheirOuterOnes) {
+  const struct {
+    const char* name;
+    int32_t tool;
+    int32_t outerId;
+    int32_t innerId;
+    double outer;
+    double inner;
+    double innerAfter;
+  } rows[] = {
+      {"tube inner above outer", kTube, kTubePresetOuter, kTubePresetInner, 60, 80, 60},
+      {"tube inner equal to outer", kTube, kTubePresetOuter, kTubePresetInner, 60, 60, 60},
+      {"tube inner below outer", kTube, kTubePresetOuter, kTubePresetInner, 60, 10, 10},
+      {"torus pipe above ring", kTorus, kTorPresetRing, kTorPresetPipe, 100, 120, 100},
+      {"torus pipe equal to ring", kTorus, kTorPresetRing, kTorPresetPipe, 100, 100, 100},
+      {"torus pipe below ring", kTorus, kTorPresetRing, kTorPresetPipe, 100, 30, 30},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    select(row.tool, kDragFree, kClickShort);
+    Cfg_SetFloat(settings(), row.outerId, row.outer);
+    Cfg_SetFloat(settings(), row.innerId, row.inner);
+    host::Panel panel(host_);
+    EXPECT_TRUE(panel.message(kMsgRefresh));
+    EXPECT_EQ(Cfg_GetFloat(settings(), row.innerId, -1), row.innerAfter);
+    EXPECT_EQ(Cfg_GetFloat(settings(), row.outerId, -1), row.outer);
+    host_.deselectTool();
+  }
+}
+
+TEST_F(SolidRoad, ConeCylinderAndSphereHaveNoSizeRule) {
+  const struct {
+    int32_t tool;
+    int32_t id;
+  } rows[] = {{kCone, kConeRadius}, {kCylinder, 3121}, {kSphere, kSphPresetR}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.tool);
+    select(row.tool, kDragFree, kClickShort);
+    Cfg_SetFloat(settings(), row.id, 12345.0);
+    host::Panel panel(host_);
+    EXPECT_TRUE(panel.message(kMsgRefresh));
+    EXPECT_EQ(Cfg_GetFloat(settings(), row.id, -1), 12345.0);
+    host_.deselectTool();
+  }
+}
+
+// ===== Defaults files: a save comes back at the next start ==================
+
+/// One own key of a tool's file with a value other than its factory value.
+struct SavedKey {
+  int32_t id;
+  Setting::Kind kind;
+  double value;
+};
+
+struct RoundTrip {
+  const char* tool;
+  int32_t pluginId;
+  const char* file;
+  std::vector<SavedKey> keys;
+  /// A toggle switched on in the panel before the save (the anchor), and
+  /// the centre toggle that it switches off.
+  int32_t anchorOn;
+  int32_t centre;
+};
+
+const std::vector<RoundTrip>& RoundTrips() {
+  using K = Setting::Kind;
+  static const std::vector<RoundTrip> trips = {
+      {"cone", kCone, "cone.dat",
+       {{3121, K::Real, 123.5}, {3122, K::Real, 77}, {3135, K::Int, 5}, {3136, K::Int, 12},
+        {3134, K::Real, 7.5}, {3137, K::Bool, 0}},
+       3128, 3131},
+      {"cylinder", kCylinder, "cylinder.dat",
+       {{3121, K::Real, 33}, {3122, K::Real, 44}, {3134, K::Int, 3}, {3135, K::Int, 9}, {3136, K::Bool, 0},
+        {3139, K::Real, 0.5}},
+       3130, 3131},
+      {"sphere", kSphere, "sphere.dat",
+       {{3201, K::Real, 66}, {3213, K::Int, 3219}, {3220, K::Int, 40}, {3222, K::Real, -0.25}},
+       3205, 3210},
+      // The torus keeps its centre toggle itself: off after the anchor moved.
+      {"torus", kTorus, "torus.dat",
+       {{3211, K::Real, 150}, {3212, K::Real, 25}, {3224, K::Int, 30}, {3225, K::Int, 7}, {3228, K::Real, 1.0}},
+       3216, 3221},
+      {"tube", kTube, "tube.dat",
+       {{3222, K::Real, 90}, {3223, K::Real, 45}, {3221, K::Real, 30}, {3236, K::Int, 16}, {3237, K::Int, 2},
+        {3238, K::Int, 3}, {3240, K::Real, 0.75}},
+       3229, 3232},
+  };
+  return trips;
+}
+
+TEST(SolidDefaults, SavedValuesComeBackAtTheNextStart) {
+  for (const RoundTrip& trip : RoundTrips()) {
+    SCOPED_TRACE(trip.tool);
+    mvtest::TempPrefs prefs;
+    {
+      host::Host h(mvtest::OptionsFor(prefs));
+      ASSERT_TRUE(h.load(host::builtModulePath()));
+      {
+        mvtest::TableScope scope(h.table());
+        ASSERT_TRUE(h.selectTool(trip.pluginId));
+        host::Panel panel(h);
+        ASSERT_TRUE(panel.set(trip.anchorOn, true)) << panel.lastRefusal();
+        HSettings* s = h.toolSettings(trip.pluginId);
+        ASSERT_FALSE(Cfg_GetBool(s, trip.centre, true)) << "one anchor on";
+        for (const SavedKey& k : trip.keys) {
+          switch (k.kind) {
+            case Setting::Kind::Real: Cfg_SetFloat(s, k.id, k.value); break;
+            case Setting::Kind::Int: Cfg_SetInt(s, k.id, static_cast<int32_t>(k.value)); break;
+            case Setting::Kind::Bool: Cfg_SetBool(s, k.id, k.value != 0); break;
+          }
+        }
+        Cfg_SetInt(s, 2097, 2100);
+        ASSERT_TRUE(panel.press(kSetAsDefault));
+        ASSERT_EQ(h.messageBoxes().size(), 1u);
+        const std::string& text = h.messageBoxes().front().text;
+        const std::string suffix = std::string("\\plugins\\Morvane\\") + trip.file;
+        ASSERT_GE(text.size(), suffix.size());
+        EXPECT_EQ(text.substr(text.size() - suffix.size()), suffix);
+        h.deselectTool();
+      }
+      mvtest::ExpectCleanUnload(h);
+    }
+    ASSERT_TRUE(std::filesystem::is_regular_file(prefs.file(trip.file)));
+
+    host::Host h(mvtest::OptionsFor(prefs));
+    ASSERT_TRUE(h.load(host::builtModulePath()));
+    {
+      mvtest::TableScope scope(h.table());
+      ASSERT_TRUE(h.selectTool(trip.pluginId));
+      HSettings* s = h.toolSettings(trip.pluginId);
+      for (const SavedKey& k : trip.keys) {
+        SCOPED_TRACE(k.id);
+        switch (k.kind) {
+          case Setting::Kind::Real: EXPECT_EQ(Cfg_GetFloat(s, k.id, -1), k.value); break;
+          case Setting::Kind::Int: EXPECT_EQ(Cfg_GetInt(s, k.id, -1), static_cast<int32_t>(k.value)); break;
+          case Setting::Kind::Bool: EXPECT_EQ(Cfg_GetBool(s, k.id, k.value == 0), k.value != 0); break;
+        }
+      }
+      EXPECT_EQ(Cfg_GetInt(s, 2097, 0), 2100);
+      if (trip.pluginId == kTorus) {
+        // Only the centre toggle is stored: it comes back off.
+        EXPECT_FALSE(Cfg_GetBool(s, trip.centre, true));
+      } else {
+        EXPECT_TRUE(Cfg_GetBool(s, trip.anchorOn, false)) << "the stored anchor index";
+      }
+      h.deselectTool();
+    }
+    mvtest::ExpectCleanUnload(h);
+  }
+}
+
+}  // namespace

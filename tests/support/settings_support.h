@@ -1,0 +1,111 @@
+// Support for the settings tests: a throw-away preferences folder, a host
+// loaded with the built module whose host folder of kind 1 lies in it, and
+// access to a drag tool's interaction state.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+#include "host/panel.h"
+#include "hostapi/calls.h"
+#include "hostapi/values.h"
+#include "mvdragtool.h"
+
+namespace mvtest {
+
+/// A temporary folder P with P/prefs as the host folder of kind 1, so the
+/// defaults folder is P/plugins/Morvane. Removed at the end.
+class TempPrefs {
+ public:
+  TempPrefs() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "mvsettings-XXXXXX").string();
+    if (char* made = mkdtemp(pattern.data())) root_ = made;
+    std::filesystem::create_directories(prefs());
+  }
+  ~TempPrefs() {
+    std::error_code ec;
+    if (!root_.empty()) std::filesystem::remove_all(root_, ec);
+  }
+  TempPrefs(const TempPrefs&) = delete;
+  TempPrefs& operator=(const TempPrefs&) = delete;
+
+  std::string root() const { return root_; }
+  std::string prefs() const { return root_ + "/prefs"; }
+  std::string defaultsFolder() const { return root_ + "/plugins/Morvane"; }
+  std::string file(const std::string& name) const { return defaultsFolder() + "/" + name; }
+
+ private:
+  std::string root_;
+};
+
+/// Points this process's host wrappers at a running host's table.
+class TableScope {
+ public:
+  explicit TableScope(const HHostTable* table) { hostapi::SetTable(table); }
+  ~TableScope() { hostapi::SetTable(nullptr); }
+  TableScope(const TableScope&) = delete;
+  TableScope& operator=(const TableScope&) = delete;
+};
+
+inline host::HostOptions OptionsFor(const TempPrefs& prefs) {
+  host::HostOptions options;
+  options.prefsFolder = prefs.prefs();
+  return options;
+}
+
+/// The drag tool behind a registered plug-in (every drag tool's object is
+/// a DragToolBase).
+inline DragToolBase* DragTool(host::Host& h, int32_t pluginId) {
+  return static_cast<DragToolBase*>(h.tool(pluginId));
+}
+
+/// The click cycle and the plane pick are driven elsewhere; these tests set
+/// the state they read directly.
+struct StateAccess : DragToolBase {
+  using DragToolBase::state_;
+};
+inline ToolInteractionState& StateOf(DragToolBase* tool) {
+  ToolInteractionState DragToolBase::*member = &StateAccess::state_;
+  return tool->*member;
+}
+
+inline std::vector<uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+/// The text of a resource string of the loaded module.
+inline std::string ResourceText(int32_t id) {
+  hostapi::Text t;
+  Res_Text(id, t.get());
+  return t.str();
+}
+
+/// A view parameter as a real (ints convert).
+inline double ViewParam(HView* view, int32_t id) {
+  hostapi::Variant v;
+  Node_ReadParamById(view, id, v.get());
+  return Var_GetFloat(v.get());
+}
+
+/// Unloads and checks that the module left nothing behind and misused nothing.
+inline void ExpectCleanUnload(host::Host& h) {
+  h.unload();
+  EXPECT_TRUE(h.leaks().empty()) << ::testing::PrintToString(h.leaks());
+  EXPECT_TRUE(h.errors().empty()) << ::testing::PrintToString(h.errors());
+}
+
+}  // namespace mvtest
