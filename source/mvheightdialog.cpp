@@ -8,6 +8,9 @@
 #include "hostapi/values.h"
 #include "mvdragtool.h"
 #include "mvids.h"
+#include "mvsolid.h"
+
+using solidgeo::Local;
 
 namespace {
 
@@ -33,24 +36,8 @@ constexpr int32_t kDialogOffsetX = 100;
 constexpr int32_t kDefaultSize = 0;
 constexpr int32_t kNoSubId = 0;
 
-/// p in the coordinates of m.
-Vector3 Local(const Matrix4x3& m, const Vector3& p) {
-  Matrix4x3 inverse;
-  InvertMatrix(inverse, m);
-  return ApplyToPoint(inverse, p);
-}
-
 /// value / divisor; a zero divisor scales by 1.
 double Ratio(double value, double divisor) { return divisor == 0.0 ? 1.0 : value / divisor; }
-
-/// The plane's rotation rebuilt from its angles: no offset, no scale.
-Matrix4x3 PlaneRotation(const Matrix4x3& plane) {
-  constexpr int32_t kRotationOrder = 6;
-  const HMat host = ToHost(plane);
-  Matrix4x3 r = FromHost(Math_AnglesToMatrix(Math_MatrixToAngles(&host, kRotationOrder), kRotationOrder));
-  r.off = {};
-  return r;
-}
 
 }  // namespace
 
@@ -60,7 +47,7 @@ void SolidHeightDialog::Bind(ToolInteractionState& state, HeightDialogOwner& too
   rule_ = rule;
   footprint_ = state.DraggedSize;
   // Until a height is typed, "Set" creates in the plane as it stands.
-  frame_ = rule.policy == HeightDialogPolicy::YOnly ? state.ToolPlane : PlaneRotation(state.ToolPlane);
+  frame_ = rule.policy == HeightDialogPolicy::YOnly ? state.ToolPlane : solidgeo::AngleRotation(state.ToolPlane);
 }
 
 bool SolidHeightDialog::Open(double mouseX, double mouseY) {
@@ -117,7 +104,7 @@ void SolidHeightDialog::ApplyTypedHeight(double h) {
   if (!std::isfinite(h)) return;
   ToolInteractionState& s = *state_;
   // The plane's rotation only: a four-click edge turn is not part of it.
-  const Matrix4x3 r = PlaneRotation(s.ToolPlane);
+  const Matrix4x3 r = solidgeo::AngleRotation(s.ToolPlane);
   const double base = Local(r, s.BasePoint).y;
   const Vector3 top = Local(r, s.HeightPoint);
   s.HeightPoint = ApplyToPoint(r, {top.x, base + h, top.z});

@@ -155,7 +155,7 @@ bool DragSolidBase::OnToolHover(HDoc* doc, HSettings* settings, HView* view, dou
           }
           state_.ShapeValid = 1;
         } else if (stage == ClickFootprintTaken) {
-          if (!HoverHeightStage(doc, settings, view, x, y, info, false)) return false;
+          if (!HoverHeightStage(doc, settings, view, x, y, info, HeightForm::ShortSequence)) return false;
         }
         break;
       case ClickSequence::LongFree:
@@ -190,11 +190,14 @@ bool DragSolidBase::OnToolHover(HDoc* doc, HSettings* settings, HView* view, dou
           BuildShapeFrame(Abs(size), centre, settings);
           state_.ShapeValid = 1;
         } else if (stage == ClickDepthTaken) {
-          if (!HoverHeightStage(doc, settings, view, x, y, info, true)) return false;
+          if (!HoverHeightStage(doc, settings, view, x, y, info, HeightForm::LongSequence)) return false;
         }
         break;
       case ClickSequence::PresetPickHeight:
-        if (stage == ClickFootprintTaken && !HoverPickedHeight(doc, settings, view, x, y, info)) return false;
+        if (stage == ClickFootprintTaken &&
+            !HoverHeightStage(doc, settings, view, x, y, info, HeightForm::PickedHeight)) {
+          return false;
+        }
         break;
       case ClickSequence::Preset:
       case ClickSequence::FreeNoClickMode:
@@ -245,7 +248,7 @@ Vector3 DragSolidBase::HoverSnap(HDoc* doc, const HSettings* settings, HView* vi
 }
 
 bool DragSolidBase::HoverHeightStage(HDoc* doc, HSettings* settings, HView* view, double x, double y,
-                                     HSettings* info, bool longForm) {
+                                     HSettings* info, HeightForm form) {
   if (info != nullptr) Cfg_SetInt(info, hostapi::CursorInfoCursorKey, CursorInfo_CrossCursor);
   if (doc == nullptr) {
     ResetToolState();
@@ -268,7 +271,7 @@ bool DragSolidBase::HoverHeightStage(HDoc* doc, HSettings* settings, HView* view
   state_.HeightPoint = height;
   state_.BelowPlaneFlag = below;
   state_.SnappedPoint = state_.HeightPoint;
-  if (longForm) {
+  if (form == HeightForm::LongSequence) {
     size.x = PlanarDistance(state_.ToolPlane, state_.EdgePoint, state_.ExtentPoint);
     size.z = PlanarDistance(state_.ToolPlane, state_.BasePoint, state_.EdgePoint);
   }
@@ -276,6 +279,7 @@ bool DragSolidBase::HoverHeightStage(HDoc* doc, HSettings* settings, HView* view
       (Cfg_GetBool(settings, ToolSnapGridLine, false) || Cfg_GetBool(settings, ToolSnapGridPoint, false))) {
     core.QuantizeHeight(settings, state_.BasePoint, state_.HeightPoint, centre, size, state_.ToolPlane);
   }
+  if (form == HeightForm::PickedHeight) return BuildPickedHeight(size, centre, settings);
   if (CentreOnBase(settings)) {
     // The middle of a half shape's flat face: at the height of the base.
     const Matrix4x3 r = Rotation(state_.ToolPlane);
@@ -286,42 +290,7 @@ bool DragSolidBase::HoverHeightStage(HDoc* doc, HSettings* settings, HView* view
   return true;
 }
 
-HeightDialogRule DragSolidBase::DialogRule(const HSettings* settings) const {
-  HeightDialogRule rule = solid_.dialog;
-  if (CentreOnBase(settings)) {
-    rule.divisors.y /= 2;
-    rule.centreFraction = 0.0;
-  }
-  return rule;
-}
-
-bool DragSolidBase::HoverPickedHeight(HDoc* doc, HSettings* settings, HView* view, double x, double y,
-                                      HSettings* info) {
-  if (info != nullptr) Cfg_SetInt(info, hostapi::CursorInfoCursorKey, CursorInfo_CrossCursor);
-  if (doc == nullptr) {
-    ResetToolState();
-    return false;
-  }
-  const MVTOOL core;
-  Vector3 size;
-  Vector3 centre;
-  Vector3 height = state_.HeightPoint;
-  int32_t below = state_.BelowPlaneFlag;
-  if (!core.BaseRectangleFromDrag(doc, settings, view, state_.SnapEngine, x, y, size, centre, state_.BasePoint,
-                                  state_.ExtentPoint, height, state_.ToolPlane, state_.LastSnapMode,
-                                  state_.ClickState, state_.FootprintNormal, below, state_.SnapPlane,
-                                  state_.SnappedMouseX, state_.SnappedMouseY)) {
-    ResetToolState();
-    return false;
-  }
-  if (!IsFinite(height) || !IsFinite(size) || !IsFinite(centre)) return true;
-  state_.HeightPoint = height;
-  state_.BelowPlaneFlag = below;
-  state_.SnappedPoint = state_.HeightPoint;
-  if (Cfg_GetBool(settings, ToolSnapWorkplane, false) &&
-      (Cfg_GetBool(settings, ToolSnapGridLine, false) || Cfg_GetBool(settings, ToolSnapGridPoint, false))) {
-    core.QuantizeHeight(settings, state_.BasePoint, state_.HeightPoint, centre, size, state_.ToolPlane);
-  }
+bool DragSolidBase::BuildPickedHeight(Vector3 size, const Vector3& centre, const HSettings* settings) {
   const PresetShape preset = Preset(settings);
   size = {preset.pickStart.x, size.y, preset.pickStart.z};
   // The measured centre shifted by the anchor, then turned about the base
@@ -336,6 +305,15 @@ bool DragSolidBase::HoverPickedHeight(HDoc* doc, HSettings* settings, HView* vie
   c = b + ApplyToDirection(AxisYRotation(Cfg_GetFloat(settings, solid_.presetAngleId, 0.0)), c - b);
   BuildShapeFrame(size, ApplyToPoint(r, c), settings);
   return true;
+}
+
+HeightDialogRule DragSolidBase::DialogRule(const HSettings* settings) const {
+  HeightDialogRule rule = solid_.dialog;
+  if (CentreOnBase(settings)) {
+    rule.divisors.y /= 2;
+    rule.centreFraction = 0.0;
+  }
+  return rule;
 }
 
 // ===== 3. OnToolDraw ========================================================

@@ -133,11 +133,11 @@ constexpr PrimitiveParam PyramidParams[] = {
     {Pyramid_Size, ParamSource::SizeVector},
     {Pyramid_Segments, ParamSource::SettingInt, 3196},
 };
-// The platonic kind (1122 := 3183 - 3184 when in 0..5) and its radius rule
-// are special writers still to come with the platonic's own cycle.
+// The platonic's radius rule comes with the platonic tool.
 constexpr PrimitiveParam PlatonicParams[] = {
     {Platonic_Radius, ParamSource::HalfSizeX},
     {Platonic_Segments, ParamSource::SettingInt, 3191},
+    {Platonic_Type, ParamSource::SettingIndex, 3183, 3184, 3189},
 };
 
 }  // namespace

@@ -312,9 +312,17 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
                   bool combine, bool resetOnFailure);
 
   // Hover pieces (mvhoverdraw.cpp).
+  /// Which height stage the hover measures.
+  enum class HeightForm : int32_t {
+    ShortSequence,  ///< footprint from the two corners (centre drag included)
+    LongSequence,   ///< footprint from the first edge and the depth
+    PickedHeight,   ///< the preset's base and the measured height
+  };
   bool HoverHeightStage(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info,
-                        bool longForm);
-  bool HoverPickedHeight(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info);
+                        HeightForm form);
+  /// The picked-height shape: the preset's footprint, the measured height,
+  /// the centre shifted by the anchor and turned by the preset angle.
+  bool BuildPickedHeight(Vector3 size, const Vector3& centre, const HSettings* settings);
   Vector3 HoverSnap(HDoc* doc, const HSettings* settings, HView* view, double x, double y, int32_t constraint,
                     int32_t pickFlag);
   /// Reads the qualifiers; answers whether the hover holds the preview.

@@ -23,6 +23,11 @@ const char* kindName(Kind k) {
     case Kind::Description: return "description";
     case Kind::Window: return "window";
     case Kind::DrawContext: return "drawing context";
+    case Kind::RunAnchor: return "run anchor";
+    case Kind::PickBuffer: return "pick buffer";
+    case Kind::PickList: return "pick list";
+    case Kind::RayCollider: return "ray collider";
+    case Kind::Canvas: return "canvas";
   }
   return "unknown";
 }

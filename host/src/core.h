@@ -47,6 +47,11 @@ enum class Kind : uint32_t {
   Description,
   Window,
   DrawContext,
+  RunAnchor,
+  PickBuffer,
+  PickList,
+  RayCollider,
+  Canvas,
 };
 
 const char* kindName(Kind k);

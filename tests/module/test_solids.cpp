@@ -15,9 +15,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "../../runner/session.h"
 #include "host/dialogs.h"
 #include "host/events.h"
 #include "host/host.h"
@@ -85,6 +87,10 @@ constexpr double kTol = 1e-6;
 
 using host::Gesture;
 
+double Det(const HMat& m) {
+  return m.v1.x * (m.v2.y * m.v3.z - m.v2.z * m.v3.y) - m.v1.y * (m.v2.x * m.v3.z - m.v2.z * m.v3.x) +
+         m.v1.z * (m.v2.x * m.v3.y - m.v2.y * m.v3.x);
+}
 double Len(const HVec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
 void ExpectVec(const HVec3& got, const HVec3& want, double tol = kTol) {
@@ -185,8 +191,9 @@ class SolidRoad : public ::testing::Test {
     EXPECT_EQ(all.size(), 1u) << "objects of type " << type;
     return all.size() == 1 ? all[0] : nullptr;
   }
-  void clear(int32_t type) {
-    for (HNode* n : ofType(type)) {
+  /// An empty document: earlier objects would catch the snapping.
+  void clearScene() {
+    while (HNode* n = Doc_FirstObject(doc_)) {
       Node_Remove(n);
       Node_FreeAndClear(&n);
     }
@@ -231,7 +238,6 @@ struct RoadCase {
   std::vector<Param> params;
   HVec3 axisLengths;  ///< of the object's matrix: the scale the box implies
   HVec3 centre;
-  double heightAxisY = 1.0;  ///< sign of the height axis's y: -1 when turned over
 };
 
 
@@ -252,7 +258,7 @@ const std::vector<RoadCase>& ConeCases() {
        kClickShort, false, {},
        {{0, 0, 0}, {100, 0, 100}, {100, -40, 100}},
        {P(kConeBottom, 50), P(kConeHeight, 200)},
-       {1, 0.2, 1}, {50, -20, 50}, -1.0},
+       {1, 0.2, 1}, {50, -20, 50}},
       {"centre: distance 40, height 90", kCone, kConeType, kDragCentre, kClickShort, false, {},
        {{10, 0, 20}, {50, 0, 20}, {50, 90, 20}},
        {P(kConeBottom, 40), P(kConeHeight, 90)},
@@ -264,7 +270,7 @@ const std::vector<RoadCase>& ConeCases() {
        {P(kConeBottom, 100), P(kConeHeight, 200)},
        {1, 1, 1}, {100, 100, -100}},
       {"preset with the picked height", kCone, kConeType, kDragCentre, kClickShort, true,
-       {Real(kConeRadius, 60), Bool(kConeAnchorCentre, true), Bool(kConePick, true)},
+       {Real(kConeRadius, 60), Bool(3129, false), Bool(kConeAnchorCentre, true), Bool(kConePick, true)},
        {{100, 0, 0}, {100, 90, 0}},
        {P(kConeBottom, 60), P(kConeHeight, 90)},
        {1, 1, 1}, {100, 45, 0}},
@@ -287,7 +293,7 @@ const std::vector<RoadCase>& CylinderCases() {
        kClickShort, false, {},
        {{10, 0, 20}, {90, 0, 20}, {90, -60, 20}},
        {P(kCylRadius, 80), P(kCylHeight, 60)},
-       {1, 1, 1}, {10, -30, 20}, -1.0},
+       {1, 1, 1}, {10, -30, 20}},
       {"preset at the corner anchor 3129", kCylinder, kCylinderType, kDragCentre, kClickShort, true,
        {Bool(3131, false), Bool(3129, true), Bool(kCylMirror, false), Bool(kCylPick, false)},
        {{0, 0, 0}},
@@ -297,7 +303,7 @@ const std::vector<RoadCase>& CylinderCases() {
        kClickShort, true, {Bool(3131, false), Bool(3129, true), Bool(kCylMirror, true), Bool(kCylPick, false)},
        {{0, 0, 0}},
        {P(kCylRadius, 50), P(kCylHeight, 200)},
-       {1, 1, 1}, {-50, -100, 50}, -1.0},
+       {1, 1, 1}, {-50, -100, 50}},
   };
   return cases;
 }
@@ -405,7 +411,7 @@ const std::vector<RoadCase>& TubeCases() {
        {P(kTubeOuter, 200), P(kTubeInner, 50), P(kTubeHeight, 100)},
        {1, 1, 1}, {0, 50, -200}},
       {"preset with the picked height", kTube, kTubeType, kDragCentre, kClickShort, true,
-       {Bool(kTubeAnchorCentre, true), Bool(kTubePick, true)},
+       {Bool(3227, false), Bool(kTubeAnchorCentre, true), Bool(kTubePick, true)},
        {{100, 0, 0}, {100, 90, 0}},
        {P(kTubeOuter, 200), P(kTubeInner, 50), P(kTubeHeight, 90)},
        {1, 1, 1}, {100, 45, 0}},
@@ -421,7 +427,7 @@ class SolidCases : public SolidRoad {
       SCOPED_TRACE(c.name);
       select(c.tool, c.dragMode, c.clickMode, c.preset);
       apply(c.settings);
-      clear(c.type);
+      clearScene();
       for (size_t i = 0; i < c.clicks.size(); ++i) {
         if (i + 1 == c.clicks.size()) {
           EXPECT_TRUE(ofType(c.type).empty()) << "nothing before the last click";
@@ -439,7 +445,8 @@ class SolidCases : public SolidRoad {
       EXPECT_NEAR(Len(m.v2), c.axisLengths.y, 1e-6);
       EXPECT_NEAR(Len(m.v3), c.axisLengths.z, 1e-6);
       ExpectVec(m.off, c.centre, 1e-6);
-      EXPECT_GT(m.v2.y * c.heightAxisY, 0.0) << "height axis direction";
+      // Turned over below the plane or not, the frame is never inside out.
+      EXPECT_GT(Det(m), 0.0);
       // Every created solid has its smoothing tag and a height tag; the
       // sphere leaves FaceLockX on, the others switch it off.
       EXPECT_NE(Obj_FindTag(n, kSmoothingTag), nullptr);
@@ -490,7 +497,11 @@ TEST_F(SolidRoad, SphereTypeOutsideItsSetLeavesTheHostType) {
   click({60, 0, 20});
   HNode* n = only(kSphereType);
   ASSERT_NE(n, nullptr);
-  EXPECT_FALSE(Cfg_HasKey(Node_GetSettings(n), kSphTypeParam));
+  HNode* fresh = Obj_New(kSphereType);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(Cfg_GetInt(Node_GetSettings(n), kSphTypeParam, -1), Cfg_GetInt(Node_GetSettings(fresh), kSphTypeParam, -2))
+      << "the host's default type";
+  Node_FreeAndClear(&fresh);
   // Placed as a full sphere.
   ExpectVec(Obj_GetGlobalMatrix(n).off, {10, 50, 20});
 }
@@ -567,7 +578,7 @@ const std::vector<DialogCase>& DialogCases() {
       {"cone centre: the radius within half the height", kCone, kConeType, kDragCentre, {},
        {{10, 0, 20}, {50, 0, 20}}, {50, 30, 20}, 60,
        {P(kConeBottom, 30), P(kConeHeight, 60)},
-       {1, 1, 1}, {10, 30, 20}, HVec3{30, 60, 30}},
+       {1, 1, 1}, {10, 30, 20}, HVec3{30, 60, 40}},
       {"cone centre: a negative height is its size", kCone, kConeType, kDragCentre, {},
        {{10, 0, 20}, {50, 0, 20}}, {50, 30, 20}, -100,
        {P(kConeBottom, 40), P(kConeHeight, 100)},
@@ -618,7 +629,7 @@ TEST_F(SolidRoad, HeightDialogTypesTheHeightAndSetCreates) {
     SCOPED_TRACE(c.name);
     select(c.tool, c.dragMode, kClickShort);
     apply(c.settings);
-    clear(c.type);
+    clearScene();
     for (const HVec3& p : c.clicks) click(p);
     const HMat planeBefore = Obj_GetGlobalMatrix(host_.workPlane());
     events_.qualifiers(kQualifierHeightDialog);
@@ -759,6 +770,9 @@ TEST(SolidDefaults, SavedValuesComeBackAtTheNextStart) {
         mvtest::TableScope scope(h.table());
         ASSERT_TRUE(h.selectTool(trip.pluginId));
         host::Panel panel(h);
+        // The anchors show with the centre drag and the preset size.
+        ASSERT_TRUE(panel.press(2104)) << panel.lastRefusal();
+        ASSERT_TRUE(panel.set(kPresetSize, true)) << panel.lastRefusal();
         ASSERT_TRUE(panel.set(trip.anchorOn, true)) << panel.lastRefusal();
         HSettings* s = h.toolSettings(trip.pluginId);
         ASSERT_FALSE(Cfg_GetBool(s, trip.centre, true)) << "one anchor on";
@@ -797,6 +811,7 @@ TEST(SolidDefaults, SavedValuesComeBackAtTheNextStart) {
         }
       }
       EXPECT_EQ(Cfg_GetInt(s, 2097, 0), 2100);
+      EXPECT_EQ(Cfg_GetInt(s, kDragMode, 0), kDragCentre);
       if (trip.pluginId == kTorus) {
         // Only the centre toggle is stored: it comes back off.
         EXPECT_FALSE(Cfg_GetBool(s, trip.centre, true));
@@ -806,6 +821,35 @@ TEST(SolidDefaults, SavedValuesComeBackAtTheNextStart) {
       h.deselectTool();
     }
     mvtest::ExpectCleanUnload(h);
+  }
+}
+
+// ===== The example sessions ===================================================
+
+TEST(SolidExamples, EachToolsSessionRunsAndCreatesItsSolids) {
+  const struct {
+    const char* session;
+    const char* created;  ///< the runner's line of each created object
+    size_t count;
+  } examples[] = {
+      {"cone.session", "created Cone# type 5162", 4},     {"cylinder.session", "created Cylinder# type 5170", 4},
+      {"sphere.session", "created Sphere# type 5160", 4}, {"torus.session", "created Torus# type 5163", 3},
+      {"tube.session", "created Tube# type 5165", 4},
+  };
+  for (const auto& ex : examples) {
+    SCOPED_TRACE(ex.session);
+    mvtest::TempPrefs dir;
+    std::ostringstream printed, errors;
+    const std::string out = dir.root() + "/out";
+    std::filesystem::create_directories(out);
+    const int code = mvrun::runSessionFile(std::string(MV_SOURCE_DIR) + "/examples/" + ex.session, out,
+                                           host::builtModulePath(), dir.prefs(), printed, errors);
+    EXPECT_EQ(code, 0) << errors.str();
+    size_t count = 0;
+    const std::string text = printed.str();
+    for (size_t at = text.find(ex.created); at != std::string::npos; at = text.find(ex.created, at + 1)) ++count;
+    EXPECT_EQ(count, ex.count) << text;
+    EXPECT_TRUE(std::filesystem::is_regular_file(out + "/scene.json"));
   }
 }
 

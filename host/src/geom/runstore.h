@@ -14,13 +14,13 @@
 
 namespace host {
 
-/// Handle kinds of the services here that core.h does not list yet.
+/// Handle kinds of the services here.
 namespace kinds {
-constexpr Kind RunAnchor = static_cast<Kind>(0x6E01);
-constexpr Kind PickBuffer = static_cast<Kind>(0x6E02);
-constexpr Kind PickList = static_cast<Kind>(0x6E03);
-constexpr Kind RayCollider = static_cast<Kind>(0x6E04);
-constexpr Kind Canvas = static_cast<Kind>(0x6E05);
+constexpr Kind RunAnchor = Kind::RunAnchor;
+constexpr Kind PickBuffer = Kind::PickBuffer;
+constexpr Kind PickList = Kind::PickList;
+constexpr Kind RayCollider = Kind::RayCollider;
+constexpr Kind Canvas = Kind::Canvas;
 }  // namespace kinds
 
 struct BodyKey {

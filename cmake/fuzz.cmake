@@ -1,0 +1,43 @@
+# libFuzzer targets (clang only), built in their own tree by scripts/fuzz.
+#
+# The libraries the targets link get coverage instrumentation
+# (fuzzer-no-link) and the sanitizers; the targets themselves link libFuzzer's
+# main. The module is instrumented too, so that the tool target is guided by
+# the coverage of the tool code it drives, not only by the host's.
+#
+# Included at the end of the top-level CMakeLists.txt, after every target
+# it adjusts exists.
+if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  message(FATAL_ERROR "MV_FUZZ needs clang: configure with CC=clang CXX=clang++")
+endif()
+if(MV_SANITIZE)
+  message(FATAL_ERROR "MV_FUZZ brings its own sanitizer flags: configure with -DMV_SANITIZE=OFF")
+endif()
+
+set(MV_FUZZ_SAN -fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=undefined
+    -fno-omit-frame-pointer)
+
+foreach(lib hostapi module_core plugin host runner_lib)
+  target_compile_options(${lib} PRIVATE ${MV_FUZZ_SAN} -fsanitize=fuzzer-no-link)
+endforeach()
+# The module resolves the sanitizer runtime from the fuzz target that loads it.
+target_link_options(plugin PRIVATE ${MV_FUZZ_SAN})
+
+set(MV_FUZZ_TARGETS)
+function(mv_fuzz_target name)
+  add_executable(fuzz_${name} fuzz/fuzz_${name}.cpp ${ARGN})
+  target_compile_options(fuzz_${name} PRIVATE ${MV_FUZZ_SAN} -fsanitize=fuzzer)
+  target_link_options(fuzz_${name} PRIVATE ${MV_FUZZ_SAN} -fsanitize=fuzzer)
+  target_include_directories(fuzz_${name} PRIVATE host/src fuzz)
+  target_link_libraries(fuzz_${name} PRIVATE runner_lib host hostapi nlohmann_json::nlohmann_json)
+  mv_project_target(fuzz_${name})
+  set(MV_FUZZ_TARGETS ${MV_FUZZ_TARGETS} fuzz_${name} PARENT_SCOPE)
+endfunction()
+
+mv_fuzz_target(serfile)
+mv_fuzz_target(resources)
+mv_fuzz_target(session)
+mv_fuzz_target(tools)
+add_dependencies(fuzz_tools plugin)
+
+add_custom_target(fuzz_all DEPENDS ${MV_FUZZ_TARGETS})
