@@ -125,12 +125,11 @@ class HostCallScope {
 
 // Core facilities: the original table of each, its patched copy, and one
 // timing trampoline per operation.
-#define MVB_CORE_DECL(member, Struct, LIST)      \
-  const Struct* g_orig_##member = nullptr;       \
-  Struct g_patched_##member{};                   \
-  Bucket& Bucket_##member() {                    \
-    if (std::string(#member) == "view") return g_view; \
-    return g_other;                              \
+#define MVB_CORE_DECL(member, Struct, LIST)                      \
+  [[maybe_unused]] const Struct* g_orig_##member = nullptr;      \
+  [[maybe_unused]] Struct g_patched_##member{};                  \
+  [[maybe_unused]] Bucket& Bucket_##member() {                   \
+    return std::string(#member) == "view" ? g_view : g_other;    \
   }
 HOSTAPI_FACILITIES(MVB_CORE_DECL)
 #undef MVB_CORE_DECL
@@ -191,24 +190,26 @@ bool CountingSnapPoint(HSnapEngine* e, HVec3 p, HSnapHit* hit, int32_t flags) {
 
 const void* (*g_origLookup)(int32_t) = nullptr;
 
+// A library's operation list by its table struct.
+#define MVB_LIST_HDescLib HOSTAPI_DESC_OPS
+#define MVB_LIST_HIconLib HOSTAPI_ICON_OPS
+#define MVB_LIST_HBmpButtonLib HOSTAPI_BMPBUTTON_OPS
+#define MVB_LIST_HPrioLib HOSTAPI_PRIO_OPS
+#define MVB_LIST_HViewBufLib HOSTAPI_VIEWBUF_OPS
+#define MVB_LIST_HPickLib HOSTAPI_PICK_OPS
+#define MVB_LIST_HRayLib HOSTAPI_RAY_OPS
+#define MVB_LIST_HCanvasLib HOSTAPI_CANVAS_OPS
+#define MVB_LIB_CASE(fac, Struct, id)                \
+  case id:                                          \
+    g_orig_##fac = static_cast<const Struct*>(lib); \
+    g_patched_##fac = *g_orig_##fac;                \
+    MVB_LIST_##Struct(MVB_ASSIGN) return &g_patched_##fac;
+
+/// The host's library lookup, answering timed copies of the libraries.
 const void* TimedLookup(int32_t libId) {
   const void* lib = g_origLookup(libId);
   if (lib == nullptr) return lib;
   switch (libId) {
-#define MVB_LIB_CASE(fac, Struct, id)                                   \
-  case id:                                                             \
-    g_orig_##fac = static_cast<const Struct*>(lib);                    \
-    g_patched_##fac = *g_orig_##fac;                                   \
-    HOSTAPI_##Struct##_LIST(MVB_ASSIGN) return &g_patched_##fac;
-#define HOSTAPI_HSnapLib_LIST HOSTAPI_SNAP_OPS
-#define HOSTAPI_HDescLib_LIST HOSTAPI_DESC_OPS
-#define HOSTAPI_HIconLib_LIST HOSTAPI_ICON_OPS
-#define HOSTAPI_HBmpButtonLib_LIST HOSTAPI_BMPBUTTON_OPS
-#define HOSTAPI_HPrioLib_LIST HOSTAPI_PRIO_OPS
-#define HOSTAPI_HViewBufLib_LIST HOSTAPI_VIEWBUF_OPS
-#define HOSTAPI_HPickLib_LIST HOSTAPI_PICK_OPS
-#define HOSTAPI_HRayLib_LIST HOSTAPI_RAY_OPS
-#define HOSTAPI_HCanvasLib_LIST HOSTAPI_CANVAS_OPS
     case HOSTAPI_LIB_SNAP:
       g_orig_snap = static_cast<const HSnapLib*>(lib);
       g_patched_snap = *g_orig_snap;
@@ -235,10 +236,12 @@ void InstrumentTable(const HHostTable* shared) {
   // The table lives in the host, writable; it is only handed out as const.
   HHostTable* t = const_cast<HHostTable*>(shared);
 #define MVB_PATCH_CORE(member, Struct, LIST) \
-  g_orig_##member = t->member;               \
-  g_patched_##member = *t->member;           \
-  LIST(MVB_ASSIGN)                           \
-  t->member = &g_patched_##member;
+  if (t->member != nullptr) {                \
+    g_orig_##member = t->member;             \
+    g_patched_##member = *t->member;         \
+    LIST(MVB_ASSIGN)                         \
+    t->member = &g_patched_##member;         \
+  }
   HOSTAPI_FACILITIES(MVB_PATCH_CORE)
 #undef MVB_PATCH_CORE
   g_origLookup = t->libLookup;

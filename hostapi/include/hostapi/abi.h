@@ -72,6 +72,31 @@ struct HPickList;
 struct HRayCollider;
 struct HCanvas;
 struct HFont;
+struct HSelection;
+struct HMdlContext;
+struct HNgonTable;
+
+/// A polygon-neighbour table, built in place (Nbr_Construct / Nbr_Destroy).
+struct HNeighbor { void* impl; };
+
+/// A display-colour override of an object.
+struct HColorRecord {
+  HVec3 color;
+  int32_t mode;
+  int32_t reserved;
+};
+
+/// The record of an object command run by ID (Sys_RunObjectCommand). The
+/// caller frees `result` with Cmd_FreeResult; its elements are the caller's.
+struct HCommandRecord {
+  int32_t command;
+  int32_t mode;
+  HDoc* doc;
+  HNode* object;
+  HSettings* options;
+  HArray* objects;
+  HArray* result;
+};
 
 /// One result of the host snap service.
 struct HSnapHit {
@@ -139,6 +164,9 @@ HOSTAPI_DECLARE_FACILITY(HPlugFns, HOSTAPI_PLUG_OPS)
 HOSTAPI_DECLARE_FACILITY(HToolDescFns, HOSTAPI_TOOLDESC_OPS)
 HOSTAPI_DECLARE_FACILITY(HMathFns, HOSTAPI_MATH_OPS)
 HOSTAPI_DECLARE_FACILITY(HLayerFns, HOSTAPI_LAYER_OPS)
+HOSTAPI_DECLARE_FACILITY(HNbrFns, HOSTAPI_NBR_OPS)
+HOSTAPI_DECLARE_FACILITY(HSelFns, HOSTAPI_SEL_OPS)
+HOSTAPI_DECLARE_FACILITY(HCmdFns, HOSTAPI_CMD_OPS)
 
 /// Host libraries reached by ID start with size and version.
 #define HOSTAPI_DECLARE_LIBRARY(Struct, LIST) \
@@ -157,6 +185,8 @@ HOSTAPI_DECLARE_LIBRARY(HViewBufLib, HOSTAPI_VIEWBUF_OPS)
 HOSTAPI_DECLARE_LIBRARY(HPickLib, HOSTAPI_PICK_OPS)
 HOSTAPI_DECLARE_LIBRARY(HRayLib, HOSTAPI_RAY_OPS)
 HOSTAPI_DECLARE_LIBRARY(HCanvasLib, HOSTAPI_CANVAS_OPS)
+HOSTAPI_DECLARE_LIBRARY(HMdlLib, HOSTAPI_MDL_OPS)
+HOSTAPI_DECLARE_LIBRARY(HNgonLib, HOSTAPI_NGON_OPS)
 
 /// The function table handed to c4d_main(1). Its first 32-bit integer is
 /// the host's API version.
@@ -187,6 +217,9 @@ struct HHostTable {
   const void* (*libLookup)(int32_t libId);
   // Facilities added later are appended here.
   const HLayerFns* layer;
+  const HNbrFns* nbr;
+  const HSelFns* sel;
+  const HCmdFns* cmd;
 };
 
 static_assert(sizeof(HVec3) == 24 && offsetof(HVec3, z) == 16);
@@ -198,5 +231,6 @@ static_assert(sizeof(HPolygon) == 16);
 static_assert(offsetof(HSnapHit, target) == 96 && offsetof(HSnapHit, mode) == 108);
 static_assert(sizeof(HSnapHit) == 160);
 static_assert(sizeof(HRayHit) == 64);
+static_assert(sizeof(HCommandRecord) == 48 && offsetof(HCommandRecord, result) == 40);
 static_assert(sizeof(HProjection) == 48);
 static_assert(offsetof(HHostTable, cfg) == 8);

@@ -33,6 +33,11 @@
 #include "hostapi/ops/bmpbutton.h"
 #include "hostapi/ops/prio.h"
 #include "hostapi/ops/layer.h"
+#include "hostapi/ops/nbr.h"
+#include "hostapi/ops/sel.h"
+#include "hostapi/ops/cmd.h"
+#include "hostapi/ops/mdl.h"
+#include "hostapi/ops/ngon.h"
 #include "hostapi/ops/viewbuf.h"
 #include "hostapi/ops/pick.h"
 #include "hostapi/ops/ray.h"
@@ -48,6 +53,8 @@
 #define HOSTAPI_LIB_PICK 1000465
 #define HOSTAPI_LIB_RAY 1000499
 #define HOSTAPI_LIB_CANVAS 1000494
+#define HOSTAPI_LIB_MDL 1015814
+#define HOSTAPI_LIB_NGON 1015903
 #define HOSTAPI_LIB_MIN_VERSION 1
 
 /// The host libraries: X(Struct, LIST, id).
@@ -60,7 +67,9 @@
   X(HViewBufLib, HOSTAPI_VIEWBUF_OPS, HOSTAPI_LIB_VIEWBUF)    \
   X(HPickLib, HOSTAPI_PICK_OPS, HOSTAPI_LIB_PICK)             \
   X(HRayLib, HOSTAPI_RAY_OPS, HOSTAPI_LIB_RAY)                \
-  X(HCanvasLib, HOSTAPI_CANVAS_OPS, HOSTAPI_LIB_CANVAS)
+  X(HCanvasLib, HOSTAPI_CANVAS_OPS, HOSTAPI_LIB_CANVAS)       \
+  X(HMdlLib, HOSTAPI_MDL_OPS, HOSTAPI_LIB_MDL)                \
+  X(HNgonLib, HOSTAPI_NGON_OPS, HOSTAPI_LIB_NGON)
 
 /// Every core facility: X(member of HHostTable, Struct, LIST).
 #define HOSTAPI_FACILITIES(X)                         \
@@ -85,4 +94,7 @@
   X(plug, HPlugFns, HOSTAPI_PLUG_OPS)                 \
   X(toolDesc, HToolDescFns, HOSTAPI_TOOLDESC_OPS)     \
   X(math, HMathFns, HOSTAPI_MATH_OPS)                 \
-  X(layer, HLayerFns, HOSTAPI_LAYER_OPS)
+  X(layer, HLayerFns, HOSTAPI_LAYER_OPS)              \
+  X(nbr, HNbrFns, HOSTAPI_NBR_OPS)                    \
+  X(sel, HSelFns, HOSTAPI_SEL_OPS)                    \
+  X(cmd, HCmdFns, HOSTAPI_CMD_OPS)
