@@ -145,7 +145,16 @@ bool DragToolBase::ResetWorkPlaneToWorld(HDoc* doc, HSettings* settings) {
 
 void DragToolBase::ApplySizeRule(HSettings*) {}
 
-void DragToolBase::NameConstructionPlane(HDoc*, HSettings*) {}
+// --- construction planes ---
+void DragToolBase::NameConstructionPlane(HDoc* doc, HSettings* settings) {
+  state_.PlanePick.PlanePickActive = 0;
+  hostapi::Text name;
+  planeNameDialog_.SetOwnerPluginId(traits_.identity.registration.pluginId);
+  // Cancel, or closing the dialog otherwise, makes nothing.
+  if (!planeNameDialog_.AskForName(name)) return;
+  MVTOOL().CreateConstructionPlane(doc, settings, name);
+}
+// --- end construction planes ---
 
 void DragToolBase::RefreshWorkPlane(HDoc* doc, HSettings* settings) {
   if (doc == nullptr) return;

@@ -275,4 +275,30 @@ class MVTOOL {
   /// PushSnapFlags without its update event (message 17).
   void CopySnapFlagsToHost(HDoc* doc, const HSettings* settings) const;
   // --- end settings ---
+
+  // --- construction planes (mvconstruction.cpp) --------------------------
+  /// A null named `name` (or "Construction_" + number when empty) at the
+  /// centre of the current selection, last child of the group null
+  /// "Construction Objects", on the layer of that name, and linked as the
+  /// tool's plane object 2006; one undo step. False without a document,
+  /// without a selection to measure, or when an element cannot be made.
+  bool CreateConstructionPlane(HDoc* doc, HSettings* settings, hostapi::Text name) const;
+  /// The centre and the averaged normal (world, not normalised) of the
+  /// selected points, edges or polygons of a polygon object in the
+  /// document's component edit mode. False when that selection is empty or
+  /// the object has no polygon data to measure.
+  bool SelectionCenterNormal(HDoc* doc, HNode* object, Vector3& position, Vector3& direction) const;
+  /// The two points of edge 4 * polygon + side; (0, 0) for a negative index.
+  void EdgePoints(const HPolygon* polygons, int32_t edge, int32_t& a, int32_t& b) const;
+  /// The centre of a triangle or quadrangle; (0, 0, 0) without points.
+  Vector3 PolygonCenter(const Vector3* points, const HPolygon* polygons, int32_t index) const;
+  /// The unit normal of a triangle or quadrangle; (0, 0, 0) when degenerate.
+  Vector3 PolygonNormal(const Vector3* points, const HPolygon& polygon) const;
+  /// The unit normal at a mesh point: the sum of the normals of the
+  /// polygons around it; (0, 1, 0) for a point that no polygon uses.
+  Vector3 PointNormal(int32_t point, HNode* object) const;
+  /// Walks a layer list (and the lists nested under each layer) for a layer
+  /// of that name; a match in an outer list wins over an earlier nested one.
+  void FindLayerByName(HNode* first, int32_t& found, HNode*& layer, hostapi::Text name) const;
+  // --- end construction planes ---
 };

@@ -1,4 +1,112 @@
-// Host facility cmd.
+// Host facility cmd: object commands run by ID over a command record.
+//
+//  230  make editable: result[0] = polygon copy of the object's mesh (its
+//       cache, a boolean's evaluation) with its world matrix, name and
+//       tags. Run with a document that holds the object, the object leaves
+//       the document and is freed.
+//  245  current state to object: as 230, with the children made editable
+//       beneath the copy at their places.
+//  246  join: result[0] = one polygon object of the array's objects, points
+//       in world coordinates, identity matrix.
+//  247  convert selection in place, option 2126 from / 2127 to.
+// Any other ID, a missing object or one without a mesh fails (recorded).
+// The result array's elements belong to the caller; Cmd_FreeResult frees
+// only the array.
+#include "geom/modelling.h"
+#include "scene/scene.h"
 #include "table/impl.h"
 
-namespace host::impl {}  // namespace host::impl
+namespace host::impl {
+
+namespace {
+
+constexpr int32_t kCmdMakeEditable = 230;
+constexpr int32_t kCmdCurrentState = 245;
+constexpr int32_t kCmdJoin = 246;
+constexpr int32_t kCmdConvertSelection = 247;
+constexpr int32_t kOptionFrom = 2126;
+constexpr int32_t kOptionTo = 2127;
+
+bool failed(const HCommandRecord& r, const std::string& why) {
+  record("Sys_RunObjectCommand " + std::to_string(r.command) + " failed: " + why);
+  return false;
+}
+
+/// The copy of `o` with its children made editable beneath it, each at its
+/// own place (local matrices relative to the copy).
+NodeBody* currentStateCopy(NodeBody* o) {
+  NodeBody* r = makeEditableCopy(o);
+  if (r == nullptr) return nullptr;
+  for (NodeBody* c : o->children) {
+    if (NodeBody* cc = currentStateCopy(c)) {
+      const HMat world = cc->local;
+      insertUnder(cc, r, nullptr, true);
+      setGlobalMatrix(cc, world);
+    }
+  }
+  return r;
+}
+
+}  // namespace
+
+bool Sys_RunObjectCommand(HCommandRecord* rec) {
+  if (rec == nullptr) fault("null command record");
+  HCommandRecord& r = *rec;
+  if (r.result != nullptr) fault("the record still holds a result array");
+  NodeBody* made = nullptr;
+  switch (r.command) {
+    case kCmdMakeEditable:
+    case kCmdCurrentState: {
+      if (r.object == nullptr) return failed(r, "no object");
+      NodeBody& o = objectOf(r.object);
+      made = r.command == kCmdMakeEditable ? makeEditableCopy(&o) : currentStateCopy(&o);
+      if (made == nullptr) return failed(r, "the object has no mesh");
+      break;
+    }
+    case kCmdJoin: {
+      if (r.objects == nullptr) return failed(r, "no object array");
+      std::vector<NodeBody*> list;
+      for (int32_t i = 0, n = Arr_Count(r.objects); i < n; ++i)
+        if (HNode* h = Arr_At(r.objects, i)) list.push_back(&objectOf(h));
+      made = joinInWorld(list);
+      if (made == nullptr) return failed(r, "nothing to join");
+      break;
+    }
+    case kCmdConvertSelection: {
+      if (r.object == nullptr) return failed(r, "no object");
+      const Container* opts = r.options ? &settingsOf(r.options).c : nullptr;
+      const int32_t from = opts ? opts->getInt(kOptionFrom, 0) : 0;
+      const int32_t to = opts ? opts->getInt(kOptionTo, 0) : 0;
+      if (!convertSelection(&objectOf(r.object), from, to)) return failed(r, "not a polygon object");
+      touch(&objectOf(r.object));
+      return true;
+    }
+    default:
+      return failed(r, "unknown command");
+  }
+  HArray* result = Arr_New();
+  if (result == nullptr) {
+    freeNode(made);
+    return failed(r, "no result array");
+  }
+  Arr_Append(result, handleOf<HNode>(made));
+  r.result = result;
+  if (r.command == kCmdMakeEditable && r.doc != nullptr) {
+    // The input leaves the document it is in, so that combining with a
+    // target leaves no stray primitive behind.
+    NodeBody& o = objectOf(r.object);
+    if (o.inTree && o.doc == &docOf(r.doc)) {
+      detach(&o);
+      freeOrDefer(&o);
+    }
+  }
+  return true;
+}
+
+void Cmd_FreeResult(HArray** result) {
+  if (result == nullptr) fault("null result slot");
+  if (*result != nullptr) Arr_Free(result);
+  *result = nullptr;
+}
+
+}  // namespace host::impl

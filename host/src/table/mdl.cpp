@@ -1,4 +1,296 @@
-// Host facility mdl.
+// Host library mdl (1015814): modelling contexts.
+//
+// A context edits a copy of a polygon object as faces of any size: n-gons
+// are expanded to their corner loops, the other polygons are faces of 3 or
+// 4 corners. Points added in the context are addressed by handles -(k+1)
+// (the k-th point added); existing points keep their index. Mdl_Apply
+// writes the faces back: 3 or 4 corners make one polygon, k > 4 corners
+// make k - 2 fan triangles and one n-gon record; added points follow the
+// existing ones in order of addition and become the point selection. A
+// failed apply leaves the object unchanged.
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "geom/modelling.h"
+#include "geom/vecmath.h"
+#include "hostapi/ids.h"
 #include "table/impl.h"
 
-namespace host::impl {}  // namespace host::impl
+namespace host::impl {
+
+namespace {
+
+/// Where an edge point sits: on the edge lo-hi at fraction t from lo.
+struct EdgeSpot {
+  int32_t lo = 0;
+  int32_t hi = 0;
+  double t = 0.0;
+};
+
+struct MdlContextBody : HostObj {
+  MdlContextBody() : HostObj(kinds::MdlContext) {}
+  bool begun = false;
+  uint64_t objectUid = 0;
+  int32_t existing = 0;
+  std::vector<HVec3> points;
+  std::vector<bool> removed;
+  std::vector<std::optional<EdgeSpot>> spots;  ///< per point; set for edge points
+  std::vector<std::vector<int32_t>> faces;
+  std::vector<HPolygon> polygons;  ///< the object's polygons at the start (edge indices)
+};
+
+MdlContextBody& contextOf(const HMdlContext* c) {
+  return *as<MdlContextBody>(c, kinds::MdlContext, "modelling context");
+}
+
+/// The context, checked to be begun on `o`.
+MdlContextBody& begunOn(HMdlContext* c, HNode* o) {
+  MdlContextBody& ctx = contextOf(c);
+  NodeBody& obj = objectOf(o);
+  if (!ctx.begun) fault("modelling context not begun");
+  if (obj.uid != ctx.objectUid) fault("modelling context begun on another object");
+  return ctx;
+}
+
+void load(MdlContextBody& ctx, const NodeBody& o) {
+  ctx.begun = true;
+  ctx.objectUid = o.uid;
+  ctx.existing = static_cast<int32_t>(o.points.size());
+  ctx.points = o.points;
+  ctx.removed.assign(o.points.size(), false);
+  ctx.spots.assign(o.points.size(), std::nullopt);
+  ctx.polygons = o.polygons;
+  ctx.faces.clear();
+  std::vector<bool> inNgon(o.polygons.size(), false);
+  for (const NodeBody::Ngon& n : o.ngons) {
+    ctx.faces.push_back(n.loop);
+    for (int32_t p : n.polygons)
+      if (p >= 0 && p < static_cast<int32_t>(inNgon.size())) inNgon[static_cast<size_t>(p)] = true;
+  }
+  for (size_t i = 0; i < o.polygons.size(); ++i) {
+    if (inNgon[i]) continue;
+    const HPolygon& q = o.polygons[i];
+    if (q.c == q.d) ctx.faces.push_back({q.a, q.b, q.c});
+    else ctx.faces.push_back({q.a, q.b, q.c, q.d});
+  }
+}
+
+/// Internal index of a handle, or -1.
+int32_t internal(const MdlContextBody& ctx, int32_t handle) {
+  int32_t i = -1;
+  if (handle >= 0) {
+    if (handle < ctx.existing) i = handle;
+  } else if (handle != INT32_MIN) {
+    const int64_t k = -static_cast<int64_t>(handle) - 1;
+    if (ctx.existing + k < static_cast<int64_t>(ctx.points.size())) i = static_cast<int32_t>(ctx.existing + k);
+  }
+  if (i >= 0 && ctx.removed[static_cast<size_t>(i)]) return -1;
+  return i;
+}
+
+int32_t handleOfPoint(const MdlContextBody& ctx, int32_t i) {
+  return i < ctx.existing ? i : -(i - ctx.existing + 1);
+}
+
+int32_t addPoint(MdlContextBody& ctx, HVec3 p, std::optional<EdgeSpot> spot) {
+  ctx.points.push_back(p);
+  ctx.removed.push_back(false);
+  ctx.spots.push_back(spot);
+  return static_cast<int32_t>(ctx.points.size()) - 1;
+}
+
+/// The fraction along start -> end of point q, when q is an edge point of
+/// the edge start-end.
+std::optional<double> fractionOn(const MdlContextBody& ctx, int32_t q, int32_t start, int32_t end) {
+  const auto& spot = ctx.spots[static_cast<size_t>(q)];
+  if (!spot || spot->lo != std::min(start, end) || spot->hi != std::max(start, end)) return std::nullopt;
+  return start == spot->lo ? spot->t : 1.0 - spot->t;
+}
+
+/// Puts point `n` (at fraction `t` from start) into the run start, edge
+/// points..., end of the face, keeping the run sorted. False when the face
+/// has no such run.
+bool insertIntoRun(const MdlContextBody& ctx, std::vector<int32_t>& face, int32_t start, int32_t end,
+                   int32_t n, double t) {
+  const size_t size = face.size();
+  for (size_t k = 0; k < size; ++k) {
+    if (face[k] != start) continue;
+    size_t at = 0;
+    bool placed = false;
+    for (size_t step = 1; step < size; ++step) {
+      const int32_t q = face[(k + step) % size];
+      if (q == end) {
+        if (!placed) at = step;
+        face.insert(face.begin() + static_cast<std::ptrdiff_t>((k + at) % size == 0 ? size : (k + at) % size), n);
+        return true;
+      }
+      const std::optional<double> f = fractionOn(ctx, q, start, end);
+      if (!f) break;
+      if (!placed && *f > t) {
+        at = step;
+        placed = true;
+      }
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+HMdlContext* Mdl_New() {
+  if (injectFailure("Mdl_New")) return nullptr;
+  MdlContextBody* c = state().registry.make<MdlContextBody>();
+  c->freeStanding = true;
+  return reinterpret_cast<HMdlContext*>(c);
+}
+
+void Mdl_FreeAndClear(HMdlContext** c) {
+  if (c == nullptr) fault("null modelling context slot");
+  if (*c == nullptr) return;
+  state().registry.release(&contextOf(*c));
+  *c = nullptr;
+}
+
+bool Mdl_Begin(HMdlContext* c, HNode* o, int32_t flags) {
+  MdlContextBody& ctx = contextOf(c);
+  NodeBody& obj = objectOf(o);
+  (void)flags;
+  if (obj.type != hostapi::HostObj_Polygon) return false;
+  load(ctx, obj);
+  return true;
+}
+
+int32_t Mdl_Call64(HMdlContext* c, HNode* o, HVec3 p) {
+  MdlContextBody& ctx = begunOn(c, o);
+  if (!geo::finite(p)) return 0;
+  return handleOfPoint(ctx, addPoint(ctx, p, std::nullopt));
+}
+
+bool Mdl_Call96(HMdlContext* c, HNode* o, int32_t index, HVec3 p, int32_t flags) {
+  MdlContextBody& ctx = begunOn(c, o);
+  (void)flags;
+  const int32_t i = internal(ctx, index);
+  if (i < 0 || !geo::finite(p)) return false;
+  ctx.points[static_cast<size_t>(i)] = p;
+  return true;
+}
+
+bool Mdl_MakePolygonFromIndices(HMdlContext* c, HNode* o, const int32_t* list, int32_t count, int32_t flags) {
+  MdlContextBody& ctx = begunOn(c, o);
+  (void)flags;
+  if (list == nullptr || count < 3) return false;
+  std::vector<int32_t> face;
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t i = internal(ctx, list[k]);
+    if (i < 0) return false;
+    face.push_back(i);
+  }
+  ctx.faces.push_back(std::move(face));
+  return true;
+}
+
+int32_t Mdl_InsertEdgePoint(HMdlContext* c, HNode* o, int32_t a, int32_t b, double t) {
+  MdlContextBody& ctx = begunOn(c, o);
+  const int32_t ia = internal(ctx, a);
+  const int32_t ib = internal(ctx, b);
+  if (ia < 0 || ib < 0 || ia == ib || !std::isfinite(t)) return 0;
+  const HVec3 pa = ctx.points[static_cast<size_t>(ia)];
+  const HVec3 pb = ctx.points[static_cast<size_t>(ib)];
+  const EdgeSpot spot{std::min(ia, ib), std::max(ia, ib), ia < ib ? t : 1.0 - t};
+  const int32_t n = addPoint(ctx, pa + (pb - pa) * t, spot);
+  for (std::vector<int32_t>& face : ctx.faces)
+    if (!insertIntoRun(ctx, face, ia, ib, n, t)) insertIntoRun(ctx, face, ib, ia, n, 1.0 - t);
+  return handleOfPoint(ctx, n);
+}
+
+bool Mdl_EdgeIndexPair(HMdlContext* c, HNode* o, int32_t edge, int32_t* a, int32_t* b) {
+  MdlContextBody& ctx = begunOn(c, o);
+  if (a == nullptr || b == nullptr) fault("null out-slot");
+  if (edge < 0 || edge / 4 >= static_cast<int32_t>(ctx.polygons.size())) return false;
+  const HPolygon& q = ctx.polygons[static_cast<size_t>(edge / 4)];
+  const bool triangle = q.c == q.d;
+  switch (edge % 4) {
+    case 0: *a = q.a; *b = q.b; return true;
+    case 1: *a = q.b; *b = q.c; return true;
+    case 2:
+      if (triangle) return false;
+      *a = q.c; *b = q.d; return true;
+    default: *a = q.d; *b = q.a; return true;
+  }
+}
+
+bool Mdl_Call496(HMdlContext* c, HNode* o, int32_t a, int32_t b) {
+  MdlContextBody& ctx = begunOn(c, o);
+  const int32_t ia = internal(ctx, a);
+  const int32_t ib = internal(ctx, b);
+  if (ia < 0 || ib < 0) return false;
+  if (ia == ib) return true;
+  std::vector<std::vector<int32_t>> kept;
+  for (std::vector<int32_t>& face : ctx.faces) {
+    std::vector<int32_t> f;
+    for (int32_t i : face) {
+      const int32_t v = i == ia ? ib : i;
+      if (f.empty() || f.back() != v) f.push_back(v);
+    }
+    while (f.size() > 1 && f.front() == f.back()) f.pop_back();
+    if (f.size() >= 3) kept.push_back(std::move(f));
+  }
+  ctx.faces = std::move(kept);
+  ctx.removed[static_cast<size_t>(ia)] = true;
+  return true;
+}
+
+bool Mdl_Call144(HMdlContext* c, HNode* o, int32_t poly, int32_t flag) {
+  MdlContextBody& ctx = begunOn(c, o);
+  record("Mdl_Call144 " + std::to_string(poly) + " " + std::to_string(flag));
+  return poly >= 0 && poly < static_cast<int32_t>(ctx.faces.size());
+}
+
+bool Mdl_Apply(HMdlContext* c, HNode* o, int32_t flags, int32_t extra) {
+  MdlContextBody& ctx = begunOn(c, o);
+  (void)flags;
+  (void)extra;
+  if (injectFailure("Mdl_Apply")) return false;
+  NodeBody& obj = objectOf(o);
+  std::vector<int32_t> remap(ctx.points.size(), -1);
+  std::vector<HVec3> points;
+  std::set<int32_t> added;
+  for (size_t i = 0; i < ctx.points.size(); ++i) {
+    if (ctx.removed[i]) continue;
+    remap[i] = static_cast<int32_t>(points.size());
+    if (static_cast<int32_t>(i) >= ctx.existing) added.insert(remap[i]);
+    points.push_back(ctx.points[i]);
+  }
+  std::vector<HPolygon> polygons;
+  std::vector<NodeBody::Ngon> ngons;
+  for (const std::vector<int32_t>& face : ctx.faces) {
+    std::vector<int32_t> f;
+    for (int32_t i : face) f.push_back(remap[static_cast<size_t>(i)]);
+    if (f.size() == 3) {
+      polygons.push_back({f[0], f[1], f[2], f[2]});
+    } else if (f.size() == 4) {
+      polygons.push_back({f[0], f[1], f[2], f[3]});
+    } else if (f.size() > 4) {
+      NodeBody::Ngon n;
+      n.loop = f;
+      for (size_t k = 1; k + 1 < f.size(); ++k) {
+        n.polygons.push_back(static_cast<int32_t>(polygons.size()));
+        polygons.push_back({f[0], f[k], f[k + 1], f[k + 1]});
+      }
+      ngons.push_back(std::move(n));
+    }
+  }
+  obj.points = std::move(points);
+  obj.polygons = std::move(polygons);
+  obj.ngons = std::move(ngons);
+  obj.pointSelection = std::move(added);
+  obj.edgeSelection.clear();
+  obj.polygonSelection.clear();
+  touch(&obj);
+  // The context goes on from the written state.
+  load(ctx, obj);
+  return true;
+}
+
+}  // namespace host::impl

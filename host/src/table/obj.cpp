@@ -154,3 +154,22 @@ bool Obj_Call1264(HNode* a, HNode* b) {
 
 }  // namespace impl
 }  // namespace host
+
+// --- selections of polygon objects ---------------------------------------
+
+#include "scene/selectionbody.h"
+
+namespace host::impl {
+namespace {
+HSelection* polygonObjectSelection(HNode* o, SelectionOf which) {
+  NodeBody& b = objectOf(o);
+  if (b.type != hostapi::HostObj_Polygon) return nullptr;
+  return selectionHandle(b, which);
+}
+}  // namespace
+
+HSelection* Obj_NgonDataOf(HNode* o) { return polygonObjectSelection(o, SelectionOf::Points); }
+HSelection* Obj_Call520(HNode* o) { return polygonObjectSelection(o, SelectionOf::Polygons); }
+HSelection* Obj_Call840(HNode* o) { return polygonObjectSelection(o, SelectionOf::Edges); }
+
+}  // namespace host::impl

@@ -1,4 +1,6 @@
 // Host operations: cmd. Append only; never insert or reorder.
 #pragma once
 
-#define HOSTAPI_CMD_OPS(X)
+#define HOSTAPI_CMD_OPS(X)                                                                  \
+  X(cmd, Sys_RunObjectCommand, bool, (HCommandRecord * record), (record))                  \
+  X(cmd, Cmd_FreeResult, void, (HArray * *result), (result))

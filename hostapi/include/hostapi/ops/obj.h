@@ -20,4 +20,7 @@
   X(obj, Obj_FindTag, HNode*, (HNode * o, int32_t type), (o, type))                        \
   X(obj, Obj_CreateAttachedTag, HNode*, (HNode * o, int32_t type), (o, type))              \
   X(obj, Obj_Call1264, bool, (HNode * a, HNode* b), (a, b))                                \
-  X(obj, Obj_SetLocalMatrix, void, (HNode * o, const HMat* m), (o, m))
+  X(obj, Obj_SetLocalMatrix, void, (HNode * o, const HMat* m), (o, m))                    \
+  X(obj, Obj_NgonDataOf, HSelection*, (HNode * o), (o))                                    \
+  X(obj, Obj_Call520, HSelection*, (HNode * o), (o))                                       \
+  X(obj, Obj_Call840, HSelection*, (HNode * o), (o))
