@@ -10,8 +10,8 @@
 if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   message(FATAL_ERROR "MV_FUZZ needs clang: configure with CC=clang CXX=clang++")
 endif()
-if(MV_SANITIZE)
-  message(FATAL_ERROR "MV_FUZZ brings its own sanitizer flags: configure with -DMV_SANITIZE=OFF")
+if(MV_SANITIZE OR MV_TESTS OR MV_BENCHMARKS)
+  message(FATAL_ERROR "MV_FUZZ is a tree of its own: configure with -DMV_SANITIZE=OFF -DMV_TESTS=OFF")
 endif()
 
 set(MV_FUZZ_SAN -fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=undefined
@@ -22,6 +22,10 @@ foreach(lib hostapi module_core plugin host runner_lib)
 endforeach()
 # The module resolves the sanitizer runtime from the fuzz target that loads it.
 target_link_options(plugin PRIVATE ${MV_FUZZ_SAN})
+# The runner links the instrumented host too: the sanitizer runtime answers
+# the coverage callbacks outside a fuzz target.
+target_compile_options(mvhost PRIVATE ${MV_FUZZ_SAN})
+target_link_options(mvhost PRIVATE ${MV_FUZZ_SAN})
 
 set(MV_FUZZ_TARGETS)
 function(mv_fuzz_target name)

@@ -1,6 +1,7 @@
 // Parsing and replaying runner sessions.
 #include "session.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -13,8 +14,10 @@
 #include "host/dialogs.h"
 #include "host/events.h"
 #include "host/host.h"
+#include "host/objectparams.h"
 #include "host/panel.h"
 #include "host/scenequery.h"
+#include "host/selections.h"
 #include "host/views.h"
 #include "hostapi/ids.h"
 
@@ -90,6 +93,35 @@ const std::map<std::string, int32_t>& viewKinds() {
   return kinds;
 }
 
+const std::map<std::string, host::selections::Elements>& elementKinds() {
+  using host::selections::Elements;
+  static const std::map<std::string, Elements> kinds = {
+      {"points", Elements::Points}, {"edges", Elements::Edges}, {"polygons", Elements::Polygons}};
+  return kinds;
+}
+
+const std::map<std::string, int32_t>& editModes() {
+  static const std::map<std::string, int32_t> modes = {{"objects", host::selections::ModeObjects},
+                                                       {"points", host::selections::ModePoints},
+                                                       {"edges", host::selections::ModeEdges},
+                                                       {"polygons", host::selections::ModePolygons}};
+  return modes;
+}
+
+/// "I,J,..." of element indices (whole numbers from 0).
+std::vector<int32_t> readIndexList(const std::string& text) {
+  std::vector<int32_t> out;
+  std::stringstream ss(text);
+  std::string part;
+  while (std::getline(ss, part, ',')) {
+    int32_t v = 0;
+    if (!toInt(part, v) || v < 0) throw LineError{"an index list is I,J,... of whole numbers from 0, got " + text};
+    out.push_back(v);
+  }
+  if (out.empty()) throw LineError{"an empty index list"};
+  return out;
+}
+
 /// Checks one command's words; throws LineError with what is wrong.
 void check(Command& c) {
   const auto& w = c.words;
@@ -122,6 +154,12 @@ void check(Command& c) {
       } else if (w[i] == "at" || w[i] == "size") {
         ++i;
         readVec(w, i, w[i - 1]);
+      } else if (w[i] == "select") {
+        if (w[1] != "polygon") throw LineError{"only polygon objects have element selections"};
+        if (i + 2 >= w.size() || !elementKinds().count(w[i + 1]))
+          throw LineError{"select needs points|edges|polygons and a list I,J,..."};
+        readIndexList(w[i + 2]);
+        i += 3;
       } else {
         throw LineError{"unexpected '" + w[i] + "' in scene add"};
       }
@@ -130,7 +168,9 @@ void check(Command& c) {
     if (w.size() != 1) throw LineError{"tool needs a name or a plug-in ID"};
   } else if (n == "set") {
     int32_t id = 0;
-    if (w.size() < 2 || !toInt(w[0], id)) throw LineError{"set needs ID VALUE"};
+    if (w.size() < 2) throw LineError{"set needs ID VALUE"};
+    if (!toInt(w[0], id) && (w.size() != 3 || !toInt(w[1], id)))
+      throw LineError{"set needs ID VALUE or OBJECT-NAME ID VALUE"};
   } else if (n == "command") {
     int32_t id = 0;
     if (w.size() != 1 || !toInt(w[0], id)) throw LineError{"command needs one numeric ID"};
@@ -164,7 +204,15 @@ void check(Command& c) {
       throw LineError{"dialog needs FIELD-ID VALUE or press BUTTON-ID"};
     }
   } else if (n == "select") {
-    if (w.size() != 1) throw LineError{"select needs a name or none"};
+    if (w.size() == 2 && w[0] == "mode") {
+      int32_t mode = 0;
+      if (!editModes().count(w[1]) && !toInt(w[1], mode))
+        throw LineError{"select mode needs objects|points|edges|polygons or a number"};
+    } else if (w.size() == 3 && elementKinds().count(w[0])) {
+      readIndexList(w[2]);
+    } else if (w.size() != 1) {
+      throw LineError{"select needs NAME|none, mode MODE, or points|edges|polygons NAME I,J,..."};
+    }
   } else if (n == "undo" || n == "redo") {
     requireEnd(w, 0);
   } else if (n == "dump" || n == "render") {
@@ -272,7 +320,7 @@ class Runner {
     if (n == "tool") return tool(w[0], message);
     if (n == "set") {
       int32_t id = 0;
-      toInt(w[0], id);
+      if (!toInt(w[0], id)) return setObjectParam(w[0], w[1], w[2], message);
       return setParam(id, joinFrom(w, 1), message);
     }
     if (n == "command") {
@@ -303,6 +351,21 @@ class Runner {
     }
     if (n == "dialog") return dialog(c, message);
     if (n == "select") {
+      if (w[0] == "mode" && w.size() == 2) {
+        int32_t mode = 0;
+        if (auto it = editModes().find(w[1]); it != editModes().end()) mode = it->second;
+        else toInt(w[1], mode);
+        if (!host::selections::setEditMode(h_, mode)) return (message = "there is no document", false);
+        return true;
+      }
+      if (w.size() == 3) {
+        HNode* o = scene_.find(w[1]);
+        if (!o) return (message = "no object named '" + w[1] + "'", false);
+        if (!host::selections::select(o, elementKinds().at(w[0]), readIndexList(w[2])))
+          return (message = "'" + w[1] + "' is not a polygon object", false);
+        scene_.select(o);
+        return true;
+      }
       if (w[0] == "none") {
         scene_.select(nullptr);
         return true;
@@ -362,10 +425,14 @@ class Runner {
                                            : hostapi::HostObj_Polygon;
     std::string name;
     std::optional<HVec3> at, size;
+    std::vector<std::pair<host::selections::Elements, std::vector<int32_t>>> selections;
     for (size_t i = 2; i < w.size();) {
       if (w[i] == "name") {
         name = w[i + 1];
         i += 2;
+      } else if (w[i] == "select") {
+        selections.emplace_back(elementKinds().at(w[i + 1]), readIndexList(w[i + 2]));
+        i += 3;
       } else {
         const bool isAt = w[i] == "at";
         ++i;
@@ -395,7 +462,27 @@ class Runner {
       m.off = *at;
       setMatrix(o, m);
     }
+    for (const auto& [which, indices] : selections) host::selections::select(o, which, indices);
     events_.cycle();
+    return true;
+  }
+
+  /// `set NAME ID VALUE`: an object parameter typed as in its attribute
+  /// panel. A real host has run and drawn the scene many times before a
+  /// user gets to type a value, so the tags get one pass and one draw of
+  /// the scene as it stands first; then the change, its pass and a draw, so
+  /// a height tag both acts on this change and is ready for the next one.
+  bool setObjectParam(const std::string& name, const std::string& idText, const std::string& value,
+                      std::string& message) {
+    HNode* o = scene_.find(name);
+    if (!o) return (message = "no object named '" + name + "'", false);
+    int32_t id = 0;
+    toInt(idText, id);
+    events_.execute();
+    events_.redraw();
+    if (!host::objectparams::set(o, id, value, &message)) return false;
+    events_.execute();
+    events_.redraw();
     return true;
   }
 
@@ -531,7 +618,14 @@ ParseResult parseSession(const std::string& text) {
   int line = 0;
   while (std::getline(in, raw)) {
     ++line;
-    if (auto hash = raw.find('#'); hash != std::string::npos) raw.erase(hash);
+    // A comment starts with a '#' at the start of the line or after a
+    // blank, so names that contain one ("Cube#") stay whole.
+    for (size_t hash = raw.find('#'); hash != std::string::npos; hash = raw.find('#', hash + 1)) {
+      if (hash == 0 || std::isspace(static_cast<unsigned char>(raw[hash - 1]))) {
+        raw.erase(hash);
+        break;
+      }
+    }
     std::vector<std::string> words = split(raw);
     if (words.empty()) continue;
     Command c;

@@ -3,20 +3,30 @@
 //
 //   view perspective|top|front|right|left|back|bottom [size W H] [camera X Y Z] [target X Y Z]
 //   scene add cube|plane|polygon [name N] [at X Y Z] [size X Y Z]
+//             [select points|edges|polygons I,J,...]   (polygon: a box; the
+//             selection may be given more than once, one kind each)
 //   tool NAME|PLUGIN-ID
 //   set ID VALUE            through the attribute panel (refusals stop the session)
+//   set NAME ID VALUE       a parameter of the object NAME, typed as its panel
+//                           would (vectors X,Y,Z); then the tags run and the
+//                           view is drawn
 //   command ID              a command button of the panel
 //   hover P | click P | press P | drag P1 P2 [steps N]
 //   qualifier none|combine|anglesnap|height|BITS
 //   key cancel|CODE
 //   dialog FIELD-ID VALUE | dialog press BUTTON-ID
-//   select NAME|none | undo | redo | dump FILE | render FILE
+//   select NAME|none        the active object
+//   select mode objects|points|edges|polygons|N   the edit mode (1019)
+//   select points|edges|polygons NAME I,J,...     replaces that selection of
+//                           the polygon object NAME and makes it active
+//   undo | redo | dump FILE | render FILE
 //
 // A point P is pixels "X Y" or a world point "@X,Y,Z" projected in the
 // current view; click and drag hover at their first point before pressing.
 // `dialog` lines act on a shown dialog that has the gadget; otherwise they
 // build the script that the next modal dialog follows (a `dialog press`
-// ends that script). # starts a comment.
+// ends that script). A # at the start of a line or after a blank starts a
+// comment (a # inside a word, as in the name "Cube#", does not).
 #pragma once
 
 #include <cstdint>

@@ -98,6 +98,24 @@ struct MeshView {
   }
 };
 
+/// A neighbour table built in place over a polygon object, destroyed on
+/// every way out.
+class NeighborTable {
+ public:
+  NeighborTable() { Nbr_Construct(&table_); }
+  ~NeighborTable() { Nbr_Destroy(&table_); }
+  NeighborTable(const NeighborTable&) = delete;
+  NeighborTable& operator=(const NeighborTable&) = delete;
+  /// False for a mesh whose polygons index points it does not have.
+  bool Init(int32_t pointCount, const HPolygon* polygons, int32_t polygonCount) {
+    return Nbr_Init(&table_, pointCount, polygons, polygonCount, 0);
+  }
+  HNeighbor* get() { return &table_; }
+
+ private:
+  HNeighbor table_{};
+};
+
 /// Calls f(index) for every selected index below max, run by run.
 template <class F>
 void ForEachSelected(HSelection* selection, int32_t max, F&& f) {
@@ -146,19 +164,21 @@ Vector3 MVTOOL::PolygonNormal(const Vector3* points, const HPolygon& polygon) co
   return NormalizedCopy(n, Cross(points[polygon.b] - d, points[polygon.c] - points[polygon.a]));
 }
 
-Vector3 MVTOOL::PointNormal(int32_t point, HNode* object) const {
+Vector3 MVTOOL::PointNormal(int32_t point, HNode* object, HNeighbor* neighbours) const {
+  const int32_t* around = nullptr;
+  int32_t count = 0;
+  Nbr_PointPolygons(neighbours, point, &around, &count);
+  if (around == nullptr || count <= 0) return {0.0, 1.0, 0.0};
   const MeshView mesh(object);
   Vector3 sum;
-  bool used = false;
-  for (int32_t j = 0; j < mesh.polygonCount; ++j) {
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t j = around[k];
+    // The table was built on this mesh; a stale one is not trusted further.
+    if (j < 0 || j >= mesh.polygonCount || !mesh.ValidPolygon(mesh.polygons[j])) continue;
     const HPolygon& p = mesh.polygons[j];
-    if (p.a != point && p.b != point && p.c != point && p.d != point) continue;
-    if (!mesh.ValidPolygon(p)) continue;
-    used = true;
     const Vector3* v = mesh.points;
     sum = sum + (p.c == p.d ? Cross(v[p.b] - v[p.a], v[p.c] - v[p.a]) : Cross(v[p.c] - v[p.a], v[p.d] - v[p.b]));
   }
-  if (!used) return {0.0, 1.0, 0.0};
   Vector3 n;
   return NormalizedCopy(n, sum);
 }
@@ -177,6 +197,8 @@ bool MVTOOL::SelectionCenterNormal(HDoc* doc, HNode* object, Vector3& position, 
 
   const MeshView mesh(object);
   if (mesh.points == nullptr) return false;
+  NeighborTable table;
+  if (!table.Init(mesh.pointCount, mesh.polygons, mesh.polygonCount)) return false;
   const Matrix4x3 m = FromHost(Obj_GetGlobalMatrix(object));
   Vector3 centre;
   Vector3 normal;
@@ -184,7 +206,7 @@ bool MVTOOL::SelectionCenterNormal(HDoc* doc, HNode* object, Vector3& position, 
     case EditModePoints:
       ForEachSelected(selection, mesh.pointCount, [&](int32_t i) {
         centre = centre + mesh.points[i];
-        normal = normal + PointNormal(i, object);
+        normal = normal + PointNormal(i, object, table.get());
       });
       break;
     case EditModePolygons:
@@ -201,7 +223,7 @@ bool MVTOOL::SelectionCenterNormal(HDoc* doc, HNode* object, Vector3& position, 
         int32_t a = 0, b = 0;
         EdgePoints(mesh.polygons, e, a, b);
         centre = centre + (mesh.points[a] + mesh.points[b]) * 0.5;
-        normal = normal + (PointNormal(a, object) + PointNormal(b, object)) * 0.5;
+        normal = normal + (PointNormal(a, object, table.get()) + PointNormal(b, object, table.get())) * 0.5;
       });
       break;
   }

@@ -18,6 +18,7 @@
 //  yes    | anything else        | to the top level: an object is never left
 //         |                      | outside the document
 #include "hostapi/calls.h"
+#include "hostapi/ids.h"
 #include "hostapi/values.h"
 #include "mvsolid.h"
 
@@ -151,9 +152,13 @@ bool DragSolidBase::CreateCore(HDoc* doc, HSettings* settings, Matrix4x3 frame, 
   Node_SetName(object, name.get());
   Node_Message(object, NodeMsg_Update, nullptr);
 
-  // Combining with an active polygon object (qualifier 1) is not built yet:
-  // the object is created as without the qualifier.
-  (void)combine;
+  // Qualifier 1 with an active polygon object: merged into it by the
+  // combine mode instead of getting the height tag and the layer. A failed
+  // combine leaves the scene as it was, with the new object in it.
+  if (combine && active != nullptr && Node_GetType(active) == hostapi::HostObj_Polygon) {
+    if (!MVTOOL().CombineWithTarget(doc, settings, object, active)) return fail();
+    return true;
+  }
 
   HNode* heightTag = Tag_New(PluginId_HeightTag);
   if (heightTag == nullptr) return fail();

@@ -263,6 +263,23 @@ class MVTOOL {
   /// flags of the SnapFlagTable. Always true.
   bool PullSnapSettings(HDoc* doc, HSettings* settings) const;
 
+  // --- combine: combining with a target (mvcombine.cpp) ------------------
+  /// Merges newObject (just created and inserted) with target (an active
+  /// polygon object) by ToolCombineMode into one result in target's place,
+  /// with target's frame, children, carried-over tags and layer. All or
+  /// nothing: on false the scene is as it was and newObject is untouched.
+  bool CombineWithTarget(HDoc* doc, const HSettings* settings, HNode* newObject, HNode* target) const;
+  /// Selects the open edges of a polygon object and their points (edge,
+  /// polygon and point selections cleared first).
+  bool SelectBorderEdges(HDoc* doc, HNode* object) const;
+  /// Appends first and its following siblings with their children, depth
+  /// first, to array; stop (or null) ends the walk of the list it is met in.
+  void CollectHierarchy(HNode* first, HNode* stop, HArray* array) const;
+  /// Moves the object's axis to the centre of its bounding box, keeping the
+  /// points where they are in the world. Always true.
+  bool AxisToBoundsCenter(HNode* object) const;
+  // --- end combine ---
+
   // --- settings: snap-settings push (mvsnaptransfer.cpp) -----------------
   /// ToolGridSpacing floored to a whole number; then, with a document, the
   /// active view's grid (1081, and 1052-1054, 1056 while the override 2058
@@ -295,8 +312,9 @@ class MVTOOL {
   /// The unit normal of a triangle or quadrangle; (0, 0, 0) when degenerate.
   Vector3 PolygonNormal(const Vector3* points, const HPolygon& polygon) const;
   /// The unit normal at a mesh point: the sum of the normals of the
-  /// polygons around it; (0, 1, 0) for a point that no polygon uses.
-  Vector3 PointNormal(int32_t point, HNode* object) const;
+  /// polygons around it (from a neighbour table built on the object);
+  /// (0, 1, 0) for a point that no polygon uses.
+  Vector3 PointNormal(int32_t point, HNode* object, HNeighbor* neighbours) const;
   /// Walks a layer list (and the lists nested under each layer) for a layer
   /// of that name; a match in an outer list wins over an earlier nested one.
   void FindLayerByName(HNode* first, int32_t& found, HNode*& layer, hostapi::Text name) const;

@@ -28,6 +28,10 @@ const char* kindName(Kind k) {
     case Kind::PickList: return "pick list";
     case Kind::RayCollider: return "ray collider";
     case Kind::Canvas: return "canvas";
+    case Kind::Selection: return "selection";
+    case Kind::MdlContext: return "modelling context";
+    case Kind::NeighborTable: return "neighbour table";
+    case Kind::OwnedIndex: return "owned-handle index";
   }
   return "unknown";
 }

@@ -52,6 +52,10 @@ enum class Kind : uint32_t {
   PickList,
   RayCollider,
   Canvas,
+  Selection,
+  MdlContext,
+  NeighborTable,
+  OwnedIndex,  ///< the settings containers' index of owned handles
 };
 
 const char* kindName(Kind k);

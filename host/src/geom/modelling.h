@@ -14,8 +14,8 @@ namespace host {
 namespace kinds {
 // Handle kinds of the modelling library and the neighbour tables; outside
 // the named range of Kind so that they cannot collide with a listed kind.
-constexpr Kind MdlContext = static_cast<Kind>(0x4D444C01);
-constexpr Kind NeighborTable = static_cast<Kind>(0x4E425201);
+constexpr Kind MdlContext = Kind::MdlContext;
+constexpr Kind NeighborTable = Kind::NeighborTable;
 }  // namespace kinds
 
 /// Parameter key under which a boolean object's evaluation leaves its type

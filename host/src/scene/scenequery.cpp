@@ -69,6 +69,14 @@ nlohmann::json objectJson(NodeBody* o, DocBody* d) {
   j["type"] = o->type;
   j["matrix"] = {{"off", vec(m.off)}, {"v1", vec(m.v1)}, {"v2", vec(m.v2)}, {"v3", vec(m.v3)}};
   j["params"] = containerJson(o->params.c(), d);
+  // A boolean made editable is only approximated here: the two meshes are
+  // joined without being intersected. Say so instead of a raw marker key.
+  constexpr int32_t kApproximateBooleanKey = -1010865;
+  if (const Value* marker = o->params.c().find(kApproximateBooleanKey)) {
+    j["params"].erase(std::to_string(kApproximateBooleanKey));
+    j["boolean"] = valueToInt(*marker, 0);
+    j["approximate"] = true;
+  }
   j["tags"] = nlohmann::json::array();
   for (NodeBody* t : o->tags)
     j["tags"].push_back({{"type", t->type}, {"name", t->name}, {"params", containerJson(t->params.c(), d)}});

@@ -19,7 +19,7 @@ namespace host {
 
 /// The kind tag of selection handles. There is no entry for them in the
 /// shared Kind list yet, so they carry a value of their own outside it.
-constexpr Kind kSelectionKind = static_cast<Kind>(0x5E1);
+constexpr Kind kSelectionKind = Kind::Selection;
 
 enum class SelectionOf : int32_t { Points = 0, Edges = 1, Polygons = 2 };
 

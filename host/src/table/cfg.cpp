@@ -31,7 +31,7 @@ namespace {
 
 /// Kind tag of the index: outside the list of handle kinds on purpose, so
 /// that no handle check ever accepts it.
-constexpr Kind kOwnedIndexKind = static_cast<Kind>(0x4f574e44u);
+constexpr Kind kOwnedIndexKind = Kind::OwnedIndex;
 
 struct OwnedRef {
   HostObj* obj = nullptr;

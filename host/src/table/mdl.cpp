@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <set>
 
 #include "geom/modelling.h"
 #include "geom/vecmath.h"
@@ -198,6 +199,7 @@ int32_t Mdl_InsertEdgePoint(HMdlContext* c, HNode* o, int32_t a, int32_t b, doub
   const HVec3 pa = ctx.points[static_cast<size_t>(ia)];
   const HVec3 pb = ctx.points[static_cast<size_t>(ib)];
   const EdgeSpot spot{std::min(ia, ib), std::max(ia, ib), ia < ib ? t : 1.0 - t};
+  using namespace geo;
   const int32_t n = addPoint(ctx, pa + (pb - pa) * t, spot);
   for (std::vector<int32_t>& face : ctx.faces)
     if (!insertIntoRun(ctx, face, ia, ib, n, t)) insertIntoRun(ctx, face, ib, ia, n, 1.0 - t);

@@ -26,10 +26,17 @@ HSelection* selectionHandle(NodeBody& object, SelectionOf which) {
   const Key key{&object, object.generation, which};
   Registry& reg = state().registry;
   if (auto it = cache.find(key); it != cache.end() && reg.isLive(it->second)) {
-    auto* body = static_cast<SelectionBody*>(reg.lookup(it->second, kSelectionKind, "selection"));
-    if (body->node == &object && body->nodeGeneration == object.generation && body->which == which)
-      return reinterpret_cast<HSelection*>(body);
+    // Live, but the address may have been reused by another kind of object.
+    const HostObj* held = static_cast<const HostObj*>(it->second);
+    if (held->kind == kSelectionKind) {
+      auto* body = static_cast<SelectionBody*>(reg.lookup(held, kSelectionKind, "selection"));
+      if (body->node == &object && body->nodeGeneration == object.generation && body->which == which)
+        return reinterpret_cast<HSelection*>(body);
+    }
   }
+  // Entries of freed objects and earlier runs are dropped now and then so
+  // the cache stays as small as the live selections.
+  if (cache.size() > 4096) std::erase_if(cache, [&](const auto& entry) { return !reg.isLive(entry.second); });
   SelectionBody* body = reg.make<SelectionBody>();
   body->node = &object;
   body->nodeGeneration = object.generation;

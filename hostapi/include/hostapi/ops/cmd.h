@@ -2,5 +2,5 @@
 #pragma once
 
 #define HOSTAPI_CMD_OPS(X)                                                                  \
-  X(cmd, Sys_RunObjectCommand, bool, (HCommandRecord * record), (record))                  \
+  X(cmd, Sys_RunObjectCommand, bool, (HCommandRecord * commandRecord), (commandRecord))                  \
   X(cmd, Cmd_FreeResult, void, (HArray * *result), (result))

@@ -1,0 +1,337 @@
+// Combining a new object with the active polygon object: the cube tool
+// driven end to end with the combine qualifier held, then the document
+// inspected. The result must take the target's place, frame, name,
+// children, tags and layer; no copy of the primitive may stay behind; a
+// failure anywhere leaves the target as it was and only the new cube.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "host/events.h"
+#include "host/host.h"
+#include "host/modelling.h"
+#include "host/scenequery.h"
+#include "host/views.h"
+#include "hostapi/calls.h"
+#include "hostapi/values.h"
+#include "scene/scene.h"
+#include "session.h"
+
+namespace {
+
+constexpr int32_t kCubeId = 1023672;
+constexpr int32_t kHeightTagId = 1023823;
+constexpr int32_t kSmoothingTag = 5612;
+constexpr int32_t kCubeType = 5159;
+constexpr int32_t kPolygonType = 5100;
+constexpr int32_t kNullType = 5140;
+constexpr int32_t kDragMode = 2007;
+constexpr int32_t kDragFree = 2009;
+constexpr int32_t kClickMode = 2049;
+constexpr int32_t kClickShort = 2050;
+constexpr int32_t kPresetSize = 2017;
+constexpr int32_t kInsertMode = 2010;
+constexpr int32_t kInsertAsParent = 2014;
+constexpr int32_t kInsertAsChild = 2015;
+constexpr int32_t kAutoWeld = 2054;
+constexpr int32_t kCombineMode = 2097;
+constexpr int32_t kConnect = 2098;
+constexpr int32_t kBool0 = 2099;
+constexpr int32_t kBool1 = 2100;
+constexpr int32_t kQualifierCombine = 1;
+
+const HMat kTargetWorld{{10, 0, 20}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+const HMat kChildWorld{{30, 5, 40}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+
+HVec3 Apply(const HMat& m, const HVec3& p) {
+  return {m.off.x + p.x * m.v1.x + p.y * m.v2.x + p.z * m.v3.x,
+          m.off.y + p.x * m.v1.y + p.y * m.v2.y + p.z * m.v3.y,
+          m.off.z + p.x * m.v1.z + p.y * m.v2.z + p.z * m.v3.z};
+}
+
+void ExpectMat(const HMat& a, const HMat& b) {
+  for (const auto& [x, y] : {std::pair{a.off, b.off}, {a.v1, b.v1}, {a.v2, b.v2}, {a.v3, b.v3}}) {
+    EXPECT_NEAR(x.x, y.x, 1e-9);
+    EXPECT_NEAR(x.y, y.y, 1e-9);
+    EXPECT_NEAR(x.z, y.z, 1e-9);
+  }
+}
+
+class Combine : public ::testing::Test {
+ protected:
+  explicit Combine(host::HostOptions options = {}) : host_(std::move(options)) {}
+
+  void SetUp() override {
+    ASSERT_TRUE(host_.load(host::builtModulePath()));
+    hostapi::SetTable(host_.table());
+    doc_ = host_.document();
+    ASSERT_NE(doc_, nullptr);
+  }
+  void TearDown() override {
+    for (const std::string& e : host_.errors()) ADD_FAILURE() << "host error: " << e;
+    hostapi::SetTable(nullptr);
+  }
+
+  /// The target: a 100 x 100 quad on the XZ plane at kTargetWorld, with a
+  /// null child, a smoothing tag and the layer "Walls"; made through the
+  /// host's scene so that no allocator call is counted.
+  HNode* AddTarget() {
+    host::NodeBody* t = host::newObject(kPolygonType);
+    t->name = "Floor";
+    t->points = {{0, 0, 0}, {100, 0, 0}, {100, 0, 100}, {0, 0, 100}};
+    t->polygons = {{0, 3, 2, 1}};
+    host::insertTopLevel(&host::docOf(doc_), t, nullptr);
+    host::setGlobalMatrix(t, kTargetWorld);
+    host::NodeBody* child = host::newObject(kNullType);
+    child->name = "Marker";
+    host::insertUnder(child, t, nullptr, true);
+    host::setGlobalMatrix(child, kChildWorld);
+    host::attachTag(t, host::newTag(kSmoothingTag), nullptr, true);
+    host::SceneQuery q(host_);
+    t->layer = host::LinkValue{};
+    HNode* h = host::handleOf<HNode>(t);
+    Node_AssignLayer(h, q.layer("Walls", true));
+    q.select(h);
+    return h;
+  }
+
+  void SelectCube(int32_t mode, bool weld = false, int32_t insertMode = 2011) {
+    ASSERT_TRUE(host_.selectTool(kCubeId));
+    HSettings* s = host_.toolSettings(kCubeId);
+    Cfg_SetInt(s, kDragMode, kDragFree);
+    Cfg_SetInt(s, kClickMode, kClickShort);
+    Cfg_SetBool(s, kPresetSize, false);
+    Cfg_SetInt(s, kCombineMode, mode);
+    Cfg_SetBool(s, kAutoWeld, weld);
+    Cfg_SetInt(s, kInsertMode, insertMode);
+  }
+
+  void Click(HVec3 world) {
+    const HVec3 s = host::views::worldToScreen(host_.activeView(), world);
+    events_.hover(s.x, s.y);
+    events_.press(s.x, s.y);
+  }
+
+  /// A cube from (-100, 0, -50) to (200, 80, 150), the combine qualifier
+  /// held from the last hover on.
+  void DrawCube() {
+    Click({-100, 0, -50});
+    Click({200, 0, 150});
+    events_.qualifiers(kQualifierCombine);
+    Click({200, 80, 150});
+    events_.qualifiers(0);
+  }
+
+  std::vector<HNode*> All() {
+    host::SceneQuery q(host_);
+    return q.objects();
+  }
+  int CountType(int32_t type) {
+    host::SceneQuery q(host_);
+    const auto all = q.objects();
+    return static_cast<int>(std::count_if(all.begin(), all.end(), [&](HNode* n) { return q.type(n) == type; }));
+  }
+
+  /// The target as it must be after a failure or an undo.
+  void ExpectTargetAsItWas() {
+    host::SceneQuery q(host_);
+    HNode* t = q.find("Floor");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(q.type(t), kPolygonType);
+    EXPECT_EQ(q.parent(t), nullptr);
+    EXPECT_EQ(q.points(t).size(), 4u);
+    EXPECT_EQ(q.polygons(t).size(), 1u);
+    ExpectMat(q.globalMatrix(t), kTargetWorld);
+    ASSERT_EQ(q.children(t).size(), 1u);
+    EXPECT_EQ(q.name(q.children(t)[0]), "Marker");
+    ExpectMat(q.globalMatrix(q.children(t)[0]), kChildWorld);
+    EXPECT_EQ(q.layerName(t), "Walls");
+  }
+
+  host::Host host_;
+  host::Events events_{host_};
+  HDoc* doc_ = nullptr;
+};
+
+TEST_F(Combine, ConnectJoinsTheCubeIntoTheTargetInItsPlace) {
+  AddTarget();
+  SelectCube(kConnect);
+  DrawCube();
+  host::SceneQuery q(host_);
+  EXPECT_EQ(CountType(kCubeType), 0) << "no stray primitive";
+  EXPECT_EQ(CountType(kNullType), 1) << "only the target's child; the holding nulls are gone";
+  const auto top = q.topLevel();
+  ASSERT_EQ(top.size(), 1u);
+  HNode* r = top[0];
+  EXPECT_EQ(q.type(r), kPolygonType);
+  EXPECT_EQ(q.name(r), "Floor");
+  ExpectMat(q.globalMatrix(r), kTargetWorld);
+  EXPECT_EQ(q.layerName(r), "Walls");
+  EXPECT_EQ(q.active(), r);
+  EXPECT_NE(q.tag(r, kSmoothingTag), nullptr) << "the target's tag carried over";
+  EXPECT_EQ(q.tag(r, kHeightTagId), nullptr);
+  EXPECT_FALSE(host::approximateBoolean(r).has_value());
+  ASSERT_EQ(q.children(r).size(), 1u);
+  ExpectMat(q.globalMatrix(q.children(r)[0]), kChildWorld);
+
+  // The target's points first, unchanged in its frame; then the cube's,
+  // whose world corners are the clicked ones.
+  const auto pts = q.points(r);
+  ASSERT_GT(pts.size(), 4u);
+  EXPECT_NEAR(pts[1].x, 100, 1e-9);
+  EXPECT_NEAR(pts[2].z, 100, 1e-9);
+  HVec3 lo{1e9, 1e9, 1e9}, hi{-1e9, -1e9, -1e9};
+  for (size_t i = 4; i < pts.size(); ++i) {
+    const HVec3 w = Apply(kTargetWorld, pts[i]);
+    lo = {std::min(lo.x, w.x), std::min(lo.y, w.y), std::min(lo.z, w.z)};
+    hi = {std::max(hi.x, w.x), std::max(hi.y, w.y), std::max(hi.z, w.z)};
+  }
+  EXPECT_NEAR(lo.x, -100, 1e-6);
+  EXPECT_NEAR(lo.z, -50, 1e-6);
+  EXPECT_NEAR(hi.x, 200, 1e-6);
+  EXPECT_NEAR(hi.y, 80, 1e-6);
+  EXPECT_NEAR(hi.z, 150, 1e-6);
+  EXPECT_EQ(q.polygons(r).size(), 7u);
+
+  // One undo brings the target back with its child, and the result goes.
+  EXPECT_TRUE(q.undo());
+  ExpectTargetAsItWas();
+  EXPECT_EQ(CountType(kPolygonType), 1);
+}
+
+TEST_F(Combine, BooleanModesGiveTheApproximateResultWithTheTargetsName) {
+  struct Case {
+    int32_t mode;
+    int32_t type;
+  };
+  for (const Case c : {Case{kBool0, 0}, Case{kBool1, 1}}) {
+    SCOPED_TRACE(c.mode);
+    host::resetSessionDocument();
+    doc_ = host_.document();
+    AddTarget();
+    SelectCube(c.mode);
+    DrawCube();
+    host::SceneQuery q(host_);
+    EXPECT_EQ(CountType(kCubeType), 0);
+    EXPECT_EQ(CountType(1010865), 0) << "the boolean object is freed";
+    const auto top = q.topLevel();
+    ASSERT_EQ(top.size(), 1u);
+    HNode* r = top[0];
+    EXPECT_EQ(q.name(r), "Floor");
+    ASSERT_TRUE(host::approximateBoolean(r).has_value());
+    EXPECT_EQ(*host::approximateBoolean(r), c.type);
+    // The cube went in 0.001 larger about its centre (50, 40, 50).
+    double hiX = -1e9;
+    const auto pts = q.points(r);
+    for (size_t i = 4; i < pts.size(); ++i) hiX = std::max(hiX, Apply(kTargetWorld, pts[i]).x);
+    EXPECT_NEAR(hiX, 50 + 150 * 1.001, 1e-6);
+  }
+}
+
+TEST_F(Combine, AutoWeldSplitsTheTargetsBorderWhereACubeCornerLiesOnIt) {
+  AddTarget();
+  SelectCube(kConnect, true);
+  // A cube standing on the target whose corner (110, 0, 70) lies inside the
+  // target's border edge x = 110 (world); the corner (60, 0, 20) meets
+  // nothing; the shared corner (110, 0, 20) is welded onto the target's.
+  Click({60, 0, 20});
+  Click({110, 0, 70});
+  events_.qualifiers(kQualifierCombine);
+  Click({110, 40, 70});
+  events_.qualifiers(0);
+  host::SceneQuery q(host_);
+  const auto top = q.topLevel();
+  ASSERT_EQ(top.size(), 1u);
+  const auto pts = q.points(top[0]);
+  int atSplit = 0, atCorner = 0;
+  for (const HVec3& p : pts) {
+    const HVec3 w = Apply(kTargetWorld, p);
+    if (w.x == 110 && w.y == 0 && w.z == 70) ++atSplit;
+    if (w.x == 110 && w.y == 0 && w.z == 20) ++atCorner;
+  }
+  EXPECT_EQ(atSplit, 1) << "split point welded onto the cube's corner";
+  EXPECT_EQ(atCorner, 1) << "the cube's corner welded onto the target's";
+}
+
+TEST_F(Combine, TargetInsertedUnderTheNewObjectComesBackToItsLevel) {
+  for (int32_t mode : {kInsertAsParent, kInsertAsChild}) {
+    SCOPED_TRACE(mode);
+    host::resetSessionDocument();
+    doc_ = host_.document();
+    AddTarget();
+    SelectCube(kConnect, false, mode);
+    DrawCube();
+    host::SceneQuery q(host_);
+    EXPECT_EQ(CountType(kCubeType), 0);
+    const auto top = q.topLevel();
+    ASSERT_EQ(top.size(), 1u);
+    EXPECT_EQ(q.name(top[0]), "Floor");
+    ExpectMat(q.globalMatrix(top[0]), kTargetWorld);
+    ASSERT_EQ(q.children(top[0]).size(), 1u);
+    EXPECT_EQ(q.name(q.children(top[0])[0]), "Marker");
+  }
+}
+
+TEST_F(Combine, ActiveObjectOfAnotherTypeGetsAPlainCube) {
+  host::SceneQuery q(host_);
+  HNode* n = q.addObject(kNullType, "Holder");
+  q.select(n);
+  SelectCube(kConnect);
+  DrawCube();
+  ASSERT_EQ(CountType(kCubeType), 1);
+  for (HNode* o : q.objects()) {
+    if (q.type(o) == kCubeType) {
+      EXPECT_NE(q.tag(o, kHeightTagId), nullptr);
+    }
+  }
+}
+
+// --- Failures: the target as it was, and only the new cube ---
+
+struct FailCase {
+  const char* op;
+  int call;
+  int32_t mode;
+  bool weld;
+};
+
+class CombineFailure : public Combine, public ::testing::WithParamInterface<FailCase> {
+ protected:
+  static host::HostOptions Options() {
+    host::HostOptions o;
+    o.failCall[GetParam().op] = GetParam().call;
+    return o;
+  }
+  CombineFailure() : Combine(Options()) {}
+};
+
+TEST_P(CombineFailure, LeavesTheTargetAndOnlyTheNewObject) {
+  const FailCase& c = GetParam();
+  AddTarget();
+  SelectCube(c.mode, c.weld);
+  DrawCube();
+  host::SceneQuery q(host_);
+  ExpectTargetAsItWas();
+  EXPECT_EQ(CountType(kCubeType), 1);
+  EXPECT_EQ(CountType(kPolygonType), 1);
+  EXPECT_EQ(CountType(kNullType), 1);
+  EXPECT_EQ(CountType(1010865), 0);
+  EXPECT_EQ(q.topLevel().size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Injected, CombineFailure,
+    ::testing::Values(FailCase{"Obj_New", 2, kBool0, false},     // the boolean object
+                      FailCase{"Mdl_New", 1, kConnect, true},    // border selection's context
+                      FailCase{"Mdl_New", 3, kConnect, true},    // the weld's second context
+                      FailCase{"Mdl_Apply", 1, kConnect, true},  // the edge split
+                      FailCase{"Mdl_Apply", 2, kConnect, true},  // the weld
+                      FailCase{"Arr_New", 2, kConnect, false}),  // the join's array
+    [](const ::testing::TestParamInfo<FailCase>& param) {
+      return std::string(param.param.op) + "_" + std::to_string(param.param.call);
+    });
+
+}  // namespace
