@@ -19,6 +19,7 @@
 #include "hostapi/values.h"
 #include "scene/scene.h"
 #include "session.h"
+#include "support/host_fixture.h"
 
 namespace {
 
@@ -60,20 +61,9 @@ void ExpectMat(const HMat& a, const HMat& b) {
   }
 }
 
-class Combine : public ::testing::Test {
+class Combine : public mvtest::LoadedModule {
  protected:
-  explicit Combine(host::HostOptions options = {}) : host_(std::move(options)) {}
-
-  void SetUp() override {
-    ASSERT_TRUE(host_.load(host::builtModulePath()));
-    hostapi::SetTable(host_.table());
-    doc_ = host_.document();
-    ASSERT_NE(doc_, nullptr);
-  }
-  void TearDown() override {
-    for (const std::string& e : host_.errors()) ADD_FAILURE() << "host error: " << e;
-    hostapi::SetTable(nullptr);
-  }
+  explicit Combine(host::HostOptions options = {}) : LoadedModule(std::move(options)) {}
 
   /// The target: a 100 x 100 quad on the XZ plane at kTargetWorld, with a
   /// null child, a smoothing tag and the layer "Walls"; made through the
@@ -151,9 +141,7 @@ class Combine : public ::testing::Test {
     EXPECT_EQ(q.layerName(t), "Walls");
   }
 
-  host::Host host_;
   host::Events events_{host_};
-  HDoc* doc_ = nullptr;
 };
 
 TEST_F(Combine, ConnectJoinsTheCubeIntoTheTargetInItsPlace) {

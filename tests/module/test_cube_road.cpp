@@ -22,6 +22,7 @@
 #include "hostapi/values.h"
 #include "scene/scene.h"
 #include "session.h"
+#include "support/host_fixture.h"
 
 namespace {
 
@@ -71,21 +72,8 @@ struct CubeSeen {
   HNode* layer = nullptr;
 };
 
-class CubeRoad : public ::testing::Test {
+class CubeRoad : public mvtest::LoadedModule {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(host_.load(host::builtModulePath()));
-    hostapi::SetTable(host_.table());
-    doc_ = host_.document();
-    view_ = host_.activeView();
-    ASSERT_NE(doc_, nullptr);
-    ASSERT_NE(view_, nullptr);
-  }
-  void TearDown() override {
-    for (const std::string& e : host_.errors()) ADD_FAILURE() << "host error: " << e;
-    hostapi::SetTable(nullptr);
-  }
-
   HSettings* settings() { return host_.toolSettings(kCubeId); }
   void select(int32_t dragMode = kDragFree, int32_t clickMode = kClickShort) {
     ASSERT_TRUE(host_.selectTool(kCubeId));
@@ -155,11 +143,8 @@ class CubeRoad : public ::testing::Test {
     return n;
   }
 
-  host::Host host_;
   host::Events events_{host_};
   host::Dialogs dialogs_{host_};
-  HDoc* doc_ = nullptr;
-  HView* view_ = nullptr;
 };
 
 void ExpectVec(const HVec3& got, const HVec3& want, double tol = kTol) {

@@ -29,6 +29,7 @@
 #include "hostapi/ids.h"
 #include "hostapi/values.h"
 #include "support/settings_support.h"
+#include "support/host_fixture.h"
 
 namespace {
 
@@ -120,21 +121,8 @@ Param PInt(int32_t id, int32_t v) { return {id, static_cast<double>(v), true}; }
 
 // ===== The fixture ==========================================================
 
-class SolidRoad : public ::testing::Test {
+class SolidRoad : public mvtest::LoadedModule {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(host_.load(host::builtModulePath()));
-    hostapi::SetTable(host_.table());
-    doc_ = host_.document();
-    view_ = host_.activeView();
-    ASSERT_NE(doc_, nullptr);
-    ASSERT_NE(view_, nullptr);
-  }
-  void TearDown() override {
-    for (const std::string& e : host_.errors()) ADD_FAILURE() << "host error: " << e;
-    hostapi::SetTable(nullptr);
-  }
-
   HSettings* settings() { return host_.toolSettings(tool_); }
 
   /// Selects the tool with the drag and click modes, preset off.
@@ -216,11 +204,8 @@ class SolidRoad : public ::testing::Test {
     return std::stod(t.str());
   }
 
-  host::Host host_;
   host::Events events_{host_};
   host::Dialogs dialogs_{host_};
-  HDoc* doc_ = nullptr;
-  HView* view_ = nullptr;
   int32_t tool_ = 0;
 };
 

@@ -24,4 +24,29 @@ class HostFixture : public ::testing::Test {
   host::Host host_;
 };
 
+/// The built module loaded into a running host whose table the module-side
+/// wrappers reach: the document and its active view at hand, and any host
+/// error fails the test.
+class LoadedModule : public ::testing::Test {
+ protected:
+  explicit LoadedModule(host::HostOptions options = {}) : host_(std::move(options)) {}
+
+  void SetUp() override {
+    ASSERT_TRUE(host_.load(host::builtModulePath()));
+    hostapi::SetTable(host_.table());
+    doc_ = host_.document();
+    view_ = host_.activeView();
+    ASSERT_NE(doc_, nullptr);
+    ASSERT_NE(view_, nullptr);
+  }
+  void TearDown() override {
+    for (const std::string& e : host_.errors()) ADD_FAILURE() << "host error: " << e;
+    hostapi::SetTable(nullptr);
+  }
+
+  host::Host host_;
+  HDoc* doc_ = nullptr;
+  HView* view_ = nullptr;
+};
+
 }  // namespace mvtest
