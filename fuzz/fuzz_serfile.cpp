@@ -49,8 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The expected ident passes, another one rejects.
     host::Container same;
     MVFUZZ_CHECK(host::decodeSerFile(bytes, ident, same, nullptr, nullptr), "own ident rejected");
+    // Another ident: never the "any ident" wildcard (-1) and never an overflow.
+    const int32_t foreign =
+        (ident == INT32_MAX || ident + 1 == host::kSerAnyIdent) ? ident - 1 : ident + 1;
     host::Container other;
-    MVFUZZ_CHECK(!host::decodeSerFile(bytes, ident + 1, other, nullptr, nullptr) && other.entries.empty(),
+    MVFUZZ_CHECK(!host::decodeSerFile(bytes, foreign, other, nullptr, nullptr) && other.entries.empty(),
                  "a foreign ident was accepted");
   }
 
