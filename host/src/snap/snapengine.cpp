@@ -363,6 +363,22 @@ struct Cand {
   HVec3 normal{0, 1, 0};
 };
 
+/// A found candidate: class, pixel distance, depth, position, mode and the
+/// element that holds it.
+Cand candidate(int cls, double pix, double depth, HVec3 pos, int32_t mode, NodeBody* target = nullptr,
+               int32_t component = -1) {
+  Cand c;
+  c.valid = true;
+  c.cls = cls;
+  c.pix = pix;
+  c.depth = depth;
+  c.pos = pos;
+  c.mode = mode;
+  c.target = target;
+  c.component = component;
+  return c;
+}
+
 bool better(const Cand& a, const Cand& b) {
   if (!b.valid) return a.valid;
   if (!a.valid) return false;
@@ -421,16 +437,8 @@ void pointCandidates(const Query& q, Index& ix, Cand& best) {
       const double d = std::hypot(ix.sx[i] - q.cx, ix.sy[i] - q.cy);
       if (!(d <= q.r)) return;
       const Item& it = ix.items[ix.pointItem[i]];
-      Cand c;
-      c.valid = true;
-      c.cls = PointLike;
-      c.pix = d;
-      c.depth = ix.sd[i];
-      c.pos = ix.wp[i];
-      c.mode = hostapi::SnapMode_Vertex;
-      c.target = it.holder;
-      c.component = static_cast<int32_t>(i - it.firstPoint);
-      offer(best, c);
+      offer(best, candidate(PointLike, d, ix.sd[i], ix.wp[i], hostapi::SnapMode_Vertex, it.holder,
+                            static_cast<int32_t>(i - it.firstPoint)));
     };
     if (wide) {
       for (uint32_t i = 0; i < ix.wp.size(); ++i) test(i);
@@ -445,16 +453,7 @@ void pointCandidates(const Query& q, Index& ix, Cand& best) {
       const double d = std::hypot(ix.mx[e] - q.cx, ix.my[e] - q.cy);
       if (!(d <= q.r)) return;
       const Item& it = ix.items[ix.edges[e].item];
-      Cand c;
-      c.valid = true;
-      c.cls = PointLike;
-      c.pix = d;
-      c.depth = ix.md[e];
-      c.pos = ix.mid[e];
-      c.mode = hostapi::SnapMode_Midpoint;
-      c.target = it.holder;
-      c.component = ix.edges[e].component;
-      offer(best, c);
+      offer(best, candidate(PointLike, d, ix.md[e], ix.mid[e], hostapi::SnapMode_Midpoint, it.holder, ix.edges[e].component));
     };
     if (wide) {
       for (uint32_t e = 0; e < ix.edges.size(); ++e) test(e);
@@ -475,16 +474,7 @@ void edgeCandidates(const Query& q, Index& ix, Cand& best) {
       const double d = q.pixelDistance(p, depth);
       if (!(d <= q.r)) return;
       const Item& it = ix.items[ix.edges[e].item];
-      Cand c;
-      c.valid = true;
-      c.cls = EdgeLike;
-      c.pix = d;
-      c.depth = depth;
-      c.pos = p;
-      c.mode = hostapi::SnapMode_Edge;
-      c.target = it.holder;
-      c.component = ix.edges[e].component;
-      offer(best, c);
+      offer(best, candidate(EdgeLike, d, depth, p, hostapi::SnapMode_Edge, it.holder, ix.edges[e].component));
     };
     const double m = q.r + kCell;
     if (!ix.edgeGrid.covers(q.cx - m, q.cy - m, q.cx + m, q.cy + m)) {
@@ -504,15 +494,7 @@ void edgeCandidates(const Query& q, Index& ix, Cand& best) {
       double depth = 0;
       const double d = q.pixelDistance(p, depth);
       if (!(d <= q.r)) return;
-      Cand c;
-      c.valid = true;
-      c.cls = EdgeLike;
-      c.pix = d;
-      c.depth = depth;
-      c.pos = p;
-      c.mode = hostapi::SnapMode_Guide;
-      c.target = n;
-      offer(best, c);
+      offer(best, candidate(EdgeLike, d, depth, p, hostapi::SnapMode_Guide, n));
     });
   }
 }
@@ -546,14 +528,9 @@ void polygonCandidates(const Query& q, Index& ix, Cand& best) {
   if (!std::isfinite(bestT)) return;
   const Tri& tr = ix.tris[which];
   const Item& it = ix.items[tr.item];
-  Cand c;
-  c.valid = true;
-  c.cls = PolygonClass;
-  c.pos = q.ro + q.rd * bestT;
-  c.depth = depthOf(q.vs, c.pos);
-  c.mode = hostapi::SnapMode_Polygon;
-  c.target = it.holder;
-  c.component = tr.polygon;
+  const HVec3 hit = q.ro + q.rd * bestT;
+  Cand c = candidate(PolygonClass, 0, depthOf(q.vs, hit), hit, hostapi::SnapMode_Polygon, it.holder,
+                     tr.polygon);
   c.hasNormal = true;
   c.normal = polygonNormal(it, tr.polygon);
   offer(best, c);
@@ -579,13 +556,7 @@ void planeCandidates(const Query& q, ViewBody& view, Cand& best) {
   HVec3 x;
   if (!workPlanePoint(q, wp, x)) return;
   if (wpOn) {
-    Cand c;
-    c.valid = true;
-    c.cls = WorkplaneClass;
-    c.pos = x;
-    c.depth = depthOf(q.vs, x);
-    c.mode = hostapi::SnapMode_Workplane;
-    offer(best, c);
+    offer(best, candidate(WorkplaneClass, 0, depthOf(q.vs, x), x, hostapi::SnapMode_Workplane));
   }
   if (!gp && !gl) return;
   const Container& vp = view.params.c();
@@ -600,14 +571,7 @@ void planeCandidates(const Query& q, ViewBody& view, Cand& best) {
     double depth = 0;
     const double d = q.pixelDistance(p, depth);
     if (!(d <= q.r)) return;
-    Cand c;
-    c.valid = true;
-    c.cls = cls;
-    c.pix = d;
-    c.depth = depth;
-    c.pos = p;
-    c.mode = mode;
-    offer(best, c);
+    offer(best, candidate(cls, d, depth, p, mode));
   };
   if (gp) consider(wp.off + a1 * gu + a3 * gv, PointLike, hostapi::SnapMode_GridPoint);
   if (gl) {
