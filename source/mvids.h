@@ -382,3 +382,21 @@ constexpr int32_t DescFlagsLoaded = 2;
 constexpr int32_t DescFlagsAdjusted = 4;
 constexpr int32_t ParamFlagHandled = 2;
 // --- end settings ---
+
+// --- special solids: capsule, oil tank, pyramid, platonic ------------------
+// --- end special solids ---
+
+// --- flat shapes and guide: plane, single polygon, guide --------------------
+// --- end flat shapes and guide ---
+
+// --- disc and relief --------------------------------------------------------
+// --- end disc and relief ---
+
+// --- figure and instance ----------------------------------------------------
+// --- end figure and instance ---
+
+// --- null, camera/light and fitting -----------------------------------------
+// --- end null, camera/light and fitting ---
+
+// --- free polygon -----------------------------------------------------------
+// --- end free polygon ---

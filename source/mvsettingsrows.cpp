@@ -2,8 +2,8 @@
 // anchors, own enabling rules, the "Set As Default" label and the
 // defaults-file key list with factory values and value rules.
 //
-// Rows: cube (the reference), cone, cylinder, sphere, torus, tube.
-// The other drag tools get theirs with their tool work.
+// Rows: cube (the reference), cone, cylinder, sphere, torus, tube, then
+// each further tool family in its own section.
 #include <limits>
 
 #include "mvids.h"
@@ -179,6 +179,24 @@ constexpr ToolSettingsTraits kTube = {
     .defaults = {.fileName = "tube.dat", .ownKeys = kTubeOwnKeys, .tailKeys = SolidTailKeys},
 };
 
+// --- special solids: capsule, oil tank, pyramid, platonic ------------------
+// --- end special solids ---
+
+// --- flat shapes and guide: plane, single polygon, guide --------------------
+// --- end flat shapes and guide ---
+
+// --- disc and relief --------------------------------------------------------
+// --- end disc and relief ---
+
+// --- figure and instance ----------------------------------------------------
+// --- end figure and instance ---
+
+// --- null, camera/light and fitting -----------------------------------------
+// --- end null, camera/light and fitting ---
+
+// --- free polygon -----------------------------------------------------------
+// --- end free polygon ---
+
 // ===== Lookup ===============================================================
 
 struct SettingsRow {
@@ -189,6 +207,12 @@ struct SettingsRow {
 constexpr SettingsRow kRows[] = {
     {PluginId_Cube, &kCube},         {PluginId_Cone, &kCone},   {PluginId_Cylinder, &kCylinder},
     {PluginId_Sphere, &kSphere},     {PluginId_Torus, &kTorus}, {PluginId_Tube, &kTube},
+    // --- rows: special solids ---
+    // --- rows: flat shapes and guide ---
+    // --- rows: disc and relief ---
+    // --- rows: figure and instance ---
+    // --- rows: null, camera/light and fitting ---
+    // --- rows: free polygon ---
 };
 
 }  // namespace
