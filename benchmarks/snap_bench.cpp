@@ -11,6 +11,7 @@
 #include "host/views.h"
 #include "hostapi/calls.h"
 #include "hostapi/ids.h"
+#include "tool_scene.h"
 
 namespace {
 
@@ -71,6 +72,7 @@ class Scene {
 };
 
 void BM_SnapHover(benchmark::State& state) {
+  mvbench::DropToolScene();  // one host at a time
   Scene scene(state.range(0));
   scene.snap(0);  // builds the index
   size_t k = 0, hits = 0;
@@ -79,6 +81,7 @@ void BM_SnapHover(benchmark::State& state) {
 }
 
 void BM_SnapFirstCall(benchmark::State& state) {
+  mvbench::DropToolScene();
   Scene scene(state.range(0));
   size_t k = 0;
   for (auto _ : state) {

@@ -2,16 +2,23 @@
 #include <benchmark/benchmark.h>
 
 #include "host/host.h"
+#include "tool_scene.h"
 
 namespace {
 
 void BM_ModuleStartAndUnload(benchmark::State& state) {
+  mvbench::DropToolScene();
+  size_t registrations = 0;
   for (auto _ : state) {
     host::Host h;
-    bool ok = h.load(host::builtModulePath());
-    benchmark::DoNotOptimize(ok);
+    if (!h.load(host::builtModulePath())) {
+      state.SkipWithError("the module did not start");
+      break;
+    }
+    registrations = h.registrations().size();
     h.unload();
   }
+  state.counters["registrations"] = static_cast<double>(registrations);
 }
 BENCHMARK(BM_ModuleStartAndUnload)->Unit(benchmark::kMillisecond);
 
