@@ -174,7 +174,7 @@ void check(Command& c) {
   } else if (n == "command") {
     int32_t id = 0;
     if (w.size() != 1 || !toInt(w[0], id)) throw LineError{"command needs one numeric ID"};
-  } else if (n == "hover" || n == "click" || n == "press") {
+  } else if (n == "hover" || n == "click" || n == "press" || n == "dclick") {
     c.points.push_back(readPoint(w, i, "the point"));
     requireEnd(w, i);
   } else if (n == "drag") {
@@ -210,8 +210,10 @@ void check(Command& c) {
         throw LineError{"select mode needs objects|points|edges|polygons or a number"};
     } else if (w.size() == 3 && elementKinds().count(w[0])) {
       readIndexList(w[2]);
+    } else if (w.size() == 2 && w[0] == "add") {
+      // another active object beside those already active
     } else if (w.size() != 1) {
-      throw LineError{"select needs NAME|none, mode MODE, or points|edges|polygons NAME I,J,..."};
+      throw LineError{"select needs NAME|none, add NAME, mode MODE, or points|edges|polygons NAME I,J,..."};
     }
   } else if (n == "undo" || n == "redo") {
     requireEnd(w, 0);
@@ -334,7 +336,7 @@ class Runner {
       events_.cycle();
       return true;
     }
-    if (n == "hover" || n == "click" || n == "press" || n == "drag") return mouse(c, message);
+    if (n == "hover" || n == "click" || n == "press" || n == "drag" || n == "dclick") return mouse(c, message);
     if (n == "qualifier") {
       static const std::map<std::string, int32_t> q = {{"none", 0}, {"combine", 1}, {"anglesnap", 2}, {"height", 4}};
       int32_t bits = 0;
@@ -368,6 +370,12 @@ class Runner {
       }
       if (w[0] == "none") {
         scene_.select(nullptr);
+        return true;
+      }
+      if (w[0] == "add" && w.size() == 2) {
+        HNode* o = scene_.find(w[1]);
+        if (!o) return (message = "no object named '" + w[1] + "'", false);
+        h_.table()->node->Node_SetBit2(o);
         return true;
       }
       HNode* o = scene_.find(w[0]);
@@ -529,6 +537,15 @@ class Runner {
       v = d;
     } else if (type == "text") {
       v = text;
+    } else if (type == "link") {
+      // A link takes the object of that name, or none.
+      HNode* object = nullptr;
+      if (text != "none" && (object = scene_.find(text)) == nullptr)
+        return (message = "no object named '" + text + "'", false);
+      if (!panel_.setLink(id, object))
+        return (message = "the panel refused " + std::to_string(id) + ": " + panel_.lastRefusal(), false);
+      events_.cycle();
+      return true;
     } else if (!p) {
       return (message = "parameter " + std::to_string(id) + " is not in the tool's panel", false);
     } else {
@@ -555,6 +572,12 @@ class Runner {
       events_.press(x, y);
       return true;
     }
+    // --- free polygon ---
+    if (c.name == "dclick") {
+      events_.press(x, y, {}, true);
+      return true;
+    }
+    // --- end free polygon ---
     double x1 = 0, y1 = 0;
     if (!pixel(c.points[1], x1, y1, message)) return false;
     events_.press(x, y, host::Gesture::line(x, y, x1, y1, c.steps));

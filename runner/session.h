@@ -6,16 +6,19 @@
 //             [select points|edges|polygons I,J,...]   (polygon: a box; the
 //             selection may be given more than once, one kind each)
 //   tool NAME|PLUGIN-ID
-//   set ID VALUE            through the attribute panel (refusals stop the session)
+//   set ID VALUE            through the attribute panel (refusals stop the session);
+//                           a link parameter takes an object NAME or none
 //   set NAME ID VALUE       a parameter of the object NAME, typed as its panel
 //                           would (vectors X,Y,Z); then the tags run and the
 //                           view is drawn
 //   command ID              a command button of the panel
 //   hover P | click P | press P | drag P1 P2 [steps N]
+//   dclick P                a double click (hovers at P first)
 //   qualifier none|combine|anglesnap|height|BITS
 //   key cancel|CODE
 //   dialog FIELD-ID VALUE | dialog press BUTTON-ID
 //   select NAME|none        the active object
+//   select add NAME         one more active object (the others stay active)
 //   select mode objects|points|edges|polygons|N   the edit mode (1019)
 //   select points|edges|polygons NAME I,J,...     replaces that selection of
 //                           the polygon object NAME and makes it active

@@ -129,6 +129,9 @@ bool DragToolBase::EnsureSnapEngine(HDoc* doc, HView* view) {
 // ===== 3. Sequence and stage tests ==========================================
 
 ClickSequence DragSolidBase::ChooseSequence(const HSettings* settings) const {
+  // A tool with a line kind (the guide) runs the two-point line first.
+  if (solid_.lineKindSettingId != 0 && Cfg_GetInt(settings, solid_.lineKindSettingId, 0) == solid_.lineKindValue)
+    return ClickSequence::Line;
   // ClickModeFirst: any click mode but short is the long sequence, and only
   // the short one knows the centre drag and the preset.
   if (solid_.family == SolidCycleFamily::ClickModeFirst) {
@@ -150,6 +153,7 @@ ClickSequence DragSolidBase::ChooseSequence(const HSettings* settings) const {
 }
 
 bool DragSolidBase::IsAtHeightStage(const HSettings* settings) const {
+  if (solid_.flatOnPlane) return false;
   // The drag mode is not tested: the centre drag always runs with the
   // short click mode.
   const int32_t clickMode = ClickMode(settings);
@@ -167,6 +171,15 @@ bool DragSolidBase::OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWi
   const double x = Cfg_GetFloat(message, hostapi::InputXKey, 0.0);
   const double y = Cfg_GetFloat(message, hostapi::InputYKey, 0.0);
   if (InputCode(message) != kLeftButton) return false;
+  if (!ReadyForClicks(doc, settings)) return false;
+  // --- disc and relief ---
+  // Without its required text (the relief's image file) a click only ends
+  // the sequence.
+  if (!HasRequiredText(settings)) {
+    ResetToolState();
+    return false;
+  }
+  // --- end disc and relief ---
   state_.Dragged = 0;
 
   // While the work-plane pick runs, clicks define the plane; no drag loop.
@@ -183,10 +196,20 @@ bool DragSolidBase::OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWi
   if (!EnsureSnapEngine(doc, view)) return false;
   SnapClick(doc);
 
+  // --- disc and relief ---
+  // The press after the footprint creates the shape of the last hover.
+  if (solid_.flatOnPlane && solid_.flatLastStageAtPress && state_.ClickState == ClickFootprintTaken) {
+    CreateAndReset(doc, settings);
+    return true;
+  }
+  // --- end disc and relief ---
+
   switch (ChooseSequence(settings)) {
     case ClickSequence::ShortFree:
     case ClickSequence::Centre:
-      if (state_.ClickState == ClickFootprintTaken) {
+      // A flat shape has no height stage: a press there (left by a change
+      // of the click mode) is a click that takes nothing.
+      if (state_.ClickState == ClickFootprintTaken && !solid_.flatOnPlane) {
         CreateAndReset(doc, settings);
         return true;
       }
@@ -198,7 +221,10 @@ bool DragSolidBase::OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWi
         CreateAndReset(doc, settings);
         return true;
       }
-      if (RunDragLoop(doc, settings, view, window, x, y, DragLongDepth)) AcceptLong(doc, settings);
+      if (RunDragLoop(doc, settings, view, window, x, y, DragLongDepth) && AcceptLong(doc, settings)) return true;
+      break;
+    case ClickSequence::Line:
+      if (RunDragLoop(doc, settings, view, window, x, y, DragLinePoint)) AcceptLine(doc, settings);
       break;
     case ClickSequence::FreeNoClickMode:
       break;
@@ -225,24 +251,26 @@ bool DragSolidBase::OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWi
 }
 
 void DragSolidBase::SnapClick(HDoc* doc) {
+  SnapPressPoint(doc, state_.SnapEngine, state_.SnappedPoint, state_.LastSnapMode);
+}
+
+void SnapPressPoint(HDoc* doc, HSnapEngine* engine, Vector3& point, int32_t& lastSnapMode) {
   HSnapHit hit{};
   hit.matrix = ToHost(Matrix4x3::Identity());
   hit.component = -1;
   hit.mode = hostapi::SnapMode_Master;
-  const bool snapped = Snap_SnapPoint(state_.SnapEngine, ToHost(state_.SnappedPoint), &hit, kSnapFlagsNone) &&
-                       hit.mode != hostapi::SnapMode_Master;
+  const bool snapped =
+      Snap_SnapPoint(engine, ToHost(point), &hit, kSnapFlagsNone) && hit.mode != hostapi::SnapMode_Master;
   if (snapped) {
-    state_.LastSnapMode = hit.mode;
-    state_.SnappedPoint = FromHost(hit.matrix.off);
+    lastSnapMode = hit.mode;
+    point = FromHost(hit.matrix.off);
     HView* active = Doc_CurrentView(doc);
-    if (active != nullptr && View_Projection(active) != kPerspectiveProjection) {
-      state_.SnappedPoint = FromHost(hit.alternative);
-    }
+    if (active != nullptr && View_Projection(active) != kPerspectiveProjection) point = FromHost(hit.alternative);
   }
   Matrix4x3 handed = snapped ? FromHost(hit.matrix) : Matrix4x3::Identity();
-  if (!snapped) handed.off = state_.SnappedPoint;
+  if (!snapped) handed.off = point;
   const HMat host = ToHost(handed);
-  Snap_Call40(state_.SnapEngine, doc, &host, kSnapFlagsNone);
+  Snap_Call40(engine, doc, &host, kSnapFlagsNone);
 }
 
 bool DragSolidBase::FinishClick() {
@@ -283,8 +311,9 @@ bool DragSolidBase::RunDragLoop(HDoc* doc, HSettings* settings, HView* view, HWi
   // drag box stays drawn until the next press.
   if (Win_EndMouseDrag(window) != DragEndReleased) return false;
   // A press, drag and release takes the middle of the dragged box; a plain
-  // click keeps the click snap.
-  if (state_.Dragged != 0) state_.SnappedPoint = Midpoint(state_.DragBoxStart, state_.DragBoxEnd);
+  // click keeps the click snap. A line's point keeps the last drag step.
+  if (state_.Dragged != 0 && kind != DragLinePoint)
+    state_.SnappedPoint = Midpoint(state_.DragBoxStart, state_.DragBoxEnd);
   return true;
 }
 
@@ -297,8 +326,12 @@ bool DragSolidBase::AcceptShort(HDoc* doc, HSettings* settings) {
   if (state_.ClickState == ClickIdle) {
     state_.BasePoint = state_.ExtentPoint = state_.SnappedPoint;
     state_.ClickState = ClickFirstPointTaken;
-  } else if (state_.ClickState == ClickFirstPointTaken && solid_.centreClicks == 2 &&
-             ChooseSequence(settings) == ClickSequence::Centre) {
+  } else if (state_.ClickState == ClickFirstPointTaken && FlatCentreTakesSecondRadius(settings)) {
+    // The radius taken; the hover measures the second radius from here on.
+    state_.HeightPoint = state_.ExtentPoint;
+    state_.ClickState = ClickFootprintTaken;
+  } else if (state_.ClickState == ClickFirstPointTaken &&
+             (solid_.flatOnPlane || (solid_.centreClicks == 2 && ChooseSequence(settings) == ClickSequence::Centre))) {
     // The shape the last hover or drag step built: no height stage.
     CreateAndReset(doc, settings);
     return true;
@@ -313,10 +346,10 @@ bool DragSolidBase::AcceptShort(HDoc* doc, HSettings* settings) {
   return false;
 }
 
-void DragSolidBase::AcceptLong(HDoc* doc, HSettings* settings) {
+bool DragSolidBase::AcceptLong(HDoc* doc, HSettings* settings) {
   if (!IsFinite(state_.SnappedPoint)) {
     ResetToolState();
-    return;
+    return false;
   }
   switch (state_.ClickState) {
     case ClickIdle:
@@ -331,6 +364,12 @@ void DragSolidBase::AcceptLong(HDoc* doc, HSettings* settings) {
       state_.ClickState = ClickFootprintTaken;
       break;
     case ClickFootprintTaken: {
+      // A flat shape is complete with its depth: the shape the last hover
+      // or drag step built.
+      if (solid_.flatOnPlane) {
+        CreateAndReset(doc, settings);
+        return true;
+      }
       // Some tools start the height band at the depth point; the others
       // leave it to the hover of the height stage.
       if (solid_.setsHeightPointAtDepth) state_.HeightPoint = state_.ExtentPoint;
@@ -344,6 +383,29 @@ void DragSolidBase::AcceptLong(HDoc* doc, HSettings* settings) {
       break;
   }
   state_.Dragged = 0;
+  return false;
+}
+
+void DragSolidBase::AcceptLine(HDoc* doc, HSettings* settings) {
+  if (!IsFinite(state_.SnappedPoint)) {
+    ResetToolState();
+    return;
+  }
+  if (state_.ClickState == ClickIdle) {
+    // The position: the point under the release (a dragged first click
+    // takes the last drag step, not the middle of the drag).
+    state_.BasePoint = state_.ExtentPoint = state_.SnappedPoint;
+    state_.ClickState = ClickFirstPointTaken;
+    state_.Dragged = 0;
+    return;
+  }
+  // The direction: the frame turned so that its z axis runs from the
+  // position towards the second point, within the plane.
+  const double heading = MVTOOL().PlaneHeading(state_.BasePoint, state_.ExtentPoint, state_.ToolPlane);
+  const Matrix4x3 frame = Product(state_.ToolPlane, AxisYRotation(heading - std::numbers::pi / 2));
+  const Vector3 size{0.0, 0.0, Length(state_.ExtentPoint - state_.BasePoint)};
+  CreateResultObject(doc, settings, frame, size, state_.BasePoint);
+  ResetToolState();
 }
 
 // ===== 6. Preset placement and the picked-height base =======================
@@ -351,12 +413,18 @@ void DragSolidBase::AcceptLong(HDoc* doc, HSettings* settings) {
 Matrix4x3 DragSolidBase::PresetMatrix(const HSettings* settings, bool allowMirror) const {
   Matrix4x3 m = Product(state_.ToolPlane, AxisYRotation(Cfg_GetFloat(settings, solid_.presetAngleId, 0.0)));
   if (allowMirror && Cfg_GetBool(settings, solid_.mirrorId, false)) {
-    m.v1 = -m.v1;
+    if (!solid_.presetMirrorsNormalOnly) {
+      m.v1 = -m.v1;
+      m.v3 = -m.v3;
+    }
     m.v2 = -m.v2;
-    m.v3 = -m.v3;
   }
   return m;
 }
+
+// --- figure and instance ---
+bool DragSolidBase::ReadyForClicks(HDoc*, const HSettings*) { return true; }
+// --- end figure and instance ---
 
 bool DragSolidBase::PlacePreset(HDoc* doc, HSettings* settings) {
   if (!IsFinite(state_.SnappedPoint)) {
@@ -377,8 +445,15 @@ bool DragSolidBase::PlacePreset(HDoc* doc, HSettings* settings) {
   const Vector3 position = ApplyToPoint(m, p);
   // The mirrored frame is a proper rotation: the negated axes turned half
   // about X, so the shape hangs below the plane without being inside out.
-  const Matrix4x3 frame = Cfg_GetBool(settings, solid_.mirrorId, false) ? MirroredFrame(m) : m;
-  CreateResultObject(doc, settings, frame, preset.size, position);
+  const bool turnMirror = Cfg_GetBool(settings, solid_.mirrorId, false) && !solid_.presetMirrorKeepsNegatedAxes;
+  const Matrix4x3 frame = turnMirror ? MirroredFrame(m) : m;
+  // A preset size or angle that is not a finite number (typed into the
+  // panel or read from elsewhere) makes a failed click, never an object
+  // with such a value.
+  if (IsFinite(preset.size) && IsFinite(position) && IsFinite(frame.v1) && IsFinite(frame.v2) &&
+      IsFinite(frame.v3)) {
+    CreateResultObject(doc, settings, frame, preset.size, position);
+  }
   ResetToolState();
   return true;
 }
@@ -416,6 +491,15 @@ bool DragSolidBase::UpdateDragShape(HDoc* doc, HSettings* settings, HView* view,
   state_.DragBoxEnd = p;
   state_.SnappedPoint = p;
 
+  if (kind == DragLinePoint) {
+    // The line's second point: the middle of the drag, at the level of the
+    // position. The line keeps its plane (no surface alignment).
+    if (state_.ClickState != ClickFirstPointTaken) return true;
+    const Vector3 mid = Local(state_.ToolPlane, Midpoint(state_.DragBoxStart, state_.DragBoxEnd));
+    state_.ExtentPoint = ApplyToPoint(state_.ToolPlane, {mid.x, Local(state_.ToolPlane, state_.BasePoint).y, mid.z});
+    return true;
+  }
+
   // On a surface the plane keeps the mean rotation of where the drag began
   // and where it is now, without offset.
   if (Cfg_GetInt(settings, ToolPlaneMode, PlaneModeXZ) == PlaneModeSurface &&
@@ -428,6 +512,10 @@ bool DragSolidBase::UpdateDragShape(HDoc* doc, HSettings* settings, HView* view,
     state_.ToolPlane = FromHost(Math_AnglesToMatrix(mean, kRotationOrder));
     state_.ToolPlane.off = {};
   }
+
+  // --- disc and relief ---
+  if (!solid_.dragStepBuildsShape) return true;
+  // --- end disc and relief ---
 
   // The ClickModeFirst tools build a shape only at the footprint (short
   // sequence) and depth (long sequence) stages.
@@ -473,6 +561,8 @@ bool DragSolidBase::UpdateDragShape(HDoc* doc, HSettings* settings, HView* view,
       state_.ShapeValid = 1;
       state_.ExtentPoint = mid;
       break;
+    case DragLinePoint:
+      break;  // handled before the surface alignment
   }
   return true;
 }
@@ -514,7 +604,19 @@ bool DragSolidBase::BuildShapeFrame(const Vector3& size, Vector3 centre, const H
   }
 
   Matrix4x3 frame = m;
-  if (state_.BelowPlaneFlag != 0) {
+  if (state_.BelowPlaneFlag != 0 && solid_.belowBaseBuildsAbove) {
+    // --- disc and relief ---
+    // The same shape above the base: a measured centre below it is mirrored
+    // through the base along the normal (a centre standing on the plane is
+    // above it already); the frame stays as it is.
+    if (!centreStandsOnPlane) {
+      const Matrix4x3 rot = AngleRotation(free ? orientation : m);
+      Vector3 c = Local(rot, centre);
+      c.y = 2 * Local(rot, state_.BasePoint).y - c.y;
+      centre = ApplyToPoint(rot, c);
+    }
+    // --- end disc and relief ---
+  } else if (state_.BelowPlaneFlag != 0) {
     const Matrix4x3 rot = AngleRotation(free ? orientation : m);
     if (centreStandsOnPlane) {
       // The centre mirrored to the other side of the base plane.
@@ -543,7 +645,9 @@ Vector3 DragSolidBase::FreeScale(const Vector3& measured, const HSettings* setti
   const bool footprint = longSequence ? stage == ClickFirstPointTaken || stage == ClickFootprintTaken
                                       : stage == ClickFirstPointTaken;
   const bool height = longSequence ? stage == ClickDepthTaken : stage == ClickFootprintTaken;
-  if (footprint) return {ratio(measured.x, d.x), 0.0, ratio(measured.z, d.z)};
+  // A flat shape keeps its frame's normal at length 1: a zero axis would
+  // make the frame singular.
+  if (footprint) return {ratio(measured.x, d.x), solid_.flatOnPlane ? 1.0 : 0.0, ratio(measured.z, d.z)};
   if (height) return {ratio(measured.x, d.x), ratio(measured.y, d.y), ratio(measured.z, d.z)};
   return measured;
 }
@@ -570,6 +674,12 @@ CentreShape DragSolidBase::MapCentreShape(const Vector3& s, int32_t stage, const
 
 bool DragSolidBase::CentreOnBase(const HSettings*) const { return false; }
 
+double DragSolidBase::AngleSnapStep(const HSettings* settings) const {
+  const bool asked = solid_.angleSnapSettingId != 0 ? Cfg_GetBool(settings, solid_.angleSnapSettingId, false)
+                                                     : state_.AngleSnapRequested != 0;
+  return asked ? Cfg_GetFloat(settings, solid_.angleStepId, 0.0) : 0.0;
+}
+
 bool DragSolidBase::ComputeAnchorOffset(const HSettings* settings, double w, double d, Vector3& p) const {
   // Grid index order, row by row; the centre (index 4) shifts nothing and
   // is tested last.
@@ -589,3 +699,16 @@ bool DragSolidBase::ComputeAnchorOffset(const HSettings* settings, double w, dou
   }
   return true;
 }
+
+// --- disc and relief ---
+bool DragSolidBase::HasRequiredText(const HSettings* settings) const {
+  if (solid_.requiredTextId == 0) return true;
+  hostapi::Text text;
+  if (settings != nullptr) Cfg_GetText(settings, solid_.requiredTextId, text.get());
+  return text.length() != 0;
+}
+
+bool DragSolidBase::FlatCentreTakesSecondRadius(const HSettings* settings) const {
+  return solid_.flatOnPlane && solid_.centreClicks == 3 && ChooseSequence(settings) == ClickSequence::Centre;
+}
+// --- end disc and relief ---

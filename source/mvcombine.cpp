@@ -309,6 +309,11 @@ bool MVTOOL::CombineWithTarget(HDoc* doc, const HSettings* settings, HNode* newO
   HNode* layer = Node_GetLayer(target, doc);
 
   // --- Change the scene; nothing below can fail ---
+  // One undo step: undoing it brings back the scene just before the
+  // combine, the new object included, so that the new object's own step
+  // (recorded at its creation) still has an object to take away.
+  Doc_OpenUndoGroup(doc);
+  Doc_RecordUndo(doc, UndoKind_Change, target);
   if (IsInside(target, newObject)) {
     // Inserted as the new object's child: back to its level first, so that
     // freeing the new object does not take the target along.
@@ -317,12 +322,11 @@ bool MVTOOL::CombineWithTarget(HDoc* doc, const HSettings* settings, HNode* newO
     Node_InsertAfter(target, newObject);
     Obj_SetGlobalMatrix(target, &world);
   }
+  Doc_RecordUndo(doc, UndoKind_TakenOut, newObject);
   Node_Remove(newObject);
   HNode* spent = newObject;
   Node_FreeAndClear(&spent);
 
-  Doc_OpenUndoGroup(doc);
-  Doc_RecordUndo(doc, UndoKind_Change, target);
   result.release();
   Node_InsertBefore(r, target);
   const HMat world = ToHost(targetWorld);

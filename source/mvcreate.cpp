@@ -32,7 +32,18 @@ void AddTopLevel(HDoc* doc, HNode* object) { Doc_AddObject(doc, object, nullptr,
 }  // namespace
 
 void DragSolidBase::WritePrimitiveParams(HSettings* target, const HSettings* settings, const Vector3& size) const {
-  for (const PrimitiveParam& param : solid_.params) {
+  WritePrimitiveParams(target, settings, size, solid_.params);
+}
+
+Vector3 DragSolidBase::WriteResultParams(HSettings* target, HSettings* settings, const Matrix4x3&,
+                                         const Vector3& size, const Vector3& position) {
+  WritePrimitiveParams(target, settings, size);
+  return position;
+}
+
+void DragSolidBase::WritePrimitiveParams(HSettings* target, const HSettings* settings, const Vector3& size,
+                                         std::span<const PrimitiveParam> params) const {
+  for (const PrimitiveParam& param : params) {
     switch (param.source) {
       case ParamSource::SizeVector: Cfg_SetVector(target, param.hostParam, ToHost(size)); break;
       case ParamSource::SizeX: Cfg_SetFloat(target, param.hostParam, size.x); break;
@@ -53,6 +64,17 @@ void DragSolidBase::WritePrimitiveParams(HSettings* target, const HSettings* set
         if (value >= param.first && value <= param.last) Cfg_SetInt(target, param.hostParam, value - param.first);
         break;
       }
+      case ParamSource::ConstantInt:
+        Cfg_SetInt(target, param.hostParam, param.first);
+        break;
+      // --- disc and relief ---
+      case ParamSource::SettingText: {
+        hostapi::Text text;
+        if (settings != nullptr) Cfg_GetText(settings, param.settingId, text.get());
+        Cfg_SetText(target, param.hostParam, text.get());
+        break;
+      }
+      // --- end disc and relief ---
     }
   }
 }
@@ -74,6 +96,27 @@ void DragSolidBase::EndHeightStageFromDialog(HDoc* doc, HSettings* settings) {
 
 void DragSolidBase::InsertByMode(HDoc* doc, const HSettings* settings, HNode* object, HNode* active,
                                  Matrix4x3& keptActive, bool& keepActiveMatrix) {
+  InsertByToolMode(doc, settings, object, active, keptActive, keepActiveMatrix);
+}
+
+void AppendNameText(HNode* object, const char* suffix) {
+  hostapi::Text name;
+  Node_GetName(object, name.get());
+  const hostapi::Text tail(suffix);
+  Txt_Insert(name.get(), name.length(), tail.get());
+  Node_SetName(object, name.get());
+}
+
+void AssignToolLayer(HDoc* doc, const HSettings* settings, HNode* object) {
+  if (const HLink* layerLink = settings ? Cfg_ReadLinkHandle(settings, ToolLayer) : nullptr) {
+    if (HElement* layer = Link_Resolve(layerLink, doc, kLinkResolveFlags)) {
+      Node_AssignLayer(object, static_cast<HNode*>(layer));
+    }
+  }
+}
+
+void InsertByToolMode(HDoc* doc, const HSettings* settings, HNode* object, HNode* active, Matrix4x3& keptActive,
+                      bool& keepActiveMatrix) {
   keepActiveMatrix = false;
   if (active == nullptr) {
     AddTopLevel(doc, object);
@@ -135,8 +178,7 @@ bool DragSolidBase::CreateCore(HDoc* doc, HSettings* settings, Matrix4x3 frame, 
   bool keepActiveMatrix = false;
   InsertByMode(doc, settings, object, active, keptActive, keepActiveMatrix);
 
-  WritePrimitiveParams(Node_GetSettings(object), settings, size);
-  frame.off = position;
+  frame.off = WriteResultParams(Node_GetSettings(object), settings, frame, size, position);
   const HMat global = ToHost(frame);
   Obj_SetGlobalMatrix(object, &global);
   if (keepActiveMatrix) {
@@ -145,16 +187,17 @@ bool DragSolidBase::CreateCore(HDoc* doc, HSettings* settings, Matrix4x3 frame, 
     Obj_SetGlobalMatrix(active, &kept);
   }
 
-  hostapi::Text name;
-  Node_GetName(object, name.get());
-  const hostapi::Text mark("#");
-  Txt_Insert(name.get(), name.length(), mark.get());
-  Node_SetName(object, name.get());
+  AppendNameText(object, "#");
   Node_Message(object, NodeMsg_Update, nullptr);
 
   // Qualifier 1 with an active polygon object: merged into it by the
   // combine mode instead of getting the height tag and the layer. A failed
   // combine leaves the scene as it was, with the new object in it.
+  // The guide is neither tagged nor merged.
+  if (!solid_.tagsAndCombines) {
+    AssignToolLayer(doc, settings, object);
+    return true;
+  }
   if (combine && active != nullptr && Node_GetType(active) == hostapi::HostObj_Polygon) {
     if (!MVTOOL().CombineWithTarget(doc, settings, object, active)) return fail();
     return true;
@@ -165,10 +208,6 @@ bool DragSolidBase::CreateCore(HDoc* doc, HSettings* settings, Matrix4x3 frame, 
   Obj_AttachTag(object, heightTag, nullptr);
   if (solid_.clearsFaceLockX) Cfg_SetBool(Node_GetSettings(heightTag), FaceLockX, false);
 
-  if (const HLink* layerLink = settings ? Cfg_ReadLinkHandle(settings, ToolLayer) : nullptr) {
-    if (HElement* layer = Link_Resolve(layerLink, doc, kLinkResolveFlags)) {
-      Node_AssignLayer(object, static_cast<HNode*>(layer));
-    }
-  }
+  AssignToolLayer(doc, settings, object);
   return true;
 }

@@ -97,7 +97,10 @@ bool IntAccepted(const DefaultsKey& k, int32_t v) {
 template <class F>
 void ForEachKey(const DefaultsLayout& layout, F&& f) {
   for (const DefaultsKey& k : layout.ownKeys) f(k);
-  for (const DefaultsKey& k : CommonDefaultsGroup) f(k);
+  if (layout.hasCommonGroup)
+    for (const DefaultsKey& k : layout.commonKeys.empty() ? std::span<const DefaultsKey>(CommonDefaultsGroup)
+                                                          : layout.commonKeys)
+      f(k);
   for (const DefaultsKey& k : layout.tailKeys) f(k);
 }
 
@@ -126,6 +129,11 @@ void SetFactoryValue(const ToolSettingsTraits& traits, const DefaultsKey& k, HSe
       // The centre toggle on; the other toggles are left as they are.
       Cfg_SetBool(settings, traits.CentreAnchor(), true);
       break;
+    // --- disc and relief ---
+    case DefaultsKeyType::Vector:
+      Cfg_SetVector(settings, k.key, HVec3{k.factory, k.factory, k.factory});
+      break;
+    // --- end disc and relief ---
   }
 }
 
@@ -164,12 +172,24 @@ void ApplyKey(const ToolSettingsTraits& traits, const DefaultsKey& k, const HSet
       break;
     }
     case DefaultsKeyType::AnchorIndex: {
-      // A file saved with no toggle on has no key: it reads as index 0.
+      // A file saved with no toggle on has no key: it reads as index 0, or
+      // leaves the toggles as they are.
+      if (traits.missingAnchorIndexKeepsToggles && !Cfg_HasKey(stored, k.key)) return;
       const int32_t index = Cfg_GetInt(stored, k.key, 0);
       if (index >= 0 && index < static_cast<int32_t>(AnchorCount))
         Cfg_SetBool(settings, traits.anchors[static_cast<size_t>(index)], true);
       return;
     }
+    // --- disc and relief ---
+    case DefaultsKeyType::Vector: {
+      const HVec3 v = Cfg_GetVector(stored, k.key);
+      if (Cfg_HasKey(stored, k.key) && RealAccepted(k, v.x) && RealAccepted(k, v.y) && RealAccepted(k, v.z)) {
+        Cfg_SetVector(settings, k.key, v);
+        return;
+      }
+      break;
+    }
+    // --- end disc and relief ---
   }
   SetFactoryValue(traits, k, settings);
 }
@@ -195,6 +215,14 @@ void WriteKey(const ToolSettingsTraits& traits, const DefaultsKey& k, const HSet
       if (index >= 0) Cfg_SetInt(out, k.key, index);
       break;
     }
+    // --- disc and relief ---
+    case DefaultsKeyType::Vector: {
+      const HVec3 v = Cfg_GetVector(settings, k.key);
+      const auto finite = [&](double c) { return std::isfinite(c) ? c : k.factory; };
+      Cfg_SetVector(out, k.key, HVec3{finite(v.x), finite(v.y), finite(v.z)});
+      break;
+    }
+    // --- end disc and relief ---
   }
 }
 
@@ -218,7 +246,10 @@ void DragToolBase::InitToolDefaults(HDoc* doc, HSettings* settings) {
   state_.CurrentAnchor = settings_->CentreAnchor();
   state_.BelowPlaneFlag = 0;
   EnsureDefaultsFolder(doc, settings, settings_->defaults.fileName);
-  SyncDefaultsFile(settings, DefaultsSync::Load);
+  // --- disc and relief ---
+  // A file that is only written (the relief's) is not read here.
+  if (settings_->defaults.loadedAtInit) SyncDefaultsFile(settings, DefaultsSync::Load);
+  // --- end disc and relief ---
   if (doc == nullptr) return;
   const MVTOOL core;
   core.PushSnapSettings(doc, settings);
@@ -230,69 +261,111 @@ void DragToolBase::InitToolDefaults(HDoc* doc, HSettings* settings) {
 
 void DragToolBase::SyncDefaultsFile(HSettings* settings, DefaultsSync mode) {
   if (settings_ == nullptr || settings == nullptr) return;
-  const DefaultsLayout& layout = settings_->defaults;
+  if (mode == DefaultsSync::Save)
+    SaveToolDefaults(*settings_, settings);
+  else
+    LoadToolDefaults(*settings_, settings);
+}
+
+void DragToolBase::ApplyStoredDefaults(const HSettings* stored, HSettings* settings) {
+  if (settings_ != nullptr) ApplyToolDefaults(*settings_, stored, settings);
+}
+
+void DragToolBase::SetFactoryDefaults(HSettings* settings) {
+  if (settings_ != nullptr) SetToolFactoryDefaults(*settings_, settings);
+}
+
+bool DragToolBase::WriteDefaultsFile(HSerFile* file, const HSettings* settings) {
+  return settings_ != nullptr && WriteToolDefaults(*settings_, file, settings);
+}
+
+// ===== 4. The engine ========================================================
+
+namespace {
+
+/// The file's path in host form; empty folder text when there is no
+/// defaults folder (then every open fails).
+std::string DefaultsFilePath(const DefaultsLayout& layout, hostapi::PathValue& path) {
   const std::string folder = DefaultsFolderText();
-  hostapi::PathValue path;
   Path_SetText(path.get(), AsText(folder + layout.fileName).get());
+  return folder;
+}
+
+}  // namespace
+
+void SaveToolDefaults(const ToolSettingsTraits& traits, const HSettings* settings) {
+  if (settings == nullptr) return;
+  const DefaultsLayout& layout = traits.defaults;
+  hostapi::PathValue path;
+  const std::string folder = DefaultsFilePath(layout, path);
   HSerFile* file = Ser_New();
-
-  if (mode == DefaultsSync::Save) {
-    // Without the folder every open fails: nothing is saved, nothing shown.
-    if (file != nullptr && !folder.empty() &&
-        Ser_Open(file, DefaultsFileIdent, path.get(), hostapi::SerModeWrite, layout.saveErrorMode)) {
-      const bool written = WriteDefaultsFile(file, settings);
-      // The host writes the file as it closes it: only then is it saved.
-      if (Ser_Close(file) && written) {
-        hostapi::Text message("Set to the default\n");
-        hostapi::Text fullPath;
-        Path_GetText(path.get(), fullPath.get());
-        Txt_Insert(message.get(), message.length(), fullPath.get());
-        Sys_MessageBox(message.get(), SetDefaultMessageStyle);
-      }
+  // Without the folder every open fails: nothing is saved, nothing shown.
+  if (file != nullptr && !folder.empty() &&
+      Ser_Open(file, DefaultsFileIdent, path.get(), hostapi::SerModeWrite, layout.saveErrorMode)) {
+    const bool written = WriteToolDefaults(traits, file, settings);
+    // The host writes the file as it closes it: only then is it saved.
+    if (Ser_Close(file) && written) {
+      hostapi::Text message("Set to the default\n");
+      hostapi::Text fullPath;
+      Path_GetText(path.get(), fullPath.get());
+      Txt_Insert(message.get(), message.length(), fullPath.get());
+      Sys_MessageBox(message.get(), SetDefaultMessageStyle);
     }
-    if (file != nullptr) Ser_Free(&file);
-    return;
   }
+  if (file != nullptr) Ser_Free(&file);
+}
 
+void LoadToolDefaults(const ToolSettingsTraits& traits, HSettings* settings) {
+  if (settings == nullptr) return;
+  const DefaultsLayout& layout = traits.defaults;
+  hostapi::PathValue path;
+  const std::string folder = DefaultsFilePath(layout, path);
+  HSerFile* file = Ser_New();
   bool loaded = false;
   if (file != nullptr && !folder.empty() &&
       Ser_Open(file, DefaultsFileIdent, path.get(), hostapi::SerModeRead, layout.loadErrorMode)) {
     hostapi::Settings stored;
     // A file that does not decode counts as missing.
     if (Ser_ReadSettings(file, stored.get(), kReadSettingsFlags) && VersionMatches(stored.get())) {
-      ApplyStoredDefaults(stored.get(), settings);
+      ApplyToolDefaults(traits, stored.get(), settings);
       loaded = true;
     }
     Ser_Close(file);
   }
   if (!loaded) {
-    SetFactoryDefaults(settings);
+    SetToolFactoryDefaults(traits, settings);
     if (file != nullptr && !folder.empty() &&
         Ser_Open(file, DefaultsFileIdent, path.get(), hostapi::SerModeWrite, layout.loadErrorMode)) {
-      WriteDefaultsFile(file, settings);
+      WriteToolDefaults(traits, file, settings);
       Ser_Close(file);
     }
   }
   if (file != nullptr) Ser_Free(&file);
 }
 
-void DragToolBase::ApplyStoredDefaults(const HSettings* stored, HSettings* settings) {
-  if (settings_ == nullptr || stored == nullptr || settings == nullptr) return;
-  ForEachKey(settings_->defaults, [&](const DefaultsKey& k) {
-    if (k.stored) ApplyKey(*settings_, k, stored, settings);
+void ApplyToolDefaults(const ToolSettingsTraits& traits, const HSettings* stored, HSettings* settings) {
+  if (stored == nullptr || settings == nullptr) return;
+  ForEachKey(traits.defaults, [&](const DefaultsKey& k) {
+    // --- free polygon ---
+    if (k.stored && k.readBack) ApplyKey(traits, k, stored, settings);
+    // --- end free polygon ---
   });
 }
 
-void DragToolBase::SetFactoryDefaults(HSettings* settings) {
-  if (settings_ == nullptr || settings == nullptr) return;
-  ForEachKey(settings_->defaults, [&](const DefaultsKey& k) { SetFactoryValue(*settings_, k, settings); });
+void SetToolFactoryDefaults(const ToolSettingsTraits& traits, HSettings* settings) {
+  if (settings == nullptr) return;
+  ForEachKey(traits.defaults, [&](const DefaultsKey& k) {
+    // --- free polygon ---
+    if (k.readBack) SetFactoryValue(traits, k, settings);
+    // --- end free polygon ---
+  });
 }
 
-bool DragToolBase::WriteDefaultsFile(HSerFile* file, const HSettings* settings) {
-  if (settings_ == nullptr || file == nullptr || settings == nullptr) return false;
+bool WriteToolDefaults(const ToolSettingsTraits& traits, HSerFile* file, const HSettings* settings) {
+  if (file == nullptr || settings == nullptr) return false;
   hostapi::Settings out;
-  ForEachKey(settings_->defaults, [&](const DefaultsKey& k) {
-    if (k.stored) WriteKey(*settings_, k, settings, out.get());
+  ForEachKey(traits.defaults, [&](const DefaultsKey& k) {
+    if (k.stored) WriteKey(traits, k, settings, out.get());
   });
   hostapi::Text version;
   Res_Text(StrVersion, version.get());

@@ -43,6 +43,12 @@ enum class DefaultsKeyType : uint8_t {
   AnchorIndex,
   /// The centre anchor toggle alone, as a bool (the torus file).
   AnchorCentreBool,
+  // --- disc and relief ---
+  /// A vector; read back only when all three components are finite (and
+  /// positive with PositiveFinite). Its factory value is `factory` on every
+  /// component.
+  Vector,
+  // --- end disc and relief ---
 };
 
 /// Which values a key accepts when it is read back (anything else keeps
@@ -67,6 +73,11 @@ struct DefaultsKey {
   /// False: the factory routine sets the key, the file never holds it
   /// (ToolViewGridValueA 2059).
   bool stored = true;
+  // --- free polygon ---
+  /// False: the file holds the key, but loading neither reads it back nor
+  /// gives it a factory value (the free polygon tool's ToolClickMode).
+  bool readBack = true;
+  // --- end free polygon ---
 };
 
 /// A tool's defaults file: its name, the host error modes of its opens and
@@ -80,6 +91,16 @@ struct DefaultsLayout {
   int32_t saveErrorMode = 2;
   std::span<const DefaultsKey> ownKeys;
   std::span<const DefaultsKey> tailKeys;
+  /// The tool's own variant of the CommonDefaultsGroup (same keys and
+  /// order, other factory values); empty: the group below.
+  std::span<const DefaultsKey> commonKeys = {};
+  /// False: the file holds no common group at all (the fitting tool).
+  bool hasCommonGroup = true;
+  // --- disc and relief ---
+  /// False: the file is only written by "Set As Default"; the tool never
+  /// reads it and sets no factory values (the relief).
+  bool loadedAtInit = true;
+  // --- end disc and relief ---
 };
 
 /// Shorthands for the key lists of the tools.
@@ -136,3 +157,19 @@ std::string DefaultsFolderText();
 /// missing; then, with a document, pulls the host snap settings into the
 /// settings. The file name is not used.
 void EnsureDefaultsFolder(HDoc* doc, HSettings* settings, const char* fileName);
+
+// ===== 4. The engine for tools outside DragToolBase ==========================
+// DragToolBase's defaults operations run these with the tool's row; the
+// camera/light and fitting tools call them directly.
+
+struct ToolSettingsTraits;
+
+/// The file into the settings; factory values and a rewrite when it is
+/// missing, unreadable or of another version.
+void LoadToolDefaults(const ToolSettingsTraits& traits, HSettings* settings);
+/// The settings into the file; the message box "Set to the default\n" +
+/// path only when the file was written and closed without error.
+void SaveToolDefaults(const ToolSettingsTraits& traits, const HSettings* settings);
+void ApplyToolDefaults(const ToolSettingsTraits& traits, const HSettings* stored, HSettings* settings);
+void SetToolFactoryDefaults(const ToolSettingsTraits& traits, HSettings* settings);
+bool WriteToolDefaults(const ToolSettingsTraits& traits, HSerFile* file, const HSettings* settings);

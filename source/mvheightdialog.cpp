@@ -67,17 +67,30 @@ bool SolidHeightDialog::AskClose() { return false; }
 void SolidHeightDialog::OnDestroyWindow() {}
 bool SolidHeightDialog::IsOwnerToolAvailable() { return true; }
 
-bool SolidHeightDialog::LayoutHeightDialog() {
+bool SolidHeightDialog::LayoutHeightDialog() { return LayoutHeightRow(this); }
+
+// --- free polygon ---
+bool LayoutHeightRow(GeDialog* dialog) {
   const hostapi::Text noTitle;
-  Dlg_OpenGroup(this, HeightDialogGroup, kGroupLayoutFlags, kGroupColumns, kGroupRows, noTitle.get(), kGroupFlags,
+  Dlg_OpenGroup(dialog, HeightDialogGroup, kGroupLayoutFlags, kGroupColumns, kGroupRows, noTitle.get(), kGroupFlags,
                 kDefaultSize, kDefaultSize);
-  Dlg_GroupMargins(this, kMargin, kMargin, kMargin, kMargin);
+  Dlg_GroupMargins(dialog, kMargin, kMargin, kMargin, kMargin);
   const hostapi::Text caption("Set");
-  Dlg_PutButton(this, HeightSetButton, kButtonLayoutFlags, kButtonWidth, kButtonHeight, caption.get());
-  Dlg_PutNumberField(this, HeightValueField, kFieldLayoutFlags, kFieldWidth, kFieldHeight);
-  Dlg_CloseGroup(this);
+  Dlg_PutButton(dialog, HeightSetButton, kButtonLayoutFlags, kButtonWidth, kButtonHeight, caption.get());
+  Dlg_PutNumberField(dialog, HeightValueField, kFieldLayoutFlags, kFieldWidth, kFieldHeight);
+  Dlg_CloseGroup(dialog);
   return true;
 }
+
+void FillHeightField(GeDialog* dialog, double height) {
+  Dlg_FillFloat(dialog, HeightValueField, height, kFieldMin, kFieldMax, kFieldStep, RealFormat);
+}
+
+bool OpenHeightPopup(GeDialog* dialog, int32_t pluginId, double mouseX, double mouseY) {
+  return Dlg_Show(dialog, DialogKind_NonModal, pluginId, static_cast<int32_t>(mouseX) + kDialogOffsetX,
+                  static_cast<int32_t>(mouseY), kDefaultSize, kDefaultSize, kNoSubId);
+}
+// --- end free polygon ---
 
 bool SolidHeightDialog::InitHeightDialog() {
   ShowHeight(0.0);

@@ -72,6 +72,16 @@ class HeightDialogOwner {
   virtual void ConstrainTypedSize(Vector3& size) const { (void)size; }
 };
 
+// --- free polygon ---
+/// The row every height dialog shows: the "Set" button left of the number
+/// field, in one group with a margin of 5.
+bool LayoutHeightRow(GeDialog* dialog);
+/// The number field showing a height (any real, step 1, real format).
+void FillHeightField(GeDialog* dialog, double height);
+/// Opens a height popup as a non-modal dialog 100 pixels right of the mouse.
+bool OpenHeightPopup(GeDialog* dialog, int32_t pluginId, double mouseX, double mouseY);
+// --- end free polygon ---
+
 class SolidHeightDialog : public GeDialog {
  public:
   explicit SolidHeightDialog(const DragToolTraits& owner) : owner_(owner) {}

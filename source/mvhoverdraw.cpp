@@ -137,8 +137,8 @@ bool DragSolidBase::OnToolHover(HDoc* doc, HSettings* settings, HView* view, dou
           Vector3 e = HoverSnap(doc, settings, view, x, y, ConstraintThroughPoint, 0);
           if (!IsFinite(e)) break;
           // The ClickModeFirst tools snap the angle of the radius too.
-          if ((sequence == ClickSequence::ShortFree || !modeFirst) && state_.AngleSnapRequested != 0) {
-            const double step = Cfg_GetFloat(settings, ToolAngleStep, 0.0);
+          if (sequence == ClickSequence::ShortFree || !modeFirst) {
+            const double step = AngleSnapStep(settings);
             if (step != 0.0) e = core.SnapAngle(e, state_.BasePoint, step, state_.ToolPlane);
           }
           state_.SnappedPoint = e;
@@ -154,17 +154,21 @@ bool DragSolidBase::OnToolHover(HDoc* doc, HSettings* settings, HView* view, dou
             BuildShapeFrame({2 * radius, 0.0, 2 * radius}, state_.BasePoint, settings);
           }
           state_.ShapeValid = 1;
-        } else if (stage == ClickFootprintTaken) {
-          if (!HoverHeightStage(doc, settings, view, x, y, info, HeightForm::ShortSequence)) return false;
+        } else if (stage == ClickFootprintTaken &&
+                   // A flat tool's stage 2 is the disc's inner radius only.
+                   (!solid_.flatOnPlane || FlatCentreTakesSecondRadius(settings))) {
+          const bool measured = sequence == ClickSequence::Centre
+                                    ? HoverCentreSecondStage(doc, settings, view, x, y, info)
+                                    : HoverHeightStage(doc, settings, view, x, y, info, HeightForm::ShortSequence);
+          if (!measured) return false;
         }
         break;
       case ClickSequence::LongFree:
         if (stage == ClickFirstPointTaken) {
           Vector3 e = HoverSnap(doc, settings, view, x, y, ConstraintThroughPoint, 0);
           if (!IsFinite(e)) break;
-          if (state_.AngleSnapRequested != 0) {
-            const double step = Cfg_GetFloat(settings, ToolAngleStep, 0.0);
-            if (step != 0.0) e = core.SnapAngle(e, state_.BasePoint, step, state_.ToolPlane);
+          if (const double step = AngleSnapStep(settings); step != 0.0) {
+            e = core.SnapAngle(e, state_.BasePoint, step, state_.ToolPlane);
           }
           // The first edge lies in the plane of the base (the full plane,
           // offset included); no shape yet.
@@ -179,7 +183,9 @@ bool DragSolidBase::OnToolHover(HDoc* doc, HSettings* settings, HView* view, dou
           state_.ExtentPoint = state_.SnappedPoint = e;
           Vector3 size;
           Vector3 centre;
-          if (state_.AngleSnapRequested != 0) {
+          // Qualifier 2 squares the rectangle on the first edge (free drag
+          // only: a centre drag never measures a rectangle).
+          if (state_.AngleSnapRequested != 0 && DragMode(settings) == DragModeFree) {
             state_.EdgePoint = state_.SavedEdgePoint;
             core.MeasureRectangle(size, state_.ExtentPoint, state_.BasePoint, state_.SavedEdgePoint,
                                   state_.ToolPlane, centre);
@@ -197,6 +203,16 @@ bool DragSolidBase::OnToolHover(HDoc* doc, HSettings* settings, HView* view, dou
         if (stage == ClickFootprintTaken &&
             !HoverHeightStage(doc, settings, view, x, y, info, HeightForm::PickedHeight)) {
           return false;
+        }
+        break;
+      case ClickSequence::Line:
+        if (stage == ClickFirstPointTaken) {
+          Vector3 e = HoverSnap(doc, settings, view, x, y, ConstraintThroughPoint, 0);
+          if (!IsFinite(e)) break;
+          if (const double step = AngleSnapStep(settings); step != 0.0) {
+            e = core.SnapAngle(e, state_.BasePoint, step, state_.ToolPlane);
+          }
+          state_.ExtentPoint = state_.SnappedPoint = e;
         }
         break;
       case ClickSequence::Preset:
@@ -218,14 +234,17 @@ bool DragSolidBase::ReadQualifiers(const HSettings* settings, double x, double y
   // By equality: several keys together request nothing.
   switch (q) {
     case QualifierCombine:
-      state_.CombineRequested = 1;
+      // --- disc and relief ---
+      state_.CombineRequested = solid_.combines ? 1 : 0;
+      // --- end disc and relief ---
       break;
     case QualifierAngleSnap:
       state_.AngleSnapRequested = 1;
       break;
     case QualifierHeightDialog: {
       hold = DragMode(settings) == DragModeCenter && Cfg_GetBool(settings, ToolPresetSize, false);
-      if (!IsAtHeightStage(settings)) break;
+      // A tool without the typed-height popup only holds the preset.
+      if (!traits_.hasHeightDialog || !IsAtHeightStage(settings)) break;
       if (!Dlg_IsShown(&heightDialog_)) {
         heightDialog_.Bind(state_, *this, DialogRule(settings));
         heightDialog_.Open(x, y);
@@ -290,6 +309,13 @@ bool DragSolidBase::HoverHeightStage(HDoc* doc, HSettings* settings, HView* view
   return true;
 }
 
+// --- figure and instance ---
+bool DragSolidBase::HoverCentreSecondStage(HDoc* doc, HSettings* settings, HView* view, double x, double y,
+                                           HSettings* info) {
+  return HoverHeightStage(doc, settings, view, x, y, info, HeightForm::ShortSequence);
+}
+// --- end figure and instance ---
+
 bool DragSolidBase::BuildPickedHeight(Vector3 size, const Vector3& centre, const HSettings* settings) {
   const PresetShape preset = Preset(settings);
   size = {preset.pickStart.x, size.y, preset.pickStart.z};
@@ -302,6 +328,14 @@ bool DragSolidBase::BuildPickedHeight(Vector3 size, const Vector3& centre, const
     ResetToolState();
     return false;
   }
+  // --- special solids ---
+  if (size.y < preset.pickMinHeight) {
+    // Raised to its minimum the shape still stands on the base (hangs from
+    // it when dragged below the plane): its centre at half the height used.
+    size.y = preset.pickMinHeight;
+    c.y = b.y + (c.y < b.y ? -size.y : size.y) / 2;
+  }
+  // --- end special solids ---
   c = b + ApplyToDirection(AxisYRotation(Cfg_GetFloat(settings, solid_.presetAngleId, 0.0)), c - b);
   BuildShapeFrame(size, ApplyToPoint(r, c), settings);
   return true;
@@ -336,7 +370,7 @@ int32_t DragSolidBase::OnToolDraw(HDoc* doc, HSettings* settings, HView* view, H
     state_.HeightDialogChanged = 0;
     state_.DraggedSize = state_.ShapeSize;
   }
-  if (settings != nullptr) {
+  if (settings != nullptr && solid_.writesLiveSize) {
     Cfg_SetText(settings, ToolLiveSizeX, NumberText(state_.DraggedSize.x).get());
     Cfg_SetText(settings, ToolLiveSizeY, NumberText(state_.DraggedSize.y).get());
     Cfg_SetText(settings, ToolLiveSizeZ, NumberText(state_.DraggedSize.z).get());
@@ -435,7 +469,23 @@ void DragSolidBase::DrawStage(HDoc* doc, HView* view, const HSettings* settings,
       }
       break;
     case ClickSequence::Preset:
+      // --- disc and relief ---
+      // Without its required text the tool shows no preset and ends the
+      // sequence.
+      if (!HasRequiredText(settings)) {
+        ResetToolState();
+        refused = true;
+        break;
+      }
+      // --- end disc and relief ---
       refused = !DrawPresetPreview(doc, view, settings, ctx, false);
+      break;
+    case ClickSequence::Line:
+      if (s.ClickState == ClickFirstPointTaken) {
+        Handle(view, s.BasePoint, kGreen);
+        Handle(view, s.ExtentPoint, kGreen);
+        Line(view, s.BasePoint, s.ExtentPoint, kRed);
+      }
       break;
     case ClickSequence::FreeNoClickMode:
       break;
@@ -461,8 +511,13 @@ void DragSolidBase::DrawCommonTail(HView* view, const HSettings* settings) {
     Line(view, s.DragBoxStart, s.DragBoxEnd, kYellow);
     Handle(view, Midpoint(s.DragBoxStart, s.DragBoxEnd), kGreen);
   }
-  if (s.ClickState == ClickFirstPointTaken && s.AngleSnapRequested != 0 && DragMode(settings) == DragModeFree) {
-    const Vector3 e = ClickMode(settings) == ClickModeShort ? s.ExtentPoint : s.EdgePoint;
+  // The heading label: with qualifier 2 in a free drag, or while the row's
+  // angle-snap setting is on.
+  const bool labelled = solid_.angleSnapSettingId != 0
+                            ? Cfg_GetBool(settings, solid_.angleSnapSettingId, false)
+                            : s.AngleSnapRequested != 0 && DragMode(settings) == DragModeFree;
+  if (s.ClickState == ClickFirstPointTaken && labelled) {
+    const Vector3 e = ChooseSequence(settings) == ClickSequence::LongFree ? s.EdgePoint : s.ExtentPoint;
     const MVTOOL core;
     const double angle = core.PlaneHeading(s.BasePoint, e, s.ToolPlane);
     hostapi::Text label("R=");
@@ -479,7 +534,10 @@ bool DragSolidBase::DrawPresetPreview(HDoc* doc, HView* view, const HSettings* s
   const PresetShape preset = Preset(settings);
   const Vector3 size = pickedHeightBase ? preset.pickStart : preset.size;
   const double lift = pickedHeightBase ? 0.0 : preset.lift;
-  Matrix4x3 m = PresetMatrix(settings, !pickedHeightBase);
+  Matrix4x3 m = PresetMatrix(settings, !pickedHeightBase && !solid_.presetPreviewMirrorsNormalOnly);
+  // The flat tools' preview turns only the normal over; the anchor shift
+  // stays that of the unmirrored frame.
+  if (solid_.presetPreviewMirrorsNormalOnly && Cfg_GetBool(settings, solid_.mirrorId, false)) m.v2 = -m.v2;
   // The plain preset previews where the release will place it: the middle
   // of the drag box while a press-drag runs.
   Vector3 p = state_.SnappedPoint;
@@ -488,9 +546,8 @@ bool DragSolidBase::DrawPresetPreview(HDoc* doc, HView* view, const HSettings* s
   }
   p = Local(m, p);
   hostapi::Settings params;
-  WritePrimitiveParams(params.get(), settings, size);
-  HNode* mesh = Obj_BuildPrimitiveMesh(doc, solid_.primitiveType, params.get(), kPreviewDetail, kMeshBuildFlags,
-                                       nullptr);
+  WritePrimitiveParams(params.get(), settings, size, PreviewParams());
+  HNode* mesh = Obj_BuildPrimitiveMesh(doc, PreviewType(), params.get(), kPreviewDetail, kMeshBuildFlags, nullptr);
   if (mesh == nullptr || !ComputeAnchorOffset(settings, preset.footprintW, preset.footprintD, p)) {
     if (mesh != nullptr) Node_FreeAndClear(&mesh);
     ResetToolState();
@@ -502,8 +559,9 @@ bool DragSolidBase::DrawPresetPreview(HDoc* doc, HView* view, const HSettings* s
   const HMat frame = ToHost(m);
   Obj_SetGlobalMatrix(mesh, &frame);
   const bool seeThrough = Cfg_GetBool(settings, ToolPreviewSeeThrough, false);
-  const bool drawn = View_DrawPolygonObject(view, ctx, mesh, seeThrough ? DrawPolygon_SeeThrough : DrawPolygon_Solid,
-                                            0, nullptr, ToHost(kGreen));
+  const bool drawn = View_DrawPolygonObject(view, ctx, mesh,
+                                            seeThrough ? solid_.presetSeeThroughFlags : solid_.previewSolidFlags, 0,
+                                            nullptr, ToHost(kGreen));
   Node_FreeAndClear(&mesh);
   SetDrawInt(view, kDrawParamLineMode, kLineModeNormal);
   return drawn;
@@ -513,9 +571,8 @@ bool DragSolidBase::DrawShapePreview(HDoc* doc, HView* view, const HSettings* se
                                      Matrix4x3 frame, const Vector3& position, const Vector3& size) {
   if (view == nullptr) return false;
   hostapi::Settings params;
-  WritePrimitiveParams(params.get(), settings, size);
-  HNode* mesh = Obj_BuildPrimitiveMesh(doc, solid_.primitiveType, params.get(), kPreviewDetail, kMeshBuildFlags,
-                                       nullptr);
+  WritePrimitiveParams(params.get(), settings, size, PreviewParams());
+  HNode* mesh = Obj_BuildPrimitiveMesh(doc, PreviewType(), params.get(), kPreviewDetail, kMeshBuildFlags, nullptr);
   if (mesh == nullptr) {
     ResetToolState();
     return false;
@@ -526,8 +583,8 @@ bool DragSolidBase::DrawShapePreview(HDoc* doc, HView* view, const HSettings* se
   Obj_SetGlobalMatrix(mesh, &host);
   const bool seeThrough = Cfg_GetBool(settings, ToolPreviewSeeThrough, false);
   const bool drawn =
-      View_DrawPolygonObject(view, ctx, mesh, seeThrough ? DrawPolygon_SeeThrough : DrawPolygon_Solid, 0, nullptr,
-                             ToHost(seeThrough ? kSeeThroughTint : kGreen));
+      View_DrawPolygonObject(view, ctx, mesh, seeThrough ? solid_.previewSeeThroughFlags : solid_.previewSolidFlags,
+                             0, nullptr, ToHost(seeThrough ? kSeeThroughTint : kGreen));
   Node_FreeAndClear(&mesh);
   return drawn;
 }

@@ -272,6 +272,7 @@ constexpr int32_t DragEndReleased = 2;
 /// Host values of creation and drawing.
 constexpr int32_t UndoKind_Change = 40;
 constexpr int32_t UndoKind_NewElement = 44;
+constexpr int32_t UndoKind_TakenOut = 45;
 constexpr int32_t NodeMsg_Update = 5;
 constexpr int32_t SmoothingTag_Enable = 1001;
 constexpr int32_t SmoothingTag_AngleLimit = 1003;
@@ -384,19 +385,318 @@ constexpr int32_t ParamFlagHandled = 2;
 // --- end settings ---
 
 // --- special solids: capsule, oil tank, pyramid, platonic ------------------
+// Settings of the special solid tools that more than their own row names
+// (each tool has its own container: the same number means something else
+// in another tool).
+constexpr int32_t CapsuleAnchorCentre = 3121;
+constexpr int32_t OilTankAnchorCentre = 3161;
+constexpr int32_t PyramidAnchorCentre = 3192;
+constexpr int32_t PlatonicAnchorCentre = 3180;
+/// The platonic kind: 3184..3189 are the host kinds 0..5 (3188 by default).
+constexpr int32_t PlatonicKind = 3183;
+constexpr int32_t PlatonicKindFirst = 3184;
+constexpr int32_t PlatonicKindLast = 3189;
 // --- end special solids ---
 
 // --- flat shapes and guide: plane, single polygon, guide --------------------
+/// Segment counts of the host plane (its width and depth are Plane_Width
+/// 1230 and Plane_Depth 1231).
+constexpr int32_t Plane_SegmentsX = 1232;
+constexpr int32_t Plane_SegmentsZ = 1233;
+/// Parameters of the host single polygon (5174).
+constexpr int32_t SinglePolygon_Width = 1270;
+constexpr int32_t SinglePolygon_Height = 1271;
+constexpr int32_t SinglePolygon_Segments = 1272;
+constexpr int32_t SinglePolygon_Flag = 1273;
+/// Parameters of the host guide (1027657).
+constexpr int32_t Guide_Kind = 1000;
+constexpr int32_t Guide_LineKind = 1001;
+constexpr int32_t Guide_Option = 1002;
+constexpr int32_t Guide_Centered = 1003;
+constexpr int32_t Guide_Width = 1004;
+constexpr int32_t Guide_Length = 1005;
+
+/// The plane tool's own settings.
+constexpr int32_t PlaneWidth = 3161;
+constexpr int32_t PlaneDepth = 3162;
+constexpr int32_t PlaneAnchorCentre = 3171;
+constexpr int32_t PlaneMirrorFlag = 3173;
+constexpr int32_t PlaneWidthSegments = 3174;
+constexpr int32_t PlaneDepthSegments = 3175;
+constexpr int32_t PlanePresetGroup = 3176;
+constexpr int32_t PlanePresetAngle = 3178;
+
+/// The single polygon tool's own settings. The segment count has two
+/// homes: 3205 feeds the polygon, 1272 is what the defaults file keeps.
+constexpr int32_t SinglePolyWidth = 3191;
+constexpr int32_t SinglePolyHeight = 3192;
+constexpr int32_t SinglePolyAnchorCentre = 3201;
+constexpr int32_t SinglePolyMirrorFlag = 3203;
+constexpr int32_t SinglePolyFlag = 3204;
+constexpr int32_t SinglePolySegments = 3205;
+constexpr int32_t SinglePolyPresetGroup = 3206;
+constexpr int32_t SinglePolyPresetAngle = 3207;
+constexpr int32_t SinglePolyStoredSegments = 1272;
+
+/// The guide tool's own settings.
+constexpr int32_t GuideKind = 6241;
+constexpr int32_t GuideKindLine = 6242;
+constexpr int32_t GuideKindPlane = 6243;
+constexpr int32_t GuideLineKind = 6244;
+constexpr int32_t GuideLineKind0 = 6245;
+constexpr int32_t GuideLineKind1 = 6246;
+constexpr int32_t GuideLineKind2 = 6247;
+constexpr int32_t GuideOption = 6248;
+constexpr int32_t GuideWidth = 6249;
+constexpr int32_t GuideLength = 6250;
+constexpr int32_t GuideSpareFlag = 6251;
+constexpr int32_t GuideAngle = 6252;
+constexpr int32_t GuidePresetGroup = 6253;
+constexpr int32_t GuideAnchorCentre = 6262;
+constexpr int32_t GuideAngleSnap = 6263;
+constexpr int32_t GuideMirrorFlag = 6264;
+constexpr int32_t GuideSetAsDefaultButton = 6265;
+
+/// The single polygon's see-through preview of a dragged shape.
+constexpr int32_t DrawPolygon_SeeThroughOutlined = 0x6403;
 // --- end flat shapes and guide ---
 
 // --- disc and relief --------------------------------------------------------
+
+/// Parameters of the host disc (5164) and relief (5173).
+constexpr int32_t Disc_InnerRadius = 1160;
+constexpr int32_t Disc_OuterRadius = 1161;
+constexpr int32_t Disc_RotationSegments = 1162;
+constexpr int32_t Disc_RadialSegments = 1163;
+constexpr int32_t Relief_Size = 1260;
+constexpr int32_t Relief_Text1263 = 1263;
+
+/// Settings of the disc tool.
+constexpr int32_t DiscInnerRadius = 3131;
+constexpr int32_t DiscOuterRadius = 3132;
+constexpr int32_t DiscAnchorCentre = 3141;
+constexpr int32_t DiscMirrorFlag = 3143;
+constexpr int32_t DiscRotationSegments = 3144;
+constexpr int32_t DiscRadialSegments = 3145;
+constexpr int32_t DiscPresetGroup = 3146;
+constexpr int32_t DiscPresetAngle = 3148;
+
+/// Settings of the relief tool.
+constexpr int32_t ReliefImageFile = 3231;
+constexpr int32_t ReliefAnchorCentre = 3240;
+constexpr int32_t ReliefMirrorFlag = 3242;
+constexpr int32_t ReliefPresetSize = 3243;
+constexpr int32_t ReliefPresetGroup = 3244;
+constexpr int32_t ReliefPresetAngle = 3245;
+
+/// Cursor-info cursor of the disc's inner-radius stage.
+constexpr int32_t CursorInfo_RadiusCursor = 16;
+/// The disc's solid preview draw flags (its see-through flags are the
+/// common DrawPolygon_SeeThrough).
+constexpr int32_t DrawPolygon_SolidOutlined = 0x6A02;
 // --- end disc and relief ---
 
 // --- figure and instance ----------------------------------------------------
+
+/// The figure tool's own settings.
+constexpr int32_t FigurePresetHeight = 3141;
+constexpr int32_t FigureMirrorFlag = 3152;
+constexpr int32_t FigurePresetGroup = 3153;
+constexpr int32_t FigureSegments = 3154;
+constexpr int32_t FigurePresetAngle = 3155;
+constexpr int32_t FigureAnchorCentre = 3150;
+
+/// Parameters of the host figure.
+constexpr int32_t Figure_Height = 1210;
+constexpr int32_t Figure_Segments = 1211;
+
+/// The instance tool's own settings (the reference link is
+/// InstanceReferenceObject 3001).
+constexpr int32_t InstanceMirrorFlag = 3013;
+constexpr int32_t InstancePresetGroup = 3014;
+constexpr int32_t InstanceSizeX = 3015;
+constexpr int32_t InstanceSizeY = 3016;
+constexpr int32_t InstanceSizeZ = 3017;
+constexpr int32_t InstanceCopyShapeSizeButton = 3018;
+constexpr int32_t InstancePresetAngle = 3019;
+constexpr int32_t InstanceAnchorCentre = 3010;
+/// The tenth anchor toggle: the preset keeps the reference's own axis at
+/// the click.
+constexpr int32_t InstanceReferenceAxisAnchor = 3011;
+
+/// The instance object's link to its reference.
+constexpr int32_t Instance_ReferenceLink = 1001;
+/// Object commands of the reference snapshot: current state to object, and
+/// join (with CmdParam_Join 2167 on).
+constexpr int32_t Cmd_CurrentStateToObject = 245;
+constexpr int32_t Cmd_JoinObjects = 246;
+constexpr int32_t CmdParam_Join = 2167;
+/// WriteToolParameter's flags of a change the user made in the panel.
+constexpr int32_t ParamFlagsUserChange = 4;
+
 // --- end figure and instance ---
 
 // --- null, camera/light and fitting -----------------------------------------
+
+/// The null tool's own settings.
+constexpr int32_t NullDisplay = 2067;
+constexpr int32_t NullDisplayFirst = 2068;   ///< writes Null_Display 0
+constexpr int32_t NullDisplayPoint = 2069;   ///< the point display: no radius, ratio or orientation
+constexpr int32_t NullDisplayCircle = 2070;  ///< factory value
+constexpr int32_t NullDisplayLast = 2082;    ///< writes Null_Display 14
+constexpr int32_t NullRadius = 2083;
+constexpr int32_t NullAspectRatio = 2084;
+constexpr int32_t NullOrientation = 2085;
+constexpr int32_t NullOrientationFirst = 2086;
+constexpr int32_t NullOrientationLast = 2089;
+constexpr int32_t NullSetAsDefaultButton = 2106;
+/// Parameters of the host null.
+constexpr int32_t Null_Display = 1000;
+constexpr int32_t Null_Radius = 1001;
+constexpr int32_t Null_AspectRatio = 1002;
+constexpr int32_t Null_Orientation = 1003;
+
+/// The camera/light tool's own settings.
+constexpr int32_t CamLightPanel = 2600;
+constexpr int32_t CamLightPanelA = 2601;
+constexpr int32_t CamLightPanelB = 2602;
+constexpr int32_t PlaceCameraButton = 2603;
+constexpr int32_t PlaceCameraTargetButton = 2604;
+constexpr int32_t PlaceLightButton = 2605;
+constexpr int32_t PlaceLightTargetButton = 2606;
+constexpr int32_t PlaceAreaLightButton = 2607;
+constexpr int32_t CamLightGroupA = 2608;
+constexpr int32_t CamLightGroupB = 2609;
+constexpr int32_t AreaLightFlip = 2616;
+constexpr int32_t PlacementCancelButton = 2617;
+/// Parameters of the host camera, light and target tag.
+constexpr int32_t Camera_Distance = 1010;
+constexpr int32_t Light_Type = 90002;
+constexpr int32_t Light_Shadow = 90003;
+constexpr int32_t Light_Distance = 90025;
+constexpr int32_t Light_AreaSizeX = 100010;
+constexpr int32_t Light_AreaSizeZ = 100011;
+constexpr int32_t LightType_Point = 1;
+constexpr int32_t LightType_Area = 8;
+constexpr int32_t LightShadow_On = 1;
+constexpr int32_t TargetTag_Link = 1001;
+constexpr int32_t TargetTag_Enable = 1003;
+/// Plane primitive parameters of the area-light preview.
+constexpr int32_t Plane_Width = 1230;
+constexpr int32_t Plane_Depth = 1231;
+
+/// The fitting tool's command buttons and switches.
+constexpr int32_t FitPrimitiveKind = 2518;
+constexpr int32_t FitGatherButton = 2520;
+constexpr int32_t FitCreateButton = 2501;
+constexpr int32_t FitClearButton = 2667;
+constexpr int32_t FitStretch = 2665;
+constexpr int32_t FitReplaceSource = 2666;
+/// FitPrimitiveKind values (kind index = value - FitKindCube).
+constexpr int32_t FitKindCube = 2505;
+constexpr int32_t FitKindSphere = 2506;
+constexpr int32_t FitKindCone = 2507;
+constexpr int32_t FitKindCylinder = 2508;
+constexpr int32_t FitKindPyramid = 2512;
+constexpr int32_t FitKindCapsule = 2513;
+constexpr int32_t FitKindOilTank = 2514;
+constexpr int32_t FitKindTube = 2516;
+constexpr int32_t FitKindTorus = 2517;
+/// FitSizeAxis values.
+constexpr int32_t FitAxisX = 2538;
+constexpr int32_t FitAxisY = 2539;
+constexpr int32_t FitAxisZ = 2540;
+/// FitOrientation values.
+constexpr int32_t FitOrientY1 = 2547;
+constexpr int32_t FitOrientY2 = 2548;
+constexpr int32_t FitOrientX1 = 2549;
+constexpr int32_t FitOrientX2 = 2550;
+constexpr int32_t FitOrientZ1 = 2551;
+constexpr int32_t FitOrientZ2 = 2552;
+/// FitRadiusMode values.
+constexpr int32_t FitRadiusInside = 2661;
+constexpr int32_t FitRadiusCentre = 2662;
+constexpr int32_t FitRadiusOutside = 2663;
+/// Host values of the fitted primitives.
+constexpr int32_t Primitive_Orientation = 1300;
+constexpr int32_t UndoKind_Replace = 45;
+/// Document edit modes (document parameter 1019) in which the fitting
+/// tool takes the selected elements instead of the whole object.
+constexpr int32_t EditMode_Points = 5;
+constexpr int32_t EditMode_Edges = 6;
+constexpr int32_t EditMode_Polygons = 7;
+/// Element kinds of the convert-selection command (points, edges,
+/// polygons) and the point array of a polygon object.
+constexpr int32_t SelectionKind_Points = 0;
+constexpr int32_t SelectionKind_Edges = 1;
+constexpr int32_t SelectionKind_Polygons = 2;
+constexpr int32_t ElementKind_Points = 5600;
 // --- end null, camera/light and fitting ---
 
 // --- free polygon -----------------------------------------------------------
+
+/// The free polygon tool's own settings.
+constexpr int32_t PolygonMode = 3102;
+constexpr int32_t PolygonModePlane = 3103;
+constexpr int32_t PolygonModeOutline = 3104;
+constexpr int32_t DistanceEnable = 3106;
+constexpr int32_t DistanceValue = 3107;
+constexpr int32_t AngleEnable = 3108;
+constexpr int32_t AngleValue = 3109;
+constexpr int32_t OutlineGroup = 3110;
+constexpr int32_t WidthAlign = 3111;
+constexpr int32_t WidthAlignRight = 3112;
+constexpr int32_t WidthAlignLeft = 3113;
+constexpr int32_t StripWidth = 3114;
+constexpr int32_t OffsetEnable = 3115;
+constexpr int32_t OffsetXEnable = 3117;
+constexpr int32_t OffsetX = 3118;
+constexpr int32_t OffsetYEnable = 3119;
+constexpr int32_t OffsetY = 3120;
+constexpr int32_t OffsetZEnable = 3121;
+constexpr int32_t OffsetZ = 3122;
+constexpr int32_t AngleReference = 3123;
+constexpr int32_t AngleReferenceGlobal = 3124;
+constexpr int32_t AngleReferenceLocal = 3125;
+constexpr int32_t WidthAlignCenter = 3126;
+constexpr int32_t ShapeType = 3127;
+constexpr int32_t ShapeTypeSolid = 3128;
+constexpr int32_t ShapeTypePlane = 3129;
+constexpr int32_t ArcDialogButton = 3131;
+constexpr int32_t ArcSubdivision = 3132;
+constexpr int32_t ArcReverse = 3133;
+constexpr int32_t ArcButtonClockwiseEnd = 3134;
+constexpr int32_t ArcButtonClockwiseCenter = 3135;
+constexpr int32_t ArcButton3PointEnd = 3136;
+constexpr int32_t ArcButton3PointMid = 3137;
+constexpr int32_t ArcChoice = 3138;
+constexpr int32_t PolySetAsDefaultButton = 3148;
+constexpr int32_t SolidCapMode = 3149;
+constexpr int32_t SolidCapKeep = 3150;
+constexpr int32_t SolidCapWithClosingFace = 3152;
+
+/// Options of the extrude command 1011183 and the convert-selection
+/// command 247 as the free polygon tool runs them.
+constexpr int32_t HostCmd_Extrude = 1011183;
+constexpr int32_t HostCmd_ConvertSelection = 247;
+constexpr int32_t ExtrudeKeepBottomKey = 2032;
+constexpr int32_t ExtrudeOffsetKey = 2033;
+constexpr int32_t ExtrudeOption2136 = 2136;
+constexpr int32_t ExtrudeOption2161 = 2161;
+constexpr int32_t ExtrudeOption2168 = 2168;
+constexpr int32_t ExtrudeOption2171 = 2171;
+constexpr int32_t ExtrudeCommandMode = 2;
+constexpr int32_t ConvertSelFromKey = 2126;
+constexpr int32_t ConvertSelToKey = 2127;
+constexpr int32_t ConvertSelPolygons = 2;
+
+/// Host values of the drawing colour record and the host colours.
+constexpr int32_t HostColor_Drawing = 15;
+constexpr int32_t HostColor_ArcLine = 47;
+constexpr int32_t HostColor_ArcHandle = 12;
+/// Drag button code of a double click.
+constexpr int32_t DoubleClickDragButton = 100;
+/// Smoothing angle of the free polygon object: 45 degrees in radians.
+constexpr int32_t SmoothingTag_Angle = 1002;
+constexpr double FreePolySmoothingAngle = 0.7853981633974483;
 // --- end free polygon ---

@@ -43,12 +43,12 @@ bool DragToolBase::OnToolMessage(HDoc* doc, HSettings* settings, int32_t type, v
   }
 }
 
-void DragToolBase::ValidateSettings(HDoc* doc, HSettings* settings) {
+void ValidatePlaneAndSnapSettings(HDoc* doc, HSettings* settings, bool planePicked) {
   if (settings == nullptr) return;
   const bool linked = doc != nullptr && Cfg_ReadLinkedObject(settings, ToolPlaneObject, doc) != nullptr;
   // A picked or linked plane has its own orientation: surface alignment
   // would fight it.
-  if ((state_.PlanePick.PlanePicked != 0 || linked) && Cfg_GetInt(settings, ToolPlaneMode, 0) == PlaneModeSurface)
+  if ((planePicked || linked) && Cfg_GetInt(settings, ToolPlaneMode, 0) == PlaneModeSurface)
     Cfg_SetInt(settings, ToolPlaneMode, PlaneModeXZ);
   const bool surfaceMode = Cfg_GetInt(settings, ToolPlaneMode, 0) == PlaneModeSurface;
   // Surface alignment needs polygon hits.
@@ -56,12 +56,6 @@ void DragToolBase::ValidateSettings(HDoc* doc, HSettings* settings) {
     Cfg_SetBool(settings, ToolSnapEnable, true);
     Cfg_SetBool(settings, ToolSnapPolygon, true);
   }
-
-  // The toggle the user has just switched on becomes the only one on; the
-  // current toggle switched off leaves none on.
-  for (int32_t toggle : settings_->anchors)
-    if (Cfg_GetBool(settings, toggle, false) && toggle != state_.CurrentAnchor) SelectAnchor(settings, toggle);
-
   if (doc != nullptr) {
     const MVTOOL core;
     core.PushSnapSettings(doc, settings);
@@ -71,7 +65,35 @@ void DragToolBase::ValidateSettings(HDoc* doc, HSettings* settings) {
       Cfg_SetBool(settings, ToolSnapPolygon, true);
     }
   }
-  if (Cfg_GetInt(settings, ToolDragMode, 0) == DragModeCenter) Cfg_SetInt(settings, ToolClickMode, ClickModeShort);
+}
+
+void SwitchOnPlanePickSnapping(HDoc* doc, HSettings* settings) {
+  if (doc != nullptr) {
+    // The pick clicks need vertex and polygon hits.
+    Snap_SwitchMode(true, doc, hostapi::SnapMode_Master);
+    Snap_SwitchMode(true, doc, hostapi::SnapMode_Polygon);
+    Snap_SwitchMode(true, doc, hostapi::SnapMode_Vertex);
+  }
+  if (settings != nullptr) {
+    Cfg_SetBool(settings, ToolSnapEnable, true);
+    Cfg_SetBool(settings, ToolSnapPolygon, true);
+    Cfg_SetBool(settings, ToolSnapVertex, true);
+  }
+}
+
+void DragToolBase::ValidateSettings(HDoc* doc, HSettings* settings) {
+  if (settings == nullptr) return;
+  // The toggle the user has just switched on becomes the only one on; the
+  // current toggle switched off leaves none on. (Only anchor toggles
+  // change here; the order against the snap push does not matter.)
+  const int32_t extra = settings_->extraAnchor;
+  if (extra != 0 && Cfg_GetBool(settings, extra, false) && extra != state_.CurrentAnchor) SelectAnchor(settings, extra);
+  for (int32_t toggle : settings_->anchors)
+    if (Cfg_GetBool(settings, toggle, false) && toggle != state_.CurrentAnchor) SelectAnchor(settings, toggle);
+  ValidatePlaneAndSnapSettings(doc, settings, state_.PlanePick.PlanePicked != 0);
+  if ((settings_->hasModeButtons || settings_->centreDragForcesShortClicks) &&
+      Cfg_GetInt(settings, ToolDragMode, 0) == DragModeCenter)
+    Cfg_SetInt(settings, ToolClickMode, ClickModeShort);
 }
 
 void DragToolBase::RunCommand(HDoc* doc, HSettings* settings, int32_t buttonId) {
@@ -112,17 +134,7 @@ void DragToolBase::SaveDefaultsOnce(HSettings* settings, bool fromCommand) {
 bool DragToolBase::StartWorkPlanePick(HDoc* doc, HSettings* settings) {
   ResumeWorkPlaneSnapping(doc, settings);
   ResetToolState();
-  if (doc != nullptr) {
-    // The pick clicks need vertex and polygon hits.
-    Snap_SwitchMode(true, doc, hostapi::SnapMode_Master);
-    Snap_SwitchMode(true, doc, hostapi::SnapMode_Polygon);
-    Snap_SwitchMode(true, doc, hostapi::SnapMode_Vertex);
-  }
-  if (settings != nullptr) {
-    Cfg_SetBool(settings, ToolSnapEnable, true);
-    Cfg_SetBool(settings, ToolSnapPolygon, true);
-    Cfg_SetBool(settings, ToolSnapVertex, true);
-  }
+  SwitchOnPlanePickSnapping(doc, settings);
   state_.PlanePick.PlanePickActive = 1;
   Sys_PostUpdate(UpdateEventFlags);
   return true;

@@ -1,9 +1,11 @@
-// The plane tool: drags out a host plane flat on the work plane (no height stage).
+// The plane tool: drags out a host plane flat on the work plane (no height
+// stage). Its row (mvplane.cpp) runs on the solid drag engine as a flat
+// shape (mvflatshape.h).
 #pragma once
 
-#include "mvdragtool.h"
+#include "mvsolid.h"
 
-class MVplane : public DragToolBase {
+class MVplane : public DragSolidBase {
  public:
   MVplane();
 

@@ -1,9 +1,9 @@
-// The platonic tool: drags out a host platonic solid.
+// The platonic tool: drags out a host platonic.
 #pragma once
 
-#include "mvdragtool.h"
+#include "mvsolid.h"
 
-class MVplatonic : public DragToolBase {
+class MVplatonic : public DragSolidBase {
  public:
   MVplatonic();
 

@@ -1,23 +1,14 @@
-// The pyramid tool: drags out a host pyramid.
+// The pyramid tool: drags out a host pyramid (size: width, height, depth).
+// Everything it does is the shared solid engine reading its row,
+// SolidPyramidTraits (mvsolid.cpp): like the cube, the dragged box is the
+// pyramid's size and the frame stays unscaled; the preset is 3181 x 3182 x
+// 3183; it gets no smoothing tag; its height dialog changes the height only
+// and creates in the plane's rotation.
 #include "mvpyramid.h"
 
-#include "mvids.h"
-
-namespace {
-
-constexpr DragToolTraits kTraits = {
-    .identity = {{PluginId_Pyramid, StrNamePyramid, "MVpyramid.tif", {}}, "MVpyramid"},
-    .resetNotifiesHost = true,
-    .hasHeightDialog = true,
-    .keepsPlaneModeOnDeactivate = false,
-    .linksClearedOnDeactivate = PlaneObjectLinkOnly,
-};
-
-}  // namespace
-
-MVpyramid::MVpyramid() : DragToolBase(kTraits) {}
+MVpyramid::MVpyramid() : DragSolidBase(SolidPyramidTraits) {}
 
 bool MVpyramid::RegisterTool() {
-  return RegisterToolPlugin(kTraits.identity.registration,
+  return RegisterToolPlugin(SolidPyramidTraits.drag.identity.registration,
                             []() -> DescriptionToolData* { return HOSTAPI_NEW MVpyramid(); });
 }

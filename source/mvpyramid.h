@@ -1,9 +1,9 @@
 // The pyramid tool: drags out a host pyramid.
 #pragma once
 
-#include "mvdragtool.h"
+#include "mvsolid.h"
 
-class MVpyramid : public DragToolBase {
+class MVpyramid : public DragSolidBase {
  public:
   MVpyramid();
 

@@ -1,24 +1,76 @@
-// The relief tool: drags out a host relief and raises it to a height (a height
-// stage, but no height dialog).
+// The relief tool: drags out the box of a host relief (5173) built from an
+// image file, then raises it to a height.
+//
+// Its row says how it differs from the cube: the click mode decides the
+// sequence first; nothing happens without an image file (a click only ends
+// the sequence, the preset preview is refused); the preview is a host cube
+// of the box; it never combines; a height dragged below the plane builds
+// the same box above it; the mirrored preset keeps the frame of negated
+// axes; it has no height dialog.
 #include "mvrelief.h"
 
+#include "hostapi/calls.h"
+#include "hostapi/ids.h"
 #include "mvids.h"
 
 namespace {
 
-constexpr DragToolTraits kTraits = {
-    .identity = {{PluginId_Relief, StrNameRelief, "MVrelief.tif", {}}, "MVrelief"},
-    .resetNotifiesHost = false,
-    .hasHeightDialog = false,
-    .keepsPlaneModeOnDeactivate = false,
-    .linksClearedOnDeactivate = PlaneObjectLinkOnly,
+constexpr PrimitiveParam kReliefParams[] = {
+    {Relief_Text1263, ParamSource::SettingText, ReliefImageFile},
+    {Relief_Size, ParamSource::SizeVector},
+};
+/// The box preview.
+constexpr PrimitiveParam kReliefPreviewParams[] = {
+    {Cube_Size, ParamSource::SizeVector},
+};
+
+/// The preset box: ReliefPresetSize, its width and depth the anchor
+/// footprint, its centre half its height above the click.
+PresetShape ReliefPreset(const HSettings* s) {
+  const HVec3 v = Cfg_GetVector(s, ReliefPresetSize);
+  return {{v.x, v.y, v.z}, {v.x, 0.0, v.z}, v.x, v.z, v.y / 2};
+}
+
+constinit const SolidTraits kReliefTraits = {
+    .drag = {.identity = {{PluginId_Relief, StrNameRelief, "MVrelief.tif", {}}, "MVrelief"},
+             .resetNotifiesHost = false,
+             .hasHeightDialog = false,
+             .keepsPlaneModeOnDeactivate = false,
+             .linksClearedOnDeactivate = PlaneObjectLinkOnly},
+    .primitiveType = hostapi::HostObj_Relief,
+    .family = SolidCycleFamily::ClickModeFirst,
+    .params = kReliefParams,
+    .anchorIds = {3238, 3235, 3236, 3233, ReliefAnchorCentre, 3232, 3239, 3234, 3237},
+    .presetAngleId = ReliefPresetAngle,
+    .mirrorId = ReliefMirrorFlag,
+    .pickHeightId = 0,
+    .presetShape = ReliefPreset,
+    .freeSizing = FreeSizing::Direct,
+    .freeSize = {},
+    .freeDivisors = {1.0, 1.0, 1.0},
+    .centreMapping = CentreMapping::Box,
+    .centreClicks = 3,
+    .dialog = {.policy = HeightDialogPolicy::YOnly},
+    .drawLineWidth = 1.0,
+    .addsSmoothingTag = true,
+    .clearsFaceLockX = true,
+    .endsClickWithSnapCall = true,
+    .presetPreviewAtBoxMiddle = false,
+    .centreRadiusLocksExtent = true,
+    .setsHeightPointAtDepth = true,
+    .previewType = hostapi::HostObj_Cube,
+    .previewParams = kReliefPreviewParams,
+    .requiredTextId = ReliefImageFile,
+    .combines = false,
+    .belowBaseBuildsAbove = true,
+    .presetMirrorKeepsNegatedAxes = true,
 };
 
 }  // namespace
 
-MVrelief::MVrelief() : DragToolBase(kTraits) {}
+MVrelief::MVrelief() : DragSolidBase(kReliefTraits) {}
 
 bool MVrelief::RegisterTool() {
-  return RegisterToolPlugin(kTraits.identity.registration,
+  return RegisterToolPlugin(kReliefTraits.drag.identity.registration,
                             []() -> DescriptionToolData* { return HOSTAPI_NEW MVrelief(); });
 }

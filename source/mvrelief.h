@@ -1,10 +1,11 @@
-// The relief tool: drags out a host relief and raises it to a height (a height
-// stage, but no height dialog).
+// The relief tool: drags out the box of a host relief and raises it to a
+// height; it runs on the solid drag engine, its row is kReliefTraits in
+// mvrelief.cpp.
 #pragma once
 
-#include "mvdragtool.h"
+#include "mvsolid.h"
 
-class MVrelief : public DragToolBase {
+class MVrelief : public DragSolidBase {
  public:
   MVrelief();
 

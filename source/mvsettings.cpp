@@ -5,6 +5,7 @@
 #include "mvsettings.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "hostapi/calls.h"
 #include "hostapi/values.h"
@@ -64,6 +65,16 @@ bool IsAxisView(int32_t projection) {
   return projection >= hostids::Projection_Right && projection <= hostids::Projection_Bottom;
 }
 
+// --- disc and relief ---
+/// The gating text setting of a row holds a text (always, without one).
+bool HasGateText(const ToolSettingsTraits& traits, const HSettings* settings) {
+  if (traits.requiredTextId == 0) return true;
+  hostapi::Text text;
+  Cfg_GetText(settings, traits.requiredTextId, text.get());
+  return text.length() != 0;
+}
+// --- end disc and relief ---
+
 bool IsSnapFlagNeedingSnapping(int32_t id) {
   static constexpr int32_t kIds[] = {ToolSnapVertex,       ToolSnapEdge,      ToolSnapPolygon, ToolSnapSpline,
                                      ToolSnapAxis,         ToolSnapIntersection, ToolSnapWorkplane,
@@ -72,6 +83,39 @@ bool IsSnapFlagNeedingSnapping(int32_t id) {
 }
 
 }  // namespace
+
+// ===== Snap and grid enabling (every tool with snapping) ====================
+
+std::optional<bool> SnapAndGridEnabling(const HSettings* settings, int32_t param) {
+  const bool snapping = IsOn(settings, ToolSnapEnable);
+  switch (param) {
+    case ToolSnapGridPoint:
+    case ToolSnapGridLine:
+      return snapping && IsOn(settings, ToolSnapWorkplane);
+    case ToolSnapPerpendicular:
+      return IsOn(settings, ToolSnapGuide) && snapping && IsOn(settings, ToolSnapDynamicGuide);
+    case ToolSnapMidpoint:
+      return snapping && (IsOn(settings, ToolSnapSpline) || IsOn(settings, ToolSnapEdge) ||
+                          IsOn(settings, ToolSnapPolygon));
+    case ToolSnapDynamicGuide:
+      return IsOn(settings, ToolSnapGuide) && snapping;
+    case ToolGridSpacing:
+    case ToolViewGridValueA:
+    case ToolViewGridValueB:
+    case ToolViewGridMode:
+      return IsOn(settings, ToolViewGridOverride);
+    default:
+      break;
+  }
+  if (IsSnapFlagNeedingSnapping(param)) return snapping;
+  return std::nullopt;
+}
+
+bool AddSetDefaultButton(HDescription* description, int32_t id, const char* label) {
+  return MakeBitmapButton(description, {id, label, "Set As Default", IconSetDefault, 0});
+}
+
+void SetDescriptionHidden(HDescription* description, int32_t id, bool hidden) { SetHidden(description, id, hidden); }
 
 // ===== Description ==========================================================
 
@@ -85,22 +129,31 @@ bool DragToolBase::BuildToolDescription(HDoc* doc, HSettings* settings, HDescrip
   const hostapi::Text symbol(Identity().resourceSymbol);
   if (!Desc_ReadResourceNamed(description, symbol.get())) return false;
 
-  const bool preset = PresetShown(settings);
+  const bool preset = PresetShown(settings) && HasGateText(*settings_, settings) &&
+                      (settings_->presetNeedsLinkId == 0 ||
+                       Cfg_ReadLinkedObject(settings, settings_->presetNeedsLinkId, doc));
   SetHidden(description, settings_->presetGroup, !preset);
   SetHidden(description, ToolLiveSizeGroup, preset);
-  for (int32_t id : {ToolHiddenGroup, ToolDragMode, ToolClickMode}) SetHidden(description, id, true);
+  if (settings_->hasModeButtons)
+    for (int32_t id : {ToolHiddenGroup, ToolDragMode, ToolClickMode}) SetHidden(description, id, true);
+  for (int32_t id : settings_->hiddenIds) SetHidden(description, id, true);
+  for (const HideWhenRule& rule : settings_->hiddenWhen)
+    if (IntOf(settings, rule.setting) == rule.value) SetHidden(description, rule.id, true);
 
   const bool freeDrag = IntOf(settings, ToolDragMode) == DragModeFree;
   const bool shortClicks = IntOf(settings, ToolClickMode) == ClickModeShort;
-  const BitmapButton buttons[] = {
+  const BitmapButton modeButtons[] = {
       {ToolModeButton, " ", "Mode", freeDrag ? IconModeFree : IconModeCenter,
        freeDrag ? IconModeCenter : IconModeFree},
-      {ToolClickModeButton, " ", "ClickMode", shortClicks ? IconClickShort : IconClickLong,
-       shortClicks ? IconClickLong : IconClickShort},
-      {ToolSetAsDefaultButton, settings_->setDefaultLabel, "Set As Default", IconSetDefault, 0},
+      {ToolClickModeButton, " ", "ClickMode", shortClicks ? settings_->clickShortIcon : settings_->clickLongIcon,
+       shortClicks ? settings_->clickLongIcon : settings_->clickShortIcon},
   };
-  for (const BitmapButton& button : buttons)
-    if (!MakeBitmapButton(description, button)) return false;
+  if (settings_->hasModeButtons)
+    for (const BitmapButton& button : modeButtons)
+      if (!MakeBitmapButton(description, button)) return false;
+  const BitmapButton saveButton = {settings_->setDefaultButton, settings_->setDefaultLabel, "Set As Default",
+                                   IconSetDefault, 0};
+  if (!MakeBitmapButton(description, saveButton)) return false;
 
   // The toggles flip from what this build showed (WriteToolParameter).
   state_.ModeToggleState = IntOf(settings, ToolDragMode) != DragModeCenter ? 1 : 0;
@@ -121,10 +174,35 @@ bool DragToolBase::IsToolParameterEnabled(HDoc* doc, HSettings* settings, const 
   const bool idle = state_.ClickState == ClickIdle;
   const bool picked = state_.PlanePick.PlanePicked != 0;
   const bool surfaceMode = IntOf(settings, ToolPlaneMode) == PlaneModeSurface;
-  const bool snapping = IsOn(settings, ToolSnapEnable);
   const int32_t dragMode = IntOf(settings, ToolDragMode);
   auto linked = [&] { return Cfg_ReadLinkedObject(settings, ToolPlaneObject, doc) != nullptr; };
 
+  // --- disc and relief ---
+  if (settings_->requiredTextId != 0) {
+    const bool text = HasGateText(*settings_, settings);
+    // Asking about the drag mode keeps the centre drag's click mode short.
+    if (param == ToolDragMode && dragMode == DragModeCenter && (!text || idle))
+      Cfg_SetInt(settings, ToolClickMode, ClickModeShort);
+    const auto& gated = settings_->textGatedIds;
+    if (!text && std::find(gated.begin(), gated.end(), param) != gated.end()) return false;
+  }
+  if (settings_->linkGatesSeeThroughAndClickMode) {
+    if (param == ToolPreviewSeeThrough) return linked();
+    if (param == ToolClickMode) return dragMode == DragModeFree && linked() && idle;
+  }
+  // --- end disc and relief ---
+  if (settings_->planeCommandsIgnoreStage) {
+    switch (param) {
+      case ToolPlaneObject:
+        return !picked;
+      case ToolPickPlaneButton:
+        return !linked() && !picked;
+      case ToolResetPlaneButton:
+        return !linked();
+      default:
+        break;
+    }
+  }
   switch (param) {
     case ToolPlaneMode: {
       if (!idle) return false;
@@ -142,25 +220,11 @@ bool DragToolBase::IsToolParameterEnabled(HDoc* doc, HSettings* settings, const 
       return !linked() && !picked && idle && !surfaceMode;
     case ToolResetPlaneButton:
       return !linked() && idle && !surfaceMode;
-    case ToolSnapGridPoint:
-    case ToolSnapGridLine:
-      return snapping && IsOn(settings, ToolSnapWorkplane);
-    case ToolSnapPerpendicular:
-      return IsOn(settings, ToolSnapGuide) && snapping && IsOn(settings, ToolSnapDynamicGuide);
-    case ToolSnapMidpoint:
-      return snapping && (IsOn(settings, ToolSnapSpline) || IsOn(settings, ToolSnapEdge) ||
-                          IsOn(settings, ToolSnapPolygon));
-    case ToolSnapDynamicGuide:
-      return IsOn(settings, ToolSnapGuide) && snapping;
     case ToolClickMode:
     case ToolClickModeButton:
       return dragMode != DragModeCenter && idle;
-    case ToolGridSpacing:
-    case ToolViewGridValueA:
-    case ToolViewGridValueB:
-    case ToolViewGridMode:
-      return IsOn(settings, ToolViewGridOverride);
     case ToolAngleStep:
+      if (settings_->angleStepAlwaysEnabled) return true;
       return dragMode == DragModeFree &&
              (!settings_->angleStepNeedsLongClicks || IntOf(settings, ToolClickMode) == ClickModeLong);
     case ToolNamePlaneButton:
@@ -168,7 +232,7 @@ bool DragToolBase::IsToolParameterEnabled(HDoc* doc, HSettings* settings, const 
     default:
       break;
   }
-  if (IsSnapFlagNeedingSnapping(param)) return snapping;
+  if (const std::optional<bool> snapRule = SnapAndGridEnabling(settings, param)) return *snapRule;
   for (const ExtraEnableRule& rule : settings_->extraEnabling) {
     if (rule.id != param) continue;
     switch (rule.when) {
@@ -176,6 +240,12 @@ bool DragToolBase::IsToolParameterEnabled(HDoc* doc, HSettings* settings, const 
         return !IsOn(settings, rule.flag);
       case ExtraEnableRule::When::Idle:
         return idle;
+      case ExtraEnableRule::When::IntNot:
+        return IntOf(settings, rule.flag) != rule.value;
+      // --- disc and relief ---
+      case ExtraEnableRule::When::PresetShown:
+        return PresetShown(settings);
+      // --- end disc and relief ---
     }
   }
   return DescriptionToolData::IsToolParameterEnabled(doc, settings, id, data, itemDesc);
@@ -186,16 +256,11 @@ bool DragToolBase::IsToolParameterEnabled(HDoc* doc, HSettings* settings, const 
 bool DragToolBase::ReadToolParameter(HDoc* doc, HSettings* settings, const HDescId* id, HVariant* data,
                                      int32_t& flags) {
   if (settings_ != nullptr && id != nullptr) {
-    switch (Desc_FirstLevelId(id)) {
-      case ToolSetAsDefaultButton:
-      case ToolModeButton:
-      case ToolClickModeButton:
-        // The buttons have no value of their own to show.
-        flags |= ParamFlagHandled;
-        break;
-      default:
-        break;
-    }
+    // The buttons have no value of their own to show.
+    const int32_t param = Desc_FirstLevelId(id);
+    if (param == settings_->setDefaultButton ||
+        (settings_->hasModeButtons && (param == ToolModeButton || param == ToolClickModeButton)))
+      flags |= ParamFlagHandled;
   }
   return DescriptionToolData::ReadToolParameter(doc, settings, id, data, flags);
 }
@@ -205,10 +270,9 @@ bool DragToolBase::WriteToolParameter(HDoc* doc, HSettings* settings, const HDes
   if (settings_ != nullptr && settings != nullptr && id != nullptr) {
     // The written value itself means nothing: a press flips from the state
     // that the last description build cached.
-    switch (Desc_FirstLevelId(id)) {
-      case ToolSetAsDefaultButton:
-        SaveDefaultsOnce(settings, false);
-        break;
+    const int32_t param = Desc_FirstLevelId(id);
+    if (param == settings_->setDefaultButton) SaveDefaultsOnce(settings, false);
+    switch (settings_->hasModeButtons ? param : 0) {
       case ToolModeButton:
         if (state_.ModeToggleState != 0) {
           Cfg_SetInt(settings, ToolDragMode, DragModeCenter);
@@ -240,6 +304,8 @@ bool DragToolBase::SelectAnchor(HSettings* settings, int32_t anchor) {
   if (settings_ != nullptr && settings != nullptr)
     for (int32_t toggle : settings_->anchors)
       if (toggle != anchor) Cfg_SetBool(settings, toggle, false);
+  if (settings_ != nullptr && settings != nullptr && settings_->extraAnchor != 0 && settings_->extraAnchor != anchor)
+    Cfg_SetBool(settings, settings_->extraAnchor, false);
   state_.CurrentAnchor = anchor;
   return true;
 }

@@ -1,10 +1,11 @@
-// The single polygon tool: drags out a host single polygon flat on the work plane
-// (no height stage).
+// The single polygon tool: drags out a host single polygon flat on the work
+// plane (no height stage). Its row (mvsinglepoly.cpp) runs on the solid
+// drag engine as a flat shape (mvflatshape.h), like the plane tool.
 #pragma once
 
-#include "mvdragtool.h"
+#include "mvsolid.h"
 
-class MVsinglepoly : public DragToolBase {
+class MVsinglepoly : public DragSolidBase {
  public:
   MVsinglepoly();
 

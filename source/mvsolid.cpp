@@ -30,11 +30,12 @@ PresetShape CubePreset(const HSettings* s) {
 }
 PresetShape RadiusHeightPreset(const HSettings* s, int32_t radiusId, int32_t heightId, double pickHeight) {
   const double r = Real(s, radiusId), h = Real(s, heightId);
-  return {{r, h, 0.0}, {r, pickHeight * r, r}, 2 * r, 2 * r, h / 2};
+  return {{r, h, 0.0}, {r, pickHeight * r, r}, 2 * r, 2 * r, h / 2, pickHeight * r};
 }
 PresetShape ConePreset(const HSettings* s) { return RadiusHeightPreset(s, 3121, 3122, 0.0); }
 PresetShape CylinderPreset(const HSettings* s) { return RadiusHeightPreset(s, 3121, 3122, 0.0); }
-// The capsule's picked-height base starts as tall as it is wide.
+// The capsule's picked height starts as tall as it is wide and never ends
+// lower.
 PresetShape CapsulePreset(const HSettings* s) { return RadiusHeightPreset(s, 3111, 3112, 2.0); }
 PresetShape SpherePreset(const HSettings* s) {
   const double r = Real(s, 3201);
@@ -49,17 +50,22 @@ PresetShape TubePreset(const HSettings* s) {
   const double outer = Real(s, 3222), h = Real(s, 3223), inner = Real(s, 3221);
   return {{outer, h, inner}, {outer, 0.0, inner}, 2 * outer, 2 * outer, h / 2};
 }
+// The oil tank's picked height keeps the preset cap and is at least the
+// tank's minimum height (which its centre drag uses too).
+constexpr double kOilTankMinimumHeight = 50.0;
 PresetShape OilTankPreset(const HSettings* s) {
   const double r = Real(s, 3151), h = Real(s, 3152), cap = Real(s, 3164);
-  return {{r, h, cap}, {r, 0.0, r}, 2 * r, 2 * r, h / 2};
+  return {{r, h, cap}, {r, 0.0, cap}, 2 * r, 2 * r, h / 2, kOilTankMinimumHeight};
 }
 PresetShape PyramidPreset(const HSettings* s) {
   const double x = Real(s, 3181), y = Real(s, 3182), z = Real(s, 3183);
   return {{x, y, z}, {x, 0.0, z}, x, z, y / 2};
 }
+// Like the sphere's, the platonic's size is its diameter on every path (the
+// host radius is half of size.x), the preset's included.
 PresetShape PlatonicPreset(const HSettings* s) {
   const double r = Real(s, 3171);
-  return {{r, 0.0, r}, {}, 2 * r, 2 * r, r};
+  return {{2 * r, 2 * r, 2 * r}, {}, 2 * r, 2 * r, r};
 }
 
 // --- Height-dialog rules ----------------------------------------------------
@@ -133,7 +139,7 @@ constexpr PrimitiveParam PyramidParams[] = {
     {Pyramid_Size, ParamSource::SizeVector},
     {Pyramid_Segments, ParamSource::SettingInt, 3196},
 };
-// The platonic's radius rule comes with the platonic tool.
+// The platonic's size is its diameter, like the sphere's.
 constexpr PrimitiveParam PlatonicParams[] = {
     {Platonic_Radius, ParamSource::HalfSizeX},
     {Platonic_Segments, ParamSource::SettingInt, 3191},

@@ -56,6 +56,9 @@ enum class ClickSequence : int32_t {
   Centre,
   Preset,
   PresetPickHeight,
+  /// Two points, position then direction (the line guide, chosen by the
+  /// row's lineKind setting): the second click creates.
+  Line,
 };
 
 /// How one drag step changes the shape (the argument of UpdateDragShape).
@@ -63,6 +66,7 @@ enum DragKind : int32_t {
   DragPresetPlacement = 1,
   DragFootprint = 3,  ///< short free, centre and picked-height sequences
   DragLongDepth = 4,  ///< long free sequence
+  DragLinePoint = 5,  ///< the line's second point follows the drag (Line)
 };
 
 /// The cycle family: which setting decides the sequence first.
@@ -102,6 +106,11 @@ struct PresetShape {
   double footprintW;   ///< anchor footprint along plane x
   double footprintD;   ///< anchor footprint along plane z
   double lift;         ///< how far the centre stands above the click
+  // --- special solids ---
+  /// The picked height never goes below this; a shape raised to it stands
+  /// on the base at half the height used (0: no minimum).
+  double pickMinHeight = 0.0;
+  // --- end special solids ---
 };
 
 /// Where one primitive parameter takes its value from.
@@ -117,6 +126,12 @@ enum class ParamSource : int32_t {
   /// An integer setting whose value set first..last maps to 0..n; a value
   /// outside it leaves the host's default (the sphere and platonic types).
   SettingIndex,
+  /// The integer in `first` (a preview's fixed segment counts).
+  ConstantInt,
+  // --- disc and relief ---
+  /// A text tool setting, copied unchanged (the relief's image file).
+  SettingText,
+  // --- end disc and relief ---
 };
 
 /// One host parameter of the primitive and its source.
@@ -177,6 +192,66 @@ struct SolidTraits {
   bool centreRadiusLocksExtent;
   /// The long sequence's depth click also puts HeightPoint at the extent.
   bool setsHeightPointAtDepth;
+
+  // --- flat shapes and guide ---
+  /// The shape lies flat on the work plane, without a height stage: the
+  /// click that takes the footprint (short sequence) or the depth (long
+  /// sequence) creates.
+  bool flatOnPlane = false;
+  /// The created object gets the height tag, and qualifier 1 merges it into
+  /// an active polygon object (not the guide).
+  bool tagsAndCombines = true;
+  /// The draw writes the shown size into the live size texts 2045-2047.
+  bool writesLiveSize = true;
+  /// Host type and parameters of the previews when they differ from the
+  /// created object (the guide previews a host plane); 0 / empty: the same.
+  int32_t previewType = 0;
+  std::span<const PrimitiveParam> previewParams{};
+  /// Draw flags of the dragged shape's preview (solid, see-through) and of
+  /// the see-through preset preview.
+  int32_t previewSolidFlags = DrawPolygon_Solid;
+  int32_t previewSeeThroughFlags = DrawPolygon_SeeThrough;
+  int32_t presetSeeThroughFlags = DrawPolygon_SeeThrough;
+  /// A mirrored preset preview negates only the frame's normal (axis 2);
+  /// otherwise all three axes, like the placement itself.
+  bool presetPreviewMirrorsNormalOnly = false;
+  /// A bool setting that asks for angle snapping (and the heading label)
+  /// in place of qualifier 2, and the setting that holds its step; 0: the
+  /// qualifier with ToolAngleStep 2091.
+  int32_t angleSnapSettingId = 0;
+  int32_t angleStepId = ToolAngleStep;
+  /// The int setting whose value `lineKindValue` chooses the Line sequence;
+  /// 0: the tool has no line sequence.
+  int32_t lineKindSettingId = 0;
+  int32_t lineKindValue = 0;
+  // --- end flat shapes and guide ---
+
+  // --- figure and instance ---
+  /// The preset placement's mirror negates only the frame's normal (axis 2)
+  /// before the placement point is found, instead of all three axes.
+  bool presetMirrorsNormalOnly = false;
+  // --- end figure and instance ---
+
+  // --- disc and relief ---
+  /// A flat tool's stage after the footprint (the long depth, the centre
+  /// drag's second radius) is taken by the press that creates, without a
+  /// drag (the disc); false: by the release (the plane).
+  bool flatLastStageAtPress = false;
+  /// The drag steps rebuild the shape; false: they only move the snapped
+  /// point, and a creating click uses the shape of the last hover.
+  bool dragStepBuildsShape = true;
+  /// A text setting without which the tool does nothing: a click resets and
+  /// is refused, the preset preview resets and is refused; 0: none.
+  int32_t requiredTextId = 0;
+  /// Qualifier 1 merges the new object into the active polygon object.
+  bool combines = true;
+  /// A height measured below the base builds the same shape above it, in
+  /// the frame as it is; false: the frame turns over below the base.
+  bool belowBaseBuildsAbove = false;
+  /// The mirrored preset is created in the frame of negated axes; false: in
+  /// that frame turned to a proper rotation (MirroredFrame).
+  bool presetMirrorKeepsNegatedAxes = false;
+  // --- end disc and relief ---
 };
 
 // ===== 3. Plane geometry ====================================================
@@ -246,18 +321,18 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
                        const Matrix4x3& planeAtDragStart, DragKind kind, int32_t stage);
   /// ShapeFrame, ShapePosition, ShapeSize and DraggedSize from a measured
   /// size and centre. Always true.
-  bool BuildShapeFrame(const Vector3& size, Vector3 centre, const HSettings* settings);
+  virtual bool BuildShapeFrame(const Vector3& size, Vector3 centre, const HSettings* settings);
   /// Shifts p (plane coordinates) by the anchor that is on. Always true.
   bool ComputeAnchorOffset(const HSettings* settings, double w, double d, Vector3& p) const;
 
   // --- Creation (mvcreate.cpp) ------------------------------------------
   /// The shape as a host object in the document; resets the tool on its
   /// own failures.
-  bool CreateResultObject(HDoc* doc, HSettings* settings, Matrix4x3 frame, const Vector3& size,
-                          const Vector3& position);
+  virtual bool CreateResultObject(HDoc* doc, HSettings* settings, Matrix4x3 frame, const Vector3& size,
+                                  const Vector3& position);
   /// The preview primitive at the frame; false when nothing was drawn.
-  bool DrawShapePreview(HDoc* doc, HView* view, const HSettings* settings, HDrawCtx* ctx,
-                        Matrix4x3 frame, const Vector3& position, const Vector3& size);
+  virtual bool DrawShapePreview(HDoc* doc, HView* view, const HSettings* settings, HDrawCtx* ctx,
+                                Matrix4x3 frame, const Vector3& position, const Vector3& size);
 
   // --- HeightDialogOwner (mvcreate.cpp) ---------------------------------
   bool CreateFromHeightDialog(HDoc* doc, HSettings* settings, const Matrix4x3& frame, const Vector3& size,
@@ -274,6 +349,48 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
 
   /// Fills a primitive's parameter container from a size and the settings.
   void WritePrimitiveParams(HSettings* target, const HSettings* settings, const Vector3& size) const;
+  /// The same from a given parameter list (the previews' own list).
+  void WritePrimitiveParams(HSettings* target, const HSettings* settings, const Vector3& size,
+                            std::span<const PrimitiveParam> params) const;
+  /// The created object's parameters; answers where the object's origin
+  /// goes. Default: the row's parameters, the origin at `position`. The
+  /// guide writes its own parameters and puts a plane guide's origin at a
+  /// corner.
+  virtual Vector3 WriteResultParams(HSettings* target, HSettings* settings, const Matrix4x3& frame,
+                                    const Vector3& size, const Vector3& position);
+  /// The angle-snap step that applies now: 0 when no snapping is asked for.
+  double AngleSnapStep(const HSettings* settings) const;
+  // --- disc and relief ---
+  /// The tool's required text setting holds a text (always true without one).
+  bool HasRequiredText(const HSettings* settings) const;
+  /// A flat centre drag of three clicks: the radius click starts the
+  /// second-radius stage instead of creating.
+  bool FlatCentreTakesSecondRadius(const HSettings* settings) const;
+  // --- end disc and relief ---
+  /// Host type and parameter list of the previews.
+  int32_t PreviewType() const { return solid_.previewType != 0 ? solid_.previewType : solid_.primitiveType; }
+  std::span<const PrimitiveParam> PreviewParams() const {
+    return solid_.previewParams.empty() ? solid_.params : solid_.previewParams;
+  }
+
+  // --- figure and instance: hooks of a tool that places another object ---
+  // (BuildShapeFrame, CreateResultObject, DrawShapePreview, PlacePreset and
+  // DrawPresetPreview are virtual for the same reason)
+  /// The mouse takes clicks at all (the instance tool needs its reference).
+  virtual bool ReadyForClicks(HDoc* doc, const HSettings* settings);
+  /// The hover of the centre drag's second stage; default: the height
+  /// measured like the free drag's.
+  virtual bool HoverCentreSecondStage(HDoc* doc, HSettings* settings, HView* view, double x, double y,
+                                      HSettings* info);
+  /// The cursor snapped for the hover with the tool's fallback points.
+  Vector3 HoverSnap(HDoc* doc, const HSettings* settings, HView* view, double x, double y, int32_t constraint,
+                    int32_t pickFlag);
+  /// Puts the new object into the document by ToolInsertMode relative to
+  /// the active object; with "as parent" the active object's world matrix
+  /// is kept in keptActive.
+  void InsertByMode(HDoc* doc, const HSettings* settings, HNode* object, HNode* active, Matrix4x3& keptActive,
+                    bool& keepActiveMatrix);
+  // --- end figure and instance ---
 
  private:
   // Click cycle pieces (mvclickcycle.cpp).
@@ -285,11 +402,14 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
                    DragKind kind);
   /// The accept rules; true when the click created the shape.
   bool AcceptShort(HDoc* doc, HSettings* settings);
-  void AcceptLong(HDoc* doc, HSettings* settings);
+  /// True when the click created the shape (a flat shape's depth).
+  bool AcceptLong(HDoc* doc, HSettings* settings);
+  /// The line's position, then its direction, which creates.
+  void AcceptLine(HDoc* doc, HSettings* settings);
   /// Creation at the end of a sequence: work-plane snapping back, create,
   /// reset.
   void CreateAndReset(HDoc* doc, HSettings* settings);
-  bool PlacePreset(HDoc* doc, HSettings* settings);
+  virtual bool PlacePreset(HDoc* doc, HSettings* settings);
   void StartPickedHeight(HDoc* doc, HSettings* settings);
   /// The mouse tail: the engine's end-of-click call and an update event.
   bool FinishClick();
@@ -303,11 +423,6 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   Vector3 FreeScale(const Vector3& measured, const HSettings* settings) const;
 
   // Creation pieces (mvcreate.cpp).
-  /// Puts the new object into the document by ToolInsertMode relative to
-  /// the active object; with "as parent" the active object's world matrix
-  /// is kept in keptActive.
-  void InsertByMode(HDoc* doc, const HSettings* settings, HNode* object, HNode* active, Matrix4x3& keptActive,
-                    bool& keepActiveMatrix);
   bool CreateCore(HDoc* doc, HSettings* settings, Matrix4x3 frame, const Vector3& size, const Vector3& position,
                   bool combine, bool resetOnFailure);
 
@@ -323,12 +438,11 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   /// The picked-height shape: the preset's footprint, the measured height,
   /// the centre shifted by the anchor and turned by the preset angle.
   bool BuildPickedHeight(Vector3 size, const Vector3& centre, const HSettings* settings);
-  Vector3 HoverSnap(HDoc* doc, const HSettings* settings, HView* view, double x, double y, int32_t constraint,
-                    int32_t pickFlag);
   /// Reads the qualifiers; answers whether the hover holds the preview.
   bool ReadQualifiers(const HSettings* settings, double x, double y);
   // Draw pieces (mvhoverdraw.cpp).
-  bool DrawPresetPreview(HDoc* doc, HView* view, const HSettings* settings, HDrawCtx* ctx, bool pickedHeightBase);
+  virtual bool DrawPresetPreview(HDoc* doc, HView* view, const HSettings* settings, HDrawCtx* ctx,
+                                 bool pickedHeightBase);
   void DrawStage(HDoc* doc, HView* view, const HSettings* settings, HDrawCtx* ctx, ClickSequence sequence,
                  bool& refused);
   void DrawCommonTail(HView* view, const HSettings* settings);

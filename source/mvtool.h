@@ -103,6 +103,21 @@ void SetWorkPlaneObjectToWorld(HDoc* doc);
 void WriteViewParamInt(HView* view, int32_t paramId, int32_t value);
 /// View parameter 1081 (grid override) of the document's active view := 0.
 void SwitchOffGridOverride(HDoc* doc);
+/// Inserts a new object by ToolInsertMode relative to the active object
+/// (table in mvcreate.cpp; without an active object, or with a value
+/// outside 2011-2016, at the top level). For "as parent" the active object's
+/// change is recorded and keepActiveMatrix set: the caller gives it back
+/// keptActive once the new object has its own global matrix.
+void InsertByToolMode(HDoc* doc, const HSettings* settings, HNode* object, HNode* active, Matrix4x3& keptActive,
+                      bool& keepActiveMatrix);
+/// The object's name := its name followed by suffix.
+void AppendNameText(HNode* object, const char* suffix);
+/// The layer linked in ToolLayer 2101, when it resolves, given to the object.
+void AssignToolLayer(HDoc* doc, const HSettings* settings, HNode* object);
+/// A press snaps the hover's point once more (mvclickcycle.cpp): a hit
+/// moves it (to the alternative position outside the perspective view) and
+/// sets the snap mode; the hit, or the unchanged point, goes to the engine.
+void SnapPressPoint(HDoc* doc, HSnapEngine* engine, Vector3& point, int32_t& lastSnapMode);
 
 // ===== 4. PlanePickFields ===================================================
 

@@ -13,14 +13,13 @@
 #include "host/panel.h"
 #include "hostapi/calls.h"
 #include "hostapi/ids.h"
+#include "mvids.h"
 #include "scene/scene.h"
 #include "support/settings_support.h"
 
 namespace {
 
 using mvtest::TableScope;
-
-constexpr int32_t kCube = 1023672;
 
 class PanelTest : public ::testing::Test {
  protected:
@@ -33,7 +32,7 @@ class PanelTest : public ::testing::Test {
     scope_.reset();
     mvtest::ExpectCleanUnload(host_);
   }
-  HSettings* cube() { return host_.toolSettings(kCube); }
+  HSettings* cube() { return host_.toolSettings(PluginId_Cube); }
 
   mvtest::TempPrefs prefs_;
   host::Host host_;
@@ -59,7 +58,7 @@ struct RefusalCase {
 };
 
 TEST_F(PanelTest, RefusesWhatAPersonCouldNotEnter) {
-  ASSERT_TRUE(host_.selectTool(kCube));
+  ASSERT_TRUE(host_.selectTool(PluginId_Cube));
   Cfg_SetBool(cube(), 2021, false);
   const double inf = std::numeric_limits<double>::infinity();
   const RefusalCase cases[] = {
@@ -88,7 +87,7 @@ TEST_F(PanelTest, RefusesWhatAPersonCouldNotEnter) {
 }
 
 TEST_F(PanelTest, AChangeIsWrittenStoredValidatedAndTheDescriptionRebuilt) {
-  ASSERT_TRUE(host_.selectTool(kCube));
+  ASSERT_TRUE(host_.selectTool(PluginId_Cube));
   host::Panel panel(host_);
   ASSERT_TRUE(panel.set(2000, 2005)) << panel.lastRefusal();
   EXPECT_EQ(Cfg_GetInt(cube(), 2000, 0), 2005);
@@ -113,7 +112,7 @@ TEST_F(PanelTest, AChangeIsWrittenStoredValidatedAndTheDescriptionRebuilt) {
 }
 
 TEST_F(PanelTest, TheBuiltDescriptionIsInspectable) {
-  ASSERT_TRUE(host_.selectTool(kCube));
+  ASSERT_TRUE(host_.selectTool(PluginId_Cube));
   host::Panel panel(host_);
   panel.build();
   EXPECT_EQ(panel.buildFlags() & 6, 6);
@@ -135,11 +134,11 @@ TEST_F(PanelTest, TheBuiltDescriptionIsInspectable) {
 }
 
 TEST_F(PanelTest, ButtonsSendTheirCallsAndDisabledOnesAreRefused) {
-  ASSERT_TRUE(host_.selectTool(kCube));
+  ASSERT_TRUE(host_.selectTool(PluginId_Cube));
   host::Panel panel(host_);
   EXPECT_FALSE(panel.press(2000)) << "not a button";
   ASSERT_TRUE(panel.press(2018)) << panel.lastRefusal();
-  EXPECT_EQ(mvtest::DragTool(host_, kCube)->State().PlanePick.PlanePickActive, 1);
+  EXPECT_EQ(mvtest::DragTool(host_, PluginId_Cube)->State().PlanePick.PlanePickActive, 1);
 
   // A linked plane object disables both plane buttons.
   host::NodeBody* n = host::newObject(hostapi::HostObj_Null);
@@ -160,7 +159,7 @@ TEST_F(PanelTest, ButtonsSendTheirCallsAndDisabledOnesAreRefused) {
 }
 
 TEST_F(PanelTest, ChangingTheHostSnapSettingsTellsTheTool) {
-  ASSERT_TRUE(host_.selectTool(kCube));
+  ASSERT_TRUE(host_.selectTool(PluginId_Cube));
   host::Panel panel(host_);
   host::HostSnapChange change;
   change.modes[hostapi::SnapMode_GridPoint] = true;

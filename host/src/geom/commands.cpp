@@ -1,13 +1,16 @@
 // Object commands run by ID (Sys_RunObjectCommand): make editable (230),
 // current state to object (245), join in world coordinates (246) and
-// convert selection (247).
+// convert selection (247) and extrude (1011183).
 //
 // Boolean objects (1010865) are evaluated by make editable only, and only
 // as far as joining their first two children's meshes without intersecting
 // them: the result carries kApproximateBooleanKey with the boolean type so
 // that the dump and the tests can tell such a result from a real one.
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <set>
+#include <utility>
 
 #include "geom/mesh.h"
 #include "geom/modelling.h"
@@ -157,6 +160,128 @@ bool convertSelection(NodeBody* o, int32_t from, int32_t to) {
       }
       break;
   }
+  return true;
+}
+
+namespace {
+
+/// The faces of a polygon object: each n-gon's corner loop, then every
+/// polygon that no n-gon covers; with the polygons each face stands for.
+struct Faces {
+  std::vector<std::vector<int32_t>> loops;
+  std::vector<std::vector<int32_t>> polygons;
+};
+
+Faces facesOf(const NodeBody& o) {
+  Faces f;
+  std::vector<bool> inNgon(o.polygons.size(), false);
+  for (const NodeBody::Ngon& n : o.ngons) {
+    f.loops.push_back(n.loop);
+    f.polygons.push_back(n.polygons);
+    for (int32_t p : n.polygons)
+      if (p >= 0 && p < static_cast<int32_t>(inNgon.size())) inNgon[static_cast<size_t>(p)] = true;
+  }
+  for (size_t i = 0; i < o.polygons.size(); ++i) {
+    if (inNgon[i]) continue;
+    const HPolygon& q = o.polygons[i];
+    f.loops.push_back(q.c == q.d ? std::vector<int32_t>{q.a, q.b, q.c} : std::vector<int32_t>{q.a, q.b, q.c, q.d});
+    f.polygons.push_back({static_cast<int32_t>(i)});
+  }
+  return f;
+}
+
+/// Writes faces back as the modelling library does: 3 or 4 corners make one
+/// polygon, more make fan triangles and one n-gon record.
+void writeFaces(NodeBody& o, const std::vector<std::vector<int32_t>>& loops) {
+  o.polygons.clear();
+  o.ngons.clear();
+  for (const std::vector<int32_t>& f : loops) {
+    if (f.size() == 3) {
+      o.polygons.push_back({f[0], f[1], f[2], f[2]});
+    } else if (f.size() == 4) {
+      o.polygons.push_back({f[0], f[1], f[2], f[3]});
+    } else if (f.size() > 4) {
+      NodeBody::Ngon n;
+      n.loop = f;
+      for (size_t k = 1; k + 1 < f.size(); ++k) {
+        n.polygons.push_back(static_cast<int32_t>(o.polygons.size()));
+        o.polygons.push_back({f[0], f[k], f[k + 1], f[k + 1]});
+      }
+      o.ngons.push_back(std::move(n));
+    }
+  }
+}
+
+}  // namespace
+
+bool extrudeFaces(NodeBody* o, bool keepBottom, double offset) {
+  using namespace geo;
+  if (o == nullptr || o->type != hostapi::HostObj_Polygon || !std::isfinite(offset)) return false;
+  const Faces all = facesOf(*o);
+  std::vector<size_t> chosen;
+  for (size_t f = 0; f < all.loops.size(); ++f) {
+    const bool selected = std::any_of(all.polygons[f].begin(), all.polygons[f].end(),
+                                      [&](int32_t p) { return o->polygonSelection.count(p) != 0; });
+    if (selected) chosen.push_back(f);
+  }
+  if (chosen.empty())
+    for (size_t f = 0; f < all.loops.size(); ++f) chosen.push_back(f);
+  if (chosen.empty()) return false;
+
+  std::set<int32_t> used;
+  HVec3 normal{0, 0, 0};
+  for (size_t f : chosen) {
+    const std::vector<int32_t>& loop = all.loops[f];
+    for (size_t k = 0; k < loop.size(); ++k) {
+      used.insert(loop[k]);
+      // Newell's normal: robust for any planar loop.
+      const HVec3 a = o->points[static_cast<size_t>(loop[k])];
+      const HVec3 b = o->points[static_cast<size_t>(loop[(k + 1) % loop.size()])];
+      normal = normal + HVec3{(a.y - b.y) * (a.z + b.z), (a.z - b.z) * (a.x + b.x), (a.x - b.x) * (a.y + b.y)};
+    }
+  }
+  const HVec3 shift = geo::normalized(normal) * offset;
+  std::map<int32_t, int32_t> copyOf;
+  const int32_t oldCount = static_cast<int32_t>(o->points.size());
+  for (int32_t p : used) {
+    copyOf[p] = oldCount + static_cast<int32_t>(copyOf.size());
+    o->points.push_back(o->points[static_cast<size_t>(p)] + shift);
+  }
+
+  // Directed edges of the chosen faces; an edge whose reverse is not among
+  // them lies on the border and gets a side quad.
+  std::set<std::pair<int32_t, int32_t>> edges;
+  for (size_t f : chosen) {
+    const std::vector<int32_t>& loop = all.loops[f];
+    for (size_t k = 0; k < loop.size(); ++k) edges.insert({loop[k], loop[(k + 1) % loop.size()]});
+  }
+  std::vector<std::vector<int32_t>> loops;
+  std::vector<bool> isChosen(all.loops.size(), false);
+  for (size_t f : chosen) isChosen[f] = true;
+  for (size_t f = 0; f < all.loops.size(); ++f) {
+    if (!isChosen[f]) {
+      loops.push_back(all.loops[f]);
+      continue;
+    }
+    std::vector<int32_t> top;
+    for (int32_t p : all.loops[f]) top.push_back(copyOf[p]);
+    loops.push_back(std::move(top));
+    if (keepBottom) loops.emplace_back(all.loops[f].rbegin(), all.loops[f].rend());
+  }
+  for (size_t f : chosen) {
+    const std::vector<int32_t>& loop = all.loops[f];
+    for (size_t k = 0; k < loop.size(); ++k) {
+      const int32_t a = loop[k];
+      const int32_t b = loop[(k + 1) % loop.size()];
+      if (edges.count({b, a}) != 0) continue;
+      loops.push_back({a, b, copyOf[b], copyOf[a]});
+    }
+  }
+  writeFaces(*o, loops);
+  o->pointSelection.clear();
+  o->edgeSelection.clear();
+  o->polygonSelection.clear();
+  touch(o);
   return true;
 }
 

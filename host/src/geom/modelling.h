@@ -34,5 +34,12 @@ NodeBody* joinInWorld(const std::vector<NodeBody*>& objects);
 /// kind `from` to kind `to` (0 points, 1 edges, 2 polygons). False for other
 /// kinds or objects.
 bool convertSelection(NodeBody* o, int32_t from, int32_t to);
+/// Object command 1011183 on a polygon object, in place: the selected faces
+/// (all faces when none is selected) move to copies of their points, which
+/// are appended in ascending old index and moved `offset` along the faces'
+/// mean normal (so the cap is [old point count, new point count)); side
+/// quads close the border; with `keepBottom` the original faces stay,
+/// reversed. False for other objects or an object without faces.
+bool extrudeFaces(NodeBody* o, bool keepBottom, double offset);
 
 }  // namespace host

@@ -9,6 +9,10 @@
 //  246  join: result[0] = one polygon object of the array's objects, points
 //       in world coordinates, identity matrix.
 //  247  convert selection in place, option 2126 from / 2127 to.
+//  1011183  extrude in place (mode 2): the selected faces, or all, move to
+//       copies of their points appended after the old ones; option 2032
+//       keeps the reversed bottom, 2033 is the offset along the normal; the
+//       other options (2136, 2161, 2168, 2171) are recorded.
 // Any other ID, a missing object or one without a mesh fails (recorded).
 // The result array's elements belong to the caller; Cmd_FreeResult frees
 // only the array.
@@ -26,6 +30,10 @@ constexpr int32_t kCmdJoin = 246;
 constexpr int32_t kCmdConvertSelection = 247;
 constexpr int32_t kOptionFrom = 2126;
 constexpr int32_t kOptionTo = 2127;
+constexpr int32_t kCmdExtrude = 1011183;
+constexpr int32_t kExtrudeKeepBottom = 2032;
+constexpr int32_t kExtrudeOffset = 2033;
+constexpr int32_t kExtrudeRecordedOptions[] = {2136, 2161, 2168, 2171};
 
 bool failed(const HCommandRecord& r, const std::string& why) {
   record("Sys_RunObjectCommand " + std::to_string(r.command) + " failed: " + why);
@@ -79,6 +87,19 @@ bool Sys_RunObjectCommand(HCommandRecord* rec) {
       const int32_t to = opts ? opts->getInt(kOptionTo, 0) : 0;
       if (!convertSelection(&objectOf(r.object), from, to)) return failed(r, "not a polygon object");
       touch(&objectOf(r.object));
+      return true;
+    }
+    case kCmdExtrude: {
+      if (r.object == nullptr) return failed(r, "no object");
+      const Container* opts = r.options ? &settingsOf(r.options).c : nullptr;
+      const bool keepBottom = opts ? opts->getBool(kExtrudeKeepBottom, false) : false;
+      const double offset = opts ? opts->getFloat(kExtrudeOffset, 0.0) : 0.0;
+      std::string seen = "Sys_RunObjectCommand 1011183 mode " + std::to_string(r.mode) + " 2032=" +
+                         (keepBottom ? "1" : "0") + " 2033=" + std::to_string(offset);
+      for (int32_t key : kExtrudeRecordedOptions)
+        if (opts != nullptr && opts->find(key) != nullptr) seen += " " + std::to_string(key);
+      record(seen);
+      if (!extrudeFaces(&objectOf(r.object), keepBottom, offset)) return failed(r, "nothing to extrude");
       return true;
     }
     default:

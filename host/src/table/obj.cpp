@@ -1,6 +1,9 @@
 // Objects: creation with the type's defaults, matrices, scale, tags,
 // polygon data, caches and bounds.
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "hostapi/ids.h"
 #include "scene/scene.h"
@@ -171,5 +174,99 @@ HSelection* polygonObjectSelection(HNode* o, SelectionOf which) {
 HSelection* Obj_NgonDataOf(HNode* o) { return polygonObjectSelection(o, SelectionOf::Points); }
 HSelection* Obj_Call520(HNode* o) { return polygonObjectSelection(o, SelectionOf::Polygons); }
 HSelection* Obj_Call840(HNode* o) { return polygonObjectSelection(o, SelectionOf::Edges); }
+
+}  // namespace host::impl
+
+// --- display colour and the n-gon translation of polygon objects ----------
+
+namespace host::impl {
+
+void Obj_Query864(HNode* o, const HColorRecord* colour) {
+  NodeBody& b = objectOf(o);
+  if (colour == nullptr) fault("null colour record");
+  // Design choice: the record is the object's display-colour override; the
+  // two integers are kept as given.
+  b.colorRecord = {colour->mode, colour->reserved};
+  record("Obj_Query864 " + std::to_string(colour->mode) + " " + std::to_string(colour->reserved));
+}
+
+HNgonTable* Obj_Call1048(HNode* o) {
+  NodeBody& b = objectOf(o);
+  record("Obj_Call1048");
+  if (b.type != hostapi::HostObj_Polygon || b.ngons.empty()) return nullptr;
+  // The table handle is the object itself (what Ngon_Call96 expects).
+  return reinterpret_cast<HNgonTable*>(o);
+}
+
+void Obj_Call1008(HNode* o) {
+  (void)objectOf(o);
+  record("Obj_Call1008");
+}
+
+bool Obj_Call992(HNode* o, int32_t* count, int32_t** map) {
+  NodeBody& b = objectOf(o);
+  if (count == nullptr || map == nullptr) fault("null out-slot");
+  record("Obj_Call992");
+  *count = 0;
+  *map = nullptr;
+  if (b.type != hostapi::HostObj_Polygon) return false;
+  // Per polygon: the n-gon that it tiles, or -1.
+  const size_t n = b.polygons.size();
+  auto* block = static_cast<int32_t*>(Mem_AllocTracked(std::max<size_t>(n, 1) * sizeof(int32_t), __FILE__, __LINE__));
+  if (block == nullptr) return false;
+  for (size_t i = 0; i < n; ++i) block[i] = -1;
+  for (size_t g = 0; g < b.ngons.size(); ++g)
+    for (int32_t p : b.ngons[g].polygons)
+      if (p >= 0 && static_cast<size_t>(p) < n) block[static_cast<size_t>(p)] = static_cast<int32_t>(g);
+  *count = static_cast<int32_t>(n);
+  *map = block;
+  return true;
+}
+
+bool Obj_Call1000(HNode* o, int32_t count, const int32_t* map, int32_t*** lists) {
+  NodeBody& b = objectOf(o);
+  if (lists == nullptr) fault("null out-slot");
+  record("Obj_Call1000");
+  *lists = nullptr;
+  if (b.type != hostapi::HostObj_Polygon || count < 0 || (count > 0 && map == nullptr)) return false;
+  // Entry i: {n-gon, polygon standing for it}; the n-gons first (by their
+  // first polygon), then the polygons that no n-gon covers. Each record and
+  // the pointer array (max(count, 1) slots) are tracked blocks that the
+  // caller frees.
+  std::vector<std::pair<int32_t, int32_t>> entries;
+  for (size_t g = 0; g < b.ngons.size(); ++g)
+    entries.push_back({static_cast<int32_t>(g), b.ngons[g].polygons.empty() ? -1 : b.ngons[g].polygons.front()});
+  for (int32_t i = 0; i < count; ++i)
+    if (map[i] < 0) entries.push_back({-1, i});
+  // The pointer array has one slot per map entry (at least one); the slots
+  // past the records are null.
+  const size_t n = std::max<size_t>({entries.size(), static_cast<size_t>(count), 1});
+  auto** array = static_cast<int32_t**>(Mem_AllocTracked(n * sizeof(int32_t*), __FILE__, __LINE__));
+  if (array == nullptr) return false;
+  for (size_t i = 0; i < n; ++i) array[i] = nullptr;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    auto* rec = static_cast<int32_t*>(Mem_AllocTracked(2 * sizeof(int32_t), __FILE__, __LINE__));
+    if (rec == nullptr) {
+      for (size_t k = 0; k < i; ++k) {
+        void* p = array[k];
+        Mem_FreeAndClear(&p);
+      }
+      void* a = array;
+      Mem_FreeAndClear(&a);
+      return false;
+    }
+    rec[0] = entries[i].first;
+    rec[1] = entries[i].second;
+    array[i] = rec;
+  }
+  *lists = array;
+  return true;
+}
+
+int32_t Obj_Call1016(HNode* o) {
+  NodeBody& b = objectOf(o);
+  record("Obj_Call1016");
+  return static_cast<int32_t>(b.ngons.size());
+}
 
 }  // namespace host::impl

@@ -19,6 +19,10 @@ constexpr int32_t kOneLevel = 1;
 constexpr int32_t kBitmapButtonGui = 1000479;
 /// Flag bit by which a tool says it handled a parameter itself.
 constexpr int32_t kHandledFlag = 2;
+/// The flags of a parameter write the user made in the panel (a typed value,
+/// a linked object, a pressed button): the tool can tell them from writes
+/// made by code.
+constexpr int32_t kUserChangeFlags = 4;
 /// Deepest nesting of groups the visibility walk follows.
 constexpr int kMaxGroupDepth = 64;
 
@@ -237,7 +241,7 @@ bool Panel::set(int32_t id, PanelValue value) {
   HSettings* settings = host_.toolSettings(toolId);
   HDoc* doc = host_.document();
   const HDescId descId = oneLevel(id);
-  int32_t flags = 0;
+  int32_t flags = kUserChangeFlags;
   {
     CallVariant variant(cloneValue(*v));
     tool->WriteToolParameter(doc, settings, &descId, variant.get(), flags);
@@ -266,7 +270,7 @@ bool Panel::setLink(int32_t id, HNode* object) {
   HSettings* settings = host_.toolSettings(toolId);
   HDoc* doc = host_.document();
   const HDescId descId = oneLevel(id);
-  int32_t flags = 0;
+  int32_t flags = kUserChangeFlags;
   {
     CallVariant variant(link);
     tool->WriteToolParameter(doc, settings, &descId, variant.get(), flags);
@@ -295,7 +299,7 @@ bool Panel::press(int32_t id) {
   HDoc* doc = host_.document();
   HDescId descId = oneLevel(id);
   if (bitmap) {
-    int32_t flags = 0;
+    int32_t flags = kUserChangeFlags;
     {
       CallVariant variant(true);
       tool->WriteToolParameter(doc, settings, &descId, variant.get(), flags);

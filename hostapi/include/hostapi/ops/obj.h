@@ -23,4 +23,10 @@
   X(obj, Obj_SetLocalMatrix, void, (HNode * o, const HMat* m), (o, m))                    \
   X(obj, Obj_NgonDataOf, HSelection*, (HNode * o), (o))                                    \
   X(obj, Obj_Call520, HSelection*, (HNode * o), (o))                                       \
-  X(obj, Obj_Call840, HSelection*, (HNode * o), (o))
+  X(obj, Obj_Call840, HSelection*, (HNode * o), (o))                                       \
+  X(obj, Obj_Query864, void, (HNode * o, const HColorRecord* colour), (o, colour))         \
+  X(obj, Obj_Call1048, HNgonTable*, (HNode * o), (o))                                      \
+  X(obj, Obj_Call1008, void, (HNode * o), (o))                                             \
+  X(obj, Obj_Call992, bool, (HNode * o, int32_t* count, int32_t** map), (o, count, map))   \
+  X(obj, Obj_Call1000, bool, (HNode * o, int32_t count, const int32_t* map, int32_t*** lists), (o, count, map, lists)) \
+  X(obj, Obj_Call1016, int32_t, (HNode * o), (o))

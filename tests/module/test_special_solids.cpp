@@ -1,0 +1,1003 @@
+// The special solid tools (capsule, oil tank, pyramid, platonic) end to end:
+// the built module in the stand-in host, driven through hovers, presses, the
+// height popup and the panel as a user would, then the created primitive
+// inspected (its type, its own parameters, its tags and the frame its matrix
+// carries), undone and redone; their defaults files across host starts,
+// damaged files included; and their example sessions as the runner plays
+// them.
+//
+// Points are chosen in world coordinates on the default work plane (XZ) and
+// projected to the view's pixels; the scene is emptied before each case, so
+// the host's snap engine finds nothing and every press lands where the
+// cursor ray meets the plane of its stage. The height stage measures on the
+// upright plane through the extent point, so the extent points stay off the
+// camera's own upright plane (x = 0).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <numbers>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../../runner/session.h"
+#include "files/serfile.h"
+#include "host/dialogs.h"
+#include "host/events.h"
+#include "host/host.h"
+#include "host/panel.h"
+#include "host/views.h"
+#include "hostapi/calls.h"
+#include "hostapi/values.h"
+#include "scene/scene.h"
+#include "session.h"
+#include "support/host_fixture.h"
+#include "support/settings_support.h"
+#include "support/solid_road.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+// ----- The numbers the host, the files and the descriptions see -----------
+
+constexpr int32_t kCapsule = 1023772;
+constexpr int32_t kOilTank = 1023773;
+constexpr int32_t kPyramid = 1023771;
+constexpr int32_t kPlatonic = 1023774;
+
+constexpr int32_t kCapsuleType = 5171;
+constexpr int32_t kOilTankType = 5172;
+constexpr int32_t kPyramidType = 5167;
+constexpr int32_t kPlatonicType = 5161;
+
+constexpr int32_t kHeightTagId = 1023823;
+constexpr int32_t kSmoothingTag = 5612;
+constexpr int32_t kFaceLockX = 4241;
+
+constexpr int32_t kDragMode = 2007;
+constexpr int32_t kDragCentre = 2008;
+constexpr int32_t kDragFree = 2009;
+constexpr int32_t kPresetSize = 2017;
+constexpr int32_t kClickMode = 2049;
+constexpr int32_t kClickShort = 2050;
+constexpr int32_t kClickLong = 2051;
+constexpr int32_t kAngleStep = 2091;
+constexpr int32_t kLiveX = 2045, kLiveY = 2046, kLiveZ = 2047;
+constexpr int32_t kHeightField = 2092;
+constexpr int32_t kHeightSet = 2093;
+constexpr int32_t kSetAsDefault = 2094;
+constexpr int32_t kModeButton = 2104;
+constexpr int32_t kQualifierHeightDialog = 4;
+constexpr int32_t kMsgRefresh = 19;
+
+// Host parameters of the primitives.
+constexpr int32_t kCapRadius = 5200, kCapHeight = 5201, kCapSegs1 = 5202, kCapSegs2 = 5203, kCapSegs3 = 5204;
+constexpr int32_t kOilRadius = 5100, kOilCap = 5101, kOilHeight = 5102, kOilSegs1 = 5103, kOilSegs2 = 5104,
+                  kOilSegs3 = 5105;
+constexpr int32_t kPyrSize = 1220, kPyrSegs = 1221;
+constexpr int32_t kPlaRadius = 1120, kPlaSegs = 1121, kPlaKind = 1122;
+
+// Tool settings.
+constexpr int32_t kCapPresetR = 3111, kCapPresetH = 3112, kCapMirror = 3123, kCapPick = 3130, kCapAnchor = 3121;
+constexpr int32_t kOilPresetR = 3151, kOilPresetH = 3152, kOilPresetCap = 3164, kOilMirror = 3163,
+                  kOilPick = 3171, kOilAngle = 3170, kOilAnchor = 3161;
+constexpr int32_t kPyrX = 3181, kPyrY = 3182, kPyrZ = 3183, kPyrMirror = 3194, kPyrPick = 3199,
+                  kPyrAnchor = 3192;
+constexpr int32_t kPlaPresetR = 3171, kPlaKindSetting = 3183, kPlaMirror = 3182, kPlaAnchor = 3180;
+
+constexpr double kTol = mvtest::kRoadTolerance;
+
+using host::Gesture;
+using mvtest::Det;
+using mvtest::ExpectVec;
+using mvtest::Len;
+
+using Setting = mvtest::ToolSetting;
+constexpr auto Real = mvtest::RealSetting;
+constexpr auto Int = mvtest::IntSetting;
+constexpr auto Bool = mvtest::BoolSetting;
+
+using Param = mvtest::ObjectParam;
+constexpr auto P = mvtest::RealParam;
+constexpr auto PInt = mvtest::IntParam;
+constexpr auto PVec = mvtest::VectorParam;
+
+/// What the four tools give every object they create, by tool.
+struct ToolFacts {
+  int32_t tool;
+  int32_t type;
+  const char* name;  ///< the host's name, then "#"
+  bool smoothingTag;
+  bool faceLockXOff;
+};
+constexpr ToolFacts kFacts[] = {
+    {kCapsule, kCapsuleType, "Capsule#", true, false},
+    {kOilTank, kOilTankType, "Oil Tank#", true, true},
+    {kPyramid, kPyramidType, "Pyramid#", false, false},
+    {kPlatonic, kPlatonicType, "Platonic#", false, true},
+};
+const ToolFacts& FactsOf(int32_t tool) {
+  for (const ToolFacts& f : kFacts)
+    if (f.tool == tool) return f;
+  return kFacts[0];
+}
+
+// ===== The fixture ==========================================================
+
+class SpecialRoad : public mvtest::SolidToolRoad {
+ protected:
+  /// The tags and the name every special solid gets from its tool.
+  void expectToolMarks(HNode* n, int32_t tool) {
+    const ToolFacts& f = FactsOf(tool);
+    EXPECT_EQ(Obj_FindTag(n, kSmoothingTag) != nullptr, f.smoothingTag) << "smoothing tag";
+    HNode* tag = Obj_FindTag(n, kHeightTagId);
+    ASSERT_NE(tag, nullptr) << "height tag";
+    EXPECT_EQ(Cfg_GetBool(Node_GetSettings(tag), kFaceLockX, true), !f.faceLockXOff) << "FaceLockX";
+    hostapi::Text name;
+    Node_GetName(n, name.get());
+    EXPECT_EQ(name.str(), f.name);
+  }
+};
+
+// ===== The clicks of every sequence, one table for the four tools ===========
+
+/// One end-to-end case: the settings, the clicks, and what the created
+/// primitive holds.
+struct RoadCase {
+  const char* name;
+  int32_t tool;
+  int32_t dragMode;
+  int32_t clickMode;
+  bool preset;
+  std::vector<Setting> settings;
+  std::vector<HVec3> clicks;
+  std::vector<Param> params;
+  HVec3 axisLengths;  ///< of the object's matrix: the scale the box implies
+  HVec3 centre;
+};
+
+// Free drags of the capsule, oil tank and platonic create their fixed
+// primitive and scale its matrix by the box; the pyramid takes the box as
+// its size. Centre drags and presets set the primitive's own sizes in an
+// unscaled frame.
+const std::vector<RoadCase>& RoadCases() {
+  static const std::vector<RoadCase> cases = {
+      // --- capsule: fixed (50, 200) over divisors (100, 200, 100) ---
+      {"capsule free 200 x 100, height 150: scale (2, 0.75, 1)", kCapsule, kDragFree, kClickShort, false, {},
+       {{-100, 0, -50}, {100, 0, 50}, {100, 150, 50}},
+       {P(kCapRadius, 50), P(kCapHeight, 200), PInt(kCapSegs1, 8), PInt(kCapSegs2, 8), PInt(kCapSegs3, 24)},
+       {2, 0.75, 1}, {0, 75, 0}},
+      {"capsule free, four clicks: depth 200, edge 200 along z, height 100", kCapsule, kDragFree, kClickLong,
+       false, {},
+       {{0, 0, 0}, {0, 0, 200}, {200, 0, 200}, {200, 100, 200}},
+       {P(kCapRadius, 50), P(kCapHeight, 200)},
+       {2, 0.5, 2}, {100, 50, 100}},
+      {"capsule free, height below the plane keeps the scale, turned over", kCapsule, kDragFree, kClickShort,
+       false, {},
+       {{0, 0, 0}, {100, 0, 100}, {100, -40, 100}},
+       {P(kCapRadius, 50), P(kCapHeight, 200)},
+       {1, 0.2, 1}, {50, -20, 50}},
+      {"capsule centre: radius 40, height 90; its own segment setting", kCapsule, kDragCentre, kClickShort,
+       false, {Int(3124, 12)},
+       {{10, 0, 20}, {50, 0, 20}, {50, 90, 20}},
+       {P(kCapRadius, 40), P(kCapHeight, 90), PInt(kCapSegs1, 12)},
+       {1, 1, 1}, {10, 45, 20}},
+      {"capsule preset at the corner anchor 3119", kCapsule, kDragCentre, kClickShort, true,
+       {Bool(kCapAnchor, false), Bool(3119, true), Bool(kCapMirror, false), Bool(kCapPick, false)},
+       {{0, 0, 0}},
+       {P(kCapRadius, 50), P(kCapHeight, 200)},
+       {1, 1, 1}, {50, 100, -50}},
+      {"capsule preset mirrored hangs below, the anchor shift the other way", kCapsule, kDragCentre,
+       kClickShort, true,
+       {Bool(kCapAnchor, false), Bool(3119, true), Bool(kCapMirror, true), Bool(kCapPick, false)},
+       {{0, 0, 0}},
+       {P(kCapRadius, 50), P(kCapHeight, 200)},
+       {1, 1, 1}, {-50, -100, 50}},
+      {"capsule picked height 150 above the diameter", kCapsule, kDragCentre, kClickShort, true,
+       {Real(kCapPresetR, 60), Bool(kCapPick, true), Bool(3119, false), Bool(kCapAnchor, true)},
+       {{100, 0, 0}, {100, 150, 0}},
+       {P(kCapRadius, 60), P(kCapHeight, 150)},
+       {1, 1, 1}, {100, 75, 0}},
+      {"capsule picked height 90 raised to the diameter 120, standing on the plane", kCapsule, kDragCentre,
+       kClickShort, true,
+       {Real(kCapPresetR, 60), Bool(kCapPick, true), Bool(3119, false), Bool(kCapAnchor, true)},
+       {{100, 0, 0}, {100, 90, 0}},
+       {P(kCapRadius, 60), P(kCapHeight, 120)},
+       {1, 1, 1}, {100, 60, 0}},
+
+      // --- oil tank: fixed (100, 200, 25) over divisors 200 ---
+      {"oil tank free 200 x 200, height 100: scale (1, 0.5, 1)", kOilTank, kDragFree, kClickShort, false, {},
+       {{-100, 0, -100}, {100, 0, 100}, {100, 100, 100}},
+       {P(kOilRadius, 100), P(kOilHeight, 200), P(kOilCap, 25), PInt(kOilSegs1, 1), PInt(kOilSegs2, 8),
+        PInt(kOilSegs3, 24)},
+       {1, 0.5, 1}, {0, 50, 0}},
+      {"oil tank centre: radius 60, height 90, cap 25", kOilTank, kDragCentre, kClickShort, false, {},
+       {{10, 0, 20}, {70, 0, 20}, {70, 90, 20}},
+       {P(kOilRadius, 60), P(kOilHeight, 90), P(kOilCap, 25)},
+       {1, 1, 1}, {10, 45, 20}},
+      {"oil tank centre: a height of 30 becomes 50 and the tank stands on the plane", kOilTank, kDragCentre,
+       kClickShort, false, {},
+       {{10, 0, 20}, {70, 0, 20}, {70, 30, 20}},
+       {P(kOilRadius, 60), P(kOilHeight, 50), P(kOilCap, 25)},
+       {1, 1, 1}, {10, 25, 20}},
+      {"oil tank preset: radius 100, height 200, cap 25", kOilTank, kDragCentre, kClickShort, true,
+       {Bool(kOilAnchor, true), Bool(kOilPick, false), Bool(kOilMirror, false)},
+       {{0, 0, 0}},
+       {P(kOilRadius, 100), P(kOilHeight, 200), P(kOilCap, 25)},
+       {1, 1, 1}, {0, 100, 0}},
+      {"oil tank picked height keeps the anchored centre and the preset cap", kOilTank, kDragCentre,
+       kClickShort, true,
+       {Real(kOilPresetR, 50), Real(kOilPresetCap, 20), Bool(kOilAnchor, false), Bool(3159, true),
+        Bool(kOilPick, true)},
+       {{100, 0, 0}, {100, 120, 0}},
+       {P(kOilRadius, 50), P(kOilHeight, 120), P(kOilCap, 20)},
+       {1, 1, 1}, {150, 60, -50}},
+      {"oil tank picked height 30 becomes 50, standing on the plane", kOilTank, kDragCentre, kClickShort, true,
+       {Real(kOilPresetR, 50), Real(kOilPresetCap, 20), Bool(3159, false), Bool(kOilAnchor, true),
+        Bool(kOilPick, true)},
+       {{100, 0, 0}, {100, 30, 0}},
+       {P(kOilRadius, 50), P(kOilHeight, 50), P(kOilCap, 20)},
+       {1, 1, 1}, {100, 25, 0}},
+
+      // --- pyramid: the box is its size ---
+      {"pyramid free 200 x 100, height 120", kPyramid, kDragFree, kClickShort, false, {Int(3196, 3)},
+       {{-100, 0, -50}, {100, 0, 50}, {100, 120, 50}},
+       {PVec(kPyrSize, {200, 120, 100}), PInt(kPyrSegs, 3)},
+       {1, 1, 1}, {0, 60, 0}},
+      {"pyramid free, four clicks: depth 150, edge 200 along z", kPyramid, kDragFree, kClickLong, false, {},
+       {{0, 0, 0}, {0, 0, 200}, {150, 0, 200}, {150, 80, 200}},
+       {PVec(kPyrSize, {150, 80, 200})},
+       {1, 1, 1}, {75, 40, 100}},
+      {"pyramid free, height below the plane: unit axes, turned over", kPyramid, kDragFree, kClickShort, false,
+       {},
+       {{0, 0, 0}, {100, 0, 100}, {100, -40, 100}},
+       {PVec(kPyrSize, {100, 40, 100})},
+       {1, 1, 1}, {50, -20, 50}},
+      {"pyramid centre: a square base of 100, height 80", kPyramid, kDragCentre, kClickShort, false, {},
+       {{10, 0, 20}, {60, 0, 20}, {60, 80, 20}},
+       {PVec(kPyrSize, {100, 80, 100})},
+       {1, 1, 1}, {10, 40, 20}},
+      {"pyramid preset at the corner anchor 3190", kPyramid, kDragCentre, kClickShort, true,
+       {Bool(kPyrAnchor, false), Bool(3190, true), Bool(kPyrPick, false), Bool(kPyrMirror, false)},
+       {{0, 0, 0}},
+       {PVec(kPyrSize, {200, 200, 200})},
+       {1, 1, 1}, {100, 100, -100}},
+      {"pyramid picked height over the preset footprint 120 x 80", kPyramid, kDragCentre, kClickShort, true,
+       {Real(kPyrX, 120), Real(kPyrZ, 80), Bool(3190, false), Bool(kPyrAnchor, true), Bool(kPyrPick, true)},
+       {{100, 0, 0}, {100, 90, 0}},
+       {PVec(kPyrSize, {120, 90, 80})},
+       {1, 1, 1}, {100, 45, 0}},
+
+      // --- platonic: fixed radius 100 over divisors 200; two centre clicks ---
+      {"platonic free 200 x 200, height 100: scale (1, 0.5, 1), kind 3188 is 4", kPlatonic, kDragFree,
+       kClickShort, false, {},
+       {{-100, 0, -100}, {100, 0, 100}, {100, 100, 100}},
+       {P(kPlaRadius, 100), PInt(kPlaKind, 4), PInt(kPlaSegs, 1)},
+       {1, 0.5, 1}, {0, 50, 0}},
+      {"platonic free, four clicks: scale (2, 0.5, 1)", kPlatonic, kDragFree, kClickLong, false, {},
+       {{0, 0, 0}, {0, 0, 200}, {400, 0, 200}, {400, 100, 200}},
+       {P(kPlaRadius, 100)},
+       {2, 0.5, 1}, {200, 50, 100}},
+      {"platonic centre: two clicks, radius 50 from the touching point", kPlatonic, kDragCentre, kClickShort,
+       false, {Bool(kPlaMirror, false), Int(kPlaKindSetting, 3187)},
+       {{10, 0, 20}, {60, 0, 20}},
+       {P(kPlaRadius, 50), PInt(kPlaKind, 3)},
+       {1, 1, 1}, {10, 50, 20}},
+      {"platonic centre mirrored hangs below", kPlatonic, kDragCentre, kClickShort, false,
+       {Bool(kPlaMirror, true)},
+       {{10, 0, 20}, {60, 0, 20}},
+       {P(kPlaRadius, 50)},
+       {1, 1, 1}, {10, -50, 20}},
+      {"platonic preset radius 50 at anchor 3178: shifted by the radius", kPlatonic, kDragCentre, kClickShort,
+       true,
+       {Real(kPlaPresetR, 50), Bool(kPlaAnchor, false), Bool(3178, true), Bool(kPlaMirror, false),
+        Int(kPlaKindSetting, 3184)},
+       {{0, 0, 0}},
+       {P(kPlaRadius, 50), PInt(kPlaKind, 0)},
+       {1, 1, 1}, {50, 50, -50}},
+  };
+  return cases;
+}
+
+TEST_F(SpecialRoad, EachSequenceCreatesTheExpectedSolid) {
+  for (const RoadCase& c : RoadCases()) {
+    SCOPED_TRACE(c.name);
+    const int32_t type = FactsOf(c.tool).type;
+    select(c.tool, c.dragMode, c.clickMode, c.preset);
+    apply(c.settings);
+    clearScene();
+    for (size_t i = 0; i < c.clicks.size(); ++i) {
+      if (i + 1 == c.clicks.size()) {
+        EXPECT_TRUE(ofType(type).empty()) << "nothing before the last click";
+      }
+      click(c.clicks[i]);
+    }
+    HNode* n = only(type);
+    if (n != nullptr) {
+      mvtest::ExpectParams(n, c.params);
+      mvtest::ExpectFrame(n, c.axisLengths, c.centre);
+      expectToolMarks(n, c.tool);
+      EXPECT_EQ(state().ClickState, ClickIdle) << "back to idle";
+    }
+    host_.deselectTool();
+  }
+}
+
+// ===== Where the four behave alike ==========================================
+
+/// One row per tool: the click that places its preset, and the sequence
+/// that reaches its height stage.
+struct AlikeRow {
+  int32_t tool;
+  std::vector<HVec3> centreClicks;  ///< the whole centre drag
+};
+const std::vector<AlikeRow>& AlikeRows() {
+  static const std::vector<AlikeRow> rows = {
+      {kCapsule, {{10, 0, 20}, {50, 0, 20}, {50, 90, 20}}},
+      {kOilTank, {{10, 0, 20}, {70, 0, 20}, {70, 90, 20}}},
+      {kPyramid, {{10, 0, 20}, {60, 0, 20}, {60, 80, 20}}},
+      {kPlatonic, {{10, 0, 20}, {60, 0, 20}}},
+  };
+  return rows;
+}
+
+TEST_F(SpecialRoad, UndoRemovesThePresetSolidAndRedoBringsItBack) {
+  for (const AlikeRow& row : AlikeRows()) {
+    SCOPED_TRACE(FactsOf(row.tool).name);
+    const int32_t type = FactsOf(row.tool).type;
+    select(row.tool, kDragCentre, kClickShort, true);
+    clearScene();
+    click({0, 0, 0});
+    ASSERT_EQ(ofType(type).size(), 1u);
+    const HVec3 placed = Obj_GetGlobalMatrix(ofType(type)[0]).off;
+    ASSERT_TRUE(host::undo(host::sessionDocument()));
+    EXPECT_TRUE(ofType(type).empty());
+    ASSERT_TRUE(host::redo(host::sessionDocument()));
+    HNode* n = only(type);
+    ASSERT_NE(n, nullptr);
+    ExpectVec(Obj_GetGlobalMatrix(n).off, placed);
+    host_.deselectTool();
+  }
+}
+
+TEST_F(SpecialRoad, CancelKeyInTheMiddleOfASequenceCreatesNothing) {
+  for (const AlikeRow& row : AlikeRows()) {
+    SCOPED_TRACE(FactsOf(row.tool).name);
+    select(row.tool, kDragCentre, kClickShort);
+    clearScene();
+    click(row.centreClicks[0]);
+    EXPECT_NE(state().ClickState, ClickIdle);
+    events_.key(61723);
+    EXPECT_EQ(state().ClickState, ClickIdle);
+    // The next click starts a new sequence rather than finishing the old one.
+    click(row.centreClicks[1]);
+    EXPECT_TRUE(ofType(FactsOf(row.tool).type).empty());
+    host_.deselectTool();
+  }
+}
+
+TEST_F(SpecialRoad, PickHeightFlagWithoutThePresetRunsThePlainCentreDrag) {
+  // The picked height needs the centre drag, the preset size and the flag;
+  // the flag alone changes nothing.
+  const struct {
+    int32_t tool;
+    int32_t pickId;
+  } rows[] = {{kCapsule, kCapPick}, {kOilTank, kOilPick}, {kPyramid, kPyrPick}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(FactsOf(row.tool).name);
+    select(row.tool, kDragCentre, kClickShort, false);
+    Cfg_SetBool(settings(), row.pickId, true);
+    clearScene();
+    const std::vector<HVec3>& clicks = AlikeRows()[row.tool == kCapsule ? 0 : row.tool == kOilTank ? 1 : 2]
+                                           .centreClicks;
+    click(clicks[0]);
+    click(clicks[1]);
+    EXPECT_TRUE(ofType(FactsOf(row.tool).type).empty()) << "three clicks, as without the flag";
+    click(clicks[2]);
+    EXPECT_EQ(ofType(FactsOf(row.tool).type).size(), 1u);
+    host_.deselectTool();
+  }
+}
+
+TEST_F(SpecialRoad, PressDragPresetCreatesAtTheMiddleOfTheDraggedBox) {
+  for (const AlikeRow& row : AlikeRows()) {
+    SCOPED_TRACE(FactsOf(row.tool).name);
+    select(row.tool, kDragCentre, kClickShort, true);
+    clearScene();
+    drag({0, 0, 0}, {200, 0, 0});
+    HNode* n = only(FactsOf(row.tool).type);
+    ASSERT_NE(n, nullptr);
+    EXPECT_NEAR(Obj_GetGlobalMatrix(n).off.x, 100, kTol);
+    EXPECT_NEAR(Obj_GetGlobalMatrix(n).off.z, 0, kTol);
+    host_.deselectTool();
+  }
+}
+
+// ===== What the tables cannot show ==========================================
+
+TEST_F(SpecialRoad, OilTankHeightStageKeepsTheRadiusAndShowsTheDraggedHeight) {
+  select(kOilTank, kDragCentre, kClickShort);
+  clearScene();
+  click({10, 0, 20});
+  hover({70, 0, 20});
+  // The radius stage: a flat disc without cap.
+  ExpectVec(ToHost(state().ShapeSize), {60, 0, 0});
+  click({70, 0, 20});
+  // The cursor moves away in the plane: the radius stays the one clicked.
+  hover({70, 30, 20});
+  ExpectVec(ToHost(state().ShapeSize), {60, 50, 25});
+  events_.redraw();
+  EXPECT_EQ(liveSize(kLiveX), 120.0);
+  EXPECT_EQ(liveSize(kLiveY), 30.0) << "the shown height is the dragged one";
+  EXPECT_EQ(liveSize(kLiveZ), 120.0);
+}
+
+TEST_F(SpecialRoad, OilTankPickedHeightTurnsByThePresetAngle) {
+  select(kOilTank, kDragCentre, kClickShort, true);
+  apply({Real(kOilPresetR, 50), Real(kOilPresetCap, 20), Real(kOilAngle, std::numbers::pi / 2),
+         Bool(kOilAnchor, false), Bool(3159, true), Bool(kOilPick, true)});
+  clearScene();
+  click({100, 0, 0});
+  click({100, 120, 0});
+  HNode* n = only(kOilTankType);
+  ASSERT_NE(n, nullptr);
+  mvtest::ExpectParams(n, {P(kOilRadius, 50), P(kOilHeight, 120), P(kOilCap, 20)});
+  const HMat m = Obj_GetGlobalMatrix(n);
+  // The frame turned a quarter about the plane normal: x runs along z.
+  ExpectVec(m.v1, {0, 0, 1});
+  ExpectVec(m.v2, {0, 1, 0});
+  // The anchor offset (50, -50) turned the same way about the base.
+  ExpectVec(m.off, {150, 60, 50});
+}
+
+TEST_F(SpecialRoad, PlatonicCentreDragHasNoHeightStageAndNoDialog) {
+  select(kPlatonic, kDragCentre, kClickShort);
+  clearScene();
+  click({10, 0, 20});
+  events_.qualifiers(kQualifierHeightDialog);
+  hover({60, 0, 20});
+  EXPECT_FALSE(dialogs_.shown(kPlatonic).has_value());
+  events_.qualifiers(0);
+  hover({60, 0, 20});
+  events_.redraw();
+  EXPECT_EQ(liveSize(kLiveX), 100.0);
+  EXPECT_EQ(liveSize(kLiveY), 100.0);
+  EXPECT_EQ(liveSize(kLiveZ), 100.0);
+  click({60, 0, 20});
+  EXPECT_EQ(ofType(kPlatonicType).size(), 1u);
+}
+
+TEST_F(SpecialRoad, PlatonicKindOutsideItsSetLeavesTheHostKind) {
+  select(kPlatonic, kDragCentre, kClickShort, true);
+  Cfg_SetInt(settings(), kPlaKindSetting, 4000);
+  clearScene();
+  click({0, 0, 0});
+  HNode* n = only(kPlatonicType);
+  ASSERT_NE(n, nullptr);
+  HNode* fresh = Obj_New(kPlatonicType);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(Cfg_GetInt(Node_GetSettings(n), kPlaKind, -1), Cfg_GetInt(Node_GetSettings(fresh), kPlaKind, -2));
+  Node_FreeAndClear(&fresh);
+}
+
+TEST_F(SpecialRoad, CapsuleFreeFootprintPreviewIsFlatWithTheFixedCapsule) {
+  select(kCapsule, kDragFree, kClickShort);
+  clearScene();
+  click({0, 0, 0});
+  hover({80, 0, 60});
+  const ToolInteractionState& s = state();
+  EXPECT_NEAR(Len(ToHost(s.ShapeFrame.v1)), 0.8, 1e-9);
+  EXPECT_NEAR(Len(ToHost(s.ShapeFrame.v2)), 0.0, 1e-12) << "flat until the height stage";
+  EXPECT_NEAR(Len(ToHost(s.ShapeFrame.v3)), 0.6, 1e-9);
+  ExpectVec(ToHost(s.ShapeSize), {50, 200, 0});
+  ExpectVec(ToHost(s.DraggedSize), {80, 0, 60});
+}
+
+// ===== The preset preview ===================================================
+
+TEST_F(SpecialRoad, PresetPreviewShowsThePlacementOrThePickedHeightBase) {
+  // The preview under the cursor before the click: the preset shape where
+  // the click would place it, or with the picked height the flat base (the
+  // capsule's as tall as it is wide) at the cursor.
+  const struct {
+    const char* name;
+    int32_t tool;
+    std::vector<Setting> settings;
+    HVec3 centre;
+    HVec3 boundsMin;
+    HVec3 boundsMax;
+  } rows[] = {
+      {"capsule preset stands on the plane", kCapsule,
+       {Real(kCapPresetR, 50), Real(kCapPresetH, 200), Bool(kCapPick, false)},
+       {100, 100, 0}, {50, 0, -50}, {150, 200, 50}},
+      {"capsule picked-height base: one diameter high, centred on the cursor", kCapsule,
+       {Real(kCapPresetR, 50), Bool(kCapPick, true)},
+       {100, 0, 0}, {50, -50, -50}, {150, 50, 50}},
+      {"oil tank picked-height base: flat, the preset radius", kOilTank,
+       {Real(kOilPresetR, 60), Real(kOilPresetCap, 20), Bool(kOilPick, true)},
+       {100, 0, 0}, {40, 0, -60}, {160, 0, 60}},
+      {"pyramid picked-height base: the preset footprint, flat", kPyramid,
+       {Real(kPyrX, 120), Real(kPyrZ, 80), Bool(kPyrPick, true)},
+       {100, 0, 0}, {40, 0, -40}, {160, 0, 40}},
+      {"pyramid preset", kPyramid, {Real(kPyrX, 120), Real(kPyrY, 60), Real(kPyrZ, 80), Bool(kPyrPick, false)},
+       {100, 30, 0}, {40, 0, -40}, {160, 60, 40}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    select(row.tool, kDragCentre, kClickShort, true);
+    apply(row.settings);
+    clearScene();
+    hover({100, 0, 0});
+    events_.redraw();
+    const auto previews = host::views::entries(view_, "polygonObject");
+    ASSERT_FALSE(previews.empty()) << "a preview is drawn";
+    const host::views::DrawEntry& e = previews.back();
+    EXPECT_GT(e.polygonCount, 0) << "the primitive's mesh";
+    ExpectVec(e.matrix.off, row.centre);
+    ExpectVec(e.boundsMin, row.boundsMin);
+    ExpectVec(e.boundsMax, row.boundsMax);
+    EXPECT_TRUE(ofType(FactsOf(row.tool).type).empty()) << "nothing created by the hover";
+    host_.deselectTool();
+  }
+}
+
+TEST_F(SpecialRoad, PlatonicPresetPreviewHasThePresetRadiusAndKind) {
+  select(kPlatonic, kDragCentre, kClickShort, true);
+  apply({Real(kPlaPresetR, 50), Int(kPlaKindSetting, 3185), Bool(kPlaMirror, false)});
+  clearScene();
+  hover({100, 0, 0});
+  events_.redraw();
+  const auto previews = host::views::entries(view_, "polygonObject");
+  ASSERT_FALSE(previews.empty());
+  ExpectVec(previews.back().matrix.off, {100, 50, 0});
+  // Kind 3185 is the host's hexahedron: a cube whose corners lie on the
+  // sphere of radius 50, the same as the placed solid.
+  click({100, 0, 0});
+  HNode* n = only(kPlatonicType);
+  ASSERT_NE(n, nullptr);
+  mvtest::ExpectParams(n, {P(kPlaRadius, 50), PInt(kPlaKind, 1)});
+  const double edge = 2 * 50 / std::sqrt(3.0);
+  const HVec3 lo = previews.back().boundsMin, hi = previews.back().boundsMax;
+  ExpectVec({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z}, {edge, edge, edge});
+}
+
+// ===== The height popup =====================================================
+
+struct DialogCase {
+  const char* name;
+  int32_t tool;
+  int32_t dragMode;
+  std::vector<HVec3> clicks;   ///< up to the height stage
+  std::optional<HVec3> before; ///< a plain hover at the height stage first
+  HVec3 hoverAt;               ///< where qualifier 4 is held
+  double typed;
+  std::vector<Param> params;
+  HVec3 axisLengths;
+  HVec3 centre;
+};
+
+const std::vector<DialogCase>& DialogCases() {
+  static const std::vector<DialogCase> cases = {
+      {"capsule free 80 x 60, typed 300: scale (0.8, 1.5, 0.6) over the fixed capsule", kCapsule, kDragFree,
+       {{-40, 0, -30}, {40, 0, 30}}, std::nullopt, {40, 30, 30}, 300,
+       {P(kCapRadius, 50), P(kCapHeight, 200)},
+       {0.8, 1.5, 0.6}, {0, 150, 0}},
+      {"capsule centre radius 100, typed 120: the radius within half the height", kCapsule, kDragCentre,
+       {{10, 0, 20}, {110, 0, 20}}, std::nullopt, {110, 30, 20}, 120,
+       {P(kCapRadius, 60), P(kCapHeight, 120)},
+       {1, 1, 1}, {10, 60, 20}},
+      {"capsule centre radius 100, typed -400: the radius stays", kCapsule, kDragCentre,
+       {{10, 0, 20}, {110, 0, 20}}, std::nullopt, {110, 30, 20}, -400,
+       {P(kCapRadius, 100), P(kCapHeight, 400)},
+       {1, 1, 1}, {10, 200, 20}},
+      {"oil tank centre radius 60, typed 100: radius 50, the cap untouched", kOilTank, kDragCentre,
+       {{10, 0, 20}, {70, 0, 20}}, HVec3{70, 90, 20}, {70, 90, 20}, 100,
+       {P(kOilRadius, 50), P(kOilHeight, 100), P(kOilCap, 25)},
+       {1, 1, 1}, {10, 50, 20}},
+      {"oil tank free 200 x 100, typed 50: scale (1, 0.25, 0.5)", kOilTank, kDragFree,
+       {{-100, 0, -50}, {100, 0, 50}}, std::nullopt, {100, 30, 50}, 50,
+       {P(kOilRadius, 100), P(kOilHeight, 200), P(kOilCap, 25)},
+       {1, 0.25, 0.5}, {0, 25, 0}},
+      {"pyramid free: only the height changes, in the plane's rotation", kPyramid, kDragFree,
+       {{-100, 0, -50}, {100, 0, 50}}, std::nullopt, {100, 30, 50}, 70,
+       {PVec(kPyrSize, {200, 70, 100})},
+       {1, 1, 1}, {0, 35, 0}},
+      {"pyramid centre: a base of 80, typed 70", kPyramid, kDragCentre,
+       {{10, 0, 20}, {50, 0, 20}}, std::nullopt, {50, 30, 20}, 70,
+       {PVec(kPyrSize, {80, 70, 80})},
+       {1, 1, 1}, {10, 35, 20}},
+      {"platonic free 400 x 200, typed 150: width and depth by 200 like its frame", kPlatonic, kDragFree,
+       {{-200, 0, -100}, {200, 0, 100}}, std::nullopt, {200, 30, 100}, 150,
+       {P(kPlaRadius, 100)},
+       {2, 0.75, 1}, {0, 75, 0}},
+  };
+  return cases;
+}
+
+TEST_F(SpecialRoad, HeightPopupTypesTheHeightAndSetCreates) {
+  for (const DialogCase& c : DialogCases()) {
+    SCOPED_TRACE(c.name);
+    const int32_t type = FactsOf(c.tool).type;
+    select(c.tool, c.dragMode, kClickShort);
+    clearScene();
+    for (const HVec3& p : c.clicks) click(p);
+    if (c.before) hover(*c.before);
+    const HMat planeBefore = Obj_GetGlobalMatrix(host_.workPlane());
+    events_.qualifiers(kQualifierHeightDialog);
+    hover(c.hoverAt);
+    ASSERT_TRUE(dialogs_.shown(c.tool).has_value()) << "the tool's own popup";
+    ASSERT_TRUE(dialogs_.set(kHeightField, c.typed));
+    // The typed height never touches the tool's work plane.
+    EXPECT_NEAR(Len(ToHost(state().ToolPlane.v2)), 1.0, 1e-12);
+    ASSERT_TRUE(dialogs_.press(kHeightSet));
+    events_.qualifiers(0);
+    HNode* n = only(type);
+    if (n != nullptr) {
+      mvtest::ExpectParams(n, c.params);
+      mvtest::ExpectFrame(n, c.axisLengths, c.centre);
+      EXPECT_NE(Obj_FindTag(n, kHeightTagId), nullptr) << "\"Set\" never combines";
+    }
+    EXPECT_FALSE(dialogs_.shown(c.tool).has_value());
+    EXPECT_EQ(state().ClickState, ClickIdle);
+    const HMat planeAfter = Obj_GetGlobalMatrix(host_.workPlane());
+    ExpectVec(planeAfter.v1, planeBefore.v1);
+    ExpectVec(planeAfter.v2, planeBefore.v2);
+    host_.deselectTool();
+  }
+}
+
+// ===== Message 19: the size rules ===========================================
+
+TEST_F(SpecialRoad, RefreshAppliesEachToolsSizeRule) {
+  const struct {
+    const char* name;
+    int32_t tool;
+    bool presetPick;  ///< centre drag, preset size and the picked height on
+    std::vector<Setting> before;
+    std::vector<Setting> after;
+  } rows[] = {
+      {"capsule wider than tall: the radius becomes half the height", kCapsule, false,
+       {Real(kCapPresetR, 150), Real(kCapPresetH, 200)}, {Real(kCapPresetR, 100), Real(kCapPresetH, 200)}},
+      {"capsule with the picked height: the height becomes the diameter", kCapsule, true,
+       {Real(kCapPresetR, 150), Real(kCapPresetH, 200)}, {Real(kCapPresetR, 150), Real(kCapPresetH, 300)}},
+      {"capsule exactly as tall as wide: unchanged", kCapsule, false,
+       {Real(kCapPresetR, 100), Real(kCapPresetH, 200)}, {Real(kCapPresetR, 100), Real(kCapPresetH, 200)}},
+      {"oil tank cap above the radius", kOilTank, false,
+       {Real(kOilPresetR, 10), Real(kOilPresetH, 30), Real(kOilPresetCap, 25)}, {Real(kOilPresetCap, 10)}},
+      {"oil tank cap above half the height", kOilTank, false,
+       {Real(kOilPresetR, 50), Real(kOilPresetH, 40), Real(kOilPresetCap, 25)}, {Real(kOilPresetCap, 20)}},
+      {"oil tank cap within both", kOilTank, false,
+       {Real(kOilPresetR, 100), Real(kOilPresetH, 200), Real(kOilPresetCap, 25)}, {Real(kOilPresetCap, 25)}},
+      {"pyramid has no rule", kPyramid, false, {Real(kPyrX, 1), Real(kPyrY, 5000)}, {Real(kPyrX, 1)}},
+      {"platonic has no rule", kPlatonic, false, {Real(kPlaPresetR, 12345)}, {Real(kPlaPresetR, 12345)}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    select(row.tool, row.presetPick ? kDragCentre : kDragFree, kClickShort, row.presetPick);
+    if (row.presetPick) Cfg_SetBool(settings(), kCapPick, true);
+    apply(row.before);
+    host::Panel panel(host_);
+    EXPECT_TRUE(panel.message(kMsgRefresh));
+    for (const Setting& s : row.after) EXPECT_EQ(Cfg_GetFloat(settings(), s.id, -1), s.value) << s.id;
+    host_.deselectTool();
+  }
+}
+
+// ===== The panel ============================================================
+
+TEST_F(SpecialRoad, PickHeightDisablesThePresetHeightAndTheMirror) {
+  const struct {
+    int32_t tool;
+    int32_t pick;
+    int32_t height;
+    int32_t mirror;
+  } rows[] = {{kCapsule, kCapPick, kCapPresetH, kCapMirror},
+              {kOilTank, kOilPick, kOilPresetH, kOilMirror},
+              {kPyramid, kPyrPick, kPyrY, kPyrMirror}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(FactsOf(row.tool).name);
+    select(row.tool, kDragFree, kClickShort);
+    host::Panel panel(host_);
+    ASSERT_TRUE(panel.press(kModeButton)) << panel.lastRefusal();
+    ASSERT_TRUE(panel.set(kPresetSize, true)) << panel.lastRefusal();
+    EXPECT_TRUE(panel.enabled(row.height));
+    EXPECT_TRUE(panel.enabled(row.mirror));
+    ASSERT_TRUE(panel.set(row.pick, true)) << panel.lastRefusal();
+    EXPECT_FALSE(panel.enabled(row.height));
+    EXPECT_FALSE(panel.enabled(row.mirror));
+    host_.deselectTool();
+  }
+}
+
+TEST_F(SpecialRoad, AngleStepNeedsTheFreeDragAndForThePlatonicLongClicks) {
+  const struct {
+    int32_t tool;
+    int32_t clickMode;
+    bool enabled;
+  } rows[] = {
+      {kCapsule, kClickShort, true}, {kCapsule, kClickLong, true},  {kOilTank, kClickShort, true},
+      {kPyramid, kClickShort, true}, {kPlatonic, kClickShort, false}, {kPlatonic, kClickLong, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(FactsOf(row.tool).name) + (row.clickMode == kClickLong ? " long" : " short"));
+    select(row.tool, kDragFree, row.clickMode);
+    host::Panel panel(host_);
+    EXPECT_EQ(panel.enabled(kAngleStep), row.enabled);
+    Cfg_SetInt(settings(), kDragMode, kDragCentre);
+    EXPECT_FALSE(panel.enabled(kAngleStep)) << "never in the centre drag";
+    host_.deselectTool();
+  }
+}
+
+// ===== Defaults files =======================================================
+
+/// One own key of a tool's file: a value other than its factory value, and
+/// the factory value.
+struct SavedKey {
+  Setting saved;
+  double factory;
+};
+
+struct FileCase {
+  const char* tool;
+  int32_t pluginId;
+  const char* file;
+  std::vector<SavedKey> keys;
+  /// The own keys in file order (the anchor index under the centre ID).
+  std::vector<int32_t> order;
+  int32_t anchorOn;  ///< switched on in the panel before the save
+  int32_t centre;
+};
+
+const std::vector<FileCase>& FileCases() {
+  static const std::vector<FileCase> cases = {
+      {"capsule", kCapsule, "capsule.dat",
+       {{Real(3111, 30), 50}, {Real(3112, 250), 200}, {Int(3124, 4), 8}, {Int(3125, 6), 8}, {Int(3126, 12), 24},
+        {Real(3129, 0.5), 0}},
+       {3111, 3112, 3121, 3124, 3125, 3126, 3129},
+       3116, 3121},
+      {"oil tank", kOilTank, "oiltank.dat",
+       {{Real(3151, 70), 100}, {Real(3152, 150), 200}, {Real(3164, 15), 25}, {Int(3165, 2), 1}, {Int(3166, 5), 8},
+        {Int(3167, 16), 24}, {Real(3170, -0.25), 0}},
+       {3151, 3152, 3164, 3161, 3165, 3166, 3167, 3170},
+       3158, 3161},
+      {"pyramid", kPyramid, "pyramid.dat",
+       {{Real(3181, 120), 200}, {Real(3182, 80), 200}, {Real(3183, 60), 200}, {Int(3196, 4), 1},
+        {Real(3198, 1.0), 0}},
+       {3181, 3182, 3183, 3196, 3192, 3198},
+       3187, 3192},
+      {"platonic", kPlatonic, "platonic.dat",
+       {{Real(3171, 45), 100}, {Int(3183, 3186), 3188}, {Int(3191, 3), 1}, {Real(3192, 0.75), 0}},
+       {3171, 3180, 3183, 3191, 3192},
+       3177, 3180},
+  };
+  return cases;
+}
+
+/// One start of the host with the module and these preferences: the tool
+/// selected (which loads its defaults file), the body run, the module
+/// unloaded without leaks.
+template <typename Body>
+void WithTool(const mvtest::TempPrefs& prefs, int32_t pluginId, Body body) {
+  host::Host h(mvtest::OptionsFor(prefs));
+  ASSERT_TRUE(h.load(host::builtModulePath()));
+  {
+    mvtest::TableScope scope(h.table());
+    ASSERT_TRUE(h.selectTool(pluginId));
+    body(h, h.toolSettings(pluginId));
+    h.deselectTool();
+  }
+  mvtest::ExpectCleanUnload(h);
+}
+
+/// The keys of a defaults file in file order.
+std::vector<int32_t> FileKeys(const std::string& path) {
+  std::vector<int32_t> keys;
+  const std::string text = host::dumpSerFileJson(path);
+  if (text.empty()) return keys;
+  const json j = json::parse(text, nullptr, false);
+  for (const json& e : j["settings"]["entries"]) keys.push_back(e["key"].get<int32_t>());
+  return keys;
+}
+
+void ExpectFactoryValues(const HSettings* s, const FileCase& c) {
+  for (const SavedKey& k : c.keys) mvtest::ExpectStored(s, {k.saved.kind, k.saved.id, k.factory});
+  EXPECT_TRUE(Cfg_GetBool(s, c.centre, false)) << "the centre anchor";
+}
+
+TEST(SpecialDefaults, AFreshStartWritesTheFactoryFileInItsKeyOrder) {
+  for (const FileCase& c : FileCases()) {
+    SCOPED_TRACE(c.tool);
+    mvtest::TempPrefs prefs;
+    WithTool(prefs, c.pluginId, [&](host::Host&, HSettings* s) { ExpectFactoryValues(s, c); });
+    // Own keys, the common group, 2097, 2103, 2107, the version last.
+    std::vector<int32_t> want = c.order;
+    for (int32_t k : {2000, 2007, 2010, 2058, 2057, 2060, 2061, 2049, 2091, 2097, 2103, 2107, 999}) want.push_back(k);
+    EXPECT_EQ(FileKeys(prefs.file(c.file)), want);
+  }
+}
+
+TEST(SpecialDefaults, SavedValuesComeBackAtTheNextStart) {
+  for (const FileCase& c : FileCases()) {
+    SCOPED_TRACE(c.tool);
+    mvtest::TempPrefs prefs;
+    WithTool(prefs, c.pluginId, [&](host::Host& h, HSettings* s) {
+      host::Panel panel(h);
+      // The anchors show with the centre drag and the preset size.
+      ASSERT_TRUE(panel.press(kModeButton)) << panel.lastRefusal();
+      ASSERT_TRUE(panel.set(kPresetSize, true)) << panel.lastRefusal();
+      ASSERT_TRUE(panel.set(c.anchorOn, true)) << panel.lastRefusal();
+      ASSERT_FALSE(Cfg_GetBool(s, c.centre, true)) << "one anchor on";
+      for (const SavedKey& k : c.keys) mvtest::Store(s, k.saved);
+      ASSERT_TRUE(panel.press(kSetAsDefault));
+      ASSERT_EQ(h.messageBoxes().size(), 1u) << "one save, one message";
+      const std::string& text = h.messageBoxes().front().text;
+      const std::string suffix = std::string("\\plugins\\Morvane\\") + c.file;
+      ASSERT_GE(text.size(), suffix.size());
+      EXPECT_EQ(text.substr(text.size() - suffix.size()), suffix);
+      EXPECT_EQ(text.rfind("Set to the default\n", 0), 0u);
+    });
+    WithTool(prefs, c.pluginId, [&](host::Host&, HSettings* s) {
+      for (const SavedKey& k : c.keys) mvtest::ExpectStored(s, k.saved);
+      EXPECT_EQ(Cfg_GetInt(s, kDragMode, 0), kDragCentre);
+      EXPECT_TRUE(Cfg_GetBool(s, c.anchorOn, false)) << "the stored anchor index";
+    });
+  }
+}
+
+TEST(SpecialDefaults, ADamagedFileReadsAsMissingAndIsRewritten) {
+  for (const FileCase& c : FileCases()) {
+    SCOPED_TRACE(c.tool);
+    mvtest::TempPrefs prefs;
+    fs::create_directories(prefs.defaultsFolder());
+    std::vector<uint8_t> garbage;
+    for (int i = 0; i < 300; ++i) garbage.push_back(static_cast<uint8_t>(i * 37 + 11));
+    mvtest::WriteBytes(prefs.file(c.file), garbage);
+    WithTool(prefs, c.pluginId, [&](host::Host&, HSettings* s) { ExpectFactoryValues(s, c); });
+    EXPECT_FALSE(FileKeys(prefs.file(c.file)).empty()) << "rewritten as a readable file";
+  }
+}
+
+TEST(SpecialDefaults, AStoredValueOutsideItsSetKeepsTheFactoryValue) {
+  // A stored value comes from outside: the rest of the file loads, a value
+  // outside its setting's set keeps the factory value.
+  const struct {
+    const char* name;
+    int32_t pluginId;
+    const char* file;
+    int32_t key;
+    host::Value stored;
+    Setting factory;
+    Setting other;  ///< a key of the same file saved with another value
+  } rows[] = {
+      {"platonic kind 3190", kPlatonic, "platonic.dat", 3183, int32_t{3190}, Int(3183, 3188), Real(3171, 45)},
+      {"capsule radius 0", kCapsule, "capsule.dat", 3111, 0.0, Real(3111, 50), Real(3112, 250)},
+      {"oil tank segments 0", kOilTank, "oiltank.dat", 3165, int32_t{0}, Int(3165, 1), Real(3151, 70)},
+      {"pyramid width not a number", kPyramid, "pyramid.dat", 3181, std::nan(""), Real(3181, 200),
+       Real(3182, 80)},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    mvtest::TempPrefs prefs;
+    // A file this module wrote, then one key changed by hand.
+    WithTool(prefs, row.pluginId, [&](host::Host& h, HSettings* s) {
+      mvtest::Store(s, row.other);
+      host::Panel panel(h);
+      ASSERT_TRUE(panel.press(kSetAsDefault));
+    });
+    host::Container c;
+    std::string error;
+    ASSERT_TRUE(host::readSerFile(prefs.file(row.file), host::kSerAnyIdent, c, &error)) << error;
+    for (auto& [key, value] : c.entries)
+      if (key == row.key) value = row.stored;
+    ASSERT_TRUE(host::writeSerFile(prefs.file(row.file), hostapi::FourCC("temp"), c, &error)) << error;
+
+    WithTool(prefs, row.pluginId, [&](host::Host&, HSettings* s) {
+      mvtest::ExpectStored(s, row.factory);
+      mvtest::ExpectStored(s, row.other);
+    });
+  }
+}
+
+// ===== The example sessions =================================================
+
+/// One object an example session makes.
+struct ExampleObject {
+  std::vector<Param> params;
+  HVec3 axisLengths;
+  HVec3 centre;
+};
+
+struct ExampleCase {
+  const char* session;
+  int32_t type;
+  const char* created;  ///< the runner's line for each created object
+  std::vector<ExampleObject> objects;  ///< in creation order
+};
+
+// Every figure follows from the session's gestures (see the comments there).
+const std::vector<ExampleCase>& ExampleCases() {
+  static const std::vector<ExampleCase> cases = {
+      {"capsule.session", kCapsuleType, "created Capsule# type 5171",
+       {{{P(kCapRadius, 50), P(kCapHeight, 200)}, {2, 0.75, 1}, {-300, 75, 0}},
+        {{P(kCapRadius, 60), P(kCapHeight, 120)}, {1, 1, 1}, {200, 60, 0}},
+        {{P(kCapRadius, 40), P(kCapHeight, 80)}, {1, 1, 1}, {-300, 40, -400}},
+        {{P(kCapRadius, 40), P(kCapHeight, 200)}, {1, 1, 1}, {340, 100, -440}}}},
+      {"oiltank.session", kOilTankType, "created Oil Tank# type 5172",
+       {{{P(kOilRadius, 100), P(kOilHeight, 200), P(kOilCap, 25)}, {1, 0.5, 1}, {-300, 50, 0}},
+        {{P(kOilRadius, 60), P(kOilHeight, 50), P(kOilCap, 25)}, {1, 1, 1}, {200, 25, 0}},
+        {{P(kOilRadius, 50), P(kOilHeight, 120), P(kOilCap, 20)}, {1, 1, 1}, {-300, 60, -400}},
+        {{P(kOilRadius, 50), P(kOilHeight, 200), P(kOilCap, 20)}, {1, 1, 1}, {300, 100, -400}}}},
+      {"pyramid.session", kPyramidType, "created Pyramid# type 5167",
+       {{{PVec(kPyrSize, {200, 120, 150})}, {1, 1, 1}, {-300, 60, -25}},
+        {{PVec(kPyrSize, {100, 80, 100})}, {1, 1, 1}, {200, 40, 0}},
+        {{PVec(kPyrSize, {80, 70, 80})}, {1, 1, 1}, {200, 35, 300}},
+        {{PVec(kPyrSize, {200, 200, 200})}, {1, 1, 1}, {-300, 100, -400}}}},
+      {"platonic.session", kPlatonicType, "created Platonic# type 5161",
+       {{{P(kPlaRadius, 100), PInt(kPlaKind, 4)}, {1, 0.5, 1}, {-300, 50, 0}},
+        {{P(kPlaRadius, 60), PInt(kPlaKind, 4)}, {1, 1, 1}, {200, 60, 0}},
+        {{P(kPlaRadius, 50), PInt(kPlaKind, 0)}, {1, 1, 1}, {-300, 50, -400}}}},
+  };
+  return cases;
+}
+
+double Num(const json& j) { return j.is_number() ? j.get<double>() : std::nan(""); }
+HVec3 VecOf(const json& j) {
+  if (!j.is_array() || j.size() != 3) return {std::nan(""), std::nan(""), std::nan("")};
+  return {Num(j[0]), Num(j[1]), Num(j[2])};
+}
+
+TEST(SpecialExamples, EachSessionRunsCleanlyAndMakesItsSolids) {
+  for (const ExampleCase& ex : ExampleCases()) {
+    SCOPED_TRACE(ex.session);
+    mvtest::TempPrefs dir;
+    std::ostringstream printed, errors;
+    const std::string out = dir.root() + "/out";
+    fs::create_directories(out);
+    const int code = mvrun::runSessionFile(std::string(MV_SOURCE_DIR) + "/examples/" + ex.session, out,
+                                           host::builtModulePath(), dir.prefs(), printed, errors);
+    EXPECT_EQ(code, 0) << errors.str();
+    EXPECT_EQ(errors.str(), "");
+    size_t count = 0;
+    const std::string text = printed.str();
+    for (size_t at = text.find(ex.created); at != std::string::npos; at = text.find(ex.created, at + 1)) ++count;
+    EXPECT_EQ(count, ex.objects.size()) << text;
+
+    std::ifstream f(out + "/scene.json");
+    ASSERT_TRUE(f.good()) << "no scene.json";
+    const json scene = json::parse(f, nullptr, false);
+    ASSERT_TRUE(scene.is_object());
+    // Each new object goes to the top of the document: the newest first.
+    std::vector<const json*> made;
+    for (const json& o : scene["objects"])
+      if (o.value("type", 0) == ex.type) made.insert(made.begin(), &o);
+    ASSERT_EQ(made.size(), ex.objects.size()) << scene["objects"].dump(1);
+    for (size_t i = 0; i < made.size(); ++i) {
+      SCOPED_TRACE(i);
+      const json& o = *made[i];
+      const ExampleObject& want = ex.objects[i];
+      for (const Param& p : want.params) {
+        SCOPED_TRACE(p.id);
+        const json& v = o["params"][std::to_string(p.id)];
+        if (p.kind == Param::Kind::Vector) {
+          ExpectVec(VecOf(v), p.value);
+        } else {
+          EXPECT_NEAR(Num(v), p.value.x, kTol);
+        }
+      }
+      EXPECT_NEAR(Len(VecOf(o["matrix"]["v1"])), want.axisLengths.x, kTol);
+      EXPECT_NEAR(Len(VecOf(o["matrix"]["v2"])), want.axisLengths.y, kTol);
+      EXPECT_NEAR(Len(VecOf(o["matrix"]["v3"])), want.axisLengths.z, kTol);
+      ExpectVec(VecOf(o["matrix"]["off"]), want.centre);
+    }
+  }
+}
+
+}  // namespace
