@@ -18,16 +18,13 @@
 
 #include "../../runner/session.h"
 #include "host/host.h"
+#include "mvids.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-constexpr int32_t kCubeType = 5159;
-constexpr int32_t kSmoothingTag = 5612;
-constexpr int32_t kHeightTag = 1023823;
-constexpr int32_t kCubeTool = 1023672;
 constexpr double kTol = 1e-6;
 
 /// A folder under the temp directory, emptied first and removed afterwards.
@@ -146,7 +143,7 @@ TEST(ExampleSessions, EachCubeExampleMakesItsExpectedObject) {
     EXPECT_EQ(CountObjects(r.scene["objects"]), ex.objects) << r.scene["objects"].dump(1);
     const json* o = FindObject(r.scene["objects"], ex.object);
     ASSERT_NE(o, nullptr) << r.printed;
-    EXPECT_EQ((*o)["type"], kCubeType);
+    EXPECT_EQ((*o)["type"], hostapi::HostObj_Cube);
     ExpectVec((*o)["params"]["1100"], ex.size, "size 1100");
     ExpectVec((*o)["matrix"]["off"], ex.offset, "matrix offset");
     // An upright frame: the tools build on the default XZ work plane.
@@ -156,7 +153,7 @@ TEST(ExampleSessions, EachCubeExampleMakesItsExpectedObject) {
     for (const json& t : (*o)["tags"]) tags.push_back(t["type"].get<int32_t>());
     std::sort(tags.begin(), tags.end());
     const std::vector<int32_t> want =
-        ex.toolTags ? std::vector<int32_t>{kSmoothingTag, kHeightTag} : std::vector<int32_t>{};
+        ex.toolTags ? std::vector<int32_t>{hostapi::HostTag_Smoothing, PluginId_HeightTag} : std::vector<int32_t>{};
     EXPECT_EQ(tags, want);
     EXPECT_EQ(r.scene["undo_depth"], ex.undoDepth);
     if (ex.toolTags) {
@@ -207,7 +204,7 @@ TEST(ExamplePrefs, SetAsDefaultCarriesOverToTheNextRun) {
   const RunResult second = RunFile(read, dir.path() / "out2", prefs);
   ASSERT_EQ(second.code, 0) << second.errors;
   ASSERT_TRUE(second.scene.is_object());
-  EXPECT_EQ(second.scene["tool"]["id"], kCubeTool);
+  EXPECT_EQ(second.scene["tool"]["id"], PluginId_Cube);
   EXPECT_EQ(second.scene["tool"]["settings"]["3101"], 300.0) << second.scene["tool"].dump();
 
   // A user with preferences of their own knows nothing of it: the factory

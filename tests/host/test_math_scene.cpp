@@ -98,6 +98,69 @@ TEST_F(MathTest, MatrixToAnglesAtThePoleKeepsTheHeading) {
   expectVec(again.v1, m.v1, 1e-7);
 }
 
+HMat product(const HMat& a, const HMat& b) {
+  auto apply = [&](const HVec3& p) {
+    return HVec3{p.x * a.v1.x + p.y * a.v2.x + p.z * a.v3.x, p.x * a.v1.y + p.y * a.v2.y + p.z * a.v3.y,
+                 p.x * a.v1.z + p.y * a.v2.z + p.z * a.v3.z};
+  };
+  return {{0, 0, 0}, apply(b.v1), apply(b.v2), apply(b.v3)};
+}
+
+TEST_F(MathTest, TurnedOverFramesSurviveTheAngleRoundTrip) {
+  // Frames turned over by pi about X or Z (their Y axis points down) are
+  // rotations: matrix -> angles -> matrix gives them back.
+  const HMat turned[] = {Math_AxisXRotation(M_PI), Math_AxisZRotation(M_PI),
+                         product(Math_AxisYRotation(0.7), Math_AxisXRotation(M_PI)),
+                         product(Math_AnglesToMatrix({0.4, 0.3, 0}, 6), Math_AxisZRotation(M_PI))};
+  for (const HMat& m : turned) {
+    HVec3 a = Math_MatrixToAngles(&m, 6);
+    HMat again = Math_AnglesToMatrix(a, 6);
+    expectVec(again.v1, m.v1, 1e-9);
+    expectVec(again.v2, m.v2, 1e-9);
+    expectVec(again.v3, m.v3, 1e-9);
+    // angles -> matrix -> angles -> matrix: the same turned-over frame.
+    HVec3 b = Math_MatrixToAngles(&again, 6);
+    expectVec(Math_AnglesToMatrix(b, 6).v2, m.v2, 1e-9);
+  }
+}
+
+TEST_F(MathTest, MirroredFrameReadsAsTheRotationSharingItsXAndZAxes) {
+  // A frame flipped below the plane (all axes negated, scaled) turned into
+  // angles, back into a matrix and turned over about X, as the solid tools
+  // do, hangs below the plane: the sphere's 400 x 100 x 200 box on the
+  // world plane gives the axes (-2, 0, 0), (0, -0.5, 0), (0, 0, 1), with a
+  // heading of pi.
+  const HMat flipped = Math_DiagonalMatrix({-2, -0.5, -1});
+  const HVec3 a = Math_MatrixToAngles(&flipped, 6);
+  EXPECT_NEAR(std::fabs(a.x), M_PI, 1e-12);
+  EXPECT_NEAR(a.y, 0, 1e-12);
+  EXPECT_NEAR(a.z, 0, 1e-12);
+  const HMat frame =
+      product(Math_AnglesToMatrix(a, 6), product(Math_DiagonalMatrix({2, 0.5, 1}), Math_AxisXRotation(M_PI)));
+  expectVec(frame.v1, {-2, 0, 0}, 1e-9);
+  expectVec(frame.v2, {0, -0.5, 0}, 1e-9);
+  expectVec(frame.v3, {0, 0, 1}, 1e-9);
+
+  // On a turned plane the same: the result is the plane's rotation turned
+  // by pi about Z, never a mirror and never upright.
+  const HMat plane = Math_AnglesToMatrix({0.5, -0.4, 0.2}, 6);
+  const HMat mirrored = product(plane, Math_DiagonalMatrix({-1, -1, -1}));
+  const HMat r = Math_AnglesToMatrix(Math_MatrixToAngles(&mirrored, 6), 6);
+  const HMat hanging = product(r, Math_AxisXRotation(M_PI));
+  const HMat expected = product(plane, Math_AxisZRotation(M_PI));
+  expectVec(hanging.v1, expected.v1, 1e-9);
+  expectVec(hanging.v2, expected.v2, 1e-9);
+  expectVec(hanging.v3, expected.v3, 1e-9);
+  expectVec(cross(hanging.v1, hanging.v2), hanging.v3, 1e-9);
+
+  // Only Y mirrored: the rotation is the plane's own.
+  const HMat yMirrored = product(plane, Math_DiagonalMatrix({1, -1, 1}));
+  const HMat own = Math_AnglesToMatrix(Math_MatrixToAngles(&yMirrored, 6), 6);
+  expectVec(own.v1, plane.v1, 1e-9);
+  expectVec(own.v2, plane.v2, 1e-9);
+  expectVec(own.v3, plane.v3, 1e-9);
+}
+
 TEST_F(MathTest, DiagonalAndOffsetFromLine) {
   HMat d = Math_DiagonalMatrix({2, 3, 4});
   expectVec(d.v1, {2, 0, 0});

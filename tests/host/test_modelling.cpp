@@ -5,18 +5,17 @@
 #include "host/modelling.h"
 #include "hostapi/ids.h"
 #include "hostapi/values.h"
+#include "mvids.h"
 #include "scene/scene.h"
 #include "support/host_fixture.h"
 
 namespace {
 
-constexpr int32_t kPolygonType = 5100;
-
 class Modelling : public mvtest::HostFixture {
  protected:
   explicit Modelling(host::HostOptions o = {}) : HostFixture(std::move(o)) {}
   HNode* Mesh(std::vector<HVec3> pts, std::vector<HPolygon> polys) {
-    HNode* o = Obj_New(kPolygonType);
+    HNode* o = Obj_New(hostapi::HostObj_Polygon);
     host::objectOf(o).points = std::move(pts);
     host::objectOf(o).polygons = std::move(polys);
     owned_.push_back(o);
@@ -197,7 +196,7 @@ TEST_F(Modelling, JoinDeliversWorldPointsAndMakeEditableKeepsTheFrame) {
   ASSERT_TRUE(Sys_RunObjectCommand(&edit));
   HNode* e = Arr_At(edit.result, 0);
   Cmd_FreeResult(&edit.result);
-  EXPECT_EQ(Node_GetType(e), kPolygonType);
+  EXPECT_EQ(Node_GetType(e), hostapi::HostObj_Polygon);
   EXPECT_EQ(Obj_GetGlobalMatrix(e).off.x, 10);
   EXPECT_EQ(Obj_ElementCount(e, 5600), Obj_ElementCount(Obj_GetCache(cube), 5600));
   EXPECT_FALSE(host::approximateBoolean(e).has_value());
@@ -214,7 +213,7 @@ TEST_F(Modelling, JoinDeliversWorldPointsAndMakeEditableKeepsTheFrame) {
 TEST_F(Modelling, BooleanMadeEditableJoinsItsOperandsAndIsMarkedApproximate) {
   HNode* boolean = Obj_New(hostapi::HostObj_Boolean);
   Cfg_SetInt(Node_GetSettings(boolean), 1000, 1);
-  HNode* a = Obj_New(kPolygonType);
+  HNode* a = Obj_New(hostapi::HostObj_Polygon);
   host::objectOf(a).points = kQuad;
   host::objectOf(a).polygons = {{0, 1, 2, 3}};
   HNode* b = Obj_New(hostapi::HostObj_Cube);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -255,6 +256,58 @@ TEST_F(ResourcesTest, ImageReadsAnswerMissingOrUnreadable) {
   Bmp_FreeAndClear2(&bmp);
   EXPECT_EQ(bmp, nullptr);
   Bmp_FreeAndClear(&bmp);  // null: nothing happens
+}
+
+TEST_F(ResourcesTest, DecodedImagesAreKeptUntilTheFileChanges) {
+  TempFolder dir;
+  std::ifstream good(kPluginRes + "/MVcube.tif", std::ios::binary);
+  const std::string tiff((std::istreambuf_iterator<char>(good)), {});
+  const auto installed = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  int edits = 0;
+  auto write = [&](const std::string& text) {
+    dir.write("icon.tif", text);
+    fs::last_write_time(dir.file("icon.tif"), installed + std::chrono::minutes(edits++));
+  };
+  struct Read {
+    int32_t answer = 0;
+    int32_t width = 0;
+    size_t parses = 0;
+    size_t hits = 0;
+  };
+  auto read = [&] {
+    const host::FileCacheStats before = host::imageCacheStats();
+    HBitmap* bmp = Bmp_New();
+    PathValue path;
+    setPath(path, dir.file("icon.tif"));
+    Read r;
+    r.answer = Bmp_ReadImageFile(bmp, path.get(), -1, 0);
+    int32_t h = 0;
+    Bmp_Size(bmp, &r.width, &h);
+    Bmp_FreeAndClear(&bmp);
+    const host::FileCacheStats after = host::imageCacheStats();
+    r.parses = after.parses - before.parses;
+    r.hits = after.hits - before.hits;
+    return r;
+  };
+
+  write(tiff);
+  Read r = read();
+  EXPECT_EQ(r.answer, 1);
+  EXPECT_EQ(r.width, 32);
+  EXPECT_EQ(r.parses, 1u);
+  r = read();
+  EXPECT_EQ(r.width, 32);
+  EXPECT_EQ(r.hits, 1u) << "an unchanged file is not decoded again";
+  // Damaged in place: unreadable at every read, and never the cached image.
+  write(tiff.substr(0, tiff.size() / 3));
+  for (int i = 0; i < 2; ++i) {
+    r = read();
+    EXPECT_EQ(r.answer, 0);
+    EXPECT_EQ(r.width, 0);
+    EXPECT_EQ(r.parses, 1u);
+  }
+  write(tiff);
+  EXPECT_EQ(read().width, 32);
 }
 
 TEST_F(ResourcesTest, ResourceImagesComeFromTheModulesResFolder) {
@@ -596,6 +649,84 @@ TEST_F(ResourcesTest, ResInitPluginResourceLoadsTheFoldersRes) {
   EXPECT_TRUE(callLogHas(host_, "not valid JSON"));
   Res_Text(10000, title.get());
   EXPECT_EQ(title.str(), "") << "a failed load leaves no strings behind";
+}
+
+TEST_F(ResourcesTest, ParsedFilesAreKeptAcrossLoadsUntilTheyChange) {
+  TempFolder dir;
+  const std::string desc = R"({"symbol": "A", "params": [{"id": 5, "type": "int", "default": %}]})";
+  auto withDefault = [&](char d) {
+    std::string text = desc;
+    text[text.find('%')] = d;
+    return text;
+  };
+  // Installed resources are older than the cache's settling time; each
+  // rewrite below gets its own time, as a real edit would.
+  const auto installed = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  int edits = 0;
+  auto write = [&](const std::string& rel, const std::string& text) {
+    dir.write(rel, text);
+    fs::last_write_time(dir.file(rel), installed + std::chrono::minutes(edits++));
+  };
+  write("strings.json", kStrings);
+  write("descriptions/a.json", withDefault('2'));
+
+  struct Load {
+    bool ok = false;
+    int32_t value = 0;
+    std::string error;
+    size_t parses = 0;
+    size_t hits = 0;
+  };
+  auto load = [&] {
+    const host::FileCacheStats before = host::resourceCacheStats();
+    host::Resources res;
+    res.strings[1] = "stale";
+    Load l;
+    l.ok = host::loadResources(dir.path(), res, &l.error);
+    if (l.ok) l.value = res.descriptions.at("A").at(0).settings.getInt(host::desckey::Default, 0);
+    else EXPECT_TRUE(res.strings.empty() && res.descriptions.empty());
+    const host::FileCacheStats after = host::resourceCacheStats();
+    l.parses = after.parses - before.parses;
+    l.hits = after.hits - before.hits;
+    return l;
+  };
+
+  Load l = load();
+  ASSERT_TRUE(l.ok) << l.error;
+  EXPECT_EQ(l.value, 2);
+  l = load();
+  EXPECT_EQ(l.value, 2);
+  EXPECT_EQ(l.parses, 0u) << "unchanged files come from the cache";
+  EXPECT_EQ(l.hits, 2u);
+
+  // The same size with other content: read again.
+  write("descriptions/a.json", withDefault('7'));
+  l = load();
+  EXPECT_EQ(l.value, 7);
+  EXPECT_EQ(l.parses, 1u);
+
+  // A damaged file fails at every load, not only at the first.
+  write("descriptions/a.json", R"({"symbol": "A", "params": [)");
+  for (int i = 0; i < 2; ++i) {
+    l = load();
+    EXPECT_FALSE(l.ok);
+    EXPECT_NE(l.error.find("a.json: not valid JSON"), std::string::npos) << l.error;
+  }
+  write("descriptions/a.json", withDefault('4'));
+  l = load();
+  ASSERT_TRUE(l.ok) << l.error;
+  EXPECT_EQ(l.value, 4);
+
+  // A file modified just now is not kept: a rewrite of the same size within
+  // the file system's time granularity would look unchanged.
+  dir.write("descriptions/a.json", withDefault('5'));
+  for (int i = 0; i < 2; ++i) {
+    l = load();
+    EXPECT_EQ(l.value, 5);
+    EXPECT_EQ(l.parses, 1u);
+  }
+  dir.write("descriptions/a.json", withDefault('6'));
+  EXPECT_EQ(load().value, 6);
 }
 
 // ===== Descriptions being built ===============================================

@@ -125,6 +125,42 @@ TEST_F(UndoTest, TakenOutElementComesBackWithItsChildrenAndTags) {
   EXPECT_EQ(layout(host_), "Target(Kid) After");
 }
 
+TEST_F(UndoTest, RedoOfAStepThatMovedChildrenIntoANewElementKeepsThem) {
+  // The combine pattern: the target's change recorded, a new result put in
+  // its place, the target's children moved under the result, the target
+  // freed, the result recorded as new; one group.
+  HDoc* doc = host_.document();
+  host::SceneQuery q(host_);
+  HNode* t = named(hostapi::HostObj_Polygon, "Target");
+  Doc_AddObject(doc, t, nullptr, nullptr, 0);
+  for (const char* name : {"Kid1", "Kid2"}) Node_InsertUnderLast(named(hostapi::HostObj_Null, name), t);
+  Node_InsertUnderLast(named(hostapi::HostObj_Null, "Grandkid"), q.find("Kid2"));
+
+  Doc_OpenUndoGroup(doc);
+  Doc_RecordUndo(doc, 40, t);
+  HNode* r = named(hostapi::HostObj_Polygon, "Result");
+  Node_InsertBefore(r, t);
+  while (HNode* kid = Node_FirstChild(t)) {
+    Node_Remove(kid);
+    Node_InsertUnderLast(kid, r);
+  }
+  Node_Remove(t);
+  Node_FreeAndClear(&t);
+  Doc_RecordUndo(doc, 44, r);
+  Doc_CloseUndoGroup(doc);
+  const std::string combined = "Result(Kid1,Kid2(Grandkid))";
+  EXPECT_EQ(layout(host_), combined);
+
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(q.undo());
+    EXPECT_EQ(layout(host_), "Target(Kid1,Kid2(Grandkid))");
+    ASSERT_TRUE(q.redo());
+    EXPECT_EQ(layout(host_), combined) << "the children come along with the redone result";
+  }
+  EXPECT_TRUE(host_.errors().empty());
+}
+
 TEST_F(UndoTest, NewStepClearsRedoAndUnbalancedGroupsAreErrors) {
   HDoc* doc = host_.document();
   host::SceneQuery q(host_);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "host/events.h"
 #include "host/host.h"
 #include "host/modelling.h"
@@ -17,32 +19,12 @@
 #include "host/views.h"
 #include "hostapi/calls.h"
 #include "hostapi/values.h"
+#include "mvids.h"
 #include "scene/scene.h"
 #include "session.h"
 #include "support/host_fixture.h"
 
 namespace {
-
-constexpr int32_t kCubeId = 1023672;
-constexpr int32_t kHeightTagId = 1023823;
-constexpr int32_t kSmoothingTag = 5612;
-constexpr int32_t kCubeType = 5159;
-constexpr int32_t kPolygonType = 5100;
-constexpr int32_t kNullType = 5140;
-constexpr int32_t kDragMode = 2007;
-constexpr int32_t kDragFree = 2009;
-constexpr int32_t kClickMode = 2049;
-constexpr int32_t kClickShort = 2050;
-constexpr int32_t kPresetSize = 2017;
-constexpr int32_t kInsertMode = 2010;
-constexpr int32_t kInsertAsParent = 2014;
-constexpr int32_t kInsertAsChild = 2015;
-constexpr int32_t kAutoWeld = 2054;
-constexpr int32_t kCombineMode = 2097;
-constexpr int32_t kConnect = 2098;
-constexpr int32_t kBool0 = 2099;
-constexpr int32_t kBool1 = 2100;
-constexpr int32_t kQualifierCombine = 1;
 
 const HMat kTargetWorld{{10, 0, 20}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
 const HMat kChildWorld{{30, 5, 40}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
@@ -69,17 +51,17 @@ class Combine : public mvtest::LoadedModule {
   /// null child, a smoothing tag and the layer "Walls"; made through the
   /// host's scene so that no allocator call is counted.
   HNode* AddTarget() {
-    host::NodeBody* t = host::newObject(kPolygonType);
+    host::NodeBody* t = host::newObject(hostapi::HostObj_Polygon);
     t->name = "Floor";
     t->points = {{0, 0, 0}, {100, 0, 0}, {100, 0, 100}, {0, 0, 100}};
     t->polygons = {{0, 3, 2, 1}};
     host::insertTopLevel(&host::docOf(doc_), t, nullptr);
     host::setGlobalMatrix(t, kTargetWorld);
-    host::NodeBody* child = host::newObject(kNullType);
+    host::NodeBody* child = host::newObject(hostapi::HostObj_Null);
     child->name = "Marker";
     host::insertUnder(child, t, nullptr, true);
     host::setGlobalMatrix(child, kChildWorld);
-    host::attachTag(t, host::newTag(kSmoothingTag), nullptr, true);
+    host::attachTag(t, host::newTag(hostapi::HostTag_Smoothing), nullptr, true);
     host::SceneQuery q(host_);
     t->layer = host::LinkValue{};
     HNode* h = host::handleOf<HNode>(t);
@@ -89,14 +71,14 @@ class Combine : public mvtest::LoadedModule {
   }
 
   void SelectCube(int32_t mode, bool weld = false, int32_t insertMode = 2011) {
-    ASSERT_TRUE(host_.selectTool(kCubeId));
-    HSettings* s = host_.toolSettings(kCubeId);
-    Cfg_SetInt(s, kDragMode, kDragFree);
-    Cfg_SetInt(s, kClickMode, kClickShort);
-    Cfg_SetBool(s, kPresetSize, false);
-    Cfg_SetInt(s, kCombineMode, mode);
-    Cfg_SetBool(s, kAutoWeld, weld);
-    Cfg_SetInt(s, kInsertMode, insertMode);
+    ASSERT_TRUE(host_.selectTool(PluginId_Cube));
+    HSettings* s = host_.toolSettings(PluginId_Cube);
+    Cfg_SetInt(s, ToolDragMode, DragModeFree);
+    Cfg_SetInt(s, ToolClickMode, ClickModeShort);
+    Cfg_SetBool(s, ToolPresetSize, false);
+    Cfg_SetInt(s, ToolCombineMode, mode);
+    Cfg_SetBool(s, ToolAutoWeld, weld);
+    Cfg_SetInt(s, ToolInsertMode, insertMode);
   }
 
   void Click(HVec3 world) {
@@ -110,7 +92,7 @@ class Combine : public mvtest::LoadedModule {
   void DrawCube() {
     Click({-100, 0, -50});
     Click({200, 0, 150});
-    events_.qualifiers(kQualifierCombine);
+    events_.qualifiers(QualifierCombine);
     Click({200, 80, 150});
     events_.qualifiers(0);
   }
@@ -130,7 +112,7 @@ class Combine : public mvtest::LoadedModule {
     host::SceneQuery q(host_);
     HNode* t = q.find("Floor");
     ASSERT_NE(t, nullptr);
-    EXPECT_EQ(q.type(t), kPolygonType);
+    EXPECT_EQ(q.type(t), hostapi::HostObj_Polygon);
     EXPECT_EQ(q.parent(t), nullptr);
     EXPECT_EQ(q.points(t).size(), 4u);
     EXPECT_EQ(q.polygons(t).size(), 1u);
@@ -146,21 +128,21 @@ class Combine : public mvtest::LoadedModule {
 
 TEST_F(Combine, ConnectJoinsTheCubeIntoTheTargetInItsPlace) {
   AddTarget();
-  SelectCube(kConnect);
+  SelectCube(CombineModeConnect);
   DrawCube();
   host::SceneQuery q(host_);
-  EXPECT_EQ(CountType(kCubeType), 0) << "no stray primitive";
-  EXPECT_EQ(CountType(kNullType), 1) << "only the target's child; the holding nulls are gone";
+  EXPECT_EQ(CountType(hostapi::HostObj_Cube), 0) << "no stray primitive";
+  EXPECT_EQ(CountType(hostapi::HostObj_Null), 1) << "only the target's child; the holding nulls are gone";
   const auto top = q.topLevel();
   ASSERT_EQ(top.size(), 1u);
   HNode* r = top[0];
-  EXPECT_EQ(q.type(r), kPolygonType);
+  EXPECT_EQ(q.type(r), hostapi::HostObj_Polygon);
   EXPECT_EQ(q.name(r), "Floor");
   ExpectMat(q.globalMatrix(r), kTargetWorld);
   EXPECT_EQ(q.layerName(r), "Walls");
   EXPECT_EQ(q.active(), r);
-  EXPECT_NE(q.tag(r, kSmoothingTag), nullptr) << "the target's tag carried over";
-  EXPECT_EQ(q.tag(r, kHeightTagId), nullptr);
+  EXPECT_NE(q.tag(r, hostapi::HostTag_Smoothing), nullptr) << "the target's tag carried over";
+  EXPECT_EQ(q.tag(r, PluginId_HeightTag), nullptr);
   EXPECT_FALSE(host::approximateBoolean(r).has_value());
   ASSERT_EQ(q.children(r).size(), 1u);
   ExpectMat(q.globalMatrix(q.children(r)[0]), kChildWorld);
@@ -187,7 +169,7 @@ TEST_F(Combine, ConnectJoinsTheCubeIntoTheTargetInItsPlace) {
   // One undo brings the target back with its child, and the result goes.
   EXPECT_TRUE(q.undo());
   ExpectTargetAsItWas();
-  EXPECT_EQ(CountType(kPolygonType), 1);
+  EXPECT_EQ(CountType(hostapi::HostObj_Polygon), 1);
 }
 
 TEST_F(Combine, BooleanModesGiveTheApproximateResultWithTheTargetsName) {
@@ -195,7 +177,7 @@ TEST_F(Combine, BooleanModesGiveTheApproximateResultWithTheTargetsName) {
     int32_t mode;
     int32_t type;
   };
-  for (const Case c : {Case{kBool0, 0}, Case{kBool1, 1}}) {
+  for (const Case c : {Case{CombineModeBoolType0, 0}, Case{CombineModeBoolType1, 1}}) {
     SCOPED_TRACE(c.mode);
     host::resetSessionDocument();
     doc_ = host_.document();
@@ -203,7 +185,7 @@ TEST_F(Combine, BooleanModesGiveTheApproximateResultWithTheTargetsName) {
     SelectCube(c.mode);
     DrawCube();
     host::SceneQuery q(host_);
-    EXPECT_EQ(CountType(kCubeType), 0);
+    EXPECT_EQ(CountType(hostapi::HostObj_Cube), 0);
     EXPECT_EQ(CountType(1010865), 0) << "the boolean object is freed";
     const auto top = q.topLevel();
     ASSERT_EQ(top.size(), 1u);
@@ -221,13 +203,13 @@ TEST_F(Combine, BooleanModesGiveTheApproximateResultWithTheTargetsName) {
 
 TEST_F(Combine, AutoWeldSplitsTheTargetsBorderWhereACubeCornerLiesOnIt) {
   AddTarget();
-  SelectCube(kConnect, true);
+  SelectCube(CombineModeConnect, true);
   // A cube standing on the target whose corner (110, 0, 70) lies inside the
   // target's border edge x = 110 (world); the corner (60, 0, 20) meets
   // nothing; the shared corner (110, 0, 20) is welded onto the target's.
   Click({60, 0, 20});
   Click({110, 0, 70});
-  events_.qualifiers(kQualifierCombine);
+  events_.qualifiers(QualifierCombine);
   Click({110, 40, 70});
   events_.qualifiers(0);
   host::SceneQuery q(host_);
@@ -245,15 +227,15 @@ TEST_F(Combine, AutoWeldSplitsTheTargetsBorderWhereACubeCornerLiesOnIt) {
 }
 
 TEST_F(Combine, TargetInsertedUnderTheNewObjectComesBackToItsLevel) {
-  for (int32_t mode : {kInsertAsParent, kInsertAsChild}) {
+  for (int32_t mode : {InsertModeAsParent, InsertModeAsChild}) {
     SCOPED_TRACE(mode);
     host::resetSessionDocument();
     doc_ = host_.document();
     AddTarget();
-    SelectCube(kConnect, false, mode);
+    SelectCube(CombineModeConnect, false, mode);
     DrawCube();
     host::SceneQuery q(host_);
-    EXPECT_EQ(CountType(kCubeType), 0);
+    EXPECT_EQ(CountType(hostapi::HostObj_Cube), 0);
     const auto top = q.topLevel();
     ASSERT_EQ(top.size(), 1u);
     EXPECT_EQ(q.name(top[0]), "Floor");
@@ -263,16 +245,71 @@ TEST_F(Combine, TargetInsertedUnderTheNewObjectComesBackToItsLevel) {
   }
 }
 
+TEST_F(Combine, EveryUndoStepChangesTheSceneAndRedoBringsTheResultBackWithItsChildren) {
+  struct Case {
+    const char* what;
+    int32_t mode;
+    int32_t insertMode;
+  };
+  const Case cases[] = {{"connect, top level", CombineModeConnect, 2011},
+                        {"connect, as parent", CombineModeConnect, InsertModeAsParent},
+                        {"connect, as child", CombineModeConnect, InsertModeAsChild},
+                        {"boolean", CombineModeBoolType0, 2011}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host::resetSessionDocument();
+    doc_ = host_.document();
+    AddTarget();
+    SelectCube(c.mode, false, c.insertMode);
+    host::SceneQuery q(host_);
+    auto objects = [&] { return nlohmann::json::parse(q.sceneJson())["objects"].dump(); };
+    const std::string before = objects();
+    const size_t depthBefore = q.undoDepth();
+    DrawCube();
+    host_.deselectTool();
+    const std::string combined = objects();
+    ASSERT_EQ(CountType(hostapi::HostObj_Cube), 0);
+    const size_t steps = q.undoDepth() - depthBefore;
+
+    // The first undo gives the scene just before the combine: the target
+    // with its own points and child, and the new cube (where the insert mode
+    // put it); no later step is an empty one.
+    ASSERT_TRUE(q.undo());
+    EXPECT_EQ(CountType(hostapi::HostObj_Cube), 1);
+    if (c.insertMode == 2011) ExpectTargetAsItWas();
+    ASSERT_NE(q.find("Floor"), nullptr);
+    EXPECT_EQ(q.points(q.find("Floor")).size(), 4u);
+    EXPECT_NE(q.find("Marker"), nullptr);
+    std::string seen = objects();
+    for (size_t i = 1; i < steps; ++i) {
+      ASSERT_TRUE(q.undo());
+      const std::string now = objects();
+      EXPECT_NE(now, seen) << "undo step " << i + 1 << " of " << steps << " changes nothing";
+      seen = now;
+    }
+    EXPECT_EQ(seen, before);
+
+    for (size_t i = 0; i < steps; ++i) ASSERT_TRUE(q.redo());
+    EXPECT_EQ(objects(), combined);
+    const auto top = q.topLevel();
+    ASSERT_EQ(top.size(), 1u);
+    ASSERT_EQ(q.children(top[0]).size(), 1u) << "the target's child stays with the redone result";
+    EXPECT_EQ(q.name(q.children(top[0])[0]), "Marker");
+    ExpectMat(q.globalMatrix(q.children(top[0])[0]), kChildWorld);
+    EXPECT_TRUE(host_.errors().empty());
+  }
+}
+
 TEST_F(Combine, ActiveObjectOfAnotherTypeGetsAPlainCube) {
   host::SceneQuery q(host_);
-  HNode* n = q.addObject(kNullType, "Holder");
+  HNode* n = q.addObject(hostapi::HostObj_Null, "Holder");
   q.select(n);
-  SelectCube(kConnect);
+  SelectCube(CombineModeConnect);
   DrawCube();
-  ASSERT_EQ(CountType(kCubeType), 1);
+  ASSERT_EQ(CountType(hostapi::HostObj_Cube), 1);
   for (HNode* o : q.objects()) {
-    if (q.type(o) == kCubeType) {
-      EXPECT_NE(q.tag(o, kHeightTagId), nullptr);
+    if (q.type(o) == hostapi::HostObj_Cube) {
+      EXPECT_NE(q.tag(o, PluginId_HeightTag), nullptr);
     }
   }
 }
@@ -303,21 +340,21 @@ TEST_P(CombineFailure, LeavesTheTargetAndOnlyTheNewObject) {
   DrawCube();
   host::SceneQuery q(host_);
   ExpectTargetAsItWas();
-  EXPECT_EQ(CountType(kCubeType), 1);
-  EXPECT_EQ(CountType(kPolygonType), 1);
-  EXPECT_EQ(CountType(kNullType), 1);
+  EXPECT_EQ(CountType(hostapi::HostObj_Cube), 1);
+  EXPECT_EQ(CountType(hostapi::HostObj_Polygon), 1);
+  EXPECT_EQ(CountType(hostapi::HostObj_Null), 1);
   EXPECT_EQ(CountType(1010865), 0);
   EXPECT_EQ(q.topLevel().size(), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Injected, CombineFailure,
-    ::testing::Values(FailCase{"Obj_New", 2, kBool0, false},     // the boolean object
-                      FailCase{"Mdl_New", 1, kConnect, true},    // border selection's context
-                      FailCase{"Mdl_New", 3, kConnect, true},    // the weld's second context
-                      FailCase{"Mdl_Apply", 1, kConnect, true},  // the edge split
-                      FailCase{"Mdl_Apply", 2, kConnect, true},  // the weld
-                      FailCase{"Arr_New", 2, kConnect, false}),  // the join's array
+    ::testing::Values(FailCase{"Obj_New", 2, CombineModeBoolType0, false},     // the boolean object
+                      FailCase{"Mdl_New", 1, CombineModeConnect, true},    // border selection's context
+                      FailCase{"Mdl_New", 3, CombineModeConnect, true},    // the weld's second context
+                      FailCase{"Mdl_Apply", 1, CombineModeConnect, true},  // the edge split
+                      FailCase{"Mdl_Apply", 2, CombineModeConnect, true},  // the weld
+                      FailCase{"Arr_New", 2, CombineModeConnect, false}),  // the join's array
     [](const ::testing::TestParamInfo<FailCase>& param) {
       return std::string(param.param.op) + "_" + std::to_string(param.param.call);
     });

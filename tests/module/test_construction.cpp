@@ -13,15 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "../../runner/session.h"
 #include "host/dialogs.h"
 #include "host/host.h"
 #include "host/panel.h"
 #include "host/scenequery.h"
 #include "host/selections.h"
 #include "host/views.h"
-#include "../../runner/session.h"
 #include "hostapi/calls.h"
 #include "hostapi/ids.h"
+#include "mvids.h"
 #include "mvtool.h"
 #include "support/settings_support.h"
 
@@ -31,9 +32,6 @@ using host::ModalAction;
 using host::selections::Elements;
 using mvtest::StateOf;
 
-constexpr int32_t kCube = 1023672;
-constexpr int32_t kPlaneObject = 2006;
-constexpr int32_t kSnapWorkplane = 2040;
 constexpr const char* kGroup = "Construction Objects";
 
 void ExpectVec(const HVec3& v, const HVec3& want, const char* what) {
@@ -48,9 +46,9 @@ class ConstructionTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(host_.load(host::builtModulePath()));
     scope_ = std::make_unique<mvtest::TableScope>(host_.table());
-    ASSERT_TRUE(host_.selectTool(kCube));
-    settings_ = host_.toolSettings(kCube);
-    tool_ = mvtest::DragTool(host_, kCube);
+    ASSERT_TRUE(host_.selectTool(PluginId_Cube));
+    settings_ = host_.toolSettings(PluginId_Cube);
+    tool_ = mvtest::DragTool(host_, PluginId_Cube);
     panel_ = std::make_unique<host::Panel>(host_);
   }
   void TearDown() override {
@@ -96,7 +94,7 @@ class ConstructionTest : public ::testing::Test {
       for (HNode* c : q_.children(g)) out.push_back(q_.name(c));
     return out;
   }
-  HNode* Linked() { return Cfg_ReadLinkedObject(settings_, kPlaneObject, doc()); }
+  HNode* Linked() { return Cfg_ReadLinkedObject(settings_, ToolPlaneObject, doc()); }
   int LayersNamed(const std::string& name) {
     int n = 0;
     for (HNode* l : q_.layers()) n += q_.name(l) == name ? 1 : 0;
@@ -306,11 +304,11 @@ TEST_F(ConstructionTest, WorkPlaneSnappingComesBackOnBothAnswers) {
     StateOf(tool_).ClickState = ClickFootprintTaken;
     StateOf(tool_).PlanePick.PlanePickActive = 1;
     Snap_SwitchMode(false, doc(), hostapi::SnapMode_Workplane);
-    Cfg_SetBool(settings_, kSnapWorkplane, false);
+    Cfg_SetBool(settings_, ToolSnapWorkplane, false);
     if (create) NamePlane("P");
     else NamePlane({ModalAction::press(2111)});
     EXPECT_TRUE(Snap_ModeIsOn(doc(), hostapi::SnapMode_Workplane));
-    EXPECT_TRUE(Cfg_GetBool(settings_, kSnapWorkplane, false));
+    EXPECT_TRUE(Cfg_GetBool(settings_, ToolSnapWorkplane, false));
     EXPECT_EQ(tool_->State().WorkPlaneSnapSuspended, 0);
     EXPECT_EQ(tool_->State().PlanePick.PlanePickActive, 0);
     StateOf(tool_).ClickState = ClickIdle;

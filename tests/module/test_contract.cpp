@@ -13,29 +13,15 @@
 #include "hostapi/calls.h"
 #include "hostapi/ids.h"
 #include "hostapi/values.h"
+#include "mvids.h"
 
 namespace {
 
 // Setting IDs and values the checks read (the module's own header is not
 // used on purpose: these are the numbers the host and the descriptions see).
-constexpr int32_t kPlaneMode = 2000;
-constexpr int32_t kPlaneModeXZ = 2002;
-constexpr int32_t kPlaneModeXY = 2003;
-constexpr int32_t kPlaneObject = 2006;
-constexpr int32_t kSnapEnable = 2021;
-constexpr int32_t kSnapVertex = 2022;
-constexpr int32_t kSnapEdge = 2023;
-constexpr int32_t kSnapRadius = 2033;
-constexpr int32_t kSnapType = 2034;
-constexpr int32_t kQuantize = 2043;
-constexpr int32_t kInstanceReference = 3001;
-constexpr int32_t kCancelKey = 61723;
 constexpr int32_t kOtherKey = 'a';
 constexpr int32_t kStateFlags = 0x40000000;
-constexpr int32_t kCubeId = 1023672;
-constexpr int32_t kInstanceId = 1023779;
 /// Which snap settings the host stores: the document's own.
-constexpr int32_t kDocumentSnapSettings = -1;
 
 /// One row per tool class: what its contract operations do.
 struct ContractRow {
@@ -164,20 +150,20 @@ TEST_P(ToolContract, CommonOperations) {
     ASSERT_NE(settings, nullptr);
     Snap_SwitchMode(true, doc, hostapi::SnapMode_Vertex);
     Snap_SwitchMode(false, doc, hostapi::SnapMode_Edge);
-    Cfg_SetBool(settings, kSnapVertex, false);
-    Cfg_SetBool(settings, kSnapEdge, true);
+    Cfg_SetBool(settings, ToolSnapVertex, false);
+    Cfg_SetBool(settings, ToolSnapEdge, true);
     int notices = ResetNotices(h);
     int updates = h.updateRequests();
     ASSERT_TRUE(h.selectTool(row.pluginId));
     EXPECT_EQ(ResetNotices(h) - notices, row.resetNotifiesHost ? 1 : 0) << "activation resets";
     EXPECT_EQ(h.updateRequests() - updates, row.activationPostsUpdate ? 1 : 0);
-    EXPECT_EQ(Cfg_GetBool(settings, kSnapVertex, false), row.pullsSnapSettings);
-    EXPECT_EQ(Cfg_GetBool(settings, kSnapEdge, false), !row.pullsSnapSettings);
+    EXPECT_EQ(Cfg_GetBool(settings, ToolSnapVertex, false), row.pullsSnapSettings);
+    EXPECT_EQ(Cfg_GetBool(settings, ToolSnapEdge, false), !row.pullsSnapSettings);
 
     // --- Keys -------------------------------------------------------------
     notices = ResetNotices(h);
     updates = h.updateRequests();
-    EXPECT_FALSE(h.key(kCancelKey));
+    EXPECT_FALSE(h.key(CancelKeyCode));
     EXPECT_EQ(ResetNotices(h) - notices, row.resetNotifiesHost ? 1 : 0) << "the cancel key resets";
     EXPECT_EQ(h.updateRequests() - updates, row.keyPostsUpdate ? 1 : 0);
     notices = ResetNotices(h);
@@ -190,10 +176,10 @@ TEST_P(ToolContract, CommonOperations) {
     // --- Deactivation -----------------------------------------------------
     const HMat picked = Translation(10, 20, 30);
     Obj_SetGlobalMatrix(h.workPlane(), &picked);
-    Cfg_SetInt(settings, kPlaneMode, kPlaneModeXY);
-    Cfg_SetLink(settings, kPlaneObject, h.workPlane());
-    Cfg_SetLink(settings, kInstanceReference, h.workPlane());
-    ASSERT_NE(Cfg_ReadLinkHandle(settings, kPlaneObject), nullptr);
+    Cfg_SetInt(settings, ToolPlaneMode, PlaneModeXY);
+    Cfg_SetLink(settings, ToolPlaneObject, h.workPlane());
+    Cfg_SetLink(settings, InstanceReferenceObject, h.workPlane());
+    ASSERT_NE(Cfg_ReadLinkHandle(settings, ToolPlaneObject), nullptr);
     SetViewParamInt(view, hostapi::ViewParam_GridOverride, 1);
 
     notices = ResetNotices(h);
@@ -203,21 +189,21 @@ TEST_P(ToolContract, CommonOperations) {
         << "deactivation resets";
     const HMat identity{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     EXPECT_TRUE(SameMatrix(Obj_GetGlobalMatrix(h.workPlane()), row.releasesWorkPlane ? identity : picked));
-    EXPECT_EQ(Cfg_ReadLinkHandle(settings, kPlaneObject) == nullptr, row.releasesWorkPlane);
+    EXPECT_EQ(Cfg_ReadLinkHandle(settings, ToolPlaneObject) == nullptr, row.releasesWorkPlane);
     EXPECT_EQ(ViewParamInt(view, hostapi::ViewParam_GridOverride), row.releasesWorkPlane ? 0 : 1);
-    EXPECT_EQ(Cfg_GetInt(settings, kPlaneMode, 0), row.resetsPlaneMode ? kPlaneModeXZ : kPlaneModeXY);
+    EXPECT_EQ(Cfg_GetInt(settings, ToolPlaneMode, 0), row.resetsPlaneMode ? PlaneModeXZ : PlaneModeXY);
     // Only the instance tool also forgets its reference object.
-    EXPECT_EQ(Cfg_ReadLinkHandle(settings, kInstanceReference) == nullptr, row.pluginId == kInstanceId);
+    EXPECT_EQ(Cfg_ReadLinkHandle(settings, InstanceReferenceObject) == nullptr, row.pluginId == PluginId_Instance);
 
     // --- Deactivation without a document touches no document --------------
     Obj_SetGlobalMatrix(h.workPlane(), &picked);
-    Cfg_SetInt(settings, kPlaneMode, kPlaneModeXY);
+    Cfg_SetInt(settings, ToolPlaneMode, PlaneModeXY);
     ASSERT_TRUE(h.selectTool(row.pluginId));
     h.setDocumentless(true);
     h.deselectTool();
     h.setDocumentless(false);
     EXPECT_TRUE(SameMatrix(Obj_GetGlobalMatrix(h.workPlane()), picked));
-    EXPECT_EQ(Cfg_GetInt(settings, kPlaneMode, 0), kPlaneModeXY);
+    EXPECT_EQ(Cfg_GetInt(settings, ToolPlaneMode, 0), PlaneModeXY);
   }
   ExpectCleanUnload(h);
 }
@@ -257,13 +243,13 @@ TEST(ToolActivation, PullsTheHostSnapSettings) {
       Cfg_SetFloat(snap.get(), hostapi::SnapSetting_Radius, 10.0);
       Cfg_SetBool(snap.get(), hostapi::SnapSetting_QuantizeEnable, true);
       Cfg_SetInt(snap.get(), hostapi::SnapSetting_SnapType, c.hostType);
-      Snap_StoreSettings(doc, snap.get(), kDocumentSnapSettings);
-      ASSERT_TRUE(h.selectTool(kCubeId));
-      HSettings* s = h.toolSettings(kCubeId);
-      EXPECT_TRUE(Cfg_GetBool(s, kSnapEnable, false));
-      EXPECT_EQ(Cfg_GetInt(s, kSnapRadius, 0), 10);
-      EXPECT_TRUE(Cfg_GetBool(s, kQuantize, false));
-      EXPECT_EQ(Cfg_GetInt(s, kSnapType, 0), c.toolType);
+      Snap_StoreSettings(doc, snap.get(), SnapSettingsOfDocument);
+      ASSERT_TRUE(h.selectTool(PluginId_Cube));
+      HSettings* s = h.toolSettings(PluginId_Cube);
+      EXPECT_TRUE(Cfg_GetBool(s, ToolSnapEnable, false));
+      EXPECT_EQ(Cfg_GetInt(s, ToolSnapRadius, 0), 10);
+      EXPECT_TRUE(Cfg_GetBool(s, ToolQuantizeEnable, false));
+      EXPECT_EQ(Cfg_GetInt(s, ToolSnapType, 0), c.toolType);
       h.deselectTool();
     }
     ExpectCleanUnload(h);
@@ -277,17 +263,17 @@ TEST(ToolActivation, WithoutTheSnappingLibraryEverythingReadsOff) {
   ASSERT_TRUE(h.load(host::builtModulePath()));
   {
     TableScope scope(h.table());
-    HSettings* s = h.toolSettings(kCubeId);
-    Cfg_SetBool(s, kSnapEnable, true);
-    Cfg_SetBool(s, kSnapVertex, true);
-    Cfg_SetInt(s, kSnapRadius, 7);
-    Cfg_SetInt(s, kSnapType, 2037);
+    HSettings* s = h.toolSettings(PluginId_Cube);
+    Cfg_SetBool(s, ToolSnapEnable, true);
+    Cfg_SetBool(s, ToolSnapVertex, true);
+    Cfg_SetInt(s, ToolSnapRadius, 7);
+    Cfg_SetInt(s, ToolSnapType, 2037);
     // The pull never refuses: activation still succeeds.
-    ASSERT_TRUE(h.selectTool(kCubeId));
-    EXPECT_FALSE(Cfg_GetBool(s, kSnapEnable, true));
-    EXPECT_FALSE(Cfg_GetBool(s, kSnapVertex, true));
-    EXPECT_EQ(Cfg_GetInt(s, kSnapRadius, -1), 0);
-    EXPECT_EQ(Cfg_GetInt(s, kSnapType, 0), 2035);
+    ASSERT_TRUE(h.selectTool(PluginId_Cube));
+    EXPECT_FALSE(Cfg_GetBool(s, ToolSnapEnable, true));
+    EXPECT_FALSE(Cfg_GetBool(s, ToolSnapVertex, true));
+    EXPECT_EQ(Cfg_GetInt(s, ToolSnapRadius, -1), 0);
+    EXPECT_EQ(Cfg_GetInt(s, ToolSnapType, 0), 2035);
     // No work-plane object without the library: deactivation skips it.
     h.deselectTool();
   }

@@ -20,6 +20,7 @@
 #include "hostapi/calls.h"
 #include "hostapi/ids.h"
 #include "hostapi/values.h"
+#include "mvids.h"
 #include "scene/scene.h"
 #include "session.h"
 #include "support/host_fixture.h"
@@ -27,37 +28,7 @@
 namespace {
 
 // The numbers the host and the descriptions see.
-constexpr int32_t kCubeId = 1023672;
-constexpr int32_t kHeightTagId = 1023823;
-constexpr int32_t kSmoothingTag = 5612;
-constexpr int32_t kCubeType = 5159;
-constexpr int32_t kNullType = 5140;
-constexpr int32_t kCubeSize = 1100;
-constexpr int32_t kCubeSegX = 1102;
-constexpr int32_t kDragMode = 2007;
-constexpr int32_t kDragCentre = 2008;
-constexpr int32_t kDragFree = 2009;
-constexpr int32_t kInsertMode = 2010;
-constexpr int32_t kPresetSize = 2017;
-constexpr int32_t kSnapWorkplane = 2040;
-constexpr int32_t kClickMode = 2049;
-constexpr int32_t kClickShort = 2050;
-constexpr int32_t kClickLong = 2051;
-constexpr int32_t kLiveSizeY = 2046;
-constexpr int32_t kSeeThrough = 2048;
-constexpr int32_t kLayer = 2101;
-constexpr int32_t kPresetW = 3101, kPresetH = 3102, kPresetD = 3103;
-constexpr int32_t kAnchorCentre = 3104;
 constexpr int32_t kAnchorGrid0 = 3111;
-constexpr int32_t kMirror = 3114;
-constexpr int32_t kSegX = 3115;
-constexpr int32_t kPickHeight = 3121;
-constexpr int32_t kHeightField = 2092;
-constexpr int32_t kHeightSet = 2093;
-constexpr int32_t kCancelKey = 61723;
-constexpr int32_t kWorkplaneSnapMode = 440000127;
-constexpr int32_t kQualifierHeightDialog = 4;
-constexpr int32_t kQualifierAngleSnap = 2;
 constexpr double kTol = 1e-6;
 
 using host::Gesture;
@@ -74,13 +45,13 @@ struct CubeSeen {
 
 class CubeRoad : public mvtest::LoadedModule {
  protected:
-  HSettings* settings() { return host_.toolSettings(kCubeId); }
-  void select(int32_t dragMode = kDragFree, int32_t clickMode = kClickShort) {
-    ASSERT_TRUE(host_.selectTool(kCubeId));
-    Cfg_SetInt(settings(), kDragMode, dragMode);
-    Cfg_SetInt(settings(), kClickMode, clickMode);
-    Cfg_SetBool(settings(), kPresetSize, false);
-    Cfg_SetInt(settings(), kSegX, 1);
+  HSettings* settings() { return host_.toolSettings(PluginId_Cube); }
+  void select(int32_t dragMode = DragModeFree, int32_t clickMode = ClickModeShort) {
+    ASSERT_TRUE(host_.selectTool(PluginId_Cube));
+    Cfg_SetInt(settings(), ToolDragMode, dragMode);
+    Cfg_SetInt(settings(), ToolClickMode, clickMode);
+    Cfg_SetBool(settings(), ToolPresetSize, false);
+    Cfg_SetInt(settings(), CubeSegmentsX, 1);
   }
 
   HVec3 screen(HVec3 world) { return host::views::worldToScreen(view_, world); }
@@ -116,7 +87,7 @@ class CubeRoad : public mvtest::LoadedModule {
   }
   void collect(HNode* n, std::vector<HNode*>& out) {
     for (; n != nullptr; n = Node_Next(n)) {
-      if (Node_GetType(n) == kCubeType) out.push_back(n);
+      if (Node_GetType(n) == hostapi::HostObj_Cube) out.push_back(n);
       collect(Node_FirstChild(n), out);
     }
   }
@@ -126,18 +97,18 @@ class CubeRoad : public mvtest::LoadedModule {
     EXPECT_EQ(all.size(), 1u);
     if (all.size() != 1) return c;
     c.node = all[0];
-    c.size = Cfg_GetVector(Node_GetSettings(c.node), kCubeSize);
+    c.size = Cfg_GetVector(Node_GetSettings(c.node), Cube_Size);
     c.global = Obj_GetGlobalMatrix(c.node);
     hostapi::Text name;
     Node_GetName(c.node, name.get());
     c.name = name.str();
-    c.smoothing = Obj_FindTag(c.node, kSmoothingTag) != nullptr;
-    c.heightTag = Obj_FindTag(c.node, kHeightTagId) != nullptr;
+    c.smoothing = Obj_FindTag(c.node, hostapi::HostTag_Smoothing) != nullptr;
+    c.heightTag = Obj_FindTag(c.node, PluginId_HeightTag) != nullptr;
     c.layer = Node_GetLayer(c.node, doc_);
     return c;
   }
   HNode* addActiveNull(HNode* parent = nullptr) {
-    HNode* n = Obj_New(kNullType);
+    HNode* n = Obj_New(hostapi::HostObj_Null);
     Doc_AddObject(doc_, n, parent, nullptr, 0);
     Node_SetBit2(n);
     return n;
@@ -170,7 +141,7 @@ TEST_F(CubeRoad, ShortFreeClicksMakeTheCubeOfTheFootprintAndHeight) {
   EXPECT_TRUE(c.smoothing);
   EXPECT_TRUE(c.heightTag);
   EXPECT_EQ(c.name, "Cube#");
-  EXPECT_EQ(Cfg_GetInt(Node_GetSettings(c.node), kCubeSegX, 0), 1);
+  EXPECT_EQ(Cfg_GetInt(Node_GetSettings(c.node), Cube_SegmentsX, 0), 1);
 }
 
 TEST_F(CubeRoad, ShortFreeDragsTakeTheMiddleOfEachDraggedBox) {
@@ -186,7 +157,7 @@ TEST_F(CubeRoad, ShortFreeDragsTakeTheMiddleOfEachDraggedBox) {
 }
 
 TEST_F(CubeRoad, LongFreeTurnsTheFrameAlongTheFirstEdge) {
-  select(kDragFree, kClickLong);
+  select(DragModeFree, ClickModeLong);
   const double s = std::sqrt(0.5);
   const HVec3 a{0, 0, 0};
   const HVec3 b{200, 0, 200};                         // first edge at 45 degrees
@@ -207,7 +178,7 @@ TEST_F(CubeRoad, LongFreeTurnsTheFrameAlongTheFirstEdge) {
 }
 
 TEST_F(CubeRoad, CentreDragStandsTheCubeOnItsCentre) {
-  select(kDragCentre, kClickShort);
+  select(DragModeCenter, ClickModeShort);
   click({10, 0, 20});
   click({110, 0, 20});  // radius 100
   click({110, 70, 20});
@@ -243,15 +214,15 @@ TEST_F(CubeRoad, PresetPlacementAtTheCornerAnchorAndMirrored) {
   };
   for (const PresetCase& pc : cases) {
     SCOPED_TRACE(pc.name);
-    select(kDragCentre, kClickShort);
-    Cfg_SetBool(settings(), kPresetSize, true);
-    Cfg_SetBool(settings(), kPickHeight, false);
-    Cfg_SetFloat(settings(), kPresetW, 200);
-    Cfg_SetFloat(settings(), kPresetH, 200);
-    Cfg_SetFloat(settings(), kPresetD, 200);
-    Cfg_SetBool(settings(), kAnchorCentre, false);
+    select(DragModeCenter, ClickModeShort);
+    Cfg_SetBool(settings(), ToolPresetSize, true);
+    Cfg_SetBool(settings(), CubePickHeightFlag, false);
+    Cfg_SetFloat(settings(), CubePresetWidth, 200);
+    Cfg_SetFloat(settings(), CubePresetHeight, 200);
+    Cfg_SetFloat(settings(), CubePresetDepth, 200);
+    Cfg_SetBool(settings(), CubeAnchorCentre, false);
     Cfg_SetBool(settings(), kAnchorGrid0, true);
-    Cfg_SetBool(settings(), kMirror, pc.mirror);
+    Cfg_SetBool(settings(), CubeMirrorFlag, pc.mirror);
     for (HNode* n : cubes()) {
       Node_Remove(n);
       Node_FreeAndClear(&n);
@@ -264,12 +235,12 @@ TEST_F(CubeRoad, PresetPlacementAtTheCornerAnchorAndMirrored) {
 }
 
 TEST_F(CubeRoad, PresetWithPickedHeightTakesBaseThenHeight) {
-  select(kDragCentre, kClickShort);
-  Cfg_SetBool(settings(), kPresetSize, true);
-  Cfg_SetBool(settings(), kPickHeight, true);
-  Cfg_SetFloat(settings(), kPresetW, 200);
-  Cfg_SetFloat(settings(), kPresetD, 100);
-  Cfg_SetBool(settings(), kAnchorCentre, true);
+  select(DragModeCenter, ClickModeShort);
+  Cfg_SetBool(settings(), ToolPresetSize, true);
+  Cfg_SetBool(settings(), CubePickHeightFlag, true);
+  Cfg_SetFloat(settings(), CubePresetWidth, 200);
+  Cfg_SetFloat(settings(), CubePresetDepth, 100);
+  Cfg_SetBool(settings(), CubeAnchorCentre, true);
   // Off the camera's own upright plane, so the height ray meets the plane.
   click({100, 0, 0});
   EXPECT_TRUE(cubes().empty());
@@ -293,14 +264,14 @@ TEST_F(CubeRoad, InsertModesPutTheCubeInItsPlace) {
     host::resetSessionDocument();
     doc_ = host_.document();
     view_ = host_.activeView();
-    HNode* group = Obj_New(kNullType);
+    HNode* group = Obj_New(hostapi::HostObj_Null);
     Doc_AddObject(doc_, group, nullptr, nullptr, 0);
     HNode* active = addActiveNull(group);
     HMat place = Obj_GetGlobalMatrix(active);
     place.off = {5, 6, 7};
     Obj_SetGlobalMatrix(active, &place);
     select();
-    Cfg_SetInt(settings(), kInsertMode, row.mode);
+    Cfg_SetInt(settings(), ToolInsertMode, row.mode);
     click({0, 0, 0});
     click({100, 0, 100});
     click({100, 50, 100});
@@ -342,7 +313,7 @@ TEST_F(CubeRoad, LayerOfTheSettingsIsAssigned) {
   select();
   HNode* layer = Layer_New();
   Node_PlaceUnder(Doc_LayerListHead(doc_), layer, nullptr, nullptr);
-  Cfg_SetLink(settings(), kLayer, layer);
+  Cfg_SetLink(settings(), ToolLayer, layer);
   click({0, 0, 0});
   click({100, 0, 100});
   click({100, 50, 100});
@@ -355,7 +326,7 @@ TEST_F(CubeRoad, CancelKeyMidSequenceLeavesNoObject) {
   select();
   click({0, 0, 0});
   click({100, 0, 100});
-  EXPECT_FALSE(events_.key(kCancelKey));
+  EXPECT_FALSE(events_.key(CancelKeyCode));
   // After the reset the next two clicks start a new footprint.
   click({100, 0, 100});
   click({200, 0, 200});
@@ -392,13 +363,13 @@ TEST_F(CubeRoad, UndoRemovesTheCubeAndRedoBringsItBack) {
 
 TEST_F(CubeRoad, HoverShowsTheLiveSizeAndTheSeeThroughPreview) {
   select();
-  Cfg_SetBool(settings(), kSeeThrough, true);
+  Cfg_SetBool(settings(), ToolPreviewSeeThrough, true);
   click({0, 0, 0});
   click({100, 0, 100});
   hover({100, 75, 100});
   events_.redraw();
   hostapi::Text live;
-  Cfg_GetText(settings(), kLiveSizeY, live.get());
+  Cfg_GetText(settings(), ToolLiveSizeY, live.get());
   EXPECT_EQ(std::stod(live.str()), 75.0);
   const auto previews = host::views::entries(view_, "polygonObject");
   ASSERT_FALSE(previews.empty());
@@ -409,7 +380,7 @@ TEST_F(CubeRoad, HoverShowsTheLiveSizeAndTheSeeThroughPreview) {
 TEST_F(CubeRoad, AngleLabelOnlyWhileAngleSnapIsHeldAtTheFirstPoint) {
   select();
   click({0, 0, 0});
-  events_.qualifiers(kQualifierAngleSnap);
+  events_.qualifiers(QualifierAngleSnap);
   hover({100, 0, 0});
   events_.redraw();
   EXPECT_FALSE(host::views::entries(view_, "texturedPolygon").empty());
@@ -424,19 +395,19 @@ TEST_F(CubeRoad, AngleLabelOnlyWhileAngleSnapIsHeldAtTheFirstPoint) {
 class CubeRoadSnapping : public CubeRoad {
  protected:
   void selectWithWorkplaneSnapping() {
-    Snap_SwitchMode(true, doc_, kWorkplaneSnapMode);
+    Snap_SwitchMode(true, doc_, hostapi::SnapMode_Workplane);
     select();
-    Cfg_SetBool(settings(), kSnapWorkplane, true);
+    Cfg_SetBool(settings(), ToolSnapWorkplane, true);
   }
   void reachHeightStage() {
     click({0, 0, 0});
     click({100, 0, 100});
-    ASSERT_FALSE(Snap_ModeIsOn(doc_, kWorkplaneSnapMode)) << "suspended for the height stage";
-    ASSERT_FALSE(Cfg_GetBool(settings(), kSnapWorkplane, true));
+    ASSERT_FALSE(Snap_ModeIsOn(doc_, hostapi::SnapMode_Workplane)) << "suspended for the height stage";
+    ASSERT_FALSE(Cfg_GetBool(settings(), ToolSnapWorkplane, true));
   }
   void expectSnappingBack() {
-    EXPECT_TRUE(Snap_ModeIsOn(doc_, kWorkplaneSnapMode));
-    EXPECT_TRUE(Cfg_GetBool(settings(), kSnapWorkplane, false));
+    EXPECT_TRUE(Snap_ModeIsOn(doc_, hostapi::SnapMode_Workplane));
+    EXPECT_TRUE(Cfg_GetBool(settings(), ToolSnapWorkplane, false));
   }
 };
 
@@ -444,18 +415,18 @@ TEST_F(CubeRoadSnapping, HeightDialogTypedHeightAndSetCreateAtOnce) {
   selectWithWorkplaneSnapping();
   reachHeightStage();
   const HMat planeBefore = Obj_GetGlobalMatrix(host_.workPlane());
-  events_.qualifiers(kQualifierHeightDialog);
+  events_.qualifiers(QualifierHeightDialog);
   hover({100, 30, 100});
-  const std::optional<host::DialogInfo> shown = dialogs_.shown(kCubeId);
+  const std::optional<host::DialogInfo> shown = dialogs_.shown(PluginId_Cube);
   ASSERT_TRUE(shown.has_value());
-  ASSERT_TRUE(dialogs_.set(kHeightField, 120.0));
-  ASSERT_TRUE(dialogs_.press(kHeightSet));
+  ASSERT_TRUE(dialogs_.set(HeightValueField, 120.0));
+  ASSERT_TRUE(dialogs_.press(HeightSetButton));
   events_.qualifiers(0);
   const CubeSeen c = only();
   ExpectVec(c.size, {100, 120, 100});
   ExpectVec(c.global.off, {50, 60, 50});
   EXPECT_TRUE(c.heightTag);
-  EXPECT_FALSE(dialogs_.shown(kCubeId).has_value());
+  EXPECT_FALSE(dialogs_.shown(PluginId_Cube).has_value());
   const HMat planeAfter = Obj_GetGlobalMatrix(host_.workPlane());
   ExpectVec(planeAfter.off, planeBefore.off);
   ExpectVec(planeAfter.v2, planeBefore.v2);
@@ -477,7 +448,7 @@ TEST_F(CubeRoadSnapping, WorkPlaneSnappingComesBackByEveryEndingPath) {
     reachHeightStage();
     switch (path.end) {
       case End::Creation: click({100, 50, 100}); break;
-      case End::CancelKey: events_.key(kCancelKey); break;
+      case End::CancelKey: events_.key(CancelKeyCode); break;
       case End::Deactivation: host_.deselectTool(); break;
     }
     expectSnappingBack();

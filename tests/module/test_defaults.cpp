@@ -20,6 +20,7 @@
 #include "host/panel.h"
 #include "hostapi/calls.h"
 #include "hostapi/ids.h"
+#include "mvids.h"
 #include "scene/scene.h"
 #include "support/settings_support.h"
 
@@ -27,14 +28,7 @@ namespace {
 
 using mvtest::TableScope;
 
-constexpr int32_t kCube = 1023672;
-constexpr int32_t kCone = 1023754;
-constexpr int32_t kCylinder = 1023755;
-constexpr int32_t kSphere = 1023752;
-constexpr int32_t kTorus = 1023775;
-constexpr int32_t kTube = 1023776;
 constexpr int32_t kIdent = hostapi::FourCC("temp");
-constexpr int32_t kVersionKey = 999;
 
 namespace fs = std::filesystem;
 
@@ -73,27 +67,27 @@ struct ToolFile {
 
 const std::vector<ToolFile>& ToolFiles() {
   static const std::vector<ToolFile> files = {
-      {"cube", kCube, "cube.dat",
+      {"cube", PluginId_Cube, "cube.dat",
        Join({{3101, Kind::Real, 200}, {3102, Kind::Real, 200}, {3103, Kind::Real, 200}, {3104, Kind::Anchor, 4},
              {3115, Kind::Int, 1}, {3116, Kind::Int, 1}, {3117, Kind::Int, 1}, {3120, Kind::Real, 0}},
             {{2097, Kind::Int, 2098}, {3121, Kind::Bool, 0}, {2103, Kind::Bool, 0}, {2107, Kind::Bool, 0}})},
-      {"cone", kCone, "cone.dat",
+      {"cone", PluginId_Cone, "cone.dat",
        Join({{3121, Kind::Real, 100}, {3122, Kind::Real, 200}, {3131, Kind::Anchor, 4}, {3135, Kind::Int, 8},
              {3136, Kind::Int, 24}, {3134, Kind::Real, 0}, {3137, Kind::Bool, 1}},
             kTail)},
-      {"cylinder", kCylinder, "cylinder.dat",
+      {"cylinder", PluginId_Cylinder, "cylinder.dat",
        Join({{3121, Kind::Real, 50}, {3122, Kind::Real, 200}, {3131, Kind::Anchor, 4}, {3134, Kind::Int, 1},
              {3135, Kind::Int, 24}, {3136, Kind::Bool, 1}, {3139, Kind::Real, 0}},
             kTail)},
-      {"sphere", kSphere, "sphere.dat",
+      {"sphere", PluginId_Sphere, "sphere.dat",
        Join({{3201, Kind::Real, 100}, {3210, Kind::Anchor, 4}, {3213, Kind::Int, 3214}, {3220, Kind::Int, 24},
              {3222, Kind::Real, 0}},
             kTail)},
-      {"torus", kTorus, "torus.dat",
+      {"torus", PluginId_Torus, "torus.dat",
        Join({{3211, Kind::Real, 200}, {3212, Kind::Real, 50}, {3221, Kind::Bool, 1}, {3224, Kind::Int, 24},
              {3225, Kind::Int, 18}, {3228, Kind::Real, 0}},
             kTail)},
-      {"tube", kTube, "tube.dat",
+      {"tube", PluginId_Tube, "tube.dat",
        Join({{3222, Kind::Real, 200}, {3223, Kind::Real, 100}, {3221, Kind::Real, 50}, {3232, Kind::Anchor, 4},
              {3236, Kind::Int, 24}, {3237, Kind::Int, 1}, {3238, Kind::Int, 1}, {3240, Kind::Real, 0}},
             kTail)},
@@ -120,7 +114,7 @@ host::Value ValueOf(const FileKey& k) {
 host::Container FactoryContainer(const ToolFile& f, const std::string& version) {
   host::Container c;
   for (const FileKey& k : f.keys) c.set(k.key, ValueOf(k));
-  c.set(kVersionKey, version);
+  c.set(DefaultsVersionKey, version);
   return c;
 }
 
@@ -168,8 +162,8 @@ void ExpectFactoryFile(const ToolFile& f, const host::Container& c, const std::s
         break;
     }
   }
-  EXPECT_EQ(c.entries.back().first, kVersionKey);
-  EXPECT_EQ(c.getText(kVersionKey), version);
+  EXPECT_EQ(c.entries.back().first, DefaultsVersionKey);
+  EXPECT_EQ(c.getText(DefaultsVersionKey), version);
 }
 
 // ===== First start ==========================================================
@@ -216,19 +210,16 @@ TEST(DefaultsFiles, FirstStartMakesTheFolderAndWritesTheFactoryFiles) {
 
 TEST(DefaultsFiles, WithoutADocumentTheFileIsLoadedButNothingIsPushed) {
   mvtest::TempPrefs prefs;
-  host::Host h(mvtest::OptionsFor(prefs));
-  ASSERT_TRUE(h.load(host::builtModulePath()));
-  {
-    TableScope scope(h.table());
-    h.setDocumentless(true);
-    const int updates = h.updateRequests();
-    HSettings* s = h.toolSettings(kCube);
-    EXPECT_TRUE(fs::is_regular_file(prefs.file("cube.dat")));
-    EXPECT_EQ(Cfg_GetFloat(s, 3101, 0), 200.0);
-    EXPECT_EQ(h.updateRequests(), updates) << "no snap flags pushed";
-    h.setDocumentless(false);
-  }
-  mvtest::ExpectCleanUnload(h);
+  mvtest::LoadedWithPrefs module(prefs);
+  ASSERT_TRUE(module.loaded());
+  host::Host& h = module.h;
+  h.setDocumentless(true);
+  const int updates = h.updateRequests();
+  HSettings* s = h.toolSettings(PluginId_Cube);
+  EXPECT_TRUE(fs::is_regular_file(prefs.file("cube.dat")));
+  EXPECT_EQ(Cfg_GetFloat(s, 3101, 0), 200.0);
+  EXPECT_EQ(h.updateRequests(), updates) << "no snap flags pushed";
+  h.setDocumentless(false);
 }
 
 // ===== Save and load ========================================================
@@ -240,7 +231,7 @@ TEST(DefaultsFiles, SavedValuesComeBackAtTheNextStart) {
     ASSERT_TRUE(h.load(host::builtModulePath()));
     {
       TableScope scope(h.table());
-      ASSERT_TRUE(h.selectTool(kCube));
+      ASSERT_TRUE(h.selectTool(PluginId_Cube));
       host::Panel panel(h);
       const struct {
         int32_t id;
@@ -256,7 +247,7 @@ TEST(DefaultsFiles, SavedValuesComeBackAtTheNextStart) {
         ASSERT_TRUE(isButton ? panel.press(c.id) : panel.set(c.id, c.value))
             << c.id << ": " << panel.lastRefusal();
       }
-      HSettings* s = h.toolSettings(kCube);
+      HSettings* s = h.toolSettings(PluginId_Cube);
       Cfg_SetBool(s, 2021, false);  // snap settings are not stored
       Cfg_SetBool(s, 2107, true);
 
@@ -277,7 +268,7 @@ TEST(DefaultsFiles, SavedValuesComeBackAtTheNextStart) {
 
   const host::Container saved = ReadFile(prefs.file("cube.dat"));
   EXPECT_EQ(saved.getInt(3104, -1), 6) << "toggle 3112 is index 6";
-  EXPECT_EQ(saved.entries.back().first, kVersionKey);
+  EXPECT_EQ(saved.entries.back().first, DefaultsVersionKey);
 
   host::Host h(mvtest::OptionsFor(prefs));
   ASSERT_TRUE(h.load(host::builtModulePath()));
@@ -285,8 +276,8 @@ TEST(DefaultsFiles, SavedValuesComeBackAtTheNextStart) {
     TableScope scope(h.table());
     // The snap settings come from the host, not from the file.
     host::docOf(h.document()).snap.enabled = true;
-    ASSERT_TRUE(h.selectTool(kCube));
-    HSettings* s = h.toolSettings(kCube);
+    ASSERT_TRUE(h.selectTool(PluginId_Cube));
+    HSettings* s = h.toolSettings(PluginId_Cube);
     EXPECT_EQ(Cfg_GetFloat(s, 2091, 0), 0.5);
     EXPECT_EQ(Cfg_GetInt(s, 2049, 0), 2050) << "the centre drag forced the short clicks before the save";
     EXPECT_EQ(Cfg_GetInt(s, 2010, 0), 2013);
@@ -321,35 +312,32 @@ TEST(DefaultsFiles, SavedValuesComeBackAtTheNextStart) {
 // Rule 6: one press saves once, whichever way the host delivers it.
 TEST(DefaultsFiles, OnePressSavesOnce) {
   mvtest::TempPrefs prefs;
-  host::Host h(mvtest::OptionsFor(prefs));
-  ASSERT_TRUE(h.load(host::builtModulePath()));
-  {
-    TableScope scope(h.table());
-    ASSERT_TRUE(h.selectTool(kCube));
-    HSettings* s = h.toolSettings(kCube);
-    DescriptionToolData* tool = h.tool(kCube);
-    host::Panel panel(h);
-    panel.build();
+  mvtest::LoadedWithPrefs module(prefs);
+  ASSERT_TRUE(module.loaded());
+  host::Host& h = module.h;
+  ASSERT_TRUE(h.selectTool(PluginId_Cube));
+  HSettings* s = h.toolSettings(PluginId_Cube);
+  DescriptionToolData* tool = h.tool(PluginId_Cube);
+  host::Panel panel(h);
+  panel.build();
 
-    // The parameter write and the command message of the same press.
-    const HDescId button{{2094, 0, 0}, 1};
-    hostapi::Variant value;
-    int32_t flags = 0;
-    tool->WriteToolParameter(h.document(), s, &button, value.get(), flags);
-    HDescId command = button;
-    EXPECT_TRUE(tool->OnToolMessage(h.document(), s, hostapi::MsgCommand, &command));
-    EXPECT_EQ(h.messageBoxes().size(), 1u);
+  // The parameter write and the command message of the same press.
+  const HDescId button{{2094, 0, 0}, 1};
+  hostapi::Variant value;
+  int32_t flags = 0;
+  tool->WriteToolParameter(h.document(), s, &button, value.get(), flags);
+  HDescId command = button;
+  EXPECT_TRUE(tool->OnToolMessage(h.document(), s, hostapi::MsgCommand, &command));
+  EXPECT_EQ(h.messageBoxes().size(), 1u);
 
-    // Presses through the panel (each followed by a build), or commands
-    // alone, each save.
-    ASSERT_TRUE(panel.press(2094));
-    EXPECT_EQ(h.messageBoxes().size(), 2u);
-    EXPECT_TRUE(panel.command(2094));
-    EXPECT_EQ(h.messageBoxes().size(), 3u);
-    EXPECT_TRUE(panel.command(2094));
-    EXPECT_EQ(h.messageBoxes().size(), 4u);
-  }
-  mvtest::ExpectCleanUnload(h);
+  // Presses through the panel (each followed by a build), or commands
+  // alone, each save.
+  ASSERT_TRUE(panel.press(2094));
+  EXPECT_EQ(h.messageBoxes().size(), 2u);
+  EXPECT_TRUE(panel.command(2094));
+  EXPECT_EQ(h.messageBoxes().size(), 3u);
+  EXPECT_TRUE(panel.command(2094));
+  EXPECT_EQ(h.messageBoxes().size(), 4u);
 }
 
 struct BlockedCase {
@@ -373,9 +361,9 @@ TEST(DefaultsFiles, AFailedSaveShowsNoMessage) {
     ASSERT_TRUE(h.load(host::builtModulePath()));
     {
       TableScope scope(h.table());
-      ASSERT_TRUE(h.selectTool(kCube));
+      ASSERT_TRUE(h.selectTool(PluginId_Cube));
       // Nothing could be read: the factory values are in the settings.
-      EXPECT_EQ(Cfg_GetFloat(h.toolSettings(kCube), 3101, 0), 200.0);
+      EXPECT_EQ(Cfg_GetFloat(h.toolSettings(PluginId_Cube), 3101, 0), 200.0);
       host::Panel panel(h);
       ASSERT_TRUE(panel.press(2094)) << panel.lastRefusal();
       EXPECT_TRUE(h.messageBoxes().empty());
@@ -454,8 +442,8 @@ TEST(DefaultsFiles, ANewModuleVersionReplacesTheStoredValues) {
     {
       TableScope scope(h.table());
       ASSERT_EQ(mvtest::ResourceText(10032), c.moduleVersion);
-      ASSERT_TRUE(h.selectTool(kCube));
-      EXPECT_EQ(Cfg_GetFloat(h.toolSettings(kCube), 3101, 0), 200.0);
+      ASSERT_TRUE(h.selectTool(PluginId_Cube));
+      EXPECT_EQ(Cfg_GetFloat(h.toolSettings(PluginId_Cube), 3101, 0), 200.0);
     }
     mvtest::ExpectCleanUnload(h);
     ExpectFactoryFile(CubeFile(), ReadFile(prefs.file("cube.dat")), c.moduleVersion);
@@ -493,10 +481,10 @@ TEST(DefaultsFiles, TheAnchorIndexSwitchesItsToggleOn) {
     ASSERT_TRUE(h.load(host::builtModulePath()));
     {
       TableScope scope(h.table());
-      HSettings* s = h.toolSettings(kCube);
+      HSettings* s = h.toolSettings(PluginId_Cube);
       for (int32_t a : others) EXPECT_EQ(Cfg_GetBool(s, a, false), a == c.toggleOn) << a;
       EXPECT_TRUE(Cfg_GetBool(s, 3104, false)) << "the centre toggle keeps its value";
-      EXPECT_EQ(mvtest::DragTool(h, kCube)->State().CurrentAnchor, 3104);
+      EXPECT_EQ(mvtest::DragTool(h, PluginId_Cube)->State().CurrentAnchor, 3104);
     }
     mvtest::ExpectCleanUnload(h);
   }
@@ -504,22 +492,19 @@ TEST(DefaultsFiles, TheAnchorIndexSwitchesItsToggleOn) {
 
 TEST(DefaultsFiles, ViewGridValueASurvivesALoadAndIsResetByTheFactoryValues) {
   mvtest::TempPrefs prefs;
-  host::Host h(mvtest::OptionsFor(prefs));
-  ASSERT_TRUE(h.load(host::builtModulePath()));
-  {
-    TableScope scope(h.table());
-    HSettings* s = h.toolSettings(kCube);
-    DescriptionToolData* tool = h.tool(kCube);
-    ASSERT_TRUE(fs::is_regular_file(prefs.file("cube.dat")));
-    Cfg_SetInt(s, 2059, 55);
-    tool->InitToolDefaults(h.document(), s);
-    EXPECT_EQ(Cfg_GetInt(s, 2059, 0), 55) << "the file does not hold it";
+  mvtest::LoadedWithPrefs module(prefs);
+  ASSERT_TRUE(module.loaded());
+  host::Host& h = module.h;
+  HSettings* s = h.toolSettings(PluginId_Cube);
+  DescriptionToolData* tool = h.tool(PluginId_Cube);
+  ASSERT_TRUE(fs::is_regular_file(prefs.file("cube.dat")));
+  Cfg_SetInt(s, 2059, 55);
+  tool->InitToolDefaults(h.document(), s);
+  EXPECT_EQ(Cfg_GetInt(s, 2059, 0), 55) << "the file does not hold it";
 
-    WriteFile(prefs.file("cube.dat"), FactoryContainer(CubeFile(), "another version"));
-    tool->InitToolDefaults(h.document(), s);
-    EXPECT_EQ(Cfg_GetInt(s, 2059, 0), 100);
-  }
-  mvtest::ExpectCleanUnload(h);
+  WriteFile(prefs.file("cube.dat"), FactoryContainer(CubeFile(), "another version"));
+  tool->InitToolDefaults(h.document(), s);
+  EXPECT_EQ(Cfg_GetInt(s, 2059, 0), 100);
 }
 
 // ===== Damaged files (rule 5) ===============================================
@@ -578,8 +563,8 @@ TEST(DefaultsFiles, AFileThatDoesNotDecodeReadsAsMissing) {
     ASSERT_TRUE(h.load(host::builtModulePath()));
     {
       TableScope scope(h.table());
-      ASSERT_TRUE(h.selectTool(kCube));
-      EXPECT_EQ(Cfg_GetFloat(h.toolSettings(kCube), 3101, 0), 200.0);
+      ASSERT_TRUE(h.selectTool(PluginId_Cube));
+      EXPECT_EQ(Cfg_GetFloat(h.toolSettings(PluginId_Cube), 3101, 0), 200.0);
     }
     mvtest::ExpectCleanUnload(h);
     ExpectFactoryFile(CubeFile(), ReadFile(prefs.file("cube.dat")), version);
@@ -642,7 +627,7 @@ TEST(DefaultsFiles, ABadValueKeepsItsFactoryValueAndTheRestLoads) {
     ASSERT_TRUE(h.load(host::builtModulePath()));
     {
       TableScope scope(h.table());
-      HSettings* s = h.toolSettings(kCube);
+      HSettings* s = h.toolSettings(PluginId_Cube);
       // Before the tool pushes anything else into its settings.
       if (const double* r = std::get_if<double>(&c.factory)) {
         EXPECT_EQ(Cfg_GetFloat(s, c.key, -1), *r);

@@ -20,48 +20,26 @@
 #include "hostapi/ids.h"
 #include "hostapi/values.h"
 #include "mvheighttag.h"
+#include "mvids.h"
 #include "scene/scene.h"
 
 namespace {
 
 // The numbers the host and the tag description see (on purpose not taken
 // from the module's own headers).
-constexpr int32_t kHeightTagId = 1023823;
-constexpr int32_t kLockX = 4241;
-constexpr int32_t kLockY = 4242;
-constexpr int32_t kLockZ = 4240;
-constexpr int32_t kSideX = 4237;
-constexpr int32_t kSideY = 4238;
-constexpr int32_t kSideZ = 4239;
 constexpr int32_t kPlus[3] = {4230, 4232, 4234};
 constexpr int32_t kMinus[3] = {4231, 4233, 4235};
-constexpr int32_t kLocks[3] = {kLockX, kLockY, kLockZ};
-constexpr int32_t kSides[3] = {kSideX, kSideY, kSideZ};
+constexpr int32_t kLocks[3] = {FaceLockX, FaceLockY, FaceLockZ};
+constexpr int32_t kSides[3] = {AnchorSideX, AnchorSideY, AnchorSideZ};
 
 constexpr int32_t kOrientation = 1300;
-constexpr int32_t kCubeSize = 1100;
-constexpr int32_t kSphereRadius = 1110;
-constexpr int32_t kPlatonicRadius = 1120;
-constexpr int32_t kConeBottomRadius = 1131;
-constexpr int32_t kConeHeight = 1132;
-constexpr int32_t kTorusRing = 1150;
-constexpr int32_t kTorusPipe = 1151;
 constexpr int32_t kDiscOuter = 1161;
-constexpr int32_t kTubeOuter = 1170;
-constexpr int32_t kTubeHeight = 1172;
 constexpr int32_t kFigureHeight = 1210;
-constexpr int32_t kPyramidSize = 1220;
 constexpr int32_t kPlaneWidth = 1230;
 constexpr int32_t kPlaneDepth = 1231;
 constexpr int32_t kReliefSize = 1260;
 constexpr int32_t kPolyWidth = 1270;
 constexpr int32_t kPolyHeight = 1271;
-constexpr int32_t kCylinderRadius = 5000;
-constexpr int32_t kCylinderHeight = 5005;
-constexpr int32_t kOilTankRadius = 5100;
-constexpr int32_t kOilTankHeight = 5102;
-constexpr int32_t kCapsuleRadius = 5200;
-constexpr int32_t kCapsuleHeight = 5201;
 
 constexpr double kTol = 1e-9;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -117,7 +95,7 @@ class HeightTagTest : public ::testing::Test {
 
   /// A free-standing height tag element, freed at the end of the test.
   HNode* NewTag() {
-    HNode* t = Tag_New(kHeightTagId);
+    HNode* t = Tag_New(PluginId_HeightTag);
     EXPECT_NE(t, nullptr);
     owned_.push_back(t);
     return t;
@@ -128,16 +106,16 @@ class HeightTagTest : public ::testing::Test {
 
   static void SetLocks(HNode* tag, bool x, bool y, bool z) {
     HSettings* s = Node_GetSettings(tag);
-    Cfg_SetBool(s, kLockX, x);
-    Cfg_SetBool(s, kLockY, y);
-    Cfg_SetBool(s, kLockZ, z);
+    Cfg_SetBool(s, FaceLockX, x);
+    Cfg_SetBool(s, FaceLockY, y);
+    Cfg_SetBool(s, FaceLockZ, z);
   }
 
   static void SetSides(HNode* tag, int32_t x, int32_t y, int32_t z) {
     HSettings* s = Node_GetSettings(tag);
-    Cfg_SetInt(s, kSideX, x);
-    Cfg_SetInt(s, kSideY, y);
-    Cfg_SetInt(s, kSideZ, z);
+    Cfg_SetInt(s, AnchorSideX, x);
+    Cfg_SetInt(s, AnchorSideY, y);
+    Cfg_SetInt(s, AnchorSideZ, z);
   }
 
   static Vector3 Position(HNode* o) { return FromHost(Obj_GetGlobalMatrix(o)).off; }
@@ -214,34 +192,34 @@ struct ExtentRow {
 };
 
 const ExtentRow kExtents[] = {
-    {"cube", 5159, -1, {}, {{kCubeSize, {200, 100, 50}}}, {200, 100, 50}, {1, 1, 1}},
-    {"cube turned (ignored)", 5159, 0, {}, {{kCubeSize, {200, 100, 50}}}, {200, 100, 50}, {1, 1, 1}},
-    {"sphere", 5160, 2, {{kSphereRadius, 100}}, {}, {0, 200, 0}, {0, 1, 0}},
-    {"sphere along X", 5160, 0, {{kSphereRadius, 100}}, {}, {0, 200, 0}, {0, 1, 0}},
-    {"platonic", 5161, 2, {{kPlatonicRadius, 80}}, {}, {0, 160, 0}, {0, 1, 0}},
-    {"cone along Y", 5162, 2, {{kConeHeight, 300}, {kConeBottomRadius, 100}}, {}, {200, 300, 0}, {2, 1, 0}},
-    {"cone along -Y", 5162, 3, {{kConeHeight, 300}, {kConeBottomRadius, 100}}, {}, {200, 300, 0}, {2, 1, 0}},
-    {"cone along X", 5162, 0, {{kConeHeight, 300}, {kConeBottomRadius, 100}}, {}, {300, 200, 0}, {1, 2, 0}},
-    {"cone along Z", 5162, 4, {{kConeHeight, 300}, {kConeBottomRadius, 100}}, {}, {200, 0, 300}, {0, 2, 1}},
-    {"cone orientation 6", 5162, 6, {{kConeHeight, 300}, {kConeBottomRadius, 100}}, {}, {300, 200, 0}, {1, 2, 0}},
-    {"torus along Y", 5163, 2, {{kTorusRing, 200}, {kTorusPipe, 50}}, {}, {500, 100, 0}, {2, 1, 0}},
-    {"torus along X", 5163, 1, {{kTorusRing, 200}, {kTorusPipe, 50}}, {}, {100, 500, 0}, {1, 2, 0}},
-    {"torus along Z", 5163, 5, {{kTorusRing, 200}, {kTorusPipe, 50}}, {}, {500, 0, 100}, {0, 2, 1}},
+    {"cube", 5159, -1, {}, {{Cube_Size, {200, 100, 50}}}, {200, 100, 50}, {1, 1, 1}},
+    {"cube turned (ignored)", 5159, 0, {}, {{Cube_Size, {200, 100, 50}}}, {200, 100, 50}, {1, 1, 1}},
+    {"sphere", 5160, 2, {{Sphere_Radius, 100}}, {}, {0, 200, 0}, {0, 1, 0}},
+    {"sphere along X", 5160, 0, {{Sphere_Radius, 100}}, {}, {0, 200, 0}, {0, 1, 0}},
+    {"platonic", 5161, 2, {{Platonic_Radius, 80}}, {}, {0, 160, 0}, {0, 1, 0}},
+    {"cone along Y", 5162, 2, {{Cone_Height, 300}, {Cone_BottomRadius, 100}}, {}, {200, 300, 0}, {2, 1, 0}},
+    {"cone along -Y", 5162, 3, {{Cone_Height, 300}, {Cone_BottomRadius, 100}}, {}, {200, 300, 0}, {2, 1, 0}},
+    {"cone along X", 5162, 0, {{Cone_Height, 300}, {Cone_BottomRadius, 100}}, {}, {300, 200, 0}, {1, 2, 0}},
+    {"cone along Z", 5162, 4, {{Cone_Height, 300}, {Cone_BottomRadius, 100}}, {}, {200, 0, 300}, {0, 2, 1}},
+    {"cone orientation 6", 5162, 6, {{Cone_Height, 300}, {Cone_BottomRadius, 100}}, {}, {300, 200, 0}, {1, 2, 0}},
+    {"torus along Y", 5163, 2, {{Torus_RingRadius, 200}, {Torus_PipeRadius, 50}}, {}, {500, 100, 0}, {2, 1, 0}},
+    {"torus along X", 5163, 1, {{Torus_RingRadius, 200}, {Torus_PipeRadius, 50}}, {}, {100, 500, 0}, {1, 2, 0}},
+    {"torus along Z", 5163, 5, {{Torus_RingRadius, 200}, {Torus_PipeRadius, 50}}, {}, {500, 0, 100}, {0, 2, 1}},
     {"disc along X", 5164, 0, {{kDiscOuter, 150}}, {}, {0, 300, 0}, {0, 1, 0}},
     {"disc along Y", 5164, 2, {{kDiscOuter, 150}}, {}, {300, 0, 0}, {1, 0, 0}},
     {"disc along Z", 5164, 4, {{kDiscOuter, 150}}, {}, {300, 0, 0}, {1, 0, 0}},
-    {"tube along -Y", 5165, 3, {{kTubeHeight, 250}, {kTubeOuter, 120}}, {}, {240, 250, 0}, {2, 1, 0}},
+    {"tube along -Y", 5165, 3, {{Tube_Height, 250}, {Tube_Radius1, 120}}, {}, {240, 250, 0}, {2, 1, 0}},
     {"figure", 5166, -1, {{kFigureHeight, 600}}, {}, {0, 600, 0}, {1, 1, 1}},
-    {"pyramid along X", 5167, 0, {}, {{kPyramidSize, {100, 200, 300}}}, {200, 100, 300}, {1, 2, 3}},
-    {"pyramid along Y", 5167, 2, {}, {{kPyramidSize, {100, 200, 300}}}, {100, 200, 300}, {2, 1, 3}},
-    {"pyramid along Z", 5167, 4, {}, {{kPyramidSize, {100, 200, 300}}}, {100, 300, 200}, {2, 3, 1}},
-    {"pyramid orientation 7", 5167, 7, {}, {{kPyramidSize, {100, 200, 300}}}, {200, 100, 300}, {1, 2, 3}},
+    {"pyramid along X", 5167, 0, {}, {{Pyramid_Size, {100, 200, 300}}}, {200, 100, 300}, {1, 2, 3}},
+    {"pyramid along Y", 5167, 2, {}, {{Pyramid_Size, {100, 200, 300}}}, {100, 200, 300}, {2, 1, 3}},
+    {"pyramid along Z", 5167, 4, {}, {{Pyramid_Size, {100, 200, 300}}}, {100, 300, 200}, {2, 3, 1}},
+    {"pyramid orientation 7", 5167, 7, {}, {{Pyramid_Size, {100, 200, 300}}}, {200, 100, 300}, {1, 2, 3}},
     {"plane facing X", 5168, 0, {{kPlaneWidth, 400}, {kPlaneDepth, 300}}, {}, {0, 400, 300}, {0, 1, 1}},
     {"plane facing Y", 5168, 2, {{kPlaneWidth, 400}, {kPlaneDepth, 300}}, {}, {400, 0, 300}, {1, 0, 1}},
     {"plane facing Z", 5168, 5, {{kPlaneWidth, 400}, {kPlaneDepth, 300}}, {}, {400, 300, 0}, {1, 1, 0}},
-    {"cylinder along Y", 5170, 2, {{kCylinderHeight, 200}, {kCylinderRadius, 50}}, {}, {100, 200, 0}, {2, 1, 0}},
-    {"capsule along Z", 5171, 4, {{kCapsuleHeight, 300}, {kCapsuleRadius, 40}}, {}, {80, 0, 300}, {0, 2, 1}},
-    {"oil tank along Y", 5172, 2, {{kOilTankRadius, 100}, {kOilTankHeight, 200}}, {}, {200, 200, 0}, {2, 1, 0}},
+    {"cylinder along Y", 5170, 2, {{Cylinder_Height, 200}, {Cylinder_Radius, 50}}, {}, {100, 200, 0}, {2, 1, 0}},
+    {"capsule along Z", 5171, 4, {{Capsule_Height, 300}, {Capsule_Radius, 40}}, {}, {80, 0, 300}, {0, 2, 1}},
+    {"oil tank along Y", 5172, 2, {{OilTank_Radius, 100}, {OilTank_Height, 200}}, {}, {200, 200, 0}, {2, 1, 0}},
     {"relief along Y", 5173, 2, {}, {{kReliefSize, {200, 100, 150}}}, {200, 100, 150}, {2, 1, 0}},
     {"relief along X", 5173, 0, {}, {{kReliefSize, {200, 100, 150}}}, {100, 200, 150}, {1, 2, 0}},
     {"relief along Z", 5173, 4, {}, {{kReliefSize, {200, 100, 150}}}, {200, 150, 100}, {0, 2, 1}},
@@ -319,14 +297,14 @@ TEST_F(HeightTagTest, KeepMovesTheCentreSoTheLockedFaceStays) {
       const std::string what = std::string(frame.what) + ", " + c.what;
       HNode* cube = NewObject(5159);
       HNode* tagElement = NewTag();
-      Cfg_SetVector(Node_GetSettings(cube), kCubeSize, HVec3{200, 200, 200});
+      Cfg_SetVector(Node_GetSettings(cube), Cube_Size, HVec3{200, 200, 200});
       SetMatrix(cube, frame.m);
       SetLocks(tagElement, c.locks[0], c.locks[1], c.locks[2]);
       SetSides(tagElement, c.sides[0], c.sides[1], c.sides[2]);
 
       OwnTag tag = MakeTagObject();
       ASSERT_TRUE(tag->CaptureAnchorOffsets(cube, tagElement)) << what;
-      Cfg_SetVector(Node_GetSettings(cube), kCubeSize, ToHost(c.newSize));
+      Cfg_SetVector(Node_GetSettings(cube), Cube_Size, ToHost(c.newSize));
       ASSERT_TRUE(tag->KeepAnchoredFaces(cube, tagElement)) << what;
 
       const Matrix4x3 after = FromHost(Obj_GetGlobalMatrix(cube));
@@ -340,7 +318,7 @@ TEST_F(HeightTagTest, KeepMovesTheCentreSoTheLockedFaceStays) {
 TEST_F(HeightTagTest, CaptureFollowsTheSidesEvenOnUnlockedAxes) {
   HNode* cube = NewObject(5159);
   HNode* tagElement = NewTag();
-  Cfg_SetVector(Node_GetSettings(cube), kCubeSize, HVec3{200, 100, 50});
+  Cfg_SetVector(Node_GetSettings(cube), Cube_Size, HVec3{200, 100, 50});
   SetLocks(tagElement, false, false, false);
   SetSides(tagElement, 4230, 4233, 7);
   OwnTag tag = MakeTagObject();
@@ -359,12 +337,12 @@ TEST_F(HeightTagTest, KeepOnAnAxisWithCodeZeroStillMovesWhenLocked) {
   HNode* tagElement = NewTag();
   HSettings* p = Node_GetSettings(cylinder);
   Cfg_SetInt(p, kOrientation, 4);
-  Cfg_SetFloat(p, kCylinderRadius, 50);
-  Cfg_SetFloat(p, kCylinderHeight, 200);
+  Cfg_SetFloat(p, Cylinder_Radius, 50);
+  Cfg_SetFloat(p, Cylinder_Height, 200);
   OwnTag tag = MakeTagObject();
   ASSERT_TRUE(tag->CaptureAnchorOffsets(cylinder, tagElement));
-  Cfg_SetFloat(p, kCylinderRadius, 80);
-  Cfg_SetFloat(p, kCylinderHeight, 300);
+  Cfg_SetFloat(p, Cylinder_Radius, 80);
+  Cfg_SetFloat(p, Cylinder_Height, 300);
   ASSERT_TRUE(tag->KeepAnchoredFaces(cylinder, tagElement));
   ExpectVec(tag->AxisCodes(), {0, 2, 1}, "codes along Z");
   // X: diameter 100 -> 160 moves +30; Y: extent 0 never moves; Z: height +50.
@@ -378,7 +356,7 @@ TEST_F(HeightTagTest, KeepRefusesAShiftThatIsNotFinite) {
     SetMatrix(cube, {{1, 2, 3}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}});
     OwnTag tag = MakeTagObject();
     ASSERT_TRUE(tag->CaptureAnchorOffsets(cube, tagElement));
-    Cfg_SetVector(Node_GetSettings(cube), kCubeSize, HVec3{200, bad, 200});
+    Cfg_SetVector(Node_GetSettings(cube), Cube_Size, HVec3{200, bad, 200});
     EXPECT_FALSE(tag->KeepAnchoredFaces(cube, tagElement)) << bad;
     ExpectVec(Position(cube), {1, 2, 3}, "position after a size of " + std::to_string(bad));
   }
@@ -389,10 +367,10 @@ TEST_F(HeightTagTest, TheSphereAndTorusCasesMoveByTheirRadii) {
     // Sphere radius 100 -> 150, minus side: +50 along Y.
     HNode* sphere = NewObject(5160);
     HNode* tagElement = NewTag();
-    Cfg_SetFloat(Node_GetSettings(sphere), kSphereRadius, 100);
+    Cfg_SetFloat(Node_GetSettings(sphere), Sphere_Radius, 100);
     OwnTag tag = MakeTagObject();
     ASSERT_TRUE(tag->CaptureAnchorOffsets(sphere, tagElement));
-    Cfg_SetFloat(Node_GetSettings(sphere), kSphereRadius, 150);
+    Cfg_SetFloat(Node_GetSettings(sphere), Sphere_Radius, 150);
     ASSERT_TRUE(tag->KeepAnchoredFaces(sphere, tagElement));
     ExpectVec(Position(sphere), {0, 50, 0}, "sphere");
   }
@@ -406,12 +384,12 @@ TEST_F(HeightTagTest, TheSphereAndTorusCasesMoveByTheirRadii) {
     HNode* tagElement = NewTag();
     HSettings* p = Node_GetSettings(torus);
     Cfg_SetInt(p, kOrientation, 2);
-    Cfg_SetFloat(p, kTorusRing, 200);
-    Cfg_SetFloat(p, kTorusPipe, 50);
+    Cfg_SetFloat(p, Torus_RingRadius, 200);
+    Cfg_SetFloat(p, Torus_PipeRadius, 50);
     SetLocks(tagElement, c.lockX, true, false);
     OwnTag tag = MakeTagObject();
     ASSERT_TRUE(tag->CaptureAnchorOffsets(torus, tagElement));
-    Cfg_SetFloat(p, kTorusPipe, 60);
+    Cfg_SetFloat(p, Torus_PipeRadius, 60);
     ASSERT_TRUE(tag->KeepAnchoredFaces(torus, tagElement));
     ExpectVec(Position(torus), c.expected, c.lockX ? "torus, X and Y locked" : "torus, Y locked");
   }
@@ -428,10 +406,10 @@ class HeightTagSlots : public HeightTagTest {
     if (HasFatalFailure()) return;
     cube_ = NewObject(5159);
     tag_ = NewTag();
-    Cfg_SetVector(Node_GetSettings(cube_), kCubeSize, HVec3{200, 200, 200});
+    Cfg_SetVector(Node_GetSettings(cube_), Cube_Size, HVec3{200, 200, 200});
   }
 
-  void Grow(double sizeX) { Cfg_SetVector(Node_GetSettings(cube_), kCubeSize, HVec3{sizeX, 200, 200}); }
+  void Grow(double sizeX) { Cfg_SetVector(Node_GetSettings(cube_), Cube_Size, HVec3{sizeX, 200, 200}); }
   bool Draw(HNode* object) { return TagObject(tag_)->DrawTag(tag_, object, nullptr, nullptr); }
   int32_t Execute(HNode* object) {
     return TagObject(tag_)->ExecuteTag(tag_, h_.document(), object, nullptr, 0, 0);
@@ -453,7 +431,7 @@ TEST_F(HeightTagSlots, ADrawArmsAndTheNextExecutionAppliesOnce) {
 }
 
 TEST_F(HeightTagSlots, PlusSideMovesTheOtherWay) {
-  Cfg_SetInt(Node_GetSettings(tag_), kSideX, 4230);
+  Cfg_SetInt(Node_GetSettings(tag_), AnchorSideX, 4230);
   Execute(cube_);
   ASSERT_TRUE(Draw(cube_));
   Grow(300);
@@ -473,7 +451,7 @@ TEST_F(HeightTagSlots, TheFirstExecutionOnAnotherObjectOnlyRecordsIt) {
   HNode* other = NewObject(5159);
   Execute(cube_);
   ASSERT_TRUE(Draw(cube_));
-  Cfg_SetVector(Node_GetSettings(other), kCubeSize, HVec3{400, 200, 200});
+  Cfg_SetVector(Node_GetSettings(other), Cube_Size, HVec3{400, 200, 200});
   Execute(other);
   ExpectVec(Position(other), {0, 0, 0}, "new object");
   EXPECT_EQ(TagObject(tag_)->LastObject(), other);
@@ -523,7 +501,7 @@ bool Enabled(HNode* tag, int32_t id) {
 }
 
 TEST_F(HeightTagTest, SettingsAreEnabledByTheTrackedAxesAndLocks) {
-  const int32_t ids[6] = {kLockX, kLockY, kLockZ, kSideX, kSideY, kSideZ};
+  const int32_t ids[6] = {FaceLockX, FaceLockY, FaceLockZ, AnchorSideX, AnchorSideY, AnchorSideZ};
   {
     // Before the first extent every code is 0: all six are disabled.
     HNode* tag = NewTag();
@@ -567,7 +545,7 @@ class HeightTagScene : public HeightTagTest {
     EXPECT_NE(o, nullptr) << type;
     if (o == nullptr) return nullptr;
     Doc_AddObject(h_.document(), o, parent, nullptr, 0);
-    HNode* tag = Tag_New(kHeightTagId);
+    HNode* tag = Tag_New(PluginId_HeightTag);
     EXPECT_NE(tag, nullptr);
     if (tag != nullptr) Node_InsertTag(o, tag);
     if (tagOut != nullptr) *tagOut = tag;
@@ -575,7 +553,7 @@ class HeightTagScene : public HeightTagTest {
   }
 
   static void SetCubeSize(HNode* cube, Vector3 size) {
-    Cfg_SetVector(Node_GetSettings(cube), kCubeSize, ToHost(size));
+    Cfg_SetVector(Node_GetSettings(cube), Cube_Size, ToHost(size));
   }
 
   std::vector<host::views::DrawEntry> Markers() { return host::views::entries(h_.activeView(), "polygonObject"); }
@@ -659,12 +637,12 @@ TEST_F(HeightTagScene, ATagOnAnObjectItDoesNotKnowTakesItselfOff) {
                         Case{"null with two tags", hostapi::HostObj_Null, 2}}) {
     HNode* object = AddTagged(c.type);
     ASSERT_NE(object, nullptr) << c.what;
-    for (int i = 1; i < c.tags; ++i) Node_InsertTag(object, Tag_New(kHeightTagId));
+    for (int i = 1; i < c.tags; ++i) Node_InsertTag(object, Tag_New(PluginId_HeightTag));
     HNode* cube = AddTagged(5159);  // a neighbour that keeps its tag
     events_.redraw();
     events_.execute();
-    EXPECT_EQ(Obj_FindTag(object, kHeightTagId), nullptr) << c.what;
-    EXPECT_NE(Obj_FindTag(cube, kHeightTagId), nullptr) << c.what;
+    EXPECT_EQ(Obj_FindTag(object, PluginId_HeightTag), nullptr) << c.what;
+    EXPECT_NE(Obj_FindTag(cube, PluginId_HeightTag), nullptr) << c.what;
     // It asked the host to take it off after the pass, once per tag.
     const auto asked = std::count_if(h_.callLog().begin(), h_.callLog().end(), [](const std::string& line) {
       return line.rfind("Tag_RemoveAfterPass", 0) == 0;
@@ -723,7 +701,7 @@ TEST_F(HeightTagScene, MarkersStandBesideTheFaceThatMoves) {
     SetLocks(tag, c.locks[0], c.locks[1], c.locks[2]);
     SetSides(tag, c.sides[0], c.sides[1], c.sides[2]);
     if (c.type == 5159) SetCubeSize(object, {200, 100, 50});
-    if (c.type == 5160) Cfg_SetFloat(Node_GetSettings(object), kSphereRadius, 100);
+    if (c.type == 5160) Cfg_SetFloat(Node_GetSettings(object), Sphere_Radius, 100);
     SetMatrix(object, {{10, 20, 30}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}});
     if (c.active) Node_SetBit2(object);
 
@@ -769,7 +747,7 @@ TEST(HeightTagMarkers, ARefusedMarkerEndsTheDrawButTheCaptureStands) {
     HNode* cube = Obj_New(5159);
     ASSERT_NE(cube, nullptr);
     Doc_AddObject(h.document(), cube, nullptr, nullptr, 0);
-    HNode* tag = Tag_New(kHeightTagId);
+    HNode* tag = Tag_New(PluginId_HeightTag);
     Node_InsertTag(cube, tag);
     Node_SetBit2(cube);
     host::Events events(h);
@@ -777,7 +755,7 @@ TEST(HeightTagMarkers, ARefusedMarkerEndsTheDrawButTheCaptureStands) {
     events.redraw();
     // The X marker was refused; Y and Z were not tried in that call.
     EXPECT_TRUE(host::views::entries(h.activeView(), "polygonObject").empty());
-    Cfg_SetVector(Node_GetSettings(cube), kCubeSize, HVec3{300, 200, 200});
+    Cfg_SetVector(Node_GetSettings(cube), Cube_Size, HVec3{300, 200, 200});
     events.execute();
     ExpectVec(FromHost(Obj_GetGlobalMatrix(cube)).off, {50, 0, 0}, "kept after the refused marker");
     // The next redraw draws all three.

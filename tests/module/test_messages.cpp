@@ -13,6 +13,7 @@
 #include "host/panel.h"
 #include "hostapi/calls.h"
 #include "hostapi/ids.h"
+#include "mvids.h"
 #include "scene/scene.h"
 #include "support/settings_support.h"
 
@@ -20,22 +21,6 @@ namespace {
 
 using mvtest::StateOf;
 using mvtest::TableScope;
-
-constexpr int32_t kCube = 1023672;
-constexpr int32_t kPlaneMode = 2000;
-constexpr int32_t kXZ = 2002;
-constexpr int32_t kXY = 2003;
-constexpr int32_t kSurface = 2005;
-constexpr int32_t kPlaneObject = 2006;
-constexpr int32_t kDragMode = 2007;
-constexpr int32_t kClickMode = 2049;
-constexpr int32_t kSnapEnable = 2021;
-constexpr int32_t kSnapVertex = 2022;
-constexpr int32_t kSnapPolygon = 2024;
-constexpr int32_t kSnapWorkplane = 2040;
-constexpr int32_t kSnapRadius = 2033;
-constexpr int32_t kSnapType = 2034;
-constexpr int32_t kQuantize = 2043;
 
 /// The thirteen tool flags and the host modes they mirror.
 struct FlagRow {
@@ -55,9 +40,9 @@ class MessagesTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(host_.load(host::builtModulePath()));
     scope_ = std::make_unique<TableScope>(host_.table());
-    ASSERT_TRUE(host_.selectTool(kCube));
-    settings_ = host_.toolSettings(kCube);
-    tool_ = mvtest::DragTool(host_, kCube);
+    ASSERT_TRUE(host_.selectTool(PluginId_Cube));
+    settings_ = host_.toolSettings(PluginId_Cube);
+    tool_ = mvtest::DragTool(host_, PluginId_Cube);
     panel_ = std::make_unique<host::Panel>(host_);
   }
   void TearDown() override {
@@ -99,27 +84,27 @@ struct PlaneModeCase {
 };
 
 const PlaneModeCase kPlaneModeCases[] = {
-    {"surface mode with a linked object", kSurface, true, false, kXZ, false},
-    {"surface mode with a picked plane", kSurface, false, true, kXZ, false},
-    {"surface mode alone", kSurface, false, false, kSurface, true},
-    {"XY with a linked object", kXY, true, false, kXY, false},
-    {"XY alone", kXY, false, false, kXY, false},
+    {"surface mode with a linked object", PlaneModeSurface, true, false, PlaneModeXZ, false},
+    {"surface mode with a picked plane", PlaneModeSurface, false, true, PlaneModeXZ, false},
+    {"surface mode alone", PlaneModeSurface, false, false, PlaneModeSurface, true},
+    {"XY with a linked object", PlaneModeXY, true, false, PlaneModeXY, false},
+    {"XY alone", PlaneModeXY, false, false, PlaneModeXY, false},
 };
 
 TEST_F(MessagesTest, ValidateCorrectsThePlaneModeAndForcesTheSurfaceSnaps) {
   HNode* object = insertObject();
   for (const PlaneModeCase& c : kPlaneModeCases) {
     SCOPED_TRACE(c.name);
-    Cfg_SetInt(settings_, kPlaneMode, c.mode);
-    Cfg_SetLink(settings_, kPlaneObject, c.linked ? object : nullptr);
+    Cfg_SetInt(settings_, ToolPlaneMode, c.mode);
+    Cfg_SetLink(settings_, ToolPlaneObject, c.linked ? object : nullptr);
     StateOf(tool_).PlanePick.PlanePicked = c.picked ? 1 : 0;
-    Cfg_SetBool(settings_, kSnapEnable, false);
-    Cfg_SetBool(settings_, kSnapPolygon, false);
+    Cfg_SetBool(settings_, ToolSnapEnable, false);
+    Cfg_SetBool(settings_, ToolSnapPolygon, false);
 
     EXPECT_TRUE(panel_->message(hostapi::MsgValidateSettings));
-    EXPECT_EQ(intOf(kPlaneMode), c.modeAfter);
-    EXPECT_EQ(flag(kSnapEnable), c.snapsForced);
-    EXPECT_EQ(flag(kSnapPolygon), c.snapsForced);
+    EXPECT_EQ(intOf(ToolPlaneMode), c.modeAfter);
+    EXPECT_EQ(flag(ToolSnapEnable), c.snapsForced);
+    EXPECT_EQ(flag(ToolSnapPolygon), c.snapsForced);
     // The settings reach the host: snapping and the polygon mode follow.
     EXPECT_EQ(hostSnap().enabled, c.snapsForced);
     EXPECT_EQ(hostMode(hostapi::SnapMode_Polygon), c.snapsForced);
@@ -176,10 +161,10 @@ TEST_F(MessagesTest, ValidateGivesTheCentreDragTheShortClickMode) {
     int32_t clickModeAfter;
   } cases[] = {{2008, 2051, 2050}, {2008, 77, 2050}, {2009, 2051, 2051}, {2009, 2050, 2050}};
   for (const auto& c : cases) {
-    Cfg_SetInt(settings_, kDragMode, c.dragMode);
-    Cfg_SetInt(settings_, kClickMode, c.clickMode);
+    Cfg_SetInt(settings_, ToolDragMode, c.dragMode);
+    Cfg_SetInt(settings_, ToolClickMode, c.clickMode);
     EXPECT_TRUE(panel_->message(hostapi::MsgValidateSettings));
-    EXPECT_EQ(intOf(kClickMode), c.clickModeAfter) << c.dragMode << " " << c.clickMode;
+    EXPECT_EQ(intOf(ToolClickMode), c.clickModeAfter) << c.dragMode << " " << c.clickMode;
   }
 }
 
@@ -219,10 +204,10 @@ const SnapPushCase kSnapPushCases[] = {
 TEST_F(MessagesTest, SettingsChangesPushTheHostSnapSettings) {
   for (const SnapPushCase& c : kSnapPushCases) {
     SCOPED_TRACE(c.name);
-    Cfg_SetBool(settings_, kSnapEnable, c.enable);
-    Cfg_SetInt(settings_, kSnapType, c.toolType);
-    Cfg_SetBool(settings_, kQuantize, c.quantize);
-    Cfg_SetInt(settings_, kSnapRadius, c.radius);
+    Cfg_SetBool(settings_, ToolSnapEnable, c.enable);
+    Cfg_SetInt(settings_, ToolSnapType, c.toolType);
+    Cfg_SetBool(settings_, ToolQuantizeEnable, c.quantize);
+    Cfg_SetInt(settings_, ToolSnapRadius, c.radius);
     EXPECT_TRUE(panel_->message(hostapi::MsgValidateSettings));
     EXPECT_EQ(hostSnap().enabled, c.enable);
     EXPECT_EQ(hostSnap().snapType, c.hostType);
@@ -233,20 +218,20 @@ TEST_F(MessagesTest, SettingsChangesPushTheHostSnapSettings) {
 
 TEST_F(MessagesTest, TheSnapSettingsFollowThePanel) {
   // Snapping first: the flags are disabled without it.
-  ASSERT_TRUE(panel_->set(kSnapEnable, false));
+  ASSERT_TRUE(panel_->set(ToolSnapEnable, false));
   EXPECT_FALSE(hostSnap().enabled);
-  EXPECT_FALSE(panel_->set(kSnapVertex, true)) << "disabled while snapping is off";
-  ASSERT_TRUE(panel_->set(kSnapEnable, true));
+  EXPECT_FALSE(panel_->set(ToolSnapVertex, true)) << "disabled while snapping is off";
+  ASSERT_TRUE(panel_->set(ToolSnapEnable, true));
   EXPECT_TRUE(hostSnap().enabled);
-  ASSERT_TRUE(panel_->set(kSnapVertex, false)) << panel_->lastRefusal();
+  ASSERT_TRUE(panel_->set(ToolSnapVertex, false)) << panel_->lastRefusal();
   EXPECT_FALSE(hostMode(hostapi::SnapMode_Vertex));
-  ASSERT_TRUE(panel_->set(kSnapVertex, true));
+  ASSERT_TRUE(panel_->set(ToolSnapVertex, true));
   EXPECT_TRUE(hostMode(hostapi::SnapMode_Vertex));
-  ASSERT_TRUE(panel_->set(kSnapRadius, 17));
+  ASSERT_TRUE(panel_->set(ToolSnapRadius, 17));
   EXPECT_EQ(hostSnap().radius, 17.0);
-  ASSERT_TRUE(panel_->set(kSnapType, 2036));
+  ASSERT_TRUE(panel_->set(ToolSnapType, 2036));
   EXPECT_EQ(hostSnap().snapType, 1);
-  ASSERT_TRUE(panel_->set(kQuantize, true));
+  ASSERT_TRUE(panel_->set(ToolQuantizeEnable, true));
   EXPECT_TRUE(hostSnap().quantize);
 }
 
@@ -276,10 +261,10 @@ TEST_F(MessagesTest, AChangeOfTheHostSnapSettingsIsPulled) {
     change.quantize = c.quantize;
     change.snapType = c.hostType;
     EXPECT_TRUE(panel_->changeHostSnap(change));
-    EXPECT_EQ(flag(kSnapEnable), c.enable);
-    EXPECT_EQ(intOf(kSnapRadius), c.radiusAfter);
-    EXPECT_EQ(flag(kQuantize), c.quantize);
-    EXPECT_EQ(intOf(kSnapType), c.toolType);
+    EXPECT_EQ(flag(ToolSnapEnable), c.enable);
+    EXPECT_EQ(intOf(ToolSnapRadius), c.radiusAfter);
+    EXPECT_EQ(flag(ToolQuantizeEnable), c.quantize);
+    EXPECT_EQ(intOf(ToolSnapType), c.toolType);
   }
   for (const FlagRow& row : kFlagTable) {
     SCOPED_TRACE(row.flag);
@@ -301,11 +286,11 @@ TEST_F(MessagesTest, ActivationPullsTheHostSnapModes) {
       Snap_SwitchMode(other.flag == row.flag, doc(), other.mode);
       Cfg_SetBool(settings_, other.flag, other.flag != row.flag);
     }
-    ASSERT_TRUE(host_.selectTool(kCube));
+    ASSERT_TRUE(host_.selectTool(PluginId_Cube));
     for (const FlagRow& other : kFlagTable) EXPECT_EQ(flag(other.flag), other.flag == row.flag);
     host_.deselectTool();
   }
-  ASSERT_TRUE(host_.selectTool(kCube));
+  ASSERT_TRUE(host_.selectTool(PluginId_Cube));
 }
 
 TEST_F(MessagesTest, TheSnapChangeMessageNeedsADocument) {
@@ -368,7 +353,7 @@ TEST_F(MessagesTest, PickPlaneStartsThePickWithVertexAndPolygonSnapping) {
   Snap_SwitchMode(false, doc(), hostapi::SnapMode_Master);
   Snap_SwitchMode(false, doc(), hostapi::SnapMode_Polygon);
   Snap_SwitchMode(false, doc(), hostapi::SnapMode_Vertex);
-  for (int32_t id : {kSnapEnable, kSnapPolygon, kSnapVertex}) Cfg_SetBool(settings_, id, false);
+  for (int32_t id : {ToolSnapEnable, ToolSnapPolygon, ToolSnapVertex}) Cfg_SetBool(settings_, id, false);
   StateOf(tool_).ClickState = ClickFirstPointTaken;
   const int updates = host_.updateRequests();
   EXPECT_TRUE(panel_->command(2018));
@@ -377,14 +362,14 @@ TEST_F(MessagesTest, PickPlaneStartsThePickWithVertexAndPolygonSnapping) {
   EXPECT_TRUE(hostSnap().enabled);
   EXPECT_TRUE(hostMode(hostapi::SnapMode_Polygon));
   EXPECT_TRUE(hostMode(hostapi::SnapMode_Vertex));
-  for (int32_t id : {kSnapEnable, kSnapPolygon, kSnapVertex}) EXPECT_TRUE(flag(id)) << id;
+  for (int32_t id : {ToolSnapEnable, ToolSnapPolygon, ToolSnapVertex}) EXPECT_TRUE(flag(id)) << id;
   EXPECT_EQ(host_.updateRequests() - updates, 1);
 }
 
 TEST_F(MessagesTest, ResetPlaneGoesBackToTheWorld) {
   const HMat moved{{5, 6, 7}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}};
   Obj_SetGlobalMatrix(host_.workPlane(), &moved);
-  Cfg_SetInt(settings_, kPlaneMode, kXY);
+  Cfg_SetInt(settings_, ToolPlaneMode, PlaneModeXY);
   ToolInteractionState& st = StateOf(tool_);
   st.PlanePick.PlanePicked = 1;
   st.PlanePick.PlanePickActive = 1;
@@ -394,7 +379,7 @@ TEST_F(MessagesTest, ResetPlaneGoesBackToTheWorld) {
   const int updates = host_.updateRequests();
   const int redraws = host_.redrawRequests();
   ASSERT_TRUE(panel_->press(2019)) << panel_->lastRefusal();
-  EXPECT_EQ(intOf(kPlaneMode), kXZ);
+  EXPECT_EQ(intOf(ToolPlaneMode), PlaneModeXZ);
   EXPECT_TRUE(st.ToolPlane == Matrix4x3::Identity());
   const HMat wp = Obj_GetGlobalMatrix(host_.workPlane());
   EXPECT_EQ(wp.off.x, 0.0);
@@ -426,10 +411,10 @@ TEST_F(MessagesTest, EveryPlaneCommandGivesWorkPlaneSnappingBack) {
     StateOf(tool_).WorkPlaneSnapSuspended = 1;
     StateOf(tool_).ClickState = ClickFootprintTaken;
     Snap_SwitchMode(false, doc(), hostapi::SnapMode_Workplane);
-    Cfg_SetBool(settings_, kSnapWorkplane, false);
+    Cfg_SetBool(settings_, ToolSnapWorkplane, false);
     EXPECT_TRUE(panel_->command(command));
     EXPECT_TRUE(hostMode(hostapi::SnapMode_Workplane));
-    EXPECT_TRUE(flag(kSnapWorkplane));
+    EXPECT_TRUE(flag(ToolSnapWorkplane));
     EXPECT_EQ(tool_->State().WorkPlaneSnapSuspended, 0);
     StateOf(tool_).ClickState = ClickIdle;
   }

@@ -28,52 +28,13 @@
 #include "hostapi/calls.h"
 #include "hostapi/ids.h"
 #include "hostapi/values.h"
-#include "support/settings_support.h"
+#include "mvids.h"
 #include "support/host_fixture.h"
+#include "support/settings_support.h"
 
 namespace {
 
 // ----- The numbers the host, the files and the descriptions see -----------
-
-constexpr int32_t kCone = 1023754;
-constexpr int32_t kCylinder = 1023755;
-constexpr int32_t kSphere = 1023752;
-constexpr int32_t kTorus = 1023775;
-constexpr int32_t kTube = 1023776;
-
-constexpr int32_t kConeType = 5162;
-constexpr int32_t kCylinderType = 5170;
-constexpr int32_t kSphereType = 5160;
-constexpr int32_t kTorusType = 5163;
-constexpr int32_t kTubeType = 5165;
-
-constexpr int32_t kHeightTagId = 1023823;
-constexpr int32_t kSmoothingTag = 5612;
-constexpr int32_t kFaceLockX = 4241;
-
-constexpr int32_t kDragMode = 2007;
-constexpr int32_t kDragCentre = 2008;
-constexpr int32_t kDragFree = 2009;
-constexpr int32_t kPresetSize = 2017;
-constexpr int32_t kClickMode = 2049;
-constexpr int32_t kClickShort = 2050;
-constexpr int32_t kClickLong = 2051;
-constexpr int32_t kLiveX = 2045, kLiveY = 2046, kLiveZ = 2047;
-constexpr int32_t kHeightField = 2092;
-constexpr int32_t kHeightSet = 2093;
-constexpr int32_t kSetAsDefault = 2094;
-constexpr int32_t kQualifierHeightDialog = 4;
-constexpr int32_t kMsgRefresh = 19;
-
-// Host parameters of the primitives.
-constexpr int32_t kConeTop = 1130, kConeBottom = 1131, kConeHeight = 1132;
-constexpr int32_t kConeHeightSegs = 1133, kConeRotSegs = 1135, kConeCaps = 1144;
-constexpr int32_t kCylRadius = 5000, kCylCaps = 5001, kCylHeight = 5005, kCylHeightSegs = 5006,
-                  kCylRotSegs = 5008;
-constexpr int32_t kSphRadius = 1110, kSphSegs = 1111, kSphTypeParam = 1112;
-constexpr int32_t kTorRing = 1150, kTorPipe = 1151, kTorSegsB = 1152, kTorSegsA = 1153;
-constexpr int32_t kTubeOuter = 1170, kTubeInner = 1171, kTubeHeight = 1172;
-constexpr int32_t kTubeSegs1 = 1174, kTubeSegs2 = 1175, kTubeSegs3 = 1176;
 
 // Tool settings.
 constexpr int32_t kConeRadius = 3121, kConePresetH = 3122, kConeTopRadius = 3134, kConeMirror = 3133,
@@ -129,9 +90,9 @@ class SolidRoad : public mvtest::LoadedModule {
   void select(int32_t tool, int32_t dragMode, int32_t clickMode, bool preset = false) {
     tool_ = tool;
     ASSERT_TRUE(host_.selectTool(tool));
-    Cfg_SetInt(settings(), kDragMode, dragMode);
-    Cfg_SetInt(settings(), kClickMode, clickMode);
-    Cfg_SetBool(settings(), kPresetSize, preset);
+    Cfg_SetInt(settings(), ToolDragMode, dragMode);
+    Cfg_SetInt(settings(), ToolClickMode, clickMode);
+    Cfg_SetBool(settings(), ToolPresetSize, preset);
   }
   void apply(const std::vector<Setting>& values) {
     for (const Setting& s : values) {
@@ -233,31 +194,31 @@ struct RoadCase {
 
 const std::vector<RoadCase>& ConeCases() {
   static const std::vector<RoadCase> cases = {
-      {"free 300 x 100, height 50: radius 50, height 200, scale (3, 0.25, 1)", kCone, kConeType, kDragFree,
-       kClickShort, false, {Real(kConeTopRadius, 12.5)},
+      {"free 300 x 100, height 50: radius 50, height 200, scale (3, 0.25, 1)", PluginId_Cone, hostapi::HostObj_Cone, DragModeFree,
+       ClickModeShort, false, {Real(kConeTopRadius, 12.5)},
        {{-100, 0, -50}, {200, 0, 50}, {200, 50, 50}},
-       {P(kConeBottom, 50), P(kConeHeight, 200), P(kConeTop, 12.5), PInt(kConeHeightSegs, 8),
-        PInt(kConeRotSegs, 24)},
+       {P(Cone_BottomRadius, 50), P(Cone_Height, 200), P(Cone_TopRadius, 12.5), PInt(Cone_HeightSegments, 8),
+        PInt(Cone_RotationSegments, 24)},
        {3, 0.25, 1}, {50, 25, 0}},
-      {"free with the height below the plane keeps the scale, turned over", kCone, kConeType, kDragFree,
-       kClickShort, false, {},
+      {"free with the height below the plane keeps the scale, turned over", PluginId_Cone, hostapi::HostObj_Cone, DragModeFree,
+       ClickModeShort, false, {},
        {{0, 0, 0}, {100, 0, 100}, {100, -40, 100}},
-       {P(kConeBottom, 50), P(kConeHeight, 200)},
+       {P(Cone_BottomRadius, 50), P(Cone_Height, 200)},
        {1, 0.2, 1}, {50, -20, 50}},
-      {"centre: distance 40, height 90", kCone, kConeType, kDragCentre, kClickShort, false, {},
+      {"centre: distance 40, height 90", PluginId_Cone, hostapi::HostObj_Cone, DragModeCenter, ClickModeShort, false, {},
        {{10, 0, 20}, {50, 0, 20}, {50, 90, 20}},
-       {P(kConeBottom, 40), P(kConeHeight, 90)},
+       {P(Cone_BottomRadius, 40), P(Cone_Height, 90)},
        {1, 1, 1}, {10, 45, 20}},
-      {"preset at the corner anchor 3129", kCone, kConeType, kDragCentre, kClickShort, true,
+      {"preset at the corner anchor 3129", PluginId_Cone, hostapi::HostObj_Cone, DragModeCenter, ClickModeShort, true,
        {Real(kConeRadius, 100), Real(kConePresetH, 200), Bool(kConeAnchorCentre, false), Bool(3129, true),
         Bool(kConeMirror, false), Bool(kConePick, false)},
        {{0, 0, 0}},
-       {P(kConeBottom, 100), P(kConeHeight, 200)},
+       {P(Cone_BottomRadius, 100), P(Cone_Height, 200)},
        {1, 1, 1}, {100, 100, -100}},
-      {"preset with the picked height", kCone, kConeType, kDragCentre, kClickShort, true,
+      {"preset with the picked height", PluginId_Cone, hostapi::HostObj_Cone, DragModeCenter, ClickModeShort, true,
        {Real(kConeRadius, 60), Bool(3129, false), Bool(kConeAnchorCentre, true), Bool(kConePick, true)},
        {{100, 0, 0}, {100, 90, 0}},
-       {P(kConeBottom, 60), P(kConeHeight, 90)},
+       {P(Cone_BottomRadius, 60), P(Cone_Height, 90)},
        {1, 1, 1}, {100, 45, 0}},
   };
   return cases;
@@ -265,29 +226,29 @@ const std::vector<RoadCase>& ConeCases() {
 
 const std::vector<RoadCase>& CylinderCases() {
   static const std::vector<RoadCase> cases = {
-      {"free 300 x 100, height 100: radius 50, height 200, scale (3, 0.5, 1)", kCylinder, kCylinderType,
-       kDragFree, kClickShort, false, {},
+      {"free 300 x 100, height 100: radius 50, height 200, scale (3, 0.5, 1)", PluginId_Cylinder, hostapi::HostObj_Cylinder,
+       DragModeFree, ClickModeShort, false, {},
        {{-100, 0, -50}, {200, 0, 50}, {200, 100, 50}},
-       {P(kCylRadius, 50), P(kCylHeight, 200), PInt(kCylRotSegs, 24), PInt(kCylHeightSegs, 1)},
+       {P(Cylinder_Radius, 50), P(Cylinder_Height, 200), PInt(Cylinder_RotationSegments, 24), PInt(Cylinder_HeightSegments, 1)},
        {3, 0.5, 1}, {50, 50, 0}},
-      {"centre: distance 80, height 100", kCylinder, kCylinderType, kDragCentre, kClickShort, false, {},
+      {"centre: distance 80, height 100", PluginId_Cylinder, hostapi::HostObj_Cylinder, DragModeCenter, ClickModeShort, false, {},
        {{10, 0, 20}, {90, 0, 20}, {90, 100, 20}},
-       {P(kCylRadius, 80), P(kCylHeight, 100)},
+       {P(Cylinder_Radius, 80), P(Cylinder_Height, 100)},
        {1, 1, 1}, {10, 50, 20}},
-      {"centre with the height below the plane hangs under the centre", kCylinder, kCylinderType, kDragCentre,
-       kClickShort, false, {},
+      {"centre with the height below the plane hangs under the centre", PluginId_Cylinder, hostapi::HostObj_Cylinder, DragModeCenter,
+       ClickModeShort, false, {},
        {{10, 0, 20}, {90, 0, 20}, {90, -60, 20}},
-       {P(kCylRadius, 80), P(kCylHeight, 60)},
+       {P(Cylinder_Radius, 80), P(Cylinder_Height, 60)},
        {1, 1, 1}, {10, -30, 20}},
-      {"preset at the corner anchor 3129", kCylinder, kCylinderType, kDragCentre, kClickShort, true,
+      {"preset at the corner anchor 3129", PluginId_Cylinder, hostapi::HostObj_Cylinder, DragModeCenter, ClickModeShort, true,
        {Bool(3131, false), Bool(3129, true), Bool(kCylMirror, false), Bool(kCylPick, false)},
        {{0, 0, 0}},
-       {P(kCylRadius, 50), P(kCylHeight, 200)},
+       {P(Cylinder_Radius, 50), P(Cylinder_Height, 200)},
        {1, 1, 1}, {50, 100, -50}},
-      {"preset mirrored hangs below, the anchor shift the other way", kCylinder, kCylinderType, kDragCentre,
-       kClickShort, true, {Bool(3131, false), Bool(3129, true), Bool(kCylMirror, true), Bool(kCylPick, false)},
+      {"preset mirrored hangs below, the anchor shift the other way", PluginId_Cylinder, hostapi::HostObj_Cylinder, DragModeCenter,
+       ClickModeShort, true, {Bool(3131, false), Bool(3129, true), Bool(kCylMirror, true), Bool(kCylPick, false)},
        {{0, 0, 0}},
-       {P(kCylRadius, 50), P(kCylHeight, 200)},
+       {P(Cylinder_Radius, 50), P(Cylinder_Height, 200)},
        {1, 1, 1}, {-50, -100, 50}},
   };
   return cases;
@@ -295,53 +256,53 @@ const std::vector<RoadCase>& CylinderCases() {
 
 const std::vector<RoadCase>& SphereCases() {
   static const std::vector<RoadCase> cases = {
-      {"free 400 x 200, height 100: radius 100, scale (2, 0.5, 1)", kSphere, kSphereType, kDragFree,
-       kClickShort, false, {Int(kSphTypeSetting, 3214)},
+      {"free 400 x 200, height 100: radius 100, scale (2, 0.5, 1)", PluginId_Sphere, hostapi::HostObj_Sphere, DragModeFree,
+       ClickModeShort, false, {Int(kSphTypeSetting, 3214)},
        {{-200, 0, -100}, {200, 0, 100}, {200, 100, 100}},
-       {P(kSphRadius, 100), PInt(kSphSegs, 24), PInt(kSphTypeParam, 0)},
+       {P(Sphere_Radius, 100), PInt(Sphere_Segments, 24), PInt(Sphere_Type, 0)},
        {2, 0.5, 1}, {0, 50, 0}},
-      {"free half sphere: one radius high, centre on the plane", kSphere, kSphereType, kDragFree, kClickShort,
+      {"free half sphere: one radius high, centre on the plane", PluginId_Sphere, hostapi::HostObj_Sphere, DragModeFree, ClickModeShort,
        false, {Int(kSphTypeSetting, kSphTypeHalf)},
        {{-200, 0, -100}, {200, 0, 100}, {200, 100, 100}},
-       {P(kSphRadius, 100), PInt(kSphTypeParam, 5)},
+       {P(Sphere_Radius, 100), PInt(Sphere_Type, 5)},
        {2, 1, 1}, {0, 0, 0}},
-      {"free with four clicks: the same scale, z along the first edge", kSphere, kSphereType, kDragFree,
-       kClickLong, false, {Int(kSphTypeSetting, 3214)},
+      {"free with four clicks: the same scale, z along the first edge", PluginId_Sphere, hostapi::HostObj_Sphere, DragModeFree,
+       ClickModeLong, false, {Int(kSphTypeSetting, 3214)},
        {{0, 0, 0}, {0, 0, 200}, {400, 0, 200}, {400, 100, 200}},
-       {P(kSphRadius, 100)},
+       {P(Sphere_Radius, 100)},
        {2, 0.5, 1}, {200, 50, 100}},
-      {"any other click mode runs the four-click sequence", kSphere, kSphereType, kDragFree, 0, false,
+      {"any other click mode runs the four-click sequence", PluginId_Sphere, hostapi::HostObj_Sphere, DragModeFree, 0, false,
        {Int(kSphTypeSetting, 3214)},
        {{0, 0, 0}, {0, 0, 200}, {400, 0, 200}, {400, 100, 200}},
-       {P(kSphRadius, 100)},
+       {P(Sphere_Radius, 100)},
        {2, 0.5, 1}, {200, 50, 100}},
-      {"centre: two clicks, the radius 50 from the touching point", kSphere, kSphereType, kDragCentre,
-       kClickShort, false, {Int(kSphTypeSetting, 3214), Bool(kSphMirror, false)},
+      {"centre: two clicks, the radius 50 from the touching point", PluginId_Sphere, hostapi::HostObj_Sphere, DragModeCenter,
+       ClickModeShort, false, {Int(kSphTypeSetting, 3214), Bool(kSphMirror, false)},
        {{10, 0, 20}, {60, 0, 20}},
-       {P(kSphRadius, 50)},
+       {P(Sphere_Radius, 50)},
        {1, 1, 1}, {10, 50, 20}},
-      {"centre mirrored hangs below", kSphere, kSphereType, kDragCentre, kClickShort, false,
+      {"centre mirrored hangs below", PluginId_Sphere, hostapi::HostObj_Sphere, DragModeCenter, ClickModeShort, false,
        {Int(kSphTypeSetting, 3214), Bool(kSphMirror, true)},
        {{10, 0, 20}, {60, 0, 20}},
-       {P(kSphRadius, 50)},
+       {P(Sphere_Radius, 50)},
        {1, 1, 1}, {10, -50, 20}},
-      {"centre half sphere stands on its flat face", kSphere, kSphereType, kDragCentre, kClickShort, false,
+      {"centre half sphere stands on its flat face", PluginId_Sphere, hostapi::HostObj_Sphere, DragModeCenter, ClickModeShort, false,
        {Int(kSphTypeSetting, kSphTypeHalf), Bool(kSphMirror, true)},
        {{10, 0, 20}, {60, 0, 20}},
-       {P(kSphRadius, 50), PInt(kSphTypeParam, 5)},
+       {P(Sphere_Radius, 50), PInt(Sphere_Type, 5)},
        {1, 1, 1}, {10, 0, 20}},
-      {"preset radius 50 at anchor 3208: shifted by the full radius", kSphere, kSphereType, kDragCentre,
-       kClickShort, true,
+      {"preset radius 50 at anchor 3208: shifted by the full radius", PluginId_Sphere, hostapi::HostObj_Sphere, DragModeCenter,
+       ClickModeShort, true,
        {Int(kSphTypeSetting, 3214), Real(kSphPresetR, 50), Bool(kSphAnchorCentre, false), Bool(3208, true),
         Bool(kSphMirror, false)},
        {{0, 0, 0}},
-       {P(kSphRadius, 50)},
+       {P(Sphere_Radius, 50)},
        {1, 1, 1}, {50, 50, -50}},
-      {"preset half sphere: the flat face at the click", kSphere, kSphereType, kDragCentre, kClickShort, true,
+      {"preset half sphere: the flat face at the click", PluginId_Sphere, hostapi::HostObj_Sphere, DragModeCenter, ClickModeShort, true,
        {Int(kSphTypeSetting, kSphTypeHalf), Real(kSphPresetR, 50), Bool(kSphAnchorCentre, false),
         Bool(3208, true), Bool(kSphMirror, false)},
        {{0, 0, 0}},
-       {P(kSphRadius, 50), PInt(kSphTypeParam, 5)},
+       {P(Sphere_Radius, 50), PInt(Sphere_Type, 5)},
        {1, 1, 1}, {50, 0, -50}},
   };
   return cases;
@@ -349,29 +310,29 @@ const std::vector<RoadCase>& SphereCases() {
 
 const std::vector<RoadCase>& TorusCases() {
   static const std::vector<RoadCase> cases = {
-      {"free 400 x 200, height 100: ring 200, pipe 50, scale (1, 1, 0.5)", kTorus, kTorusType, kDragFree,
-       kClickShort, false, {},
+      {"free 400 x 200, height 100: ring 200, pipe 50, scale (1, 1, 0.5)", PluginId_Torus, hostapi::HostObj_Torus, DragModeFree,
+       ClickModeShort, false, {},
        {{-200, 0, -100}, {200, 0, 100}, {200, 100, 100}},
-       {P(kTorRing, 200), P(kTorPipe, 50), PInt(kTorSegsA, 24), PInt(kTorSegsB, 18)},
+       {P(Torus_RingRadius, 200), P(Torus_PipeRadius, 50), PInt(Torus_SegmentsA, 24), PInt(Torus_SegmentsB, 18)},
        {1, 1, 0.5}, {0, 50, 0}},
-      {"free 800 x 400, height 50: scale (2, 0.5, 1)", kTorus, kTorusType, kDragFree, kClickLong, false, {},
+      {"free 800 x 400, height 50: scale (2, 0.5, 1)", PluginId_Torus, hostapi::HostObj_Torus, DragModeFree, ClickModeLong, false, {},
        {{-400, 0, -200}, {-400, 0, 200}, {400, 0, 200}, {400, 50, 200}},
-       {P(kTorRing, 200), P(kTorPipe, 50)},
+       {P(Torus_RingRadius, 200), P(Torus_PipeRadius, 50)},
        {2, 0.5, 1}, {0, 25, 0}},
-      {"centre: ring from the distance 150, pipe from half the height 60", kTorus, kTorusType, kDragCentre,
-       kClickShort, false, {},
+      {"centre: ring from the distance 150, pipe from half the height 60", PluginId_Torus, hostapi::HostObj_Torus, DragModeCenter,
+       ClickModeShort, false, {},
        {{10, 0, 20}, {160, 0, 20}, {160, 60, 20}},
-       {P(kTorRing, 150), P(kTorPipe, 30)},
+       {P(Torus_RingRadius, 150), P(Torus_PipeRadius, 30)},
        {1, 1, 1}, {10, 30, 20}},
-      {"preset rests on the plane by its pipe", kTorus, kTorusType, kDragCentre, kClickShort, true,
+      {"preset rests on the plane by its pipe", PluginId_Torus, hostapi::HostObj_Torus, DragModeCenter, ClickModeShort, true,
        {Real(kTorPresetRing, 200), Real(kTorPresetPipe, 50), Bool(kTorAnchorCentre, true)},
        {{0, 0, 0}},
-       {P(kTorRing, 200), P(kTorPipe, 50)},
+       {P(Torus_RingRadius, 200), P(Torus_PipeRadius, 50)},
        {1, 1, 1}, {0, 50, 0}},
-      {"preset at anchor 3214 moves by ring + pipe", kTorus, kTorusType, kDragCentre, kClickShort, true,
+      {"preset at anchor 3214 moves by ring + pipe", PluginId_Torus, hostapi::HostObj_Torus, DragModeCenter, ClickModeShort, true,
        {Real(kTorPresetRing, 200), Real(kTorPresetPipe, 50), Bool(kTorAnchorCentre, false), Bool(3214, true)},
        {{0, 0, 0}},
-       {P(kTorRing, 200), P(kTorPipe, 50)},
+       {P(Torus_RingRadius, 200), P(Torus_PipeRadius, 50)},
        {1, 1, 1}, {250, 50, 0}},
   };
   return cases;
@@ -379,26 +340,26 @@ const std::vector<RoadCase>& TorusCases() {
 
 const std::vector<RoadCase>& TubeCases() {
   static const std::vector<RoadCase> cases = {
-      {"free 300 x 200, height 50: (200, 100, 50), scale (0.75, 0.5, 0.5)", kTube, kTubeType, kDragFree,
-       kClickShort, false, {},
+      {"free 300 x 200, height 50: (200, 100, 50), scale (0.75, 0.5, 0.5)", PluginId_Tube, hostapi::HostObj_Tube, DragModeFree,
+       ClickModeShort, false, {},
        {{-150, 0, -100}, {150, 0, 100}, {150, 50, 100}},
-       {P(kTubeOuter, 200), P(kTubeHeight, 100), P(kTubeInner, 50), PInt(kTubeSegs3, 24), PInt(kTubeSegs2, 1),
-        PInt(kTubeSegs1, 1)},
+       {P(Tube_Radius1, 200), P(Tube_Height, 100), P(Tube_Radius2, 50), PInt(Tube_Segments3, 24), PInt(Tube_Segments2, 1),
+        PInt(Tube_Segments1, 1)},
        {0.75, 0.5, 0.5}, {0, 25, 0}},
-      {"centre: outer 80 from the distance, inner a quarter, height 40", kTube, kTubeType, kDragCentre,
-       kClickShort, false, {},
+      {"centre: outer 80 from the distance, inner a quarter, height 40", PluginId_Tube, hostapi::HostObj_Tube, DragModeCenter,
+       ClickModeShort, false, {},
        {{10, 0, 20}, {90, 0, 20}, {90, 40, 20}},
-       {P(kTubeOuter, 80), P(kTubeInner, 20), P(kTubeHeight, 40)},
+       {P(Tube_Radius1, 80), P(Tube_Radius2, 20), P(Tube_Height, 40)},
        {1, 1, 1}, {10, 20, 20}},
-      {"preset at anchor 3227 moves by the outer radius toward -z", kTube, kTubeType, kDragCentre, kClickShort,
+      {"preset at anchor 3227 moves by the outer radius toward -z", PluginId_Tube, hostapi::HostObj_Tube, DragModeCenter, ClickModeShort,
        true, {Bool(kTubeAnchorCentre, false), Bool(3227, true), Bool(kTubePick, false), Bool(3234, false)},
        {{0, 0, 0}},
-       {P(kTubeOuter, 200), P(kTubeInner, 50), P(kTubeHeight, 100)},
+       {P(Tube_Radius1, 200), P(Tube_Radius2, 50), P(Tube_Height, 100)},
        {1, 1, 1}, {0, 50, -200}},
-      {"preset with the picked height", kTube, kTubeType, kDragCentre, kClickShort, true,
+      {"preset with the picked height", PluginId_Tube, hostapi::HostObj_Tube, DragModeCenter, ClickModeShort, true,
        {Bool(3227, false), Bool(kTubeAnchorCentre, true), Bool(kTubePick, true)},
        {{100, 0, 0}, {100, 90, 0}},
-       {P(kTubeOuter, 200), P(kTubeInner, 50), P(kTubeHeight, 90)},
+       {P(Tube_Radius1, 200), P(Tube_Radius2, 50), P(Tube_Height, 90)},
        {1, 1, 1}, {100, 45, 0}},
   };
   return cases;
@@ -434,10 +395,10 @@ class SolidCases : public SolidRoad {
       EXPECT_GT(Det(m), 0.0);
       // Every created solid has its smoothing tag and a height tag; the
       // sphere leaves FaceLockX on, the others switch it off.
-      EXPECT_NE(Obj_FindTag(n, kSmoothingTag), nullptr);
-      HNode* tag = Obj_FindTag(n, kHeightTagId);
+      EXPECT_NE(Obj_FindTag(n, hostapi::HostTag_Smoothing), nullptr);
+      HNode* tag = Obj_FindTag(n, PluginId_HeightTag);
       ASSERT_NE(tag, nullptr);
-      EXPECT_EQ(Cfg_GetBool(Node_GetSettings(tag), kFaceLockX, true), c.tool == kSphere);
+      EXPECT_EQ(Cfg_GetBool(Node_GetSettings(tag), FaceLockX, true), c.tool == PluginId_Sphere);
       hostapi::Text name;
       Node_GetName(n, name.get());
       EXPECT_EQ(name.str().back(), '#');
@@ -455,36 +416,36 @@ TEST_F(SolidCases, Tube) { run(TubeCases()); }
 // ===== Sequences the tables cannot show =====================================
 
 TEST_F(SolidRoad, SphereCentreDragHasNoHeightStageAndNoDialog) {
-  select(kSphere, kDragCentre, kClickShort);
+  select(PluginId_Sphere, DragModeCenter, ClickModeShort);
   Cfg_SetInt(settings(), kSphTypeSetting, 3214);
   click({10, 0, 20});
   // Qualifier 4 after the first click opens nothing: there is no height stage.
-  events_.qualifiers(kQualifierHeightDialog);
+  events_.qualifiers(QualifierHeightDialog);
   hover({60, 0, 20});
-  EXPECT_FALSE(dialogs_.shown(kSphere).has_value());
+  EXPECT_FALSE(dialogs_.shown(PluginId_Sphere).has_value());
   events_.qualifiers(0);
   hover({60, 0, 20});
   events_.redraw();
   // The live sizes show the diameter on every axis.
-  EXPECT_EQ(liveSize(kLiveX), 100.0);
-  EXPECT_EQ(liveSize(kLiveY), 100.0);
-  EXPECT_EQ(liveSize(kLiveZ), 100.0);
+  EXPECT_EQ(liveSize(ToolLiveSizeX), 100.0);
+  EXPECT_EQ(liveSize(ToolLiveSizeY), 100.0);
+  EXPECT_EQ(liveSize(ToolLiveSizeZ), 100.0);
   click({60, 0, 20});
-  HNode* n = only(kSphereType);
+  HNode* n = only(hostapi::HostObj_Sphere);
   ASSERT_NE(n, nullptr);
-  EXPECT_NEAR(Cfg_GetFloat(Node_GetSettings(n), kSphRadius, 0), 50, 1e-9);
+  EXPECT_NEAR(Cfg_GetFloat(Node_GetSettings(n), Sphere_Radius, 0), 50, 1e-9);
 }
 
 TEST_F(SolidRoad, SphereTypeOutsideItsSetLeavesTheHostType) {
-  select(kSphere, kDragCentre, kClickShort);
+  select(PluginId_Sphere, DragModeCenter, ClickModeShort);
   Cfg_SetInt(settings(), kSphTypeSetting, 4000);
   click({10, 0, 20});
   click({60, 0, 20});
-  HNode* n = only(kSphereType);
+  HNode* n = only(hostapi::HostObj_Sphere);
   ASSERT_NE(n, nullptr);
-  HNode* fresh = Obj_New(kSphereType);
+  HNode* fresh = Obj_New(hostapi::HostObj_Sphere);
   ASSERT_NE(fresh, nullptr);
-  EXPECT_EQ(Cfg_GetInt(Node_GetSettings(n), kSphTypeParam, -1), Cfg_GetInt(Node_GetSettings(fresh), kSphTypeParam, -2))
+  EXPECT_EQ(Cfg_GetInt(Node_GetSettings(n), Sphere_Type, -1), Cfg_GetInt(Node_GetSettings(fresh), Sphere_Type, -2))
       << "the host's default type";
   Node_FreeAndClear(&fresh);
   // Placed as a full sphere.
@@ -492,11 +453,11 @@ TEST_F(SolidRoad, SphereTypeOutsideItsSetLeavesTheHostType) {
 }
 
 TEST_F(SolidRoad, FreeFootprintPreviewIsFlatAndAZeroDepthIsNotSingular) {
-  select(kCylinder, kDragFree, kClickShort);
+  select(PluginId_Cylinder, DragModeFree, ClickModeShort);
   click({0, 0, 0});
   // A footprint of depth 0: the preview frame's z axis is 0.001 long.
   hover({200, 0, 0});
-  const ToolInteractionState& s = mvtest::StateOf(mvtest::DragTool(host_, kCylinder));
+  const ToolInteractionState& s = mvtest::StateOf(mvtest::DragTool(host_, PluginId_Cylinder));
   EXPECT_NEAR(Len(ToHost(s.ShapeFrame.v1)), 2.0, 1e-9);
   EXPECT_NEAR(Len(ToHost(s.ShapeFrame.v2)), 0.0, 1e-12) << "flat until the height stage";
   EXPECT_NEAR(Len(ToHost(s.ShapeFrame.v3)), 0.001, 1e-12);
@@ -504,14 +465,14 @@ TEST_F(SolidRoad, FreeFootprintPreviewIsFlatAndAZeroDepthIsNotSingular) {
 }
 
 TEST_F(SolidRoad, TorusCentreRadiusStagePreviewsAThinRing) {
-  select(kTorus, kDragCentre, kClickShort);
+  select(PluginId_Torus, DragModeCenter, ClickModeShort);
   click({10, 0, 20});
   hover({160, 0, 20});
-  const ToolInteractionState& s = mvtest::StateOf(mvtest::DragTool(host_, kTorus));
+  const ToolInteractionState& s = mvtest::StateOf(mvtest::DragTool(host_, PluginId_Torus));
   ExpectVec(ToHost(s.ShapeSize), {150, 1.0, 150});
   events_.redraw();
-  EXPECT_EQ(liveSize(kLiveX), 300.0);
-  EXPECT_EQ(liveSize(kLiveY), 1.0);
+  EXPECT_EQ(liveSize(ToolLiveSizeX), 300.0);
+  EXPECT_EQ(liveSize(ToolLiveSizeY), 1.0);
 }
 
 TEST_F(SolidRoad, PressDragPresetCreatesAtTheMiddleOfTheDraggedBox) {
@@ -521,12 +482,12 @@ TEST_F(SolidRoad, PressDragPresetCreatesAtTheMiddleOfTheDraggedBox) {
     int32_t type;
     HVec3 centre;
   } rows[] = {
-      {"cylinder", kCylinder, kCylinderType, {100, 100, 0}},
-      {"torus", kTorus, kTorusType, {100, 50, 0}},
+      {"cylinder", PluginId_Cylinder, hostapi::HostObj_Cylinder, {100, 100, 0}},
+      {"torus", PluginId_Torus, hostapi::HostObj_Torus, {100, 50, 0}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    select(row.tool, kDragCentre, kClickShort, true);
+    select(row.tool, DragModeCenter, ClickModeShort, true);
     drag({0, 0, 0}, {200, 0, 0});
     HNode* n = only(row.type);
     ASSERT_NE(n, nullptr);
@@ -556,54 +517,54 @@ struct DialogCase {
 
 const std::vector<DialogCase>& DialogCases() {
   static const std::vector<DialogCase> cases = {
-      {"cone free: scale by 200, a cone of radius 100 and height 200", kCone, kConeType, kDragFree, {},
+      {"cone free: scale by 200, a cone of radius 100 and height 200", PluginId_Cone, hostapi::HostObj_Cone, DragModeFree, {},
        {{-100, 0, -50}, {200, 0, 50}}, {200, 30, 50}, 50,
-       {P(kConeBottom, 100), P(kConeHeight, 200)},
+       {P(Cone_BottomRadius, 100), P(Cone_Height, 200)},
        {1.5, 0.25, 0.5}, {50, 25, 0}, HVec3{100, 200, 0}},
-      {"cone centre: the radius within half the height", kCone, kConeType, kDragCentre, {},
+      {"cone centre: the radius within half the height", PluginId_Cone, hostapi::HostObj_Cone, DragModeCenter, {},
        {{10, 0, 20}, {50, 0, 20}}, {50, 30, 20}, 60,
-       {P(kConeBottom, 30), P(kConeHeight, 60)},
+       {P(Cone_BottomRadius, 30), P(Cone_Height, 60)},
        {1, 1, 1}, {10, 30, 20}, HVec3{30, 60, 40}},
-      {"cone centre: a negative height is its size", kCone, kConeType, kDragCentre, {},
+      {"cone centre: a negative height is its size", PluginId_Cone, hostapi::HostObj_Cone, DragModeCenter, {},
        {{10, 0, 20}, {50, 0, 20}}, {50, 30, 20}, -100,
-       {P(kConeBottom, 40), P(kConeHeight, 100)},
+       {P(Cone_BottomRadius, 40), P(Cone_Height, 100)},
        {1, 1, 1}, {10, 50, 20}, std::nullopt},
-      {"cylinder free: scale (3, 2, 1) over the default cylinder", kCylinder, kCylinderType, kDragFree, {},
+      {"cylinder free: scale (3, 2, 1) over the default cylinder", PluginId_Cylinder, hostapi::HostObj_Cylinder, DragModeFree, {},
        {{-100, 0, -50}, {200, 0, 50}}, {200, 30, 50}, 400,
-       {P(kCylRadius, 50), P(kCylHeight, 200)},
+       {P(Cylinder_Radius, 50), P(Cylinder_Height, 200)},
        {3, 2, 1}, {50, 200, 0}, HVec3{50, 200, 0}},
-      {"cylinder centre: radius 80, typed 100", kCylinder, kCylinderType, kDragCentre, {},
+      {"cylinder centre: radius 80, typed 100", PluginId_Cylinder, hostapi::HostObj_Cylinder, DragModeCenter, {},
        {{10, 0, 20}, {90, 0, 20}}, {90, 30, 20}, 100,
-       {P(kCylRadius, 50), P(kCylHeight, 100)},
+       {P(Cylinder_Radius, 50), P(Cylinder_Height, 100)},
        {1, 1, 1}, {10, 50, 20}, std::nullopt},
-      {"sphere free: 400 x 200, typed 150", kSphere, kSphereType, kDragFree, {Int(kSphTypeSetting, 3214)},
+      {"sphere free: 400 x 200, typed 150", PluginId_Sphere, hostapi::HostObj_Sphere, DragModeFree, {Int(kSphTypeSetting, 3214)},
        {{-200, 0, -100}, {200, 0, 100}}, {200, 30, 100}, 150,
-       {P(kSphRadius, 100)},
+       {P(Sphere_Radius, 100)},
        {2, 0.75, 1}, {0, 75, 0}, HVec3{200, 200, 200}},
-      {"half sphere free: height divisor 100, the centre on the base", kSphere, kSphereType, kDragFree,
+      {"half sphere free: height divisor 100, the centre on the base", PluginId_Sphere, hostapi::HostObj_Sphere, DragModeFree,
        {Int(kSphTypeSetting, kSphTypeHalf)},
        {{-200, 0, -100}, {200, 0, 100}}, {200, 30, 100}, 150,
-       {P(kSphRadius, 100), PInt(kSphTypeParam, 5)},
+       {P(Sphere_Radius, 100), PInt(Sphere_Type, 5)},
        {2, 1.5, 1}, {0, 0, 0}, std::nullopt},
-      {"torus free: 400 x 400, typed -80", kTorus, kTorusType, kDragFree, {},
+      {"torus free: 400 x 400, typed -80", PluginId_Torus, hostapi::HostObj_Torus, DragModeFree, {},
        {{-200, 0, -200}, {200, 0, 200}}, {200, 30, 200}, -80,
-       {P(kTorRing, 200), P(kTorPipe, 50)},
+       {P(Torus_RingRadius, 200), P(Torus_PipeRadius, 50)},
        {1, 0.8, 1}, {0, 40, 0}, HVec3{200, 50, 0}},
-      {"torus centre scales the same way", kTorus, kTorusType, kDragCentre, {},
+      {"torus centre scales the same way", PluginId_Torus, hostapi::HostObj_Torus, DragModeCenter, {},
        {{10, 0, 20}, {160, 0, 20}}, {160, 30, 20}, 60,
-       {P(kTorRing, 200), P(kTorPipe, 50)},
+       {P(Torus_RingRadius, 200), P(Torus_PipeRadius, 50)},
        {0.75, 0.6, 0.75}, {10, 30, 20}, std::nullopt},
-      {"tube free: typed -120, y scale 1.2", kTube, kTubeType, kDragFree, {},
+      {"tube free: typed -120, y scale 1.2", PluginId_Tube, hostapi::HostObj_Tube, DragModeFree, {},
        {{-200, 0, -200}, {200, 0, 200}}, {200, 30, 200}, -120,
-       {P(kTubeOuter, 200), P(kTubeHeight, 100), P(kTubeInner, 50)},
+       {P(Tube_Radius1, 200), P(Tube_Height, 100), P(Tube_Radius2, 50)},
        {1, 1.2, 1}, {0, 60, 0}, HVec3{200, 100, 50}},
-      {"tube centre: outer 80 typed 100 gives outer 50, inner 20", kTube, kTubeType, kDragCentre, {},
+      {"tube centre: outer 80 typed 100 gives outer 50, inner 20", PluginId_Tube, hostapi::HostObj_Tube, DragModeCenter, {},
        {{10, 0, 20}, {90, 0, 20}}, {90, 30, 20}, 100,
-       {P(kTubeOuter, 50), P(kTubeInner, 20), P(kTubeHeight, 100)},
+       {P(Tube_Radius1, 50), P(Tube_Radius2, 20), P(Tube_Height, 100)},
        {1, 1, 1}, {10, 50, 20}, std::nullopt},
-      {"tube centre: typed 30 keeps the inner radius within the outer 15", kTube, kTubeType, kDragCentre, {},
+      {"tube centre: typed 30 keeps the inner radius within the outer 15", PluginId_Tube, hostapi::HostObj_Tube, DragModeCenter, {},
        {{10, 0, 20}, {90, 0, 20}}, {90, 30, 20}, 30,
-       {P(kTubeOuter, 15), P(kTubeInner, 15), P(kTubeHeight, 30)},
+       {P(Tube_Radius1, 15), P(Tube_Radius2, 15), P(Tube_Height, 30)},
        {1, 1, 1}, {10, 15, 20}, std::nullopt},
   };
   return cases;
@@ -612,25 +573,25 @@ const std::vector<DialogCase>& DialogCases() {
 TEST_F(SolidRoad, HeightDialogTypesTheHeightAndSetCreates) {
   for (const DialogCase& c : DialogCases()) {
     SCOPED_TRACE(c.name);
-    select(c.tool, c.dragMode, kClickShort);
+    select(c.tool, c.dragMode, ClickModeShort);
     apply(c.settings);
     clearScene();
     for (const HVec3& p : c.clicks) click(p);
     const HMat planeBefore = Obj_GetGlobalMatrix(host_.workPlane());
-    events_.qualifiers(kQualifierHeightDialog);
+    events_.qualifiers(QualifierHeightDialog);
     hover(c.hoverAt);
     ASSERT_TRUE(dialogs_.shown(c.tool).has_value()) << "the tool's own dialog";
-    ASSERT_TRUE(dialogs_.set(kHeightField, c.typed));
+    ASSERT_TRUE(dialogs_.set(HeightValueField, c.typed));
     if (c.live) {
       events_.redraw();
-      EXPECT_EQ(liveSize(kLiveX), c.live->x);
-      EXPECT_EQ(liveSize(kLiveY), c.live->y);
-      EXPECT_EQ(liveSize(kLiveZ), c.live->z);
+      EXPECT_EQ(liveSize(ToolLiveSizeX), c.live->x);
+      EXPECT_EQ(liveSize(ToolLiveSizeY), c.live->y);
+      EXPECT_EQ(liveSize(ToolLiveSizeZ), c.live->z);
     }
     // The typed height never touches the tool's work plane.
     const ToolInteractionState& s = mvtest::StateOf(mvtest::DragTool(host_, c.tool));
     EXPECT_NEAR(Len(ToHost(s.ToolPlane.v2)), 1.0, 1e-12);
-    ASSERT_TRUE(dialogs_.press(kHeightSet));
+    ASSERT_TRUE(dialogs_.press(HeightSetButton));
     events_.qualifiers(0);
     HNode* n = only(c.type);
     ASSERT_NE(n, nullptr);
@@ -640,7 +601,7 @@ TEST_F(SolidRoad, HeightDialogTypesTheHeightAndSetCreates) {
     EXPECT_NEAR(Len(m.v2), c.axisLengths.y, 1e-6);
     EXPECT_NEAR(Len(m.v3), c.axisLengths.z, 1e-6);
     ExpectVec(m.off, c.centre, 1e-6);
-    EXPECT_NE(Obj_FindTag(n, kHeightTagId), nullptr) << "\"Set\" never combines";
+    EXPECT_NE(Obj_FindTag(n, PluginId_HeightTag), nullptr) << "\"Set\" never combines";
     EXPECT_FALSE(dialogs_.shown(c.tool).has_value());
     EXPECT_EQ(s.ClickState, ClickIdle);
     const HMat planeAfter = Obj_GetGlobalMatrix(host_.workPlane());
@@ -662,20 +623,20 @@ TEST_F(SolidRoad, RefreshKeepsTheInnerAndPipeRadiiWithinTheirOuterOnes) {
     double inner;
     double innerAfter;
   } rows[] = {
-      {"tube inner above outer", kTube, kTubePresetOuter, kTubePresetInner, 60, 80, 60},
-      {"tube inner equal to outer", kTube, kTubePresetOuter, kTubePresetInner, 60, 60, 60},
-      {"tube inner below outer", kTube, kTubePresetOuter, kTubePresetInner, 60, 10, 10},
-      {"torus pipe above ring", kTorus, kTorPresetRing, kTorPresetPipe, 100, 120, 100},
-      {"torus pipe equal to ring", kTorus, kTorPresetRing, kTorPresetPipe, 100, 100, 100},
-      {"torus pipe below ring", kTorus, kTorPresetRing, kTorPresetPipe, 100, 30, 30},
+      {"tube inner above outer", PluginId_Tube, kTubePresetOuter, kTubePresetInner, 60, 80, 60},
+      {"tube inner equal to outer", PluginId_Tube, kTubePresetOuter, kTubePresetInner, 60, 60, 60},
+      {"tube inner below outer", PluginId_Tube, kTubePresetOuter, kTubePresetInner, 60, 10, 10},
+      {"torus pipe above ring", PluginId_Torus, kTorPresetRing, kTorPresetPipe, 100, 120, 100},
+      {"torus pipe equal to ring", PluginId_Torus, kTorPresetRing, kTorPresetPipe, 100, 100, 100},
+      {"torus pipe below ring", PluginId_Torus, kTorPresetRing, kTorPresetPipe, 100, 30, 30},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    select(row.tool, kDragFree, kClickShort);
+    select(row.tool, DragModeFree, ClickModeShort);
     Cfg_SetFloat(settings(), row.outerId, row.outer);
     Cfg_SetFloat(settings(), row.innerId, row.inner);
     host::Panel panel(host_);
-    EXPECT_TRUE(panel.message(kMsgRefresh));
+    EXPECT_TRUE(panel.message(hostapi::MsgRefresh));
     EXPECT_EQ(Cfg_GetFloat(settings(), row.innerId, -1), row.innerAfter);
     EXPECT_EQ(Cfg_GetFloat(settings(), row.outerId, -1), row.outer);
     host_.deselectTool();
@@ -686,13 +647,13 @@ TEST_F(SolidRoad, ConeCylinderAndSphereHaveNoSizeRule) {
   const struct {
     int32_t tool;
     int32_t id;
-  } rows[] = {{kCone, kConeRadius}, {kCylinder, 3121}, {kSphere, kSphPresetR}};
+  } rows[] = {{PluginId_Cone, kConeRadius}, {PluginId_Cylinder, 3121}, {PluginId_Sphere, kSphPresetR}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.tool);
-    select(row.tool, kDragFree, kClickShort);
+    select(row.tool, DragModeFree, ClickModeShort);
     Cfg_SetFloat(settings(), row.id, 12345.0);
     host::Panel panel(host_);
-    EXPECT_TRUE(panel.message(kMsgRefresh));
+    EXPECT_TRUE(panel.message(hostapi::MsgRefresh));
     EXPECT_EQ(Cfg_GetFloat(settings(), row.id, -1), 12345.0);
     host_.deselectTool();
   }
@@ -721,22 +682,22 @@ struct RoundTrip {
 const std::vector<RoundTrip>& RoundTrips() {
   using K = Setting::Kind;
   static const std::vector<RoundTrip> trips = {
-      {"cone", kCone, "cone.dat",
+      {"cone", PluginId_Cone, "cone.dat",
        {{3121, K::Real, 123.5}, {3122, K::Real, 77}, {3135, K::Int, 5}, {3136, K::Int, 12},
         {3134, K::Real, 7.5}, {3137, K::Bool, 0}},
        3128, 3131},
-      {"cylinder", kCylinder, "cylinder.dat",
+      {"cylinder", PluginId_Cylinder, "cylinder.dat",
        {{3121, K::Real, 33}, {3122, K::Real, 44}, {3134, K::Int, 3}, {3135, K::Int, 9}, {3136, K::Bool, 0},
         {3139, K::Real, 0.5}},
        3130, 3131},
-      {"sphere", kSphere, "sphere.dat",
+      {"sphere", PluginId_Sphere, "sphere.dat",
        {{3201, K::Real, 66}, {3213, K::Int, 3219}, {3220, K::Int, 40}, {3222, K::Real, -0.25}},
        3205, 3210},
       // The torus keeps its centre toggle itself: off after the anchor moved.
-      {"torus", kTorus, "torus.dat",
+      {"torus", PluginId_Torus, "torus.dat",
        {{3211, K::Real, 150}, {3212, K::Real, 25}, {3224, K::Int, 30}, {3225, K::Int, 7}, {3228, K::Real, 1.0}},
        3216, 3221},
-      {"tube", kTube, "tube.dat",
+      {"tube", PluginId_Tube, "tube.dat",
        {{3222, K::Real, 90}, {3223, K::Real, 45}, {3221, K::Real, 30}, {3236, K::Int, 16}, {3237, K::Int, 2},
         {3238, K::Int, 3}, {3240, K::Real, 0.75}},
        3229, 3232},
@@ -757,7 +718,7 @@ TEST(SolidDefaults, SavedValuesComeBackAtTheNextStart) {
         host::Panel panel(h);
         // The anchors show with the centre drag and the preset size.
         ASSERT_TRUE(panel.press(2104)) << panel.lastRefusal();
-        ASSERT_TRUE(panel.set(kPresetSize, true)) << panel.lastRefusal();
+        ASSERT_TRUE(panel.set(ToolPresetSize, true)) << panel.lastRefusal();
         ASSERT_TRUE(panel.set(trip.anchorOn, true)) << panel.lastRefusal();
         HSettings* s = h.toolSettings(trip.pluginId);
         ASSERT_FALSE(Cfg_GetBool(s, trip.centre, true)) << "one anchor on";
@@ -769,7 +730,7 @@ TEST(SolidDefaults, SavedValuesComeBackAtTheNextStart) {
           }
         }
         Cfg_SetInt(s, 2097, 2100);
-        ASSERT_TRUE(panel.press(kSetAsDefault));
+        ASSERT_TRUE(panel.press(ToolSetAsDefaultButton));
         ASSERT_EQ(h.messageBoxes().size(), 1u);
         const std::string& text = h.messageBoxes().front().text;
         const std::string suffix = std::string("\\plugins\\Morvane\\") + trip.file;
@@ -796,8 +757,8 @@ TEST(SolidDefaults, SavedValuesComeBackAtTheNextStart) {
         }
       }
       EXPECT_EQ(Cfg_GetInt(s, 2097, 0), 2100);
-      EXPECT_EQ(Cfg_GetInt(s, kDragMode, 0), kDragCentre);
-      if (trip.pluginId == kTorus) {
+      EXPECT_EQ(Cfg_GetInt(s, ToolDragMode, 0), DragModeCenter);
+      if (trip.pluginId == PluginId_Torus) {
         // Only the centre toggle is stored: it comes back off.
         EXPECT_FALSE(Cfg_GetBool(s, trip.centre, true));
       } else {

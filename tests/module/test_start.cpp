@@ -18,6 +18,7 @@
 #include "hostapi/ids.h"
 #include "hostapi/values.h"
 #include "mvheighttag.h"
+#include "mvids.h"
 
 namespace fs = std::filesystem;
 
@@ -57,9 +58,6 @@ const std::vector<int32_t> kRegistrationOrder = [] {
   for (const Registered& r : kOrder) ids.push_back(r.pluginId);
   return ids;
 }();
-constexpr int32_t kHeightTagId = 1023823;
-constexpr int32_t kCubeId = 1023672;
-constexpr int32_t kSphereId = 1023752;
 
 const std::vector<int32_t> kAllIcons = {2000000, 2000001, 2000002, 2000003, 2000004, 2000005,
                                         2000006, 2000007, 2000008, 2000009, 2000010};
@@ -154,7 +152,7 @@ TEST(ModuleStart, FullStartRegistersEverythingInOrder) {
   EXPECT_EQ(RegisteredIds(h), kRegistrationOrder);
   for (const host::Registration& r : h.registrations()) {
     SCOPED_TRACE(r.pluginId);
-    const bool isTag = r.pluginId == kHeightTagId;
+    const bool isTag = r.pluginId == PluginId_HeightTag;
     EXPECT_EQ(r.type, isTag ? host::Registration::Type::Tag : host::Registration::Type::Tool);
     EXPECT_EQ(r.flags, isTag ? hostapi::TagRegistrationFlags : hostapi::ToolRegistrationFlags);
     EXPECT_TRUE(r.hasIcon);
@@ -164,7 +162,7 @@ TEST(ModuleStart, FullStartRegistersEverythingInOrder) {
   }
   for (size_t i = 0; i < h.registrations().size(); ++i)
     EXPECT_EQ(h.registrations()[i].name, ResourceString(kOrder[i].nameString)) << kOrder[i].pluginId;
-  EXPECT_EQ(Find(h, kHeightTagId)->symbol, "MVheight_tag");
+  EXPECT_EQ(Find(h, PluginId_HeightTag)->symbol, "MVheight_tag");
   for (int32_t icon : kAllIcons) EXPECT_TRUE(h.hasIcon(icon)) << icon;
   ExpectCleanUnload(h);
 }
@@ -314,8 +312,8 @@ const MissingFileCase kMissingFiles[] = {
     {"MV_CENTER.tif", 4, 0, {2000000, 2000001, 2000002, 2000003, 2000004},
      {2000005, 2000006, 2000007, 2000008, 2000009, 2000010}, 0},
     // A missing tool icon only leaves that tool without an icon.
-    {"MVcube.tif", 22, 1, kAllIcons, {}, kCubeId},
-    {"MVheightTAG.tif", 22, 1, kAllIcons, {}, kHeightTagId},
+    {"MVcube.tif", 22, 1, kAllIcons, {}, PluginId_Cube},
+    {"MVheightTAG.tif", 22, 1, kAllIcons, {}, PluginId_HeightTag},
     // The first arc icon: nothing at all is registered.
     {"ZT_ArcClockwise_EndPoint_last.tif", 0, 0, {}, kAllIcons, 0},
     // The third arc icon: the first two stay defined.
@@ -341,8 +339,8 @@ TEST(ModuleStart, MissingResourceFiles) {
     for (int32_t icon : c.iconsAbsent) EXPECT_FALSE(h.hasIcon(icon)) << icon;
     for (const host::Registration& r2 : h.registrations())
       EXPECT_EQ(r2.hasIcon, r2.pluginId != c.registeredWithoutIcon) << r2.pluginId;
-    if (c.registeredWithoutIcon == kCubeId) {
-      ASSERT_NE(Find(h, kSphereId), nullptr) << "the start goes on after the cube";
+    if (c.registeredWithoutIcon == PluginId_Cube) {
+      ASSERT_NE(Find(h, PluginId_Sphere), nullptr) << "the start goes on after the cube";
     }
     ExpectCleanUnload(h);
   }
@@ -355,7 +353,7 @@ TEST(ModuleStart, EmptyTagNameSkipsTheTagAndGoesOn) {
   ASSERT_TRUE(h.open(host::builtModulePath()));
   EXPECT_EQ(h.start().plugins, 1);
   std::vector<int32_t> withoutTag = kRegistrationOrder;
-  withoutTag.erase(std::find(withoutTag.begin(), withoutTag.end(), kHeightTagId));
+  withoutTag.erase(std::find(withoutTag.begin(), withoutTag.end(), PluginId_HeightTag));
   EXPECT_EQ(RegisteredIds(h), withoutTag);
   ExpectCleanUnload(h);
 }
@@ -364,7 +362,7 @@ TEST(ModuleStart, EmptyTagNameSkipsTheTagAndGoesOn) {
 
 TEST(ModuleStart, RefusedRegistrationStopsThePluginStart) {
   host::HostOptions options;
-  options.refuseRegistration = {kCubeId};
+  options.refuseRegistration = {PluginId_Cube};
   host::Host h(options);
   ASSERT_TRUE(h.open(host::builtModulePath()));
   const host::StartResult r = h.start();
@@ -377,7 +375,7 @@ TEST(ModuleStart, RefusedRegistrationStopsThePluginStart) {
 
 TEST(ModuleStart, RefusedTagRegistrationStopsThePluginStart) {
   host::HostOptions options;
-  options.refuseRegistration = {kHeightTagId};
+  options.refuseRegistration = {PluginId_HeightTag};
   host::Host h(options);
   ASSERT_TRUE(h.open(host::builtModulePath()));
   EXPECT_EQ(h.start().plugins, 0);
@@ -414,7 +412,7 @@ TEST(HeightTag, NewTagGetsItsDefaults) {
   ASSERT_TRUE(h.load(host::builtModulePath()));
   {
     TableScope scope(h.table());
-    HNode* tag = Tag_New(kHeightTagId);
+    HNode* tag = Tag_New(PluginId_HeightTag);
     ASSERT_NE(tag, nullptr);
     HSettings* s = Node_GetSettings(tag);
     // Every axis keeps its minus face; all three locks on.

@@ -61,6 +61,28 @@ inline host::HostOptions OptionsFor(const TempPrefs& prefs) {
   return options;
 }
 
+/// The built module loaded into a host whose preferences lie in `prefs`,
+/// with the host's table in scope for the wrappers. At the end of its scope
+/// the table scope ends and a loaded module is unloaded with the check that
+/// it left nothing behind and misused nothing (ExpectCleanUnload).
+class LoadedWithPrefs {
+ public:
+  explicit LoadedWithPrefs(const TempPrefs& prefs) : h(OptionsFor(prefs)) {
+    loaded_ = h.load(host::builtModulePath());
+    if (loaded_) hostapi::SetTable(h.table());
+  }
+  ~LoadedWithPrefs();
+  LoadedWithPrefs(const LoadedWithPrefs&) = delete;
+  LoadedWithPrefs& operator=(const LoadedWithPrefs&) = delete;
+
+  bool loaded() const { return loaded_; }
+
+  host::Host h;
+
+ private:
+  bool loaded_ = false;
+};
+
 /// The drag tool behind a registered plug-in (every drag tool's object is
 /// a DragToolBase).
 inline DragToolBase* DragTool(host::Host& h, int32_t pluginId) {
@@ -106,6 +128,12 @@ inline void ExpectCleanUnload(host::Host& h) {
   h.unload();
   EXPECT_TRUE(h.leaks().empty()) << ::testing::PrintToString(h.leaks());
   EXPECT_TRUE(h.errors().empty()) << ::testing::PrintToString(h.errors());
+}
+
+inline LoadedWithPrefs::~LoadedWithPrefs() {
+  if (!loaded_) return;
+  hostapi::SetTable(nullptr);
+  ExpectCleanUnload(h);
 }
 
 }  // namespace mvtest

@@ -6,11 +6,17 @@
 //   3. Descriptions: files, includes (depth first, cycle-checked)
 //   4. Strings, the entry point, lookups
 //
+// Parsed files are kept for the life of the process (files/filecache.h): a
+// host that loads the module again, as the tool fuzz target does for every
+// input, parses only the files that changed since.
+//
 // The loader is strict on purpose: a typo in a key ("defualt"), a default
 // outside the parameter's value set or a duplicate ID fails the whole load
 // with the file and the parameter named, instead of giving the tools a
 // silently different panel.
 #include "files/resources.h"
+
+#include "files/filecache.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +24,8 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -74,6 +82,8 @@ bool parseIntKey(const std::string& s, int32_t& out) {
   out = static_cast<int32_t>(v);
   return true;
 }
+
+FileCacheStats g_resourceCacheStats;
 
 // ===== 2. Parameters ========================================================
 
@@ -251,28 +261,30 @@ void mergeParam(std::vector<DescParam>& into, const DescParam& p) {
   into.push_back({p.id, p.settings.clone()});
 }
 
+using RawPtr = std::shared_ptr<const RawDescription>;
+
 class IncludeResolver {
  public:
-  IncludeResolver(const std::vector<RawDescription>& raws, const std::map<std::string, size_t>& byName)
+  IncludeResolver(const std::vector<RawPtr>& raws, const std::map<std::string, size_t>& byName)
       : raws_(raws), byName_(byName), resolved_(raws.size()), state_(raws.size(), 0) {}
 
   const std::vector<DescParam>& resolve(size_t index) {
     if (state_[index] == 2) return resolved_[index];
     if (state_[index] == 1) {
       std::string chain;
-      for (size_t i : stack_) chain += raws_[i].symbol + " -> ";
-      fail("include cycle: " + chain + raws_[index].symbol);
+      for (size_t i : stack_) chain += raws_[i]->symbol + " -> ";
+      fail("include cycle: " + chain + raws_[index]->symbol);
     }
     state_[index] = 1;
     stack_.push_back(index);
     std::vector<DescParam> params;
-    for (const std::string& name : raws_[index].includes) {
+    for (const std::string& name : raws_[index]->includes) {
       auto it = byName_.find(name);
       if (it == byName_.end())
-        fail(raws_[index].file + ": includes \"" + name + "\", which no description defines");
+        fail(raws_[index]->file + ": includes \"" + name + "\", which no description defines");
       for (const DescParam& p : resolve(it->second)) mergeParam(params, p);
     }
-    for (const DescParam& p : raws_[index].params) mergeParam(params, p);
+    for (const DescParam& p : raws_[index]->params) mergeParam(params, p);
     stack_.pop_back();
     state_[index] = 2;
     resolved_[index] = std::move(params);
@@ -280,7 +292,7 @@ class IncludeResolver {
   }
 
  private:
-  const std::vector<RawDescription>& raws_;
+  const std::vector<RawPtr>& raws_;
   const std::map<std::string, size_t>& byName_;
   std::vector<std::vector<DescParam>> resolved_;
   std::vector<int> state_;  ///< 0 not yet, 1 on the stack, 2 done
@@ -298,37 +310,64 @@ void loadDescriptions(const fs::path& folder, Resources& out) {
   if (ec) fail("cannot list " + folder.string() + ": " + ec.message());
   std::sort(files.begin(), files.end());
 
-  std::vector<RawDescription> raws;
+  static FileCache<RawDescription> cache(g_resourceCacheStats);
+  std::vector<RawPtr> raws;
   std::map<std::string, size_t> bySymbol;
   std::map<std::string, size_t> byName;  // symbols, then file stems
   for (const fs::path& f : files) {
-    RawDescription d = parseDescription(f);
-    if (bySymbol.count(d.symbol))
-      fail(d.file + ": symbol \"" + d.symbol + "\" is already defined by " +
-           raws[bySymbol[d.symbol]].file);
-    bySymbol[d.symbol] = raws.size();
+    RawPtr d = cache.get(f, "", [&] { return std::make_shared<const RawDescription>(parseDescription(f)); });
+    if (bySymbol.count(d->symbol))
+      fail(d->file + ": symbol \"" + d->symbol + "\" is already defined by " +
+           raws[bySymbol[d->symbol]]->file);
+    bySymbol[d->symbol] = raws.size();
     raws.push_back(std::move(d));
   }
+  // The same parsed files as the last successful load: the same resolved
+  // descriptions. They are only read from and copied (cloned) out of the
+  // host's resources, so sharing their nested containers is safe.
+  static std::mutex lastMutex;
+  static std::vector<RawPtr> lastRaws;
+  static decltype(Resources::descriptions) lastResolved;
+  {
+    std::lock_guard<std::mutex> lock(lastMutex);
+    if (!raws.empty() && raws == lastRaws) {
+      out.descriptions = lastResolved;
+      return;
+    }
+  }
+
   byName = bySymbol;
   for (size_t i = 0; i < files.size(); ++i) byName.emplace(files[i].stem().string(), i);
 
   IncludeResolver resolver(raws, byName);
-  for (size_t i = 0; i < raws.size(); ++i) out.descriptions[raws[i].symbol] = resolver.resolve(i);
+  for (size_t i = 0; i < raws.size(); ++i) out.descriptions[raws[i]->symbol] = resolver.resolve(i);
+  std::lock_guard<std::mutex> lock(lastMutex);
+  lastRaws = raws;
+  lastResolved = out.descriptions;
 }
 
 // ===== 4. Strings and the entry point =======================================
 
-void loadStrings(const fs::path& file, Resources& out) {
-  std::error_code ec;
-  if (!fs::is_regular_file(file, ec)) fail("strings.json is missing");
+using StringTable = decltype(Resources::strings);
+
+StringTable parseStrings(const fs::path& file) {
   json j = readJsonFile(file);
   if (!j.is_object()) fail("strings.json: the top level must be an object of \"id\": \"text\"");
+  StringTable out;
   for (const auto& [key, value] : j.items()) {
     int32_t id = 0;
     if (!parseIntKey(key, id)) fail("strings.json: \"" + key + "\" is not a string ID");
     if (!value.is_string()) fail("strings.json: the text of " + key + " is not a string");
-    out.strings[id] = value.get<std::string>();
+    out[id] = value.get<std::string>();
   }
+  return out;
+}
+
+void loadStrings(const fs::path& file, Resources& out) {
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) fail("strings.json is missing");
+  static FileCache<StringTable> cache(g_resourceCacheStats);
+  out.strings = *cache.get(file, "", [&] { return std::make_shared<const StringTable>(parseStrings(file)); });
 }
 
 }  // namespace
@@ -352,6 +391,8 @@ bool loadResources(const std::string& resFolderFs, Resources& out, std::string* 
   out = std::move(loaded);
   return true;
 }
+
+FileCacheStats resourceCacheStats() { return g_resourceCacheStats; }
 
 const std::vector<DescParam>* findDescription(const std::string& symbol) {
   const Resources& r = state().resources;

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "core.h"
+#include "files/filecache.h"
 
 namespace host {
 
@@ -56,10 +57,16 @@ constexpr int32_t Cycle = fourCC("cycl");
 
 }  // namespace desckey
 
-/// Reads `<resFolderFs>/strings.json` and every `<resFolderFs>/descriptions/*.json`.
+/// Reads `<resFolderFs>/strings.json` and every `<resFolderFs>/descriptions/*.json`
+/// (files unchanged since an earlier load in this process are not parsed again).
 /// On any failure answers false, leaves `out` empty and, when `error` is
 /// given, says what was wrong and in which file.
 bool loadResources(const std::string& resFolderFs, Resources& out, std::string* error);
+
+/// Resource files parsed and files taken from the process-wide cache of
+/// parsed files (loadResources keeps what it parsed, keyed by path, size
+/// and modification time), since the process started.
+FileCacheStats resourceCacheStats();
 
 /// The loaded description of a resource symbol, or null.
 const std::vector<DescParam>* findDescription(const std::string& symbol);

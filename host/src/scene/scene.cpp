@@ -786,38 +786,80 @@ void restoreInPlace(DocBody* d, NodeBody* live, const NodeBody* snap) {
   (void)d;
 }
 
-std::shared_ptr<UndoEntry> applyEntry(DocBody* d, const UndoEntry& e) {
+/// After an element was rebuilt from its snapshot and placed: children of
+/// the snapshot that were left out because they live elsewhere in the
+/// document by now are moved back under it, in the snapshot's order, with
+/// their current content. Redoing a step that moved children into a new
+/// element (a combine moves the target's children into the result) needs
+/// this: the undo put the children back under the old parent, which the
+/// same step removes after rebuilding the new element. A child that the
+/// rebuilt element itself hangs under stays where it is.
+void reclaimChildren(DocBody* d, NodeBody* rebuilt, const NodeBody* snap) {
+  NodeBody* pred = nullptr;
+  for (const NodeBody* sc : snap->children) {
+    NodeBody* child = nullptr;
+    for (NodeBody* c : rebuilt->children)
+      if (c->uid == sc->uid) child = c;
+    if (child) {
+      reclaimChildren(d, child, sc);
+      pred = child;
+      continue;
+    }
+    NodeBody* live = findInDocument(d, sc->uid);
+    if (!live || live->cls != sc->cls) continue;
+    bool around = false;
+    for (NodeBody* p = rebuilt; p; p = p->parent)
+      if (p == live) around = true;
+    if (around) continue;
+    detach(live);
+    insertUnder(live, rebuilt, pred, false);
+    pred = live;
+  }
+}
+
+/// The entry that takes the element back to how it is now, before the step
+/// that `e` belongs to is applied: its snapshot when it is in the document,
+/// its removal when it is not but `e` will put it there.
+std::shared_ptr<UndoEntry> inverseOf(DocBody* d, const UndoEntry& e) {
+  if (NodeBody* live = findInDocument(d, e.uid)) return snapshotEntry(live, e.kind);
+  if (e.op == UndoEntry::Op::Restore && e.placed) return removeEntry(e.uid, e.kind);
+  return nullptr;
+}
+
+void applyEntry(DocBody* d, const UndoEntry& e) {
   NodeBody* live = findInDocument(d, e.uid);
   if (e.op == UndoEntry::Op::Remove) {
-    if (!live) return nullptr;
-    auto inverse = snapshotEntry(live, e.kind);
+    if (!live) return;
     detach(live);
     freeOrDefer(live);
-    return inverse;
+    return;
   }
   if (live) {
-    auto inverse = snapshotEntry(live, e.kind);
     restoreInPlace(d, live, e.snapshot);
     if (e.placed) {
       detach(live);
       placeAt(d, live, e);
     }
-    return inverse;
+    return;
   }
-  if (!e.placed) return nullptr;
+  if (!e.placed) return;
   // Gone: rebuild it, leaving out children that live elsewhere by now.
   NodeBody* rebuilt = copyTree(e.snapshot, true, true, nullptr,
                                [d](const NodeBody* c) { return findInDocument(d, c->uid) != nullptr; });
   placeAt(d, rebuilt, e);
-  return removeEntry(e.uid, e.kind);
+  if (rebuilt->cls != NodeClass::Tag) reclaimChildren(d, rebuilt, e.snapshot);
 }
 
-/// Applies a step's entries last to first; answers the inverse step.
+/// Applies a step's entries last to first; answers the inverse step. The
+/// inverse entries are all taken before any entry is applied, so that they
+/// hold the document as it was before the step, not a state half-way
+/// through it (a child moved by one entry and then freed with its old
+/// parent by another would otherwise be missing from the inverse).
 UndoStep applyStep(DocBody* d, const UndoStep& step) {
   UndoStep inverse;
-  for (auto it = step.entries.rbegin(); it != step.entries.rend(); ++it)
-    if (auto inv = applyEntry(d, **it)) inverse.entries.push_back(std::move(inv));
-  std::reverse(inverse.entries.begin(), inverse.entries.end());
+  for (const auto& e : step.entries)
+    if (auto inv = inverseOf(d, *e)) inverse.entries.push_back(std::move(inv));
+  for (auto it = step.entries.rbegin(); it != step.entries.rend(); ++it) applyEntry(d, **it);
   flushDeferredFrees();
   return inverse;
 }

@@ -31,6 +31,10 @@ HVec3 normalized(HVec3 v) {
   return l == 0.0 ? v : HVec3{v.x / l, v.y / l, v.z / l};
 }
 
+HVec3 cross(HVec3 a, HVec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+
+double dot(HVec3 a, HVec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
 double clampedAsin(double s) {
   if (s >= 1.0) return kHalfPiSingle;
   if (s <= -1.0) return -kHalfPiSingle;
@@ -73,6 +77,13 @@ HVec3 Math_MatrixToAngles(const HMat* m, int32_t order) {
   if (m == nullptr) fault("null matrix");
   if (order != 6) record("Math_MatrixToAngles order " + std::to_string(order) + " treated as 6");
   HVec3 a1 = normalized(m->v1), a2 = normalized(m->v2), a3 = normalized(m->v3);
+  // A mirrored frame (axis3 on the other side of axis1 x axis2) has no
+  // angles of its own. It is read as the rotation whose axis1 and axis3 it
+  // shares, its Y axis being the mirrored one: a frame with all three axes
+  // negated gives the rotation by pi about Y, so that a caller turning the
+  // result over about X gets a frame hanging below the plane (rotated by pi
+  // about Z), not one standing upright again.
+  if (dot(cross(a1, a2), a3) < 0) a2 = cross(a3, a1);
   double sp = std::clamp(a3.y, -1.0, 1.0);
   double p = std::asin(sp);
   if (std::fabs(std::cos(p)) < kGimbalLimit) return {std::atan2(a1.z, a1.x), p, 0.0};
