@@ -429,7 +429,9 @@ bool MVfreeP::CloseShape(HDoc* doc, HSettings* settings) {
   HSelection* polygons = Obj_Call520(shape);
   if (polygons == nullptr) return Fail();
   const int32_t polygonCount = Obj_ElementCount(shape, kElementPolygons);
-  NgonData_Call40(polygons, 0, polygonCount - 1);
+  // A shape closed right after its first point has no polygon yet: there is
+  // no range to mark.
+  if (polygonCount > 0) NgonData_Call40(polygons, 0, polygonCount - 1);
   const bool plane = Cfg_GetInt(settings, ShapeType, ShapeTypeSolid) == ShapeTypePlane;
   const int32_t planeMode = Cfg_GetInt(settings, ToolPlaneMode, PlaneModeXZ);
 

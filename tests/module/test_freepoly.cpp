@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -188,6 +189,19 @@ TEST_F(FreePoly, AFifthCornerMakesOneNgon) {
   ASSERT_NE(o, nullptr);
   expectPoints(o, pentagon);
   EXPECT_EQ(q_.polygons(o).size(), 3u) << "the host tiles the five-corner face with fan triangles";
+}
+
+TEST_F(FreePoly, DoubleClickRightAfterTheFirstPointClosesAShapeWithoutFaces) {
+  // A shape closed before it has a polygon has no polygon range to mark:
+  // closing it must not hand the host an empty range.
+  for (int32_t type : {ShapeTypePlane, ShapeTypeSolid}) {
+    SCOPED_TRACE(type == ShapeTypePlane ? "plane" : "solid");
+    select(PolygonModePlane, type);
+    click({0, 0, 0});
+    doubleClick({100, 0, 100});
+    EXPECT_TRUE(host_.errors().empty()) << host_.errors().front();
+    host_.deselectTool();
+  }
 }
 
 TEST_F(FreePoly, OneActiveObjectBeforeTheFirstClickIsMarkedAgainAfterTheFlatFinish) {
@@ -710,6 +724,620 @@ TEST_F(FreePoly, ExampleSessionDrawsAPlaneAnOutlineAndASolid) {
   for (size_t i = 4; i < 8; ++i) EXPECT_NEAR(s[i].y, 150.0, 1e-6) << i;
   EXPECT_EQ(q_.polygons(solid).size(), 6u);
   EXPECT_EQ(state().DrawStage, DrawIdle);
+}
+
+// ===== Arc dialog, axis HUD and its dialogs ==================================
+
+/// The free polygon tool with the axis HUD at hand: the HUD qualifier held,
+/// its elements' screen positions, and the dialogs it opens.
+class FreePolyHud : public FreePoly {
+ protected:
+  /// Holds the HUD qualifier and hovers at `world`: the HUD is anchored
+  /// there and drawn (its tips stored) by the hover's redraw.
+  void showHud(HVec3 world) {
+    events_.qualifiers(QualifierAngleSnap);
+    hover(world);
+    hover(world);
+  }
+  HVec3 at(const Vector3& p) { return screen(ToHost(p)); }
+  void hoverScreen(HVec3 s) { events_.hover(s.x, s.y); }
+  /// The screen point halfway along an axis shaft.
+  HVec3 shaftMiddle(int axis) {
+    const HVec3 c = at(state().AxisHudCenter);
+    const HVec3 t = at(state().AxisTipPoints[axis]);
+    return {(c.x + t.x) / 2, (c.y + t.y) / 2, 0};
+  }
+  /// Presses at the HUD centre and drags by (dx, dy) in `steps` moves.
+  void gesture(std::vector<host::GestureStep> steps) {
+    const HVec3 c = at(state().AxisHudCenter);
+    host::Gesture g;
+    g.steps = std::move(steps);
+    events_.press(c.x, c.y, g);
+  }
+  bool flag(int32_t id) { return Cfg_GetBool(settings(), id, false); }
+  /// The record of the last run (or shown) dialog that has this gadget.
+  std::optional<host::GadgetInfo> lastGadget(int32_t id) {
+    const std::vector<host::DialogInfo> all = dialogs_.list();
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+      for (const host::GadgetInfo& g : it->gadgets)
+        if (g.id == id) return g;
+    return std::nullopt;
+  }
+  HSettings* hostSnap(hostapi::Settings& out) {
+    Snap_CopySettings(doc_, -1, out.get());
+    return out.get();
+  }
+};
+
+TEST_F(FreePolyHud, ArcCommandTakesTheDialogsChoiceOnlyWhileDrawing) {
+  select(PolygonModePlane, ShapeTypePlane);
+  // At stage 0 the command runs nothing.
+  ASSERT_TRUE(panel_.command(ArcDialogButton));
+  EXPECT_EQ(dialogs_.list().size(), 0u);
+  EXPECT_EQ(state().ArcType, 0);
+
+  click({0, 0, 0});
+  // The dialog's third and fourth buttons are swapped against the panel's.
+  const std::pair<int32_t, int32_t> cases[] = {{ArcButtonClockwiseEnd, 1},
+                                               {ArcButtonClockwiseCenter, 2},
+                                               {ArcButton3PointMid, 3},
+                                               {ArcButton3PointEnd, 4}};
+  for (const auto& [button, kind] : cases) {
+    SCOPED_TRACE(button);
+    dialogs_.queueModal({host::ModalAction::press(button)});
+    ASSERT_TRUE(panel_.command(ArcDialogButton));
+    EXPECT_EQ(dialogs_.pendingModalScripts(), 0u);
+    EXPECT_EQ(Cfg_GetInt(settings(), ArcChoice, 0), kind);
+    EXPECT_EQ(state().ArcType, kind);
+  }
+  const std::vector<host::DialogInfo> all = dialogs_.list();
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0].title, "Arc");
+  EXPECT_TRUE(all[0].modal);
+  std::vector<int32_t> buttons;
+  for (const host::GadgetInfo& g : all[0].gadgets)
+    if (g.kind == "custom") buttons.push_back(g.id);
+  EXPECT_EQ(buttons, (std::vector<int32_t>{3134, 3135, 3137, 3136}));
+
+  // A closed dialog still copies the stored choice; one outside the four
+  // kinds enters no arc.
+  Cfg_SetInt(settings(), ArcChoice, 99);
+  dialogs_.queueModal({host::ModalAction::close()});
+  ASSERT_TRUE(panel_.command(ArcDialogButton));
+  EXPECT_EQ(state().ArcType, 0);
+}
+
+TEST_F(FreePolyHud, HudIsDrawnInAxisColoursAndDimsASwitchedOffAxis) {
+  select(PolygonModePlane, ShapeTypePlane);
+  Cfg_SetBool(settings(), OffsetXEnable, false);
+  Cfg_SetBool(settings(), OffsetYEnable, true);
+  Cfg_SetBool(settings(), OffsetZEnable, true);
+  showHud({100, 0, 100});
+  EXPECT_EQ(state().AxisHudShown, 1);
+  EXPECT_EQ(state().AxisHudAnchored, 1);
+  // Away from every HUD element: the centre stays where it was anchored.
+  const HVec3 anchored = at(state().AxisHudCenter);
+  hoverScreen({anchored.x + 150, anchored.y + 150, 0});
+  EXPECT_EQ(state().AxisHudHit, -1);
+  const HVec3 centre = ToHost(state().AxisHudCenter);
+  struct Drawn {
+    HVec3 a, b, pen;
+    double width;
+  };
+  std::vector<Drawn> lines;
+  for (const host::views::DrawEntry& e : host::views::entries(view_, "line"))
+    lines.push_back({{e.args[0], e.args[1], e.args[2]}, {e.args[3], e.args[4], e.args[5]}, e.pen,
+                     e.params.count(1000) ? e.params.at(1000) : 0.0});
+  const auto find = [&](const Vector3& a, const Vector3& b) -> const Drawn* {
+    for (const Drawn& d : lines) {
+      const HVec3 da{d.a.x - a.x, d.a.y - a.y, d.a.z - a.z};
+      const HVec3 db{d.b.x - b.x, d.b.y - b.y, d.b.z - b.z};
+      if (std::abs(da.x) + std::abs(da.y) + std::abs(da.z) < 1e-9 &&
+          std::abs(db.x) + std::abs(db.y) + std::abs(db.z) < 1e-9)
+        return &d;
+    }
+    return nullptr;
+  };
+  const auto& tips = state().AxisTipPoints;
+  const auto& corners = state().PlaneHandlePoints;
+  // Shafts: X dimmed, Y and Z full, drawn three pixels wide.
+  const HVec3 shaftPens[3] = {{0.3, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const Drawn* d = find(FromHost(centre), tips[i]);
+    ASSERT_NE(d, nullptr);
+    ExpectVec(d->pen, shaftPens[i]);
+    EXPECT_EQ(d->width, 3.0);
+    // Perspective: tips 50 units from the centre.
+    const Vector3 v = tips[i] - FromHost(centre);
+    EXPECT_NEAR(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), 50.0, 1e-6);
+    EXPECT_EQ(ToHost(state().AxisLabelPoints[i]).x, ToHost(tips[i]).x);
+  }
+  // Squares: only YZ has both axes on.
+  const HVec3 squarePens[3] = {{0.3, 0, 0}, {0, 1, 0}, {0, 0, 0.3}};
+  const int squareAxes[3][2] = {{0, 1}, {1, 2}, {0, 2}};
+  for (int q = 0; q < 3; ++q) {
+    SCOPED_TRACE(q);
+    for (int a : squareAxes[q]) {
+      const Drawn* d = find(tips[a], corners[q]);
+      ASSERT_NE(d, nullptr);
+      ExpectVec(d->pen, squarePens[q]);
+      EXPECT_EQ(d->width, 1.0);
+    }
+  }
+  // Orange tip handles at the tips' screen positions, the cursor circle.
+  const std::vector<host::views::DrawEntry> handles = host::views::entries(view_, "handle2d");
+  ASSERT_EQ(handles.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    ExpectVec(handles[i].pen, {1, 0.5, 0.3});
+    EXPECT_NEAR(handles[i].args[0], at(tips[i]).x, 1e-9);
+    EXPECT_EQ(handles[i].args[3], 3);
+  }
+  const std::vector<host::views::DrawEntry> circles = host::views::entries(view_, "circle2d");
+  ASSERT_EQ(circles.size(), 1u);
+  ExpectVec(circles[0].pen, {255, 225, 0});
+  EXPECT_EQ(circles[0].args[2], Cfg_GetInt(settings(), ToolSnapRadius, 0));
+
+  // Over the centre every shaft takes the highlight colour, no square does.
+  hoverScreen(at(state().AxisHudCenter));
+  EXPECT_EQ(state().AxisHudHit, 30);
+  const HVec3 highlight = Sys_HostColor(47);
+  for (const host::views::DrawEntry& e : host::views::entries(view_, "line")) {
+    const bool shaft = std::abs(e.args[0] - centre.x) + std::abs(e.args[1] - centre.y) +
+                           std::abs(e.args[2] - centre.z) < 1e-9;
+    if (shaft) ExpectVec(e.pen, highlight);
+    else EXPECT_FALSE(std::abs(e.pen.x - highlight.x) + std::abs(e.pen.y - highlight.y) +
+                          std::abs(e.pen.z - highlight.z) < 1e-12);
+  }
+}
+
+TEST_F(FreePolyHud, HudClicksSwitchAxesAndThePlaneSquaresSetTwoAgainstTheThird) {
+  select(PolygonModePlane, ShapeTypePlane);
+  for (int32_t id : {OffsetEnable, OffsetXEnable, OffsetYEnable, OffsetZEnable}) Cfg_SetBool(settings(), id, true);
+  Cfg_SetBool(settings(), OffsetEnable, false);
+  // An isometric view shows all three shafts apart.
+  host::views::setKind(view_, 8);
+  showHud({0, 0, 0});
+  struct Case {
+    const char* what;
+    int element;  ///< 0..2 shaft X, Y, Z; 3 the centre
+    int32_t hit;
+    int32_t flips;
+  };
+  const Case cases[] = {{"X shaft", 0, 1, OffsetXEnable},
+                        {"Y shaft", 1, 3, OffsetYEnable},
+                        {"Z shaft", 2, 7, OffsetZEnable},
+                        {"centre", 3, 30, OffsetEnable}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const HVec3 p = c.element == 3 ? at(state().AxisHudCenter) : shaftMiddle(c.element);
+    hoverScreen(p);
+    ASSERT_EQ(state().AxisHudHit, c.hit);
+    const bool before[4] = {flag(OffsetXEnable), flag(OffsetYEnable), flag(OffsetZEnable), flag(OffsetEnable)};
+    events_.press(p.x, p.y);
+    const int32_t ids[4] = {OffsetXEnable, OffsetYEnable, OffsetZEnable, OffsetEnable};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(flag(ids[i]), ids[i] == c.flips ? !before[i] : before[i]) << ids[i];
+    EXPECT_EQ(state().DrawStage, DrawIdle) << "a HUD click places no point";
+  }
+  EXPECT_TRUE(polygons().empty());
+
+  // The XY square: X and Y one way, Z the other; the next click reverses.
+  hoverScreen(at(state().PlaneHandlePoints[0]));
+  ASSERT_EQ(state().AxisHudHit, 150);
+  const HVec3 corner = at(state().PlaneHandlePoints[0]);
+  events_.press(corner.x, corner.y);
+  const bool first = flag(OffsetXEnable);
+  EXPECT_EQ(flag(OffsetYEnable), first);
+  EXPECT_EQ(flag(OffsetZEnable), !first);
+  events_.press(corner.x, corner.y);
+  EXPECT_EQ(flag(OffsetXEnable), !first);
+  EXPECT_EQ(flag(OffsetYEnable), !first);
+  EXPECT_EQ(flag(OffsetZEnable), first);
+
+  // Releasing the qualifier lets the next hover take the cursor again.
+  events_.qualifiers(0);
+  hover({0, 0, 0});
+  EXPECT_EQ(state().AxisHudAnchored, 0);
+  EXPECT_EQ(state().AxisHudShown, 0);
+}
+
+TEST_F(FreePolyHud, TipClickRunsTheOffsetEntryOfItsAxis) {
+  select(PolygonModePlane, ShapeTypePlane);
+  for (int32_t id : {OffsetXEnable, OffsetYEnable, OffsetZEnable}) Cfg_SetBool(settings(), id, true);
+  Cfg_SetFloat(settings(), OffsetY, 12.5);
+  showHud({0, 0, 0});
+  const HVec3 tip = at(state().AxisTipPoints[1]);
+  hoverScreen(tip);
+  ASSERT_EQ(state().AxisHudHit, 200);
+
+  // "F" negates what the field shows and stores it at once.
+  dialogs_.queueModal({host::ModalAction::press(3141)});
+  events_.press(tip.x, tip.y);
+  EXPECT_EQ(state().OffsetDialogAxis, 2);
+  EXPECT_EQ(Cfg_GetFloat(settings(), OffsetY, 0), -12.5);
+  ASSERT_TRUE(lastGadget(3139).has_value());
+  EXPECT_EQ(std::get<std::string>(lastGadget(3139)->value), "Y:");
+  EXPECT_EQ(std::get<double>(lastGadget(3140)->value), -12.5);
+
+  struct Case {
+    const char* what;
+    host::ModalScript script;
+    double stored;
+  };
+  const Case cases[] = {
+      {"F again", {host::ModalAction::press(3141)}, 12.5},
+      {"typed, then closed", {host::ModalAction::set(3140, 7.0), host::ModalAction::close()}, 7.0},
+      {"R", {host::ModalAction::press(3142)}, 0.0},
+      {"typed, then OK", {host::ModalAction::set(3140, -3.0), host::ModalAction::press(2102)}, -3.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    hoverScreen(tip);
+    dialogs_.queueModal(c.script);
+    events_.press(tip.x, tip.y);
+    EXPECT_EQ(dialogs_.pendingModalScripts(), 0u);
+    EXPECT_EQ(Cfg_GetFloat(settings(), OffsetY, 99), c.stored);
+    EXPECT_EQ(std::get<double>(lastGadget(3140)->value), c.stored);
+  }
+  EXPECT_EQ(Cfg_GetFloat(settings(), OffsetX, 99), 0.0) << "the other axes stay";
+  EXPECT_EQ(Cfg_GetFloat(settings(), OffsetZ, 99), 0.0);
+  events_.qualifiers(0);
+  hover({0, 0, 0});
+  EXPECT_EQ(state().OffsetDialogAxis, 0);
+}
+
+TEST_F(FreePolyHud, DragGestureOpensTheSnapOrOptionWindowByDirection) {
+  struct Case {
+    const char* what;
+    std::vector<host::GestureStep> steps;
+    int32_t subId;  ///< -1: nothing opens
+  };
+  const Case cases[] = {
+      {"right 60", {host::GestureStep::by(30, 0), host::GestureStep::by(30, 0)}, 0},
+      {"left 60", {host::GestureStep::by(-30, 0), host::GestureStep::by(-30, 0)}, 1},
+      {"up 60", {host::GestureStep::by(0, -60)}, -1},
+      {"down 60", {host::GestureStep::by(0, 60)}, -1},
+      {"right 40", {host::GestureStep::by(40, 0)}, -1},
+      {"right 60 and back", {host::GestureStep::by(60, 0), host::GestureStep::by(-50, 0)}, 0},
+  };
+  select(PolygonModePlane, ShapeTypePlane);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    showHud({0, 0, 0});
+    const HVec3 centre = at(state().AxisHudCenter);
+    double x = centre.x;
+    double y = centre.y;
+    for (const host::GestureStep& s : c.steps) {
+      x += s.x;
+      y += s.y;
+    }
+    gesture(c.steps);
+    EXPECT_EQ(state().GestureDirection, -1);
+    const std::optional<host::DialogInfo> shown = dialogs_.shown(kToolId);
+    if (c.subId < 0) {
+      EXPECT_FALSE(shown.has_value());
+      EXPECT_EQ(state().OpenToolDialog, 0);
+    } else {
+      ASSERT_TRUE(shown.has_value());
+      EXPECT_EQ(shown->subId, c.subId);
+      EXPECT_EQ(shown->kind, 21);
+      EXPECT_EQ(shown->title, c.subId == 0 ? "Snap Setting" : "Option");
+      EXPECT_EQ(shown->x, static_cast<int32_t>(x));
+      EXPECT_EQ(shown->y, static_cast<int32_t>(y));
+      EXPECT_EQ(state().OpenToolDialog, c.subId == 0 ? 1 : 4);
+    }
+    // Without the HUD the window it opened closes.
+    events_.qualifiers(0);
+    hover({0, 0, 0});
+    EXPECT_FALSE(dialogs_.shown(kToolId).has_value());
+    EXPECT_EQ(state().OpenToolDialog, 0);
+  }
+}
+
+TEST_F(FreePolyHud, GestureLineAndLabelFollowTheDrag) {
+  select(PolygonModePlane, ShapeTypePlane);
+  Cfg_SetBool(settings(), OffsetEnable, false);
+  showHud({0, 0, 0});
+  const HVec3 c = at(state().AxisHudCenter);
+  // An aborted drag opens nothing and keeps its sector, so the redraw
+  // shows the line toward it.
+  host::Gesture g;
+  g.steps = {host::GestureStep::by(-70, 0)};
+  g.abort = true;
+  events_.press(c.x, c.y, g);
+  EXPECT_EQ(state().GestureDirection, 4);
+  EXPECT_FALSE(dialogs_.shown(kToolId).has_value());
+  events_.redraw();
+  const std::vector<host::views::DrawEntry> lines = host::views::entries(view_, "line2d");
+  ASSERT_EQ(lines.size(), 1u);
+  ExpectVec(lines[0].pen, {1, 0, 1});
+  EXPECT_EQ(lines[0].params.at(1000), 1.5);
+  EXPECT_NEAR(lines[0].args[0], c.x, 1e-9);
+  EXPECT_NEAR(lines[0].args[3], c.x - 70, 1e-6);
+  // Offsets off: the only label is the gesture's "Option Setting".
+  EXPECT_GT(host::views::entries(view_, "texturedPolygon").size(), 0u);
+  // Upward: the line without a label.
+  g.steps = {host::GestureStep::by(0, -70)};
+  events_.press(c.x, c.y, g);
+  EXPECT_EQ(state().GestureDirection, 2);
+  events_.redraw();
+  EXPECT_EQ(host::views::entries(view_, "line2d").size(), 1u);
+  EXPECT_EQ(host::views::entries(view_, "texturedPolygon").size(), 0u);
+}
+
+TEST_F(FreePolyHud, OffsetLabelsShowForEnabledAxesOnly) {
+  select(PolygonModePlane, ShapeTypePlane);
+  struct Case {
+    bool offsets, x, y, z;
+    size_t labels;
+  };
+  const Case cases[] = {{false, true, true, true, 0}, {true, true, true, true, 3}, {true, true, false, true, 2},
+                        {true, false, false, false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.labels);
+    Cfg_SetBool(settings(), OffsetEnable, c.offsets);
+    Cfg_SetBool(settings(), OffsetXEnable, c.x);
+    Cfg_SetBool(settings(), OffsetYEnable, c.y);
+    Cfg_SetBool(settings(), OffsetZEnable, c.z);
+    showHud({0, 0, 0});
+    EXPECT_EQ(host::views::entries(view_, "texturedPolygon").size(), c.labels);
+    // Every draw writes the (always zero) live size texts of the panel.
+    for (int32_t id : {ToolLiveSizeX, ToolLiveSizeY, ToolLiveSizeZ}) {
+      hostapi::Text t;
+      Cfg_GetText(settings(), id, t.get());
+      EXPECT_EQ(t.str(), "0") << id;
+    }
+    events_.qualifiers(0);
+    hover({0, 0, 0});
+  }
+}
+
+TEST_F(FreePolyHud, SnapWindowWritesToolAndHostAtOnceAndFlagsThePush) {
+  select(PolygonModePlane, ShapeTypePlane);
+  {
+    hostapi::Settings host;
+    Snap_CopySettings(doc_, -1, host.get());
+    Cfg_SetFloat(host.get(), hostapi::SnapSetting_Radius, 7.0);
+    Cfg_SetInt(host.get(), hostapi::SnapSetting_SnapType, 1);
+    Snap_StoreSettings(doc_, host.get(), -1);
+  }
+  Snap_SwitchMode(true, doc_, hostapi::SnapMode_Vertex);
+  Snap_SwitchMode(false, doc_, hostapi::SnapMode_Workplane);
+  for (int32_t mode : {hostapi::SnapMode_Edge, hostapi::SnapMode_Polygon, hostapi::SnapMode_Spline})
+    Snap_SwitchMode(false, doc_, mode);
+  showHud({0, 0, 0});
+  gesture({host::GestureStep::by(70, 0)});
+  ASSERT_TRUE(dialogs_.shown(kToolId).has_value());
+  const auto value = [&](int32_t id) { return dialogs_.gadget(id)->value; };
+  const auto enabled = [&](int32_t id) { return dialogs_.gadget(id)->enabled; };
+
+  // Shown from the host: snapping off, vertex on, radius 7, "Snap 2D".
+  EXPECT_EQ(std::get<bool>(value(ToolSnapEnable)), false);
+  EXPECT_EQ(std::get<bool>(value(ToolSnapVertex)), true);
+  EXPECT_EQ(std::get<int32_t>(value(ToolSnapType)), SnapType2D);
+  EXPECT_EQ(std::get<double>(value(ToolSnapRadius)), 7.0);
+  for (int32_t id : {ToolSnapVertex, ToolSnapEdge, ToolSnapWorkplane, 3144, 3145, ToolSnapGridPoint})
+    EXPECT_FALSE(enabled(id)) << id;
+  for (int32_t id : {ToolSnapEnable, ToolSnapType, ToolSnapRadius, ToolSnapVisibleOnly, ToolAutoWeld,
+                     ToolQuantizeEnable})
+    EXPECT_TRUE(enabled(id)) << id;
+
+  ASSERT_TRUE(dialogs_.set(ToolSnapEnable, true));
+  EXPECT_TRUE(flag(ToolSnapEnable));
+  EXPECT_TRUE(Snap_ModeIsOn(doc_, hostapi::SnapMode_Master));
+  EXPECT_EQ(state().SnapSettingsDirty, 1);
+  EXPECT_TRUE(enabled(ToolSnapVertex));
+  // Grid snapping needs the work plane; midpoint needs edge, polygon or spline.
+  EXPECT_FALSE(enabled(ToolSnapGridPoint));
+  EXPECT_FALSE(enabled(ToolSnapMidpoint));
+  EXPECT_FALSE(enabled(ToolSnapDynamicGuide));
+  ASSERT_TRUE(dialogs_.set(ToolSnapWorkplane, true));
+  EXPECT_TRUE(Snap_ModeIsOn(doc_, hostapi::SnapMode_Workplane));
+  EXPECT_TRUE(flag(ToolSnapWorkplane));
+  EXPECT_TRUE(enabled(ToolSnapGridPoint));
+  EXPECT_TRUE(enabled(ToolSnapGridLine));
+  ASSERT_TRUE(dialogs_.set(ToolSnapEdge, true));
+  EXPECT_TRUE(enabled(ToolSnapMidpoint));
+  ASSERT_TRUE(dialogs_.set(ToolSnapGuide, true));
+  EXPECT_TRUE(enabled(ToolSnapDynamicGuide));
+  EXPECT_TRUE(enabled(ToolSnapPerpendicular));
+
+  // The snap type goes to the host as 0 auto, 1 2D, 2 3D.
+  for (const auto& [type, hostValue] : {std::pair{SnapType2D, 1}, {SnapType3D, 2}, {SnapTypeAuto, 0}}) {
+    ASSERT_TRUE(dialogs_.set(ToolSnapType, type));
+    hostapi::Settings host;
+    EXPECT_EQ(Cfg_GetInt(hostSnap(host), hostapi::SnapSetting_SnapType, -1), hostValue) << type;
+    EXPECT_EQ(Cfg_GetInt(settings(), ToolSnapType, 0), type);
+  }
+  // Raised minimums, shown back in the field.
+  ASSERT_TRUE(dialogs_.set(ToolSnapRadius, 0.0));
+  EXPECT_EQ(std::get<double>(value(ToolSnapRadius)), 1.0);
+  EXPECT_EQ(Cfg_GetInt(settings(), ToolSnapRadius, 0), 1);
+  ASSERT_TRUE(dialogs_.set(3145, 1.0));
+  EXPECT_EQ(std::get<double>(value(3145)), 2.0);
+  EXPECT_EQ(Cfg_GetInt(settings(), 3145, 0), 2);
+  {
+    // The radius reaches the host only with the tool's next hover.
+    hostapi::Settings host;
+    EXPECT_EQ(Cfg_GetFloat(hostSnap(host), hostapi::SnapSetting_Radius, 0), 7.0);
+  }
+  ASSERT_TRUE(dialogs_.set(ToolAutoWeld, true));
+  EXPECT_TRUE(flag(ToolAutoWeld));
+  ASSERT_TRUE(dialogs_.set(ToolQuantizeEnable, true));
+  {
+    hostapi::Settings host;
+    EXPECT_TRUE(Cfg_GetBool(hostSnap(host), hostapi::SnapSetting_QuantizeEnable, false));
+  }
+  hoverScreen(at(state().AxisHudCenter));
+  EXPECT_EQ(state().SnapSettingsDirty, 0);
+  {
+    hostapi::Settings host;
+    EXPECT_EQ(Cfg_GetFloat(hostSnap(host), hostapi::SnapSetting_Radius, 0), 1.0);
+  }
+  EXPECT_TRUE(dialogs_.shown(kToolId).has_value()) << "open while the HUD is held";
+
+  // Snapping off disables the modes but keeps their states.
+  ASSERT_TRUE(dialogs_.set(ToolSnapEnable, false));
+  EXPECT_FALSE(enabled(ToolSnapEdge));
+  EXPECT_FALSE(enabled(ToolSnapGridPoint));
+  EXPECT_TRUE(flag(ToolSnapEdge));
+  EXPECT_TRUE(std::get<bool>(value(ToolSnapEdge)));
+  EXPECT_TRUE(Snap_ModeIsOn(doc_, hostapi::SnapMode_Edge));
+}
+
+TEST_F(FreePolyHud, OptionWindowEditsTheDrawingOptionsAndChoosesTheNextArc) {
+  select(PolygonModePlane, ShapeTypeSolid);
+  Cfg_SetFloat(settings(), AngleValue, 1.5707963267948966);
+  showHud({0, 0, 0});
+  gesture({host::GestureStep::by(-70, 0)});
+  ASSERT_TRUE(dialogs_.shown(kToolId).has_value());
+  const auto value = [&](int32_t id) { return dialogs_.gadget(id)->value; };
+  const auto enabled = [&](int32_t id) { return dialogs_.gadget(id)->enabled; };
+  EXPECT_NEAR(std::get<double>(value(AngleValue)), 90.0, 1e-9);
+  // Nothing drawn yet: the mode may change, no arc may be chosen; polygon
+  // mode has no width.
+  EXPECT_TRUE(enabled(PolygonMode));
+  for (int32_t id : {3131, 3134, 3135, 3136, 3137, StripWidth, WidthAlign}) EXPECT_FALSE(enabled(id)) << id;
+
+  ASSERT_TRUE(dialogs_.set(AngleValue, 45.0));
+  EXPECT_NEAR(Cfg_GetFloat(settings(), AngleValue, 0), 0.7853981633974483, 1e-15);
+  ASSERT_TRUE(dialogs_.set(PolygonMode, PolygonModeOutline));
+  EXPECT_EQ(Cfg_GetInt(settings(), PolygonMode, 0), PolygonModeOutline);
+  EXPECT_TRUE(enabled(StripWidth));
+  EXPECT_TRUE(enabled(WidthAlign));
+  struct Case {
+    int32_t id;
+    double typed;
+    double stored;
+  };
+  const Case cases[] = {{StripWidth, -5.0, 0.0}, {StripWidth, 40.0, 40.0}, {DistanceValue, -1.0, 0.0},
+                        {ArcSubdivision, 1.0, 2.0}, {ArcSubdivision, 7.0, 7.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    ASSERT_TRUE(dialogs_.set(c.id, c.typed));
+    EXPECT_EQ(std::get<double>(value(c.id)), c.stored);
+    const double stored = c.id == ArcSubdivision ? Cfg_GetInt(settings(), c.id, 0) : Cfg_GetFloat(settings(), c.id, 9);
+    EXPECT_EQ(stored, c.stored);
+  }
+  ASSERT_TRUE(dialogs_.set(ShapeType, ShapeTypePlane));
+  EXPECT_EQ(Cfg_GetInt(settings(), ShapeType, 0), ShapeTypePlane);
+  ASSERT_TRUE(dialogs_.set(ArcReverse, true));
+  EXPECT_TRUE(flag(ArcReverse));
+  ASSERT_TRUE(dialogs_.set(PolygonMode, PolygonModePlane));
+  EXPECT_FALSE(enabled(StripWidth));
+
+  // While drawing: the arc buttons choose the next arc and close the window.
+  events_.qualifiers(0);
+  click({0, 0, 0});
+  ASSERT_EQ(state().DrawStage, DrawDrawing);
+  showHud({100, 0, 0});
+  gesture({host::GestureStep::by(-70, 0)});
+  ASSERT_TRUE(dialogs_.shown(kToolId).has_value());
+  EXPECT_FALSE(enabled(PolygonMode));
+  EXPECT_TRUE(enabled(3136));
+  ASSERT_TRUE(dialogs_.press(3136));
+  EXPECT_EQ(state().ArcType, 3);
+  EXPECT_FALSE(dialogs_.shown(kToolId).has_value());
+  EXPECT_EQ(state().DrawStage, DrawDrawing) << "the HUD press placed no point";
+  EXPECT_EQ(q_.points(only()).size(), 1u);
+
+  // "Arc" runs the window's own arc dialog, whose fourth button is kind 4.
+  gesture({host::GestureStep::by(-70, 0)});
+  ASSERT_TRUE(dialogs_.shown(kToolId).has_value());
+  dialogs_.queueModal({host::ModalAction::press(ArcButton3PointEnd)});
+  ASSERT_TRUE(dialogs_.press(3131));
+  EXPECT_EQ(dialogs_.pendingModalScripts(), 0u);
+  EXPECT_EQ(state().ArcType, 4);
+  EXPECT_FALSE(dialogs_.shown(kToolId).has_value());
+}
+
+TEST_F(FreePolyHud, ViewsAlongAnAxisSwitchThatAxisOffUnlessOverTheCentre) {
+  select(PolygonModePlane, ShapeTypePlane);
+  struct Case {
+    int32_t kind;
+    int32_t off;
+  };
+  for (const Case& c : {Case{2, OffsetXEnable}, Case{4, OffsetZEnable}, Case{6, OffsetYEnable}}) {
+    SCOPED_TRACE(c.kind);
+    for (int32_t id : {OffsetXEnable, OffsetYEnable, OffsetZEnable}) Cfg_SetBool(settings(), id, true);
+    events_.qualifiers(0);
+    hover({0, 0, 0});
+    host::views::setKind(view_, c.kind);
+    events_.qualifiers(QualifierAngleSnap);
+    const HVec3 anchor = screen({0, 0, 0});
+    hoverScreen(anchor);
+    ASSERT_EQ(state().AxisHudHit, 30);
+    EXPECT_TRUE(flag(c.off)) << "over the centre nothing is switched";
+    hoverScreen({anchor.x + 200, anchor.y + 200, 0});
+    for (int32_t id : {OffsetXEnable, OffsetYEnable, OffsetZEnable}) EXPECT_EQ(flag(id), id != c.off) << id;
+  }
+}
+
+TEST_F(FreePolyHud, DimetricViewDrawsTheHudsYAxisAThirdAsLong) {
+  select(PolygonModePlane, ShapeTypePlane);
+  // The document's active view is the drawn one: a parallel projection.
+  host::views::setKind(view_, 9);
+  showHud({0, 0, 0});
+  const Vector3 c = state().AxisHudCenter;
+  const auto length = [&](int i) {
+    const Vector3 v = state().AxisTipPoints[i] - c;
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  };
+  ASSERT_GT(length(0), 0.0);
+  EXPECT_NEAR(length(2), length(0), 1e-9);
+  EXPECT_NEAR(length(1), length(0) * 0.333, 1e-9);
+}
+
+TEST_F(FreePolyHud, DialogsWithoutToolSettingsWriteNothing) {
+  // A document that never had the tool: no settings for it.
+  OffsetDialog offset;
+  offset.OffsetAxis = 2;
+  dialogs_.queueModal({host::ModalAction::press(3141)});
+  EXPECT_FALSE(ModalDlg_Run(&offset, -1, -1, 0, 0));
+  ZTarkDialog arc;
+  dialogs_.queueModal({host::ModalAction::press(ArcButtonClockwiseEnd)});
+  EXPECT_FALSE(ModalDlg_Run(&arc, -1, -1, 0, 0));
+  SnapToolDialog snap;
+  EXPECT_FALSE(Dlg_Show(&snap, 21, kToolId, 0, 0, 0, 0, 0));
+  OptionToolDialog option;
+  EXPECT_FALSE(Dlg_Show(&option, 21, kToolId, 0, 0, 0, 0, 1));
+  EXPECT_EQ(Doc_GetToolSettings(doc_, kToolId), nullptr);
+  // The runs were refused, so their scripts were never used.
+  EXPECT_EQ(dialogs_.pendingModalScripts(), 2u);
+}
+
+TEST_F(FreePolyHud, OffsetEntryOfAnUnknownAxisShowsNoLabelAndWritesNothing) {
+  select(PolygonModePlane, ShapeTypePlane);
+  Cfg_SetFloat(settings(), OffsetX, 1.0);
+  OffsetDialog offset;
+  offset.OffsetAxis = 5;
+  dialogs_.queueModal({host::ModalAction::set(3140, 4.0), host::ModalAction::press(3141),
+                       host::ModalAction::press(3142)});
+  ModalDlg_Run(&offset, -1, -1, 0, 0);
+  EXPECT_EQ(std::get<std::string>(lastGadget(3139)->value), "");
+  EXPECT_EQ(std::get<double>(lastGadget(3140)->value), 0.0) << "R still shows 0";
+  for (int32_t id : {OffsetX, OffsetY, OffsetZ}) EXPECT_EQ(Cfg_GetFloat(settings(), id, 9), id == OffsetX ? 1.0 : 0.0);
+}
+
+TEST_F(FreePolyHud, ExampleSessionSetsTheOutlineThroughTheOptionWindow) {
+  std::ifstream in(std::string(MV_SOURCE_DIR) + "/examples/freepoly-hud.session");
+  ASSERT_TRUE(in.good());
+  std::stringstream text;
+  text << in.rdbuf();
+  const mvrun::ParseResult parsed = mvrun::parseSession(text.str());
+  ASSERT_FALSE(parsed.error.has_value()) << *parsed.error;
+  mvtest::TempPrefs out;
+  mvrun::RunOptions options;
+  options.outDir = out.root();
+  std::ostringstream printed;
+  const std::optional<std::string> error = mvrun::runSession(host_, parsed.commands, options, printed);
+  ASSERT_FALSE(error.has_value()) << *error;
+  EXPECT_EQ(Cfg_GetInt(settings(), PolygonMode, 0), PolygonModeOutline);
+  EXPECT_EQ(Cfg_GetFloat(settings(), StripWidth, 0), 60.0);
+  HNode* o = only();
+  ASSERT_NE(o, nullptr);
+  expectPoints(o, {{0, 0, 30}, {0, 0, -30}, {300, 0, 30}, {300, 0, -30}}, 1e-6);
+  EXPECT_FALSE(dialogs_.shown(kToolId).has_value()) << "released with the qualifier";
 }
 
 // ===== Segment geometry =====================================================
