@@ -519,11 +519,7 @@ bool MVcl::CreateResultObject(HDoc* doc, const HSettings* settings, const Matrix
   state_.PlacementCounter += 1;
 
   if (!picked) {
-    Doc_RecordUndo(doc, UndoKind_NewElement, object);
-    HNode* active = Doc_SelectedObject(doc);
-    Matrix4x3 keptActive;
-    bool keepActiveMatrix = false;
-    InsertByToolMode(doc, settings, object, active, keptActive, keepActiveMatrix);
+    const InsertedObject inserted(doc, settings, object);
     Matrix4x3 global = frame;
     if (kind == PlaceAreaLight) {
       // The light shines along the plane's normal; flipped, against it.
@@ -535,12 +531,7 @@ bool MVcl::CreateResultObject(HDoc* doc, const HSettings* settings, const Matrix
       Cfg_SetFloat(params, Light_AreaSizeZ, size.z);
     }
     global.off = point;
-    const HMat host = ToHost(global);
-    Obj_SetGlobalMatrix(object, &host);
-    if (keepActiveMatrix) {
-      const HMat kept = ToHost(keptActive);
-      Obj_SetGlobalMatrix(active, &kept);
-    }
+    inserted.Place(global);
   }
 
   if (kind == PlaceTarget) {

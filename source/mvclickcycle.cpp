@@ -537,7 +537,11 @@ bool DragSolidBase::UpdateDragShape(HDoc* doc, HSettings* settings, HView* view,
       const double radius = std::sqrt(d.x * d.x + d.z * d.z);
       Vector3 size{2 * radius, 0.0, 2 * radius};
       Vector3 centre = state_.BasePoint;
-      if (state_.ClickState == ClickFirstPointTaken && DragMode(settings) != DragModeCenter) {
+      // The free drag's footprint is the box to the live corner; some tools
+      // measure it so already while the first press is dragged.
+      const bool boxStage = state_.ClickState == ClickFirstPointTaken ||
+                            (solid_.firstPressMeasuresBox && state_.ClickState == ClickIdle);
+      if (boxStage && DragMode(settings) != DragModeCenter) {
         size = {d.x, 0.0, d.z};
         centre = Midpoint(state_.BasePoint, state_.ExtentPoint);
       }

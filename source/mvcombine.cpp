@@ -35,7 +35,6 @@ constexpr int32_t BooleanParam_Type = 1000;
 constexpr int32_t BooleanParam_1001 = 1001;
 constexpr int32_t BooleanParam_1002 = 1002;
 constexpr int32_t BooleanParam_1006 = 1006;
-constexpr int32_t kCommandMode = 0;
 constexpr int32_t kMdlBeginFlags = 0;
 constexpr int32_t kMdlApplyFlags = 1;
 constexpr int32_t kTagCarryA = 1;
@@ -80,30 +79,6 @@ class MdlContext {
  private:
   HMdlContext* c_;
 };
-
-/// Runs an object command and answers its product (now the caller's), or
-/// null. Further products and the result array are freed here.
-HNode* RunCommand(int32_t command, HDoc* doc, HNode* object, HSettings* options, HArray* objects) {
-  HCommandRecord record{};
-  record.command = command;
-  record.mode = kCommandMode;
-  record.doc = doc;
-  record.object = object;
-  record.options = options;
-  record.objects = objects;
-  const bool ok = Sys_RunObjectCommand(&record);
-  HNode* product = nullptr;
-  if (record.result != nullptr) {
-    for (int32_t i = 0, n = Arr_Count(record.result); i < n; ++i) {
-      HNode* item = Arr_At(record.result, i);
-      if (item == nullptr) continue;
-      if (ok && product == nullptr) product = item;
-      else Node_FreeAndClear(&item);
-    }
-    Cmd_FreeResult(&record.result);
-  }
-  return product;
-}
 
 bool IsInside(HNode* node, HNode* ancestor) {
   for (HNode* p = Node_Parent(node); p != nullptr; p = Node_Parent(p))
@@ -223,7 +198,7 @@ HNode* BuildJoined(HNode* target, HNode* source, const Matrix4x3& targetWorld) {
   Arr_Append(array, source);
   hostapi::Settings options;
   Cfg_SetBool(options.get(), CmdParam_JoinFlag, true);
-  HNode* r = RunCommand(Cmd_Join, nullptr, nullptr, options.get(), array);
+  HNode* r = RunObjectCommand(Cmd_Join, nullptr, nullptr, options.get(), array);
   Arr_Free(&array);
   if (r == nullptr) return nullptr;
   Matrix4x3 toTarget;
@@ -240,10 +215,10 @@ HNode* BuildBoolean(HNode* target, HNode* newObject, int32_t mode, const Matrix4
                     const Matrix4x3& newWorld) {
   OwnedNode boolean(Obj_New(hostapi::HostObj_Boolean));
   if (boolean.get() == nullptr) return nullptr;
-  HNode* targetCopy = RunCommand(Cmd_MakeEditable, nullptr, target, nullptr, nullptr);
+  HNode* targetCopy = RunObjectCommand(Cmd_MakeEditable, nullptr, target, nullptr, nullptr);
   if (targetCopy == nullptr) return nullptr;
   Node_InsertUnderLast(targetCopy, boolean.get());
-  HNode* newCopy = RunCommand(Cmd_MakeEditable, nullptr, newObject, nullptr, nullptr);
+  HNode* newCopy = RunObjectCommand(Cmd_MakeEditable, nullptr, newObject, nullptr, nullptr);
   if (newCopy == nullptr) return nullptr;
   Node_InsertUnderLast(newCopy, boolean.get());
 
@@ -263,7 +238,7 @@ HNode* BuildBoolean(HNode* target, HNode* newObject, int32_t mode, const Matrix4
   Cfg_SetBool(params, BooleanParam_1006, true);
   Cfg_SetBool(params, BooleanParam_1001, true);
   Cfg_SetBool(params, BooleanParam_1002, true);
-  return RunCommand(Cmd_MakeEditable, nullptr, boolean.get(), nullptr, nullptr);
+  return RunObjectCommand(Cmd_MakeEditable, nullptr, boolean.get(), nullptr, nullptr);
 }
 
 }  // namespace
@@ -283,7 +258,7 @@ bool MVTOOL::CombineWithTarget(HDoc* doc, const HSettings* settings, HNode* newO
     OwnedNode editable;
     HNode* source = newObject;
     if (Node_GetType(newObject) != hostapi::HostObj_Polygon) {
-      editable.reset(RunCommand(Cmd_MakeEditable, nullptr, newObject, nullptr, nullptr));
+      editable.reset(RunObjectCommand(Cmd_MakeEditable, nullptr, newObject, nullptr, nullptr));
       if (editable.get() == nullptr) return false;
       source = editable.get();
     }

@@ -47,23 +47,6 @@ constexpr int32_t RotationOrderHPB = 6;
 constexpr int32_t NodeMessageUpdate = 5;
 constexpr int32_t MakeSelectedTopmost = 1;
 
-/// The array of the document and its objects, freed on every way out.
-class ObjectArray {
- public:
-  ObjectArray() : array_(Arr_New()) {}
-  ~ObjectArray() {
-    if (array_ != nullptr) Arr_Free(&array_);
-  }
-  ObjectArray(const ObjectArray&) = delete;
-  ObjectArray& operator=(const ObjectArray&) = delete;
-  HArray* get() const { return array_; }
-  int32_t count() const { return array_ != nullptr ? Arr_Count(array_) : 0; }
-  HNode* at(int32_t i) const { return Arr_At(array_, i); }
-
- private:
-  HArray* array_;
-};
-
 /// The document's undo group, closed on every way out.
 class UndoGroup {
  public:
@@ -251,7 +234,7 @@ void MVTOOL::FindLayerByName(HNode* first, int32_t& found, HNode*& layer, hostap
 bool MVTOOL::CreateConstructionPlane(HDoc* doc, HSettings* settings, hostapi::Text name) const {
   if (doc == nullptr || settings == nullptr) return false;
   const UndoGroup undo(doc);
-  const ObjectArray objects;
+  const HostArray objects;
   if (objects.get() == nullptr) return false;
 
   Vector3 position;

@@ -94,17 +94,28 @@ void DragSolidBase::EndHeightStageFromDialog(HDoc* doc, HSettings* settings) {
   state_.ClickState = ClickIdle;
 }
 
-void DragSolidBase::InsertByMode(HDoc* doc, const HSettings* settings, HNode* object, HNode* active,
-                                 Matrix4x3& keptActive, bool& keepActiveMatrix) {
-  InsertByToolMode(doc, settings, object, active, keptActive, keepActiveMatrix);
-}
-
 void AppendNameText(HNode* object, const char* suffix) {
   hostapi::Text name;
   Node_GetName(object, name.get());
   const hostapi::Text tail(suffix);
   Txt_Insert(name.get(), name.length(), tail.get());
   Node_SetName(object, name.get());
+}
+
+InsertedObject::InsertedObject(HDoc* doc, const HSettings* settings, HNode* object) : object_(object) {
+  Doc_RecordUndo(doc, UndoKind_NewElement, object_);
+  active_ = Doc_SelectedObject(doc);
+  InsertByToolMode(doc, settings, object_, active_, keptActive_, keepActiveMatrix_);
+}
+
+void InsertedObject::Place(const Matrix4x3& global) const {
+  const HMat host = ToHost(global);
+  Obj_SetGlobalMatrix(object_, &host);
+  if (keepActiveMatrix_) {
+    // The active object stays where it was under its new parent.
+    const HMat kept = ToHost(keptActive_);
+    Obj_SetGlobalMatrix(active_, &kept);
+  }
 }
 
 void AssignToolLayer(HDoc* doc, const HSettings* settings, HNode* object) {
@@ -171,21 +182,11 @@ bool DragSolidBase::CreateCore(HDoc* doc, HSettings* settings, Matrix4x3 frame, 
     Cfg_SetBool(tagSettings, SmoothingTag_AngleLimit, false);
     Obj_AttachTag(object, smoothing, nullptr);
   }
-  Doc_RecordUndo(doc, UndoKind_NewElement, object);
-
-  HNode* active = Doc_SelectedObject(doc);
-  Matrix4x3 keptActive;
-  bool keepActiveMatrix = false;
-  InsertByMode(doc, settings, object, active, keptActive, keepActiveMatrix);
+  const InsertedObject inserted(doc, settings, object);
+  HNode* active = inserted.active();
 
   frame.off = WriteResultParams(Node_GetSettings(object), settings, frame, size, position);
-  const HMat global = ToHost(frame);
-  Obj_SetGlobalMatrix(object, &global);
-  if (keepActiveMatrix) {
-    // The active object stays where it was under its new parent.
-    const HMat kept = ToHost(keptActive);
-    Obj_SetGlobalMatrix(active, &kept);
-  }
+  inserted.Place(frame);
 
   AppendNameText(object, "#");
   Node_Message(object, NodeMsg_Update, nullptr);

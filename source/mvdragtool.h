@@ -43,26 +43,26 @@ enum ClickStage : int32_t {
 
 // ===== 2. DragToolTraits ====================================================
 
-/// One constant row per drag tool.
+/// The links most drag tools empty on deactivation.
+inline constexpr int32_t PlaneObjectLinkOnly[] = {ToolPlaneObject};
+
+/// One constant row per drag tool; the flags default to what most tools do.
 struct DragToolTraits {
   ToolIdentity identity;
   /// The reset sends the host notice Sys_Call88(2) (the solids, disc,
   /// figure and instance tools; not the plane, single polygon, relief,
   /// guide and null tools).
-  bool resetNotifiesHost;
+  bool resetNotifiesHost = true;
   /// The tool has a height stage with the typed-height popup; the reset
-  /// closes it when it is open.
-  bool hasHeightDialog;
+  /// closes it when it is open (the ten solids).
+  bool hasHeightDialog = false;
   /// Deactivation leaves ToolPlaneMode 2000 as it is (the null tool);
   /// every other drag tool sets it back to PlaneModeXZ.
-  bool keepsPlaneModeOnDeactivate;
+  bool keepsPlaneModeOnDeactivate = false;
   /// Links that deactivation empties, in order (ToolPlaneObject 2006 in
   /// every tool; the instance tool also its reference object).
-  std::span<const int32_t> linksClearedOnDeactivate;
+  std::span<const int32_t> linksClearedOnDeactivate = PlaneObjectLinkOnly;
 };
-
-/// The links most drag tools empty on deactivation.
-inline constexpr int32_t PlaneObjectLinkOnly[] = {ToolPlaneObject};
 
 // ===== 3. ToolInteractionState ==============================================
 

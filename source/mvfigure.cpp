@@ -54,35 +54,20 @@ PresetShape FigurePreset(const HSettings* s) {
 }  // namespace
 
 constinit const SolidTraits SolidFigureTraits = {
-    .drag =
-        {
-            .identity = {{PluginId_Figure, StrNameFigure, "MVfigure.tif", {}}, "MVfigure"},
-            .resetNotifiesHost = true,
-            .hasHeightDialog = false,
-            .keepsPlaneModeOnDeactivate = false,
-            .linksClearedOnDeactivate = PlaneObjectLinkOnly,
-        },
+    .drag = {.identity = {{PluginId_Figure, StrNameFigure, "MVfigure.tif", {}}, "MVfigure"}},
     .primitiveType = hostapi::HostObj_Figure,
     .family = SolidCycleFamily::ClickModeFirst,
     .params = kFigureParams,
     .anchorIds = {3148, 3145, 3146, 3143, FigureAnchorCentre, 3142, 3149, 3144, 3147},
     .presetAngleId = FigurePresetAngle,
     .mirrorId = FigureMirrorFlag,
-    .pickHeightId = 0,
     .presetShape = FigurePreset,
     .freeSizing = FreeSizing::Scaled,
     .freeSize = {0.0, kFigureFreeHeight, 0.0},
     .freeDivisors = kFigureExtentAt600,
     .centreMapping = CentreMapping::Ball,
     .centreClicks = 2,
-    .dialog = {.policy = HeightDialogPolicy::YOnly},
-    .drawLineWidth = 1.0,
-    .addsSmoothingTag = true,
     .clearsFaceLockX = true,
-    .endsClickWithSnapCall = true,
-    .presetPreviewAtBoxMiddle = false,
-    .centreRadiusLocksExtent = true,
-    .setsHeightPointAtDepth = true,
     .presetMirrorsNormalOnly = true,
 };
 

@@ -47,9 +47,6 @@ constexpr DragToolTraits FlatDragTraits(const ToolIdentity& identity) {
   return DragToolTraits{
       .identity = identity,
       .resetNotifiesHost = false,
-      .hasHeightDialog = false,
-      .keepsPlaneModeOnDeactivate = false,
-      .linksClearedOnDeactivate = PlaneObjectLinkOnly,
   };
 }
 
@@ -63,27 +60,16 @@ constexpr SolidTraits FlatShapeTraits(const FlatShapeRow& row) {
       .anchorIds = row.anchorIds,
       .presetAngleId = row.presetAngleId,
       .mirrorId = row.mirrorId,
-      .pickHeightId = 0,
       .presetShape = row.presetShape,
-      // The dragged rectangle is the shape's own size, in an unscaled frame.
-      .freeSizing = FreeSizing::Direct,
-      .freeSize = {},
-      .freeDivisors = {1.0, 1.0, 1.0},
-      // A centre drag makes a square of twice the distance, on the plane.
-      .centreMapping = CentreMapping::Box,
+      // Left at the defaults: the dragged rectangle is the shape's own size
+      // in an unscaled frame (Direct), and a centre drag makes a square of
+      // twice the distance on the plane (Box), here in two clicks.
       .centreClicks = 2,
-      .dialog = {},
-      .drawLineWidth = 1.0,
       .addsSmoothingTag = row.addsSmoothingTag,
-      .clearsFaceLockX = false,
-      .endsClickWithSnapCall = true,
-      .presetPreviewAtBoxMiddle = false,
-      .centreRadiusLocksExtent = true,
       .setsHeightPointAtDepth = false,
       .flatOnPlane = true,
       .previewSolidFlags = DrawPolygon_SolidOutlined,
       .previewSeeThroughFlags = row.previewSeeThroughFlags,
-      .presetSeeThroughFlags = DrawPolygon_SeeThrough,
       .presetPreviewMirrorsNormalOnly = true,
   };
 }

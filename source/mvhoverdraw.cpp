@@ -134,13 +134,10 @@ bool DragSolidBase::OnToolHover(HDoc* doc, HSettings* settings, HView* view, dou
       case ClickSequence::ShortFree:
       case ClickSequence::Centre:
         if (stage == ClickFirstPointTaken) {
-          Vector3 e = HoverSnap(doc, settings, view, x, y, ConstraintThroughPoint, 0);
-          if (!IsFinite(e)) break;
           // The ClickModeFirst tools snap the angle of the radius too.
-          if (sequence == ClickSequence::ShortFree || !modeFirst) {
-            const double step = AngleSnapStep(settings);
-            if (step != 0.0) e = core.SnapAngle(e, state_.BasePoint, step, state_.ToolPlane);
-          }
+          const Vector3 e =
+              HoverSnapFromBase(doc, settings, view, x, y, sequence == ClickSequence::ShortFree || !modeFirst);
+          if (!IsFinite(e)) break;
           state_.SnappedPoint = e;
           // The extent stays at the height of the base.
           const Vector3 le = Local(r, e);
@@ -165,11 +162,8 @@ bool DragSolidBase::OnToolHover(HDoc* doc, HSettings* settings, HView* view, dou
         break;
       case ClickSequence::LongFree:
         if (stage == ClickFirstPointTaken) {
-          Vector3 e = HoverSnap(doc, settings, view, x, y, ConstraintThroughPoint, 0);
+          const Vector3 e = HoverSnapFromBase(doc, settings, view, x, y);
           if (!IsFinite(e)) break;
-          if (const double step = AngleSnapStep(settings); step != 0.0) {
-            e = core.SnapAngle(e, state_.BasePoint, step, state_.ToolPlane);
-          }
           // The first edge lies in the plane of the base (the full plane,
           // offset included); no shape yet.
           const Vector3 le = Local(state_.ToolPlane, e);
@@ -207,11 +201,8 @@ bool DragSolidBase::OnToolHover(HDoc* doc, HSettings* settings, HView* view, dou
         break;
       case ClickSequence::Line:
         if (stage == ClickFirstPointTaken) {
-          Vector3 e = HoverSnap(doc, settings, view, x, y, ConstraintThroughPoint, 0);
+          const Vector3 e = HoverSnapFromBase(doc, settings, view, x, y);
           if (!IsFinite(e)) break;
-          if (const double step = AngleSnapStep(settings); step != 0.0) {
-            e = core.SnapAngle(e, state_.BasePoint, step, state_.ToolPlane);
-          }
           state_.ExtentPoint = state_.SnappedPoint = e;
         }
         break;
@@ -256,6 +247,16 @@ bool DragSolidBase::ReadQualifiers(const HSettings* settings, double x, double y
       break;
   }
   return hold;
+}
+
+Vector3 DragSolidBase::HoverSnapFromBase(HDoc* doc, const HSettings* settings, HView* view, double x, double y,
+                                         bool snapAngle) {
+  Vector3 e = HoverSnap(doc, settings, view, x, y, ConstraintThroughPoint, 0);
+  if (!IsFinite(e) || !snapAngle) return e;
+  if (const double step = AngleSnapStep(settings); step != 0.0) {
+    e = MVTOOL().SnapAngle(e, state_.BasePoint, step, state_.ToolPlane);
+  }
+  return e;
 }
 
 Vector3 DragSolidBase::HoverSnap(HDoc* doc, const HSettings* settings, HView* view, double x, double y,
@@ -461,6 +462,8 @@ void DragSolidBase::DrawStage(HDoc* doc, HView* view, const HSettings* settings,
     case ClickSequence::PresetPickHeight:
       if (s.ClickState == ClickIdle) {
         refused = !DrawPresetPreview(doc, view, settings, ctx, true);
+      } else if (s.ClickState == ClickFootprintTaken && solid_.pickHeightDrawsBaseBand) {
+        heightBand();
       } else if (s.ClickState == ClickFootprintTaken) {
         Line(view, s.ExtentPoint, v, kRed);
         Handle(view, s.ExtentPoint, kGreen);
@@ -570,6 +573,8 @@ bool DragSolidBase::DrawPresetPreview(HDoc* doc, HView* view, const HSettings* s
 bool DragSolidBase::DrawShapePreview(HDoc* doc, HView* view, const HSettings* settings, HDrawCtx* ctx,
                                      Matrix4x3 frame, const Vector3& position, const Vector3& size) {
   if (view == nullptr) return false;
+  // The live sizes of the next draw show what this preview draws.
+  if (solid_.previewSetsShownSize) state_.DraggedSize = size;
   hostapi::Settings params;
   WritePrimitiveParams(params.get(), settings, size, PreviewParams());
   HNode* mesh = Obj_BuildPrimitiveMesh(doc, PreviewType(), params.get(), kPreviewDetail, kMeshBuildFlags, nullptr);

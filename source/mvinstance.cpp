@@ -42,9 +42,6 @@ namespace {
 /// the reference (it is never stored).
 constexpr int32_t kInstanceLinks[] = {ToolPlaneObject, InstanceReferenceObject};
 
-constexpr int32_t kCommandMode = 0;
-constexpr int32_t kLinkResolveFlags = 0;
-constexpr int32_t kAddFlags = 0;
 constexpr int32_t kParamWriteFlags = 0;
 constexpr int32_t kDrawParamLineMode = 2;
 constexpr int32_t kLineModePreview = 0;
@@ -75,39 +72,12 @@ void SetDrawInt(HView* view, int32_t id, int32_t value) {
   View_SetDrawParam(view, id, v.get());
 }
 
-/// Runs an object command and answers its first product (now the
-/// caller's); further products and the result array are freed here.
-HNode* RunObjectCommand(int32_t command, HDoc* doc, HNode* object, HSettings* options, HArray* objects) {
-  HCommandRecord record{};
-  record.command = command;
-  record.mode = kCommandMode;
-  record.doc = doc;
-  record.object = object;
-  record.options = options;
-  record.objects = objects;
-  const bool ok = Sys_RunObjectCommand(&record);
-  HNode* product = nullptr;
-  if (record.result != nullptr) {
-    for (int32_t i = 0, n = Arr_Count(record.result); i < n; ++i) {
-      HNode* item = Arr_At(record.result, i);
-      if (item == nullptr) continue;
-      if (ok && product == nullptr) product = item;
-      else Node_FreeAndClear(&item);
-    }
-    Cmd_FreeResult(&record.result);
-  }
-  return product;
-}
-
 }  // namespace
 
 constinit const SolidTraits SolidInstanceTraits = {
     .drag =
         {
             .identity = {{PluginId_Instance, StrNameInstance, "MVinstance.tif", {}}, "MVinstance"},
-            .resetNotifiesHost = true,
-            .hasHeightDialog = false,
-            .keepsPlaneModeOnDeactivate = false,
             .linksClearedOnDeactivate = kInstanceLinks,
         },
     .primitiveType = hostapi::HostObj_Instance,
@@ -116,21 +86,10 @@ constinit const SolidTraits SolidInstanceTraits = {
     .anchorIds = {3008, 3005, 3006, 3003, InstanceAnchorCentre, 3002, 3009, 3004, 3007},
     .presetAngleId = InstancePresetAngle,
     .mirrorId = InstanceMirrorFlag,
-    .pickHeightId = 0,
     .presetShape = InstancePreset,
-    .freeSizing = FreeSizing::Direct,
-    .freeSize = {},
-    .freeDivisors = {1.0, 1.0, 1.0},
-    .centreMapping = CentreMapping::Box,
-    .centreClicks = 3,
-    .dialog = {.policy = HeightDialogPolicy::YOnly},
-    .drawLineWidth = 1.0,
+    // The default Direct sizing (the box is the wanted size) and three-click
+    // Box centre drag; BuildShapeFrame turns the box into a scale.
     .addsSmoothingTag = false,
-    .clearsFaceLockX = false,
-    .endsClickWithSnapCall = true,
-    .presetPreviewAtBoxMiddle = false,
-    .centreRadiusLocksExtent = true,
-    .setsHeightPointAtDepth = true,
 };
 
 MVinstance::MVinstance() : DragSolidBase(SolidInstanceTraits) {}
@@ -419,29 +378,14 @@ bool MVinstance::CreateResultObject(HDoc* doc, HSettings* settings, Matrix4x3 fr
     const hostapi::DescId linkId(Instance_ReferenceLink);
     Node_WriteParam(object, linkId.get(), link.get(), kParamWriteFlags);
   }
-  Doc_RecordUndo(doc, UndoKind_NewElement, object);
-  HNode* active = Doc_SelectedObject(doc);
-  Matrix4x3 keptActive;
-  bool keepActiveMatrix = false;
-  InsertByMode(doc, settings, object, active, keptActive, keepActiveMatrix);
-
-  const HMat global = ToHost(m);
-  Obj_SetGlobalMatrix(object, &global);
-  if (keepActiveMatrix) {
-    const HMat kept = ToHost(keptActive);
-    Obj_SetGlobalMatrix(active, &kept);
-  }
+  InsertedObject(doc, settings, object).Place(m);
   hostapi::Text name;
   Node_GetName(reference, name.get());
   const hostapi::Text mark("#");
   Txt_Insert(name.get(), name.length(), mark.get());
   Node_SetName(object, name.get());
   Node_Message(object, NodeMsg_Update, nullptr);
-  if (const HLink* layerLink = Cfg_ReadLinkHandle(settings, ToolLayer)) {
-    if (HElement* layer = Link_Resolve(layerLink, doc, kLinkResolveFlags)) {
-      Node_AssignLayer(object, static_cast<HNode*>(layer));
-    }
-  }
+  AssignToolLayer(doc, settings, object);
   return true;
 }
 

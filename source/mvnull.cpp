@@ -26,9 +26,7 @@ namespace {
 constexpr DragToolTraits kTraits = {
     .identity = {{PluginId_Null, StrNameNull, "MVnull.tif", {}}, "MVobjects"},
     .resetNotifiesHost = false,
-    .hasHeightDialog = false,
     .keepsPlaneModeOnDeactivate = true,
-    .linksClearedOnDeactivate = PlaneObjectLinkOnly,
 };
 
 constexpr size_t kBannerRuleLength = 56;
@@ -121,11 +119,7 @@ bool MVnull::CreateResultObject(HDoc* doc, const HSettings* settings) {
     state_.ClickState = ClickIdle;
     return false;
   }
-  Doc_RecordUndo(doc, UndoKind_NewElement, null);
-  HNode* active = Doc_SelectedObject(doc);
-  Matrix4x3 keptActive;
-  bool keepActiveMatrix = false;
-  InsertByToolMode(doc, settings, null, active, keptActive, keepActiveMatrix);
+  const InsertedObject inserted(doc, settings, null);
 
   HSettings* params = Node_GetSettings(null);
   Cfg_SetInt(params, Null_Display,
@@ -138,13 +132,7 @@ bool MVnull::CreateResultObject(HDoc* doc, const HSettings* settings) {
   // The null takes the work plane's axes at the snapped point.
   Matrix4x3 global = state_.ToolPlane;
   global.off = state_.SnappedPoint;
-  const HMat host = ToHost(global);
-  Obj_SetGlobalMatrix(null, &host);
-  if (keepActiveMatrix) {
-    // The active object, now the null's child, stays where it was.
-    const HMat kept = ToHost(keptActive);
-    Obj_SetGlobalMatrix(active, &kept);
-  }
+  inserted.Place(global);
   AppendNameText(null, "#");
   Node_Message(null, NodeMsg_Update, nullptr);
   AssignToolLayer(doc, settings, null);

@@ -360,21 +360,6 @@ namespace {
 constexpr int32_t kActiveObjectsAll = 0;
 constexpr int32_t kActiveObjectsTopmost = 1;
 
-/// The host element array, freed on every way out.
-class ElementArray {
- public:
-  ElementArray() : array_(Arr_New()) {}
-  ~ElementArray() {
-    if (array_ != nullptr) Arr_Free(&array_);
-  }
-  ElementArray(const ElementArray&) = delete;
-  ElementArray& operator=(const ElementArray&) = delete;
-  HArray* get() const { return array_; }
-
- private:
-  HArray* array_;
-};
-
 /// frame := the object's global matrix with its offset moved to the local
 /// point c.
 Matrix4x3 FrameAt(HNode* object, const Vector3& c) {
@@ -447,7 +432,7 @@ bool ConvertToPoints(HNode* object, int32_t from) {
 bool MVpri::GatherFitTargets(HDoc* doc, const HSettings* settings) {
   FitListReady_ = 0;
   if (doc == nullptr) return false;
-  const ElementArray objects;
+  const HostArray objects;
   if (objects.get() == nullptr) return false;
   Doc_MakeSelected(doc, objects.get(), kActiveObjectsAll);
   const int32_t count = Arr_Count(objects.get());
@@ -605,7 +590,7 @@ int32_t MVpri::OnToolDraw(HDoc* doc, HSettings* settings, HView* view, HDrawCtx*
 bool MVpri::OnToolHover(HDoc* doc, HSettings*, HView*, double, double, HSettings* info) {
   if (drawkit::HoverStatusOrSkip(info)) return true;
   if (doc == nullptr) return false;
-  const ElementArray objects;
+  const HostArray objects;
   if (objects.get() == nullptr) return false;
   Doc_MakeSelected(doc, objects.get(), kActiveObjectsTopmost);
   // Nothing active any more: the list has nothing to fit.

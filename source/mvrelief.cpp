@@ -24,40 +24,23 @@ constexpr PrimitiveParam kReliefPreviewParams[] = {
     {Cube_Size, ParamSource::SizeVector},
 };
 
-/// The preset box: ReliefPresetSize, its width and depth the anchor
-/// footprint, its centre half its height above the click.
+/// The preset box: ReliefPresetSize.
 PresetShape ReliefPreset(const HSettings* s) {
   const HVec3 v = Cfg_GetVector(s, ReliefPresetSize);
-  return {{v.x, v.y, v.z}, {v.x, 0.0, v.z}, v.x, v.z, v.y / 2};
+  return BoxPreset(v.x, v.y, v.z);
 }
 
 constinit const SolidTraits kReliefTraits = {
     .drag = {.identity = {{PluginId_Relief, StrNameRelief, "MVrelief.tif", {}}, "MVrelief"},
-             .resetNotifiesHost = false,
-             .hasHeightDialog = false,
-             .keepsPlaneModeOnDeactivate = false,
-             .linksClearedOnDeactivate = PlaneObjectLinkOnly},
+             .resetNotifiesHost = false},
     .primitiveType = hostapi::HostObj_Relief,
     .family = SolidCycleFamily::ClickModeFirst,
     .params = kReliefParams,
     .anchorIds = {3238, 3235, 3236, 3233, ReliefAnchorCentre, 3232, 3239, 3234, 3237},
     .presetAngleId = ReliefPresetAngle,
     .mirrorId = ReliefMirrorFlag,
-    .pickHeightId = 0,
     .presetShape = ReliefPreset,
-    .freeSizing = FreeSizing::Direct,
-    .freeSize = {},
-    .freeDivisors = {1.0, 1.0, 1.0},
-    .centreMapping = CentreMapping::Box,
-    .centreClicks = 3,
-    .dialog = {.policy = HeightDialogPolicy::YOnly},
-    .drawLineWidth = 1.0,
-    .addsSmoothingTag = true,
     .clearsFaceLockX = true,
-    .endsClickWithSnapCall = true,
-    .presetPreviewAtBoxMiddle = false,
-    .centreRadiusLocksExtent = true,
-    .setsHeightPointAtDepth = true,
     .previewType = hostapi::HostObj_Cube,
     .previewParams = kReliefPreviewParams,
     .requiredTextId = ReliefImageFile,

@@ -13,10 +13,7 @@ constexpr DragToolTraits SolidDragTraits(int32_t pluginId, int32_t nameId, const
                                          std::span<const ExtraIcon> extraIcons, const char* symbol) {
   return DragToolTraits{
       .identity = {{pluginId, nameId, icon, extraIcons}, symbol},
-      .resetNotifiesHost = true,
       .hasHeightDialog = true,
-      .keepsPlaneModeOnDeactivate = false,
-      .linksClearedOnDeactivate = PlaneObjectLinkOnly,
   };
 }
 
@@ -25,8 +22,7 @@ double Real(const HSettings* s, int32_t id) { return Cfg_GetFloat(s, id, 0.0); }
 // --- Preset shapes: size for creation, anchor footprint, lift -------------
 
 PresetShape CubePreset(const HSettings* s) {
-  const double w = Real(s, CubePresetWidth), h = Real(s, CubePresetHeight), d = Real(s, CubePresetDepth);
-  return {{w, h, d}, {w, 0.0, d}, w, d, h / 2};
+  return BoxPreset(Real(s, CubePresetWidth), Real(s, CubePresetHeight), Real(s, CubePresetDepth));
 }
 PresetShape RadiusHeightPreset(const HSettings* s, int32_t radiusId, int32_t heightId, double pickHeight) {
   const double r = Real(s, radiusId), h = Real(s, heightId);
@@ -37,10 +33,12 @@ PresetShape CylinderPreset(const HSettings* s) { return RadiusHeightPreset(s, 31
 // The capsule's picked height starts as tall as it is wide and never ends
 // lower.
 PresetShape CapsulePreset(const HSettings* s) { return RadiusHeightPreset(s, 3111, 3112, 2.0); }
-PresetShape SpherePreset(const HSettings* s) {
-  const double r = Real(s, 3201);
+/// A ball of the setting's radius, whose size is its diameter.
+PresetShape DiameterPreset(const HSettings* s, int32_t radiusId) {
+  const double r = Real(s, radiusId);
   return {{2 * r, 2 * r, 2 * r}, {}, 2 * r, 2 * r, r};
 }
+PresetShape SpherePreset(const HSettings* s) { return DiameterPreset(s, 3201); }
 PresetShape TorusPreset(const HSettings* s) {
   const double ring = Real(s, 3211), pipe = Real(s, 3212);
   const double w = 2 * (ring + pipe);
@@ -57,16 +55,10 @@ PresetShape OilTankPreset(const HSettings* s) {
   const double r = Real(s, 3151), h = Real(s, 3152), cap = Real(s, 3164);
   return {{r, h, cap}, {r, 0.0, cap}, 2 * r, 2 * r, h / 2, kOilTankMinimumHeight};
 }
-PresetShape PyramidPreset(const HSettings* s) {
-  const double x = Real(s, 3181), y = Real(s, 3182), z = Real(s, 3183);
-  return {{x, y, z}, {x, 0.0, z}, x, z, y / 2};
-}
+PresetShape PyramidPreset(const HSettings* s) { return BoxPreset(Real(s, 3181), Real(s, 3182), Real(s, 3183)); }
 // Like the sphere's, the platonic's size is its diameter on every path (the
 // host radius is half of size.x), the preset's included.
-PresetShape PlatonicPreset(const HSettings* s) {
-  const double r = Real(s, 3171);
-  return {{2 * r, 2 * r, 2 * r}, {}, 2 * r, 2 * r, r};
-}
+PresetShape PlatonicPreset(const HSettings* s) { return DiameterPreset(s, 3171); }
 
 // --- Height-dialog rules ----------------------------------------------------
 
@@ -150,11 +142,13 @@ constexpr PrimitiveParam PlatonicParams[] = {
 
 // ===== The rows =============================================================
 //
-// Each row: identity, parameters, settings, shape (free sizing with its
-// fixed size and divisors, centre mapping and clicks, height dialog), then
-// the behaviour flags (line width, smoothing tag, FaceLockX off, end-of-click
-// snap call, preset preview at the box middle, centre radius locks the
-// extent, HeightPoint at the long depth click).
+// Each row: identity, parameters, settings, then where the tool differs from
+// the defaults of SolidTraits: shape (free sizing with its fixed size and
+// divisors, centre mapping and clicks, height dialog) and the behaviour
+// flags (line width, smoothing tag, FaceLockX off, end-of-click snap call,
+// preset preview at the box middle, centre radius locks the extent,
+// HeightPoint at the long depth click). The cube and the pyramid keep the
+// default Direct sizing with a Box centre drag of three clicks.
 
 constinit const SolidTraits SolidCubeTraits = {
     .drag = SolidDragTraits(PluginId_Cube, StrNameCube, "MVcube.tif", ModeIcons, "MVcube"),
@@ -166,18 +160,8 @@ constinit const SolidTraits SolidCubeTraits = {
     .mirrorId = CubeMirrorFlag,
     .pickHeightId = CubePickHeightFlag,
     .presetShape = CubePreset,
-    .freeSizing = FreeSizing::Direct,
-    .freeSize = {},
-    .freeDivisors = {1.0, 1.0, 1.0},
-    .centreMapping = CentreMapping::Box,
-    .centreClicks = 3,
-    .dialog = {.policy = HeightDialogPolicy::YOnly},
     .drawLineWidth = 1.2,
-    .addsSmoothingTag = true,
-    .clearsFaceLockX = false,
-    .endsClickWithSnapCall = true,
     .presetPreviewAtBoxMiddle = true,
-    .centreRadiusLocksExtent = true,
     .setsHeightPointAtDepth = false,
 };
 
@@ -195,14 +179,9 @@ constinit const SolidTraits SolidConeTraits = {
     .freeSize = {50.0, 200.0, 0.0},
     .freeDivisors = {100.0, 200.0, 100.0},
     .centreMapping = CentreMapping::RadiusHeight,
-    .centreClicks = 3,
     .dialog = ScaleOrClamp({200.0, 200.0, 200.0}, {100.0, 200.0, 0.0}),
-    .drawLineWidth = 1.0,
-    .addsSmoothingTag = true,
     .clearsFaceLockX = true,
-    .endsClickWithSnapCall = true,
     .presetPreviewAtBoxMiddle = true,
-    .centreRadiusLocksExtent = true,
     .setsHeightPointAtDepth = false,
 };
 
@@ -220,14 +199,10 @@ constinit const SolidTraits SolidCylinderTraits = {
     .freeSize = {50.0, 200.0, 0.0},
     .freeDivisors = {100.0, 200.0, 100.0},
     .centreMapping = CentreMapping::RadiusHeight,
-    .centreClicks = 3,
     .dialog = ScaleOrClamp({100.0, 200.0, 100.0}, {50.0, 200.0, 0.0}),
-    .drawLineWidth = 1.0,
-    .addsSmoothingTag = true,
     .clearsFaceLockX = true,
     .endsClickWithSnapCall = false,
     .presetPreviewAtBoxMiddle = true,
-    .centreRadiusLocksExtent = true,
     .setsHeightPointAtDepth = false,
 };
 
@@ -239,7 +214,6 @@ constinit const SolidTraits SolidSphereTraits = {
     .anchorIds = {3208, 3205, 3206, 3203, 3210, 3202, 3209, 3204, 3207},
     .presetAngleId = 3222,
     .mirrorId = 3212,
-    .pickHeightId = 0,
     .presetShape = SpherePreset,
     .freeSizing = FreeSizing::Scaled,
     .freeSize = {200.0, 200.0, 200.0},
@@ -247,13 +221,8 @@ constinit const SolidTraits SolidSphereTraits = {
     .centreMapping = CentreMapping::Ball,
     .centreClicks = 2,
     .dialog = ScaleAlways({200.0, 200.0, 200.0}, {200.0, 200.0, 200.0}),
-    .drawLineWidth = 1.0,
-    .addsSmoothingTag = true,
-    .clearsFaceLockX = false,
-    .endsClickWithSnapCall = true,
     .presetPreviewAtBoxMiddle = true,
     .centreRadiusLocksExtent = false,
-    .setsHeightPointAtDepth = true,
 };
 
 constinit const SolidTraits SolidTorusTraits = {
@@ -264,21 +233,14 @@ constinit const SolidTraits SolidTorusTraits = {
     .anchorIds = {3219, 3216, 3217, 3214, 3221, 3213, 3220, 3215, 3218},
     .presetAngleId = 3228,
     .mirrorId = 3223,
-    .pickHeightId = 0,
     .presetShape = TorusPreset,
     .freeSizing = FreeSizing::Scaled,
     .freeSize = {200.0, 50.0, 0.0},
     .freeDivisors = {400.0, 100.0, 400.0},
     .centreMapping = CentreMapping::RadiusHeight,
-    .centreClicks = 3,
     .dialog = ScaleAlways({400.0, 100.0, 400.0}, {200.0, 50.0, 0.0}),
-    .drawLineWidth = 1.0,
-    .addsSmoothingTag = true,
     .clearsFaceLockX = true,
-    .endsClickWithSnapCall = true,
-    .presetPreviewAtBoxMiddle = false,
     .centreRadiusLocksExtent = false,
-    .setsHeightPointAtDepth = true,
 };
 
 constinit const SolidTraits SolidTubeTraits = {
@@ -295,15 +257,9 @@ constinit const SolidTraits SolidTubeTraits = {
     .freeSize = {200.0, 100.0, 50.0},
     .freeDivisors = {400.0, 100.0, 400.0},
     .centreMapping = CentreMapping::RadiusHeight,
-    .centreClicks = 3,
     .dialog = ScaleOrClamp({400.0, 100.0, 400.0}, {200.0, 100.0, 50.0}),
-    .drawLineWidth = 1.0,
-    .addsSmoothingTag = true,
     .clearsFaceLockX = true,
-    .endsClickWithSnapCall = true,
     .presetPreviewAtBoxMiddle = true,
-    .centreRadiusLocksExtent = true,
-    .setsHeightPointAtDepth = true,
 };
 
 constinit const SolidTraits SolidCapsuleTraits = {
@@ -320,15 +276,9 @@ constinit const SolidTraits SolidCapsuleTraits = {
     .freeSize = {50.0, 200.0, 0.0},
     .freeDivisors = {100.0, 200.0, 100.0},
     .centreMapping = CentreMapping::RadiusHeight,
-    .centreClicks = 3,
     .dialog = ScaleOrClamp({100.0, 200.0, 100.0}, {50.0, 200.0, 0.0}),
-    .drawLineWidth = 1.0,
-    .addsSmoothingTag = true,
-    .clearsFaceLockX = false,
-    .endsClickWithSnapCall = true,
-    .presetPreviewAtBoxMiddle = false,
-    .centreRadiusLocksExtent = true,
-    .setsHeightPointAtDepth = true,
+    .pickHeightDrawsBaseBand = true,
+    .firstPressMeasuresBox = true,
 };
 
 constinit const SolidTraits SolidOilTankTraits = {
@@ -345,15 +295,9 @@ constinit const SolidTraits SolidOilTankTraits = {
     .freeSize = {100.0, 200.0, 25.0},
     .freeDivisors = {200.0, 200.0, 200.0},
     .centreMapping = CentreMapping::RadiusHeight,
-    .centreClicks = 3,
     .dialog = ScaleOrClamp({200.0, 200.0, 200.0}, {100.0, 200.0, 25.0}),
-    .drawLineWidth = 1.0,
-    .addsSmoothingTag = true,
     .clearsFaceLockX = true,
-    .endsClickWithSnapCall = true,
-    .presetPreviewAtBoxMiddle = false,
-    .centreRadiusLocksExtent = true,
-    .setsHeightPointAtDepth = true,
+    .pickHeightDrawsBaseBand = true,
 };
 
 constinit const SolidTraits SolidPyramidTraits = {
@@ -366,19 +310,10 @@ constinit const SolidTraits SolidPyramidTraits = {
     .mirrorId = 3194,
     .pickHeightId = 3199,
     .presetShape = PyramidPreset,
-    .freeSizing = FreeSizing::Direct,
-    .freeSize = {},
-    .freeDivisors = {1.0, 1.0, 1.0},
-    .centreMapping = CentreMapping::Box,
-    .centreClicks = 3,
     .dialog = {.policy = HeightDialogPolicy::HeightOwnFrame},
-    .drawLineWidth = 1.0,
     .addsSmoothingTag = false,
-    .clearsFaceLockX = false,
-    .endsClickWithSnapCall = true,
-    .presetPreviewAtBoxMiddle = false,
-    .centreRadiusLocksExtent = true,
-    .setsHeightPointAtDepth = true,
+    .previewSetsShownSize = true,
+    .firstPressMeasuresBox = true,
 };
 
 constinit const SolidTraits SolidPlatonicTraits = {
@@ -389,7 +324,6 @@ constinit const SolidTraits SolidPlatonicTraits = {
     .anchorIds = {3178, 3175, 3176, 3173, 3180, 3172, 3179, 3174, 3177},
     .presetAngleId = 3192,
     .mirrorId = 3182,
-    .pickHeightId = 0,
     .presetShape = PlatonicPreset,
     .freeSizing = FreeSizing::Scaled,
     .freeSize = {200.0, 200.0, 200.0},
@@ -397,11 +331,6 @@ constinit const SolidTraits SolidPlatonicTraits = {
     .centreMapping = CentreMapping::Ball,
     .centreClicks = 2,
     .dialog = ScaleAlways({200.0, 200.0, 200.0}, {200.0, 200.0, 200.0}),
-    .drawLineWidth = 1.0,
     .addsSmoothingTag = false,
     .clearsFaceLockX = true,
-    .endsClickWithSnapCall = true,
-    .presetPreviewAtBoxMiddle = false,
-    .centreRadiusLocksExtent = true,
-    .setsHeightPointAtDepth = true,
 };

@@ -113,6 +113,11 @@ struct PresetShape {
   // --- end special solids ---
 };
 
+/// The preset of a w x h x d box (cube, pyramid, relief): its width and
+/// depth are the anchor footprint, its centre half its height above the
+/// click.
+constexpr PresetShape BoxPreset(double w, double h, double d) { return {{w, h, d}, {w, 0.0, d}, w, d, h / 2}; }
+
 /// Where one primitive parameter takes its value from.
 enum class ParamSource : int32_t {
   SizeVector,    ///< the whole size vector
@@ -160,38 +165,44 @@ struct SolidTraits {
   std::array<int32_t, 9> anchorIds;
   int32_t presetAngleId;   ///< turn of the preset placement (radians)
   int32_t mirrorId;        ///< mirror of the preset placement below the plane
-  int32_t pickHeightId;    ///< the preset's picked-height flag; 0 when the tool has none
+  int32_t pickHeightId = 0;  ///< the preset's picked-height flag; 0 when the tool has none
   /// Preset size, footprint and lift from the tool settings.
   PresetShape (*presetShape)(const HSettings* settings);
 
-  // --- shape ---
-  FreeSizing freeSizing;
+  // --- shape and behaviour ---
+  // The fields below hold the values most tools share, so that a row states
+  // only how its tool differs: by default the dragged box is the shape's own
+  // size in an unscaled frame (Direct), a centre drag makes a box of twice
+  // the distance in three clicks, the height dialog sets the height only.
+
+  /// Direct: the dragged box is the size; Scaled: see freeSize.
+  FreeSizing freeSizing = FreeSizing::Direct;
   /// Scaled: the primitive's fixed size, and the divisors that turn the
   /// dragged box into the frame's scale (a half shape halves the height's).
-  Vector3 freeSize;
-  Vector3 freeDivisors;
-  CentreMapping centreMapping;
+  Vector3 freeSize{};
+  Vector3 freeDivisors{1.0, 1.0, 1.0};
+  CentreMapping centreMapping = CentreMapping::Box;
   /// Clicks of the centre drag: 3 (centre, radius, height) or 2 (centre,
   /// radius: the radius click creates).
-  int32_t centreClicks;
-  HeightDialogRule dialog;
+  int32_t centreClicks = 3;
+  /// Default: HeightDialogPolicy::YOnly.
+  HeightDialogRule dialog{};
 
-  // --- behaviour ---
   /// Drawing parameter 1000 (line width) of the tool's draw.
-  double drawLineWidth;
+  double drawLineWidth = 1.0;
   /// The created object gets the smoothing tag 5612.
-  bool addsSmoothingTag;
+  bool addsSmoothingTag = true;
   /// The attached height tag gets FaceLockX 4241 off.
-  bool clearsFaceLockX;
+  bool clearsFaceLockX = false;
   /// The mouse tail hands the snap engine its end-of-click call (Snap_Call48).
-  bool endsClickWithSnapCall;
+  bool endsClickWithSnapCall = true;
   /// The preset's press-drag previews at the middle of the drag box (else at
   /// the snapped point).
-  bool presetPreviewAtBoxMiddle;
+  bool presetPreviewAtBoxMiddle = false;
   /// The centre drag's radius draw locks the extent to the dominant axis.
-  bool centreRadiusLocksExtent;
+  bool centreRadiusLocksExtent = true;
   /// The long sequence's depth click also puts HeightPoint at the extent.
-  bool setsHeightPointAtDepth;
+  bool setsHeightPointAtDepth = true;
 
   // --- flat shapes and guide ---
   /// The shape lies flat on the work plane, without a height stage: the
@@ -252,6 +263,18 @@ struct SolidTraits {
   /// that frame turned to a proper rotation (MirroredFrame).
   bool presetMirrorKeepsNegatedAxes = false;
   // --- end disc and relief ---
+
+  // --- special solids ---
+  /// The picked-height stage draws the whole height band (base, extent and
+  /// top with both lines); false: only the line from the extent to the top.
+  bool pickHeightDrawsBaseBand = false;
+  /// The shape preview writes the size it draws into the shown size, which
+  /// the live size fields and the height popup show.
+  bool previewSetsShownSize = false;
+  /// A dragged first press of a free drag measures the box between the base
+  /// and the middle of the drag; false: the circle around the base.
+  bool firstPressMeasuresBox = false;
+  // --- end special solids ---
 };
 
 // ===== 3. Plane geometry ====================================================
@@ -360,6 +383,11 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
                                     const Vector3& size, const Vector3& position);
   /// The angle-snap step that applies now: 0 when no snapping is asked for.
   double AngleSnapStep(const HSettings* settings) const;
+  /// The hover's cursor on the plane through the base (HoverSnap), its
+  /// heading from the base snapped by AngleSnapStep when snapAngle is set;
+  /// not finite when the cursor did not project.
+  Vector3 HoverSnapFromBase(HDoc* doc, const HSettings* settings, HView* view, double x, double y,
+                            bool snapAngle = true);
   // --- disc and relief ---
   /// The tool's required text setting holds a text (always true without one).
   bool HasRequiredText(const HSettings* settings) const;
@@ -385,11 +413,6 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   /// The cursor snapped for the hover with the tool's fallback points.
   Vector3 HoverSnap(HDoc* doc, const HSettings* settings, HView* view, double x, double y, int32_t constraint,
                     int32_t pickFlag);
-  /// Puts the new object into the document by ToolInsertMode relative to
-  /// the active object; with "as parent" the active object's world matrix
-  /// is kept in keptActive.
-  void InsertByMode(HDoc* doc, const HSettings* settings, HNode* object, HNode* active, Matrix4x3& keptActive,
-                    bool& keepActiveMatrix);
   // --- end figure and instance ---
 
  private:

@@ -102,6 +102,29 @@ void SwitchOffGridOverride(HDoc* doc) {
   WriteViewParamInt(Doc_CurrentView(doc), hostapi::ViewParam_GridOverride, 0);
 }
 
+HNode* RunObjectCommand(int32_t command, HDoc* doc, HNode* object, HSettings* options, HArray* objects) {
+  constexpr int32_t kCommandMode = 0;
+  HCommandRecord record{};
+  record.command = command;
+  record.mode = kCommandMode;
+  record.doc = doc;
+  record.object = object;
+  record.options = options;
+  record.objects = objects;
+  const bool ok = Sys_RunObjectCommand(&record);
+  HNode* product = nullptr;
+  if (record.result != nullptr) {
+    for (int32_t i = 0, n = Arr_Count(record.result); i < n; ++i) {
+      HNode* item = Arr_At(record.result, i);
+      if (item == nullptr) continue;
+      if (ok && product == nullptr) product = item;
+      else Node_FreeAndClear(&item);
+    }
+    Cmd_FreeResult(&record.result);
+  }
+  return product;
+}
+
 // ===== MVTOOL ===============================================================
 
 namespace {

@@ -103,6 +103,26 @@ void SetWorkPlaneObjectToWorld(HDoc* doc);
 void WriteViewParamInt(HView* view, int32_t paramId, int32_t value);
 /// View parameter 1081 (grid override) of the document's active view := 0.
 void SwitchOffGridOverride(HDoc* doc);
+/// A host element array the module made, freed on every way out.
+class HostArray {
+ public:
+  HostArray() : array_(Arr_New()) {}
+  ~HostArray() {
+    if (array_ != nullptr) Arr_Free(&array_);
+  }
+  HostArray(const HostArray&) = delete;
+  HostArray& operator=(const HostArray&) = delete;
+  HArray* get() const { return array_; }
+  int32_t count() const { return array_ != nullptr ? Arr_Count(array_) : 0; }
+  HNode* at(int32_t i) const { return Arr_At(array_, i); }
+
+ private:
+  HArray* array_;
+};
+/// Runs an object command (mode 0) and answers its first product, now the
+/// caller's, or null when the command fails or makes nothing. Further
+/// products and the result array are freed here.
+HNode* RunObjectCommand(int32_t command, HDoc* doc, HNode* object, HSettings* options, HArray* objects);
 /// Inserts a new object by ToolInsertMode relative to the active object
 /// (table in mvcreate.cpp; without an active object, or with a value
 /// outside 2011-2016, at the top level). For "as parent" the active object's
@@ -110,6 +130,23 @@ void SwitchOffGridOverride(HDoc* doc);
 /// keptActive once the new object has its own global matrix.
 void InsertByToolMode(HDoc* doc, const HSettings* settings, HNode* object, HNode* active, Matrix4x3& keptActive,
                       bool& keepActiveMatrix);
+/// A new object going into the document, as every creating tool puts it
+/// there: the constructor records its undo and inserts it by InsertByToolMode
+/// relative to the active object; Place gives it its global matrix and,
+/// under "as parent", the active object back its own world matrix.
+class InsertedObject {
+ public:
+  InsertedObject(HDoc* doc, const HSettings* settings, HNode* object);
+  /// The object that was active when the new one went in (may be null).
+  HNode* active() const { return active_; }
+  void Place(const Matrix4x3& global) const;
+
+ private:
+  HNode* object_;
+  HNode* active_ = nullptr;
+  Matrix4x3 keptActive_;
+  bool keepActiveMatrix_ = false;
+};
 /// The object's name := its name followed by suffix.
 void AppendNameText(HNode* object, const char* suffix);
 /// The layer linked in ToolLayer 2101, when it resolves, given to the object.

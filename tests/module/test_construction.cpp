@@ -24,6 +24,7 @@
 #include "hostapi/ids.h"
 #include "mvids.h"
 #include "mvtool.h"
+#include "support/example_support.h"
 #include "support/settings_support.h"
 
 namespace {
@@ -343,50 +344,32 @@ TEST_F(ConstructionTest, PolygonHelpers) {
 
 // ===== Runner sessions ======================================================
 
-namespace fs = std::filesystem;
-
-/// Replays an example session into a fresh folder; answers scene.json.
+/// Replays an example session, which reports no errors; answers scene.json.
 nlohmann::json RunExample(const char* name, std::string* printed) {
-  const fs::path dir = fs::temp_directory_path() / (std::string("mvconstruction-") + name);
-  fs::remove_all(dir);
-  std::ostringstream out, err;
-  const int code = mvrun::runSessionFile((fs::path(MV_SOURCE_DIR) / "examples" / name).string(),
-                                         (dir / "out").string(), host::builtModulePath(), (dir / "prefs").string(),
-                                         out, err);
-  EXPECT_EQ(code, 0) << err.str();
-  EXPECT_EQ(err.str(), "");
-  *printed = out.str();
-  std::ifstream f(dir / "out" / "scene.json");
-  nlohmann::json scene = f ? nlohmann::json::parse(f, nullptr, false) : nlohmann::json();
-  fs::remove_all(dir);
+  std::string errors;
+  nlohmann::json scene = mvtest::SceneOfExample(name, printed, &errors);
+  EXPECT_EQ(errors, "");
   return scene;
 }
 
-const nlohmann::json* Child(const nlohmann::json& list, const std::string& name) {
-  for (const nlohmann::json& o : list)
-    if (o["name"] == name) return &o;
-  return nullptr;
-}
+using mvtest::ChildNamed;
 
-void ExpectJsonVec(const nlohmann::json& v, HVec3 want, const char* what) {
-  ASSERT_TRUE(v.is_array() && v.size() == 3) << what << ": " << v.dump();
-  ExpectVec({v[0].get<double>(), v[1].get<double>(), v[2].get<double>()}, want, what);
-}
+void ExpectJsonVec(const nlohmann::json& v, HVec3 want, const char* what) { mvtest::ExpectJsonVec(v, want, what, 1e-9); }
 
 TEST(ConstructionSessions, APlaneOnASlabFaceCarriesTheNextCube) {
   std::string printed;
   const nlohmann::json scene = RunExample("construction-plane.session", &printed);
   ASSERT_TRUE(scene.is_object()) << printed;
-  const nlohmann::json* group = Child(scene["objects"], kGroup);
+  const nlohmann::json* group = ChildNamed(scene["objects"], kGroup);
   ASSERT_NE(group, nullptr) << printed;
   EXPECT_EQ((*group)["layer"], kGroup);
-  const nlohmann::json* roof = Child((*group)["children"], "Roof");
+  const nlohmann::json* roof = ChildNamed((*group)["children"], "Roof");
   ASSERT_NE(roof, nullptr);
   EXPECT_EQ((*roof)["layer"], kGroup);
   ExpectJsonVec((*roof)["matrix"]["off"], {0, 20, 0}, "the centre of the slab's top face");
   ExpectJsonVec((*roof)["matrix"]["v3"], {0, 1, 0}, "axis3 along the face normal");
   // The cube stands on the slab: its bottom lies on the plane (y = 20).
-  const nlohmann::json* cube = Child(scene["objects"], "Cube#");
+  const nlohmann::json* cube = ChildNamed(scene["objects"], "Cube#");
   ASSERT_NE(cube, nullptr) << printed;
   ExpectJsonVec((*cube)["params"]["1100"], {200, 100, 200}, "cube size");
   ExpectJsonVec((*cube)["matrix"]["off"], {0, 70, 0}, "cube centre");
@@ -396,7 +379,7 @@ TEST(ConstructionSessions, AResizedCubeKeepsItsBottomThroughItsHeightTag) {
   std::string printed;
   const nlohmann::json scene = RunExample("height-tag.session", &printed);
   ASSERT_TRUE(scene.is_object()) << printed;
-  const nlohmann::json* cube = Child(scene["objects"], "Cube#");
+  const nlohmann::json* cube = ChildNamed(scene["objects"], "Cube#");
   ASSERT_NE(cube, nullptr) << printed;
   ExpectJsonVec((*cube)["params"]["1100"], {200, 350, 200}, "the typed size");
   ExpectJsonVec((*cube)["matrix"]["off"], {100, 175, 100}, "up by half the growth of 200");

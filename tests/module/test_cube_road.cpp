@@ -24,15 +24,12 @@
 #include "scene/scene.h"
 #include "session.h"
 #include "support/host_fixture.h"
+#include "support/solid_road.h"
 
 namespace {
 
 // The numbers the host and the descriptions see.
 constexpr int32_t kAnchorGrid0 = 3111;
-constexpr double kTol = 1e-6;
-
-using host::Gesture;
-
 struct CubeSeen {
   HNode* node = nullptr;
   HVec3 size{};
@@ -43,36 +40,12 @@ struct CubeSeen {
   HNode* layer = nullptr;
 };
 
-class CubeRoad : public mvtest::LoadedModule {
+class CubeRoad : public mvtest::SolidToolRoad {
  protected:
-  HSettings* settings() { return host_.toolSettings(PluginId_Cube); }
+  CubeRoad() { tool_ = PluginId_Cube; }
   void select(int32_t dragMode = DragModeFree, int32_t clickMode = ClickModeShort) {
-    ASSERT_TRUE(host_.selectTool(PluginId_Cube));
-    Cfg_SetInt(settings(), ToolDragMode, dragMode);
-    Cfg_SetInt(settings(), ToolClickMode, clickMode);
-    Cfg_SetBool(settings(), ToolPresetSize, false);
+    SolidToolRoad::select(PluginId_Cube, dragMode, clickMode, false);
     Cfg_SetInt(settings(), CubeSegmentsX, 1);
-  }
-
-  HVec3 screen(HVec3 world) { return host::views::worldToScreen(view_, world); }
-  void hover(HVec3 world) {
-    const HVec3 s = screen(world);
-    events_.hover(s.x, s.y);
-  }
-  /// Hover at the point, then a plain click there.
-  void click(HVec3 world) {
-    const HVec3 s = screen(world);
-    events_.hover(s.x, s.y);
-    events_.press(s.x, s.y);
-  }
-  /// Hover at a, press there and drag to b in a few steps.
-  void drag(HVec3 a, HVec3 b, bool abort = false) {
-    const HVec3 sa = screen(a);
-    const HVec3 sb = screen(b);
-    events_.hover(sa.x, sa.y);
-    Gesture g = Gesture::line(sa.x, sa.y, sb.x, sb.y, 4);
-    g.abort = abort;
-    events_.press(sa.x, sa.y, g);
   }
 
   std::vector<HNode*> topLevel() {
@@ -80,17 +53,7 @@ class CubeRoad : public mvtest::LoadedModule {
     for (HNode* n = Doc_FirstObject(doc_); n != nullptr; n = Node_Next(n)) out.push_back(n);
     return out;
   }
-  std::vector<HNode*> cubes() {
-    std::vector<HNode*> out;
-    collect(Doc_FirstObject(doc_), out);
-    return out;
-  }
-  void collect(HNode* n, std::vector<HNode*>& out) {
-    for (; n != nullptr; n = Node_Next(n)) {
-      if (Node_GetType(n) == hostapi::HostObj_Cube) out.push_back(n);
-      collect(Node_FirstChild(n), out);
-    }
-  }
+  std::vector<HNode*> cubes() { return ofType(hostapi::HostObj_Cube); }
   CubeSeen only() {
     CubeSeen c;
     const std::vector<HNode*> all = cubes();
@@ -113,17 +76,10 @@ class CubeRoad : public mvtest::LoadedModule {
     Node_SetBit2(n);
     return n;
   }
-
-  host::Events events_{host_};
-  host::Dialogs dialogs_{host_};
 };
 
-void ExpectVec(const HVec3& got, const HVec3& want, double tol = kTol) {
-  EXPECT_NEAR(got.x, want.x, tol);
-  EXPECT_NEAR(got.y, want.y, tol);
-  EXPECT_NEAR(got.z, want.z, tol);
-}
-double Len(const HVec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+using mvtest::ExpectVec;
+using mvtest::Len;
 
 // ===== Sequences ==========================================================
 

@@ -39,6 +39,7 @@
 #include "hostapi/values.h"
 #include "scene/scene.h"
 #include "session.h"
+#include "support/example_support.h"
 #include "support/host_fixture.h"
 #include "support/settings_support.h"
 #include "support/solid_road.h"
@@ -91,20 +92,11 @@ const char* const kImage = "hills.png";
 
 using Setting = mvtest::ToolSetting;
 
-double Det(const HMat& m) {
-  return m.v1.x * (m.v2.y * m.v3.z - m.v2.z * m.v3.y) - m.v1.y * (m.v2.x * m.v3.z - m.v2.z * m.v3.x) +
-         m.v1.z * (m.v2.x * m.v3.y - m.v2.y * m.v3.x);
-}
-double Len(const HVec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
-
-void ExpectVec(const HVec3& got, const HVec3& want, double tol = kTol) {
-  EXPECT_NEAR(got.x, want.x, tol);
-  EXPECT_NEAR(got.y, want.y, tol);
-  EXPECT_NEAR(got.z, want.z, tol);
-}
-
-Setting Real(int32_t id, double v) { return mvtest::RealSetting(id, v); }
-Setting Bool(int32_t id, bool v) { return mvtest::BoolSetting(id, v); }
+using mvtest::Det;
+using mvtest::ExpectVec;
+using mvtest::Len;
+constexpr auto& Real = mvtest::RealSetting;
+constexpr auto& Bool = mvtest::BoolSetting;
 
 // ===== 2. The fixture =======================================================
 
@@ -177,13 +169,7 @@ TEST_F(DiscRelief, DiscSequencesCreateTheDiscOfTheLastHover) {
     SCOPED_TRACE(c.name);
     select(kDisc, c.dragMode, c.clickMode, c.preset);
     apply(c.settings);
-    clearScene();
-    for (size_t i = 0; i < c.clicks.size(); ++i) {
-      if (i + 1 == c.clicks.size()) {
-        EXPECT_TRUE(ofType(kDiscType).empty()) << "nothing before the last click";
-      }
-      click(c.clicks[i]);
-    }
+    clickOnEmptyScene(kDiscType, c.clicks);
     EXPECT_EQ(state().ClickState, ClickIdle) << "the creating click ends the sequence";
     HNode* n = only(kDiscType);
     if (n == nullptr) {
@@ -256,13 +242,7 @@ TEST_F(DiscRelief, ReliefSequencesCreateTheReliefOfTheLastHover) {
     select(kRelief, c.dragMode, c.clickMode, c.preset);
     Cfg_SetVector(settings(), kReliefPresetSize, HVec3{200, 100, 200});
     apply(c.settings);
-    clearScene();
-    for (size_t i = 0; i < c.clicks.size(); ++i) {
-      if (i + 1 == c.clicks.size()) {
-        EXPECT_TRUE(ofType(kReliefType).empty()) << "nothing before the last click";
-      }
-      click(c.clicks[i]);
-    }
+    clickOnEmptyScene(kReliefType, c.clicks);
     HNode* n = only(kReliefType);
     if (n == nullptr) {
       host_.deselectTool();
@@ -691,20 +671,12 @@ TEST(DiscReliefDefaults, ReliefFileHoldsItsKeysAndTheVersion) {
 
 /// Runs an example session and answers the printed lines (empty on failure).
 std::string RunExample(const char* session, const mvtest::TempPrefs& dir) {
-  std::ostringstream printed, errors;
-  const std::string out = dir.root() + "/out";
-  std::filesystem::create_directories(out);
-  const int code = mvrun::runSessionFile(std::string(MV_SOURCE_DIR) + "/examples/" + session, out,
-                                         host::builtModulePath(), dir.prefs(), printed, errors);
-  EXPECT_EQ(code, 0) << errors.str();
-  return printed.str();
+  const mvtest::ExampleRun run = mvtest::ReplayExample(session, dir);
+  EXPECT_EQ(run.code, 0) << run.errors;
+  return run.printed;
 }
 
-size_t Count(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
+constexpr auto& Count = mvtest::CountOf;
 
 /// Each object's parameters in the session's scene.json, one vector of the
 /// named numeric parameters per object (a vector parameter gives three),

@@ -27,8 +27,10 @@
 #include "hostapi/ids.h"
 #include "hostapi/values.h"
 #include "mvinstance.h"
+#include "support/example_support.h"
 #include "support/host_fixture.h"
 #include "support/settings_support.h"
+#include "support/solid_road.h"
 
 namespace {
 
@@ -62,30 +64,20 @@ constexpr int32_t kRef = 3001, kSizeX = 3015, kSizeY = 3016, kSizeZ = 3017, kCop
 
 constexpr double kTol = 1e-6;
 
-using host::Gesture;
+using mvtest::Det;
+using mvtest::ExpectVec;
+using mvtest::Len;
 
-double Len(const HVec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 HVec3 Apply(const HMat& m, const HVec3& p) {
   return {m.off.x + p.x * m.v1.x + p.y * m.v2.x + p.z * m.v3.x, m.off.y + p.x * m.v1.y + p.y * m.v2.y + p.z * m.v3.y,
           m.off.z + p.x * m.v1.z + p.y * m.v2.z + p.z * m.v3.z};
-}
-double Det(const HMat& m) {
-  return m.v1.x * (m.v2.y * m.v3.z - m.v2.z * m.v3.y) - m.v1.y * (m.v2.x * m.v3.z - m.v2.z * m.v3.x) +
-         m.v1.z * (m.v2.x * m.v3.y - m.v2.y * m.v3.x);
-}
-void ExpectVec(const HVec3& got, const HVec3& want, double tol = kTol) {
-  EXPECT_NEAR(got.x, want.x, tol);
-  EXPECT_NEAR(got.y, want.y, tol);
-  EXPECT_NEAR(got.z, want.z, tol);
 }
 HVec3 AxisLengths(const HMat& m) { return {Len(m.v1), Len(m.v2), Len(m.v3)}; }
 
 // ===== The fixture ==========================================================
 
-class PlacementRoad : public mvtest::LoadedModule {
+class PlacementRoad : public mvtest::SolidToolRoad {
  protected:
-  HSettings* settings() { return host_.toolSettings(tool_); }
-
   /// Selects the tool, snapping off, with the drag and click modes.
   void select(int32_t tool, int32_t dragMode, int32_t clickMode, bool preset = false) {
     tool_ = tool;
@@ -96,17 +88,6 @@ class PlacementRoad : public mvtest::LoadedModule {
     Cfg_SetBool(settings(), kPresetSize, preset);
   }
 
-  HVec3 screen(HVec3 world) { return host::views::worldToScreen(view_, world); }
-  void hover(HVec3 world) {
-    const HVec3 s = screen(world);
-    events_.hover(s.x, s.y);
-  }
-  /// Hover at the point, then a plain click there; answers the mouse slot.
-  bool click(HVec3 world) {
-    const HVec3 s = screen(world);
-    events_.hover(s.x, s.y);
-    return events_.press(s.x, s.y);
-  }
   void clicks(const std::vector<HVec3>& points) {
     for (const HVec3& p : points) click(p);
   }
@@ -146,10 +127,8 @@ class PlacementRoad : public mvtest::LoadedModule {
     return Cfg_ReadLinkedObject(Node_GetSettings(instance), kInstanceLink, doc_);
   }
 
-  host::Events events_{host_};
   host::Panel panel_{host_};
   host::SceneQuery query_{host_};
-  int32_t tool_ = 0;
 };
 
 // ===== Figure: the drags ====================================================
@@ -774,16 +753,12 @@ TEST(FigureInstanceExamples, EachSessionRunsAndMakesItsObjects) {
   for (const auto& ex : examples) {
     SCOPED_TRACE(ex.session);
     mvtest::TempPrefs dir;
-    std::ostringstream printed, errors;
-    const std::string out = dir.root() + "/out";
-    std::filesystem::create_directories(out);
-    const int code = mvrun::runSessionFile(std::string(MV_SOURCE_DIR) + "/examples/" + ex.session, out,
-                                           host::builtModulePath(), dir.prefs(), printed, errors);
-    EXPECT_EQ(code, 0) << errors.str();
-    const std::vector<HVec3> made = CreatedAt(printed.str(), ex.type);
-    ASSERT_EQ(made.size(), ex.places.size()) << printed.str();
+    const mvtest::ExampleRun run = mvtest::ReplayExample(ex.session, dir);
+    EXPECT_EQ(run.code, 0) << run.errors;
+    const std::vector<HVec3> made = CreatedAt(run.printed, ex.type);
+    ASSERT_EQ(made.size(), ex.places.size()) << run.printed;
     for (size_t i = 0; i < made.size(); ++i) ExpectVec(made[i], ex.places[i], 1e-3);
-    EXPECT_TRUE(std::filesystem::is_regular_file(out + "/scene.json"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(run.out + "/scene.json"));
   }
 }
 

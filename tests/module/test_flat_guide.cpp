@@ -32,6 +32,7 @@
 #include "mvids.h"
 #include "scene/scene.h"
 #include "session.h"
+#include "support/example_support.h"
 #include "support/host_fixture.h"
 #include "support/settings_support.h"
 #include "support/solid_road.h"
@@ -39,23 +40,15 @@
 namespace {
 
 namespace fs = std::filesystem;
-using host::Gesture;
 
 constexpr double kTol = 1e-6;
 /// Points placed through a frame the host turned (its heading's pi is a float).
 constexpr double kTurnTol = 1e-4;
 constexpr int32_t kIdent = hostapi::FourCC("temp");
 
-double Len(const HVec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
-double Det(const HMat& m) {
-  return m.v1.x * (m.v2.y * m.v3.z - m.v2.z * m.v3.y) - m.v1.y * (m.v2.x * m.v3.z - m.v2.z * m.v3.x) +
-         m.v1.z * (m.v2.x * m.v3.y - m.v2.y * m.v3.x);
-}
-void ExpectVec(const HVec3& got, const HVec3& want, double tol = kTol) {
-  EXPECT_NEAR(got.x, want.x, tol);
-  EXPECT_NEAR(got.y, want.y, tol);
-  EXPECT_NEAR(got.z, want.z, tol);
-}
+using mvtest::Det;
+using mvtest::ExpectVec;
+using mvtest::Len;
 /// Builds the panel: the host takes the description as loaded by the
 /// flag bits 6 (the tool's own answer is the host base's, false).
 bool Built(host::Panel& panel) {
@@ -68,19 +61,14 @@ double Alignment(const HVec3& a, const HVec3& b) {
 }
 
 using mvtest::ToolSetting;
-ToolSetting Real(int32_t id, double v) { return mvtest::RealSetting(id, v); }
-ToolSetting Int(int32_t id, int32_t v) { return mvtest::IntSetting(id, v); }
-ToolSetting Bool(int32_t id, bool v) { return mvtest::BoolSetting(id, v); }
+constexpr auto& Real = mvtest::RealSetting;
+constexpr auto& Int = mvtest::IntSetting;
+constexpr auto& Bool = mvtest::BoolSetting;
 
-/// One parameter expected on the created object.
-struct Param {
-  enum class Kind { Real, Int, Bool } kind;
-  int32_t id;
-  double value;
-};
-Param P(int32_t id, double v) { return {Param::Kind::Real, id, v}; }
-Param PInt(int32_t id, int32_t v) { return {Param::Kind::Int, id, static_cast<double>(v)}; }
-Param PBool(int32_t id, bool v) { return {Param::Kind::Bool, id, v ? 1.0 : 0.0}; }
+using Param = mvtest::ObjectParam;
+constexpr auto& P = mvtest::RealParam;
+constexpr auto& PInt = mvtest::IntParam;
+constexpr auto& PBool = mvtest::BoolParam;
 
 // ===== The fixture ==========================================================
 
@@ -92,26 +80,8 @@ class FlatRoad : public mvtest::SolidToolRoad {
     Cfg_SetBool(settings(), ToolSnapEnable, false);
   }
   /// Hover at a, press there, drag to b and end the drag as cancelled.
-  void dropDrag(HVec3 a, HVec3 b) {
-    const HVec3 sa = screen(a);
-    const HVec3 sb = screen(b);
-    events_.hover(sa.x, sa.y);
-    Gesture g = Gesture::line(sa.x, sa.y, sb.x, sb.y, 4);
-    g.abort = true;
-    events_.press(sa.x, sa.y, g);
-  }
-  void expectParams(HNode* n, const std::vector<Param>& params) {
-    HSettings* s = Node_GetSettings(n);
-    for (const Param& p : params) {
-      SCOPED_TRACE(p.id);
-      ASSERT_TRUE(Cfg_HasKey(s, p.id)) << "parameter written";
-      switch (p.kind) {
-        case Param::Kind::Real: EXPECT_NEAR(Cfg_GetFloat(s, p.id, -1), p.value, kTol); break;
-        case Param::Kind::Int: EXPECT_EQ(Cfg_GetInt(s, p.id, -1), static_cast<int32_t>(p.value)); break;
-        case Param::Kind::Bool: EXPECT_EQ(Cfg_GetBool(s, p.id, false), p.value != 0); break;
-      }
-    }
-  }
+  void dropDrag(HVec3 a, HVec3 b) { drag(a, b, true); }
+  void expectParams(HNode* n, const std::vector<Param>& params) { mvtest::ExpectParams(n, params); }
   /// The polygon previews of one redraw.
   std::vector<host::views::DrawEntry> previews() {
     events_.redraw();
@@ -267,13 +237,7 @@ class FlatCases : public FlatRoad {
       SCOPED_TRACE(c.name);
       select(c.tool, c.dragMode, c.clickMode, c.preset);
       apply(c.settings);
-      clearScene();
-      for (size_t i = 0; i < c.clicks.size(); ++i) {
-        if (i + 1 == c.clicks.size()) {
-          EXPECT_TRUE(ofType(c.type).empty()) << "nothing before the last click";
-        }
-        click(c.clicks[i]);
-      }
+      clickOnEmptyScene(c.type, c.clicks);
       HNode* n = only(c.type);
       if (n == nullptr) {
         host_.deselectTool();
@@ -778,17 +742,12 @@ TEST(FlatExamples, EachToolsSessionRunsAndCreatesItsObjects) {
   for (const auto& ex : examples) {
     SCOPED_TRACE(ex.session);
     mvtest::TempPrefs dir;
-    std::ostringstream printed, errors;
-    const std::string out = dir.root() + "/out";
-    fs::create_directories(out);
-    const int code = mvrun::runSessionFile(std::string(MV_SOURCE_DIR) + "/examples/" + ex.session, out,
-                                           host::builtModulePath(), dir.prefs(), printed, errors);
-    EXPECT_EQ(code, 0) << errors.str();
-    size_t count = 0;
-    const std::string text = printed.str();
-    for (size_t at = text.find(ex.created); at != std::string::npos; at = text.find(ex.created, at + 1)) ++count;
+    const mvtest::ExampleRun run = mvtest::ReplayExample(ex.session, dir);
+    EXPECT_EQ(run.code, 0) << run.errors;
+    const std::string& text = run.printed;
+    const size_t count = mvtest::CountOf(text, ex.created);
     EXPECT_EQ(count, ex.count) << text;
-    EXPECT_TRUE(fs::is_regular_file(out + "/scene.json"));
+    EXPECT_TRUE(fs::is_regular_file(run.out + "/scene.json"));
   }
 }
 

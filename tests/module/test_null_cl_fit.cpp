@@ -15,6 +15,7 @@
 //   6. Example sessions
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -38,11 +39,10 @@
 #include "hostapi/ids.h"
 #include "hostapi/values.h"
 #include "../../runner/session.h"
+#include "support/example_support.h"
 #include "support/settings_support.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // ===== 1. Fixture and helpers ===============================================
 
@@ -293,6 +293,35 @@ TEST_F(NullTool, ThePanelShowsItsOwnButtonAndGatesTheSizeFields) {
   // Deactivating keeps the plane mode.
   h_.deselectTool();
   EXPECT_EQ(Cfg_GetInt(settings(kNullTool), 2000, 0), 2005);
+}
+
+TEST_F(NullTool, DeactivationMarksTheToolChangedWithOrWithoutADocument) {
+  // With a document the work plane goes back to the world; without one only
+  // the host's base handling runs. Both tell the host the tool's data
+  // changed, once.
+  const struct {
+    const char* name;
+    bool documentless;
+    bool planeBackToWorld;
+  } rows[] = {{"with a document", false, true}, {"without a document", true, false}};
+  const HMat turned{{10, 20, 30}, {0, 0, 1}, {0, 1, 0}, {-1, 0, 0}};
+  const auto dirtyMarks = [&] {
+    const std::vector<std::string>& log = h_.callLog();
+    return std::count(log.begin(), log.end(), std::string("ToolDesc_MarkDirty"));
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    activate(kNullTool);
+    Cfg_SetInt(settings(kNullTool), 2000, 2005);
+    Obj_SetGlobalMatrix(h_.workPlane(), &turned);
+    const auto before = dirtyMarks();
+    h_.setDocumentless(row.documentless);
+    h_.deselectTool();
+    h_.setDocumentless(false);
+    EXPECT_EQ(dirtyMarks(), before + 1);
+    ExpectAxes(Obj_GetGlobalMatrix(h_.workPlane()), row.planeBackToWorld ? kIdentity : turned);
+    EXPECT_EQ(Cfg_GetInt(settings(kNullTool), 2000, 0), 2005) << "the plane mode is kept";
+  }
 }
 
 TEST_F(NullTool, SetAsDefaultSavesOnceAndReportsThePath) {
@@ -964,34 +993,11 @@ TEST(PlacementDefaults, TheFittingToolReloadsItsFileAtEveryActivation) {
 
 // ===== 6. Example sessions ==================================================
 
-nlohmann::json RunExample(const char* name, std::string* printed) {
-  const fs::path dir = fs::temp_directory_path() / (std::string("mvnullclfit-") + name);
-  fs::remove_all(dir);
-  std::ostringstream out, err;
-  const int code = mvrun::runSessionFile((fs::path(MV_SOURCE_DIR) / "examples" / name).string(),
-                                         (dir / "out").string(), host::builtModulePath(), (dir / "prefs").string(),
-                                         out, err);
-  EXPECT_EQ(code, 0) << err.str();
-  *printed = out.str();
-  std::ifstream f(dir / "out" / "scene.json");
-  nlohmann::json scene = f ? nlohmann::json::parse(f, nullptr, false) : nlohmann::json();
-  fs::remove_all(dir);
-  return scene;
-}
+nlohmann::json RunExample(const char* name, std::string* printed) { return mvtest::SceneOfExample(name, printed); }
 
-const nlohmann::json* Named(const nlohmann::json& list, const std::string& name) {
-  for (const nlohmann::json& o : list) {
-    if (o["name"] == name) return &o;
-    if (o.contains("children"))
-      if (const nlohmann::json* inner = Named(o["children"], name)) return inner;
-  }
-  return nullptr;
-}
+constexpr auto& Named = mvtest::NamedBelow;
 
-void ExpectJsonVec(const nlohmann::json& v, HVec3 want, const char* what) {
-  ASSERT_TRUE(v.is_array() && v.size() == 3) << what << ": " << v.dump();
-  ExpectVec({v[0].get<double>(), v[1].get<double>(), v[2].get<double>()}, want, what);
-}
+void ExpectJsonVec(const nlohmann::json& v, HVec3 want, const char* what) { mvtest::ExpectJsonVec(v, want, what, kTol); }
 
 TEST(PlacementSessions, TheNullSessionPlacesThreeNulls) {
   std::string printed;

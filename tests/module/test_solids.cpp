@@ -29,8 +29,10 @@
 #include "hostapi/ids.h"
 #include "hostapi/values.h"
 #include "mvids.h"
+#include "support/example_support.h"
 #include "support/host_fixture.h"
 #include "support/settings_support.h"
+#include "support/solid_road.h"
 
 namespace {
 
@@ -45,129 +47,23 @@ constexpr int32_t kSphTypeHalf = 3219;
 constexpr int32_t kTorPresetRing = 3211, kTorPresetPipe = 3212, kTorAnchorCentre = 3221;
 constexpr int32_t kTubePresetInner = 3221, kTubePresetOuter = 3222, kTubePick = 3241, kTubeAnchorCentre = 3232;
 
-constexpr double kTol = 1e-6;
-
-using host::Gesture;
-
-double Det(const HMat& m) {
-  return m.v1.x * (m.v2.y * m.v3.z - m.v2.z * m.v3.y) - m.v1.y * (m.v2.x * m.v3.z - m.v2.z * m.v3.x) +
-         m.v1.z * (m.v2.x * m.v3.y - m.v2.y * m.v3.x);
-}
-double Len(const HVec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
-
-void ExpectVec(const HVec3& got, const HVec3& want, double tol = kTol) {
-  EXPECT_NEAR(got.x, want.x, tol);
-  EXPECT_NEAR(got.y, want.y, tol);
-  EXPECT_NEAR(got.z, want.z, tol);
-}
-
-/// One value put into the tool's settings before the clicks.
-struct Setting {
-  enum class Kind { Real, Int, Bool } kind;
-  int32_t id;
-  double value;
-};
-Setting Real(int32_t id, double v) { return {Setting::Kind::Real, id, v}; }
-Setting Int(int32_t id, int32_t v) { return {Setting::Kind::Int, id, static_cast<double>(v)}; }
-Setting Bool(int32_t id, bool v) { return {Setting::Kind::Bool, id, v ? 1.0 : 0.0}; }
-
-/// One parameter expected on the created object.
-struct Param {
-  int32_t id;
-  double value;
-  bool isInt = false;
-};
-Param P(int32_t id, double v) { return {id, v, false}; }
-Param PInt(int32_t id, int32_t v) { return {id, static_cast<double>(v), true}; }
+// The shared drag-tool fixture and its checks, under the names these tables use.
+using mvtest::Det;
+using mvtest::ExpectVec;
+using mvtest::Len;
+using Setting = mvtest::ToolSetting;
+constexpr auto& Real = mvtest::RealSetting;
+constexpr auto& Int = mvtest::IntSetting;
+constexpr auto& Bool = mvtest::BoolSetting;
+using Param = mvtest::ObjectParam;
+constexpr auto& P = mvtest::RealParam;
+constexpr auto& PInt = mvtest::IntParam;
 
 // ===== The fixture ==========================================================
 
-class SolidRoad : public mvtest::LoadedModule {
+class SolidRoad : public mvtest::SolidToolRoad {
  protected:
-  HSettings* settings() { return host_.toolSettings(tool_); }
-
-  /// Selects the tool with the drag and click modes, preset off.
-  void select(int32_t tool, int32_t dragMode, int32_t clickMode, bool preset = false) {
-    tool_ = tool;
-    ASSERT_TRUE(host_.selectTool(tool));
-    Cfg_SetInt(settings(), ToolDragMode, dragMode);
-    Cfg_SetInt(settings(), ToolClickMode, clickMode);
-    Cfg_SetBool(settings(), ToolPresetSize, preset);
-  }
-  void apply(const std::vector<Setting>& values) {
-    for (const Setting& s : values) {
-      switch (s.kind) {
-        case Setting::Kind::Real: Cfg_SetFloat(settings(), s.id, s.value); break;
-        case Setting::Kind::Int: Cfg_SetInt(settings(), s.id, static_cast<int32_t>(s.value)); break;
-        case Setting::Kind::Bool: Cfg_SetBool(settings(), s.id, s.value != 0); break;
-      }
-    }
-  }
-
-  HVec3 screen(HVec3 world) { return host::views::worldToScreen(view_, world); }
-  void hover(HVec3 world) {
-    const HVec3 s = screen(world);
-    events_.hover(s.x, s.y);
-  }
-  /// Hover at the point, then a plain click there.
-  void click(HVec3 world) {
-    const HVec3 s = screen(world);
-    events_.hover(s.x, s.y);
-    events_.press(s.x, s.y);
-  }
-  /// Hover at a, press there and drag to b in a few steps.
-  void drag(HVec3 a, HVec3 b) {
-    const HVec3 sa = screen(a);
-    const HVec3 sb = screen(b);
-    events_.hover(sa.x, sa.y);
-    events_.press(sa.x, sa.y, Gesture::line(sa.x, sa.y, sb.x, sb.y, 4));
-  }
-
-  std::vector<HNode*> ofType(int32_t type) {
-    std::vector<HNode*> out;
-    collect(Doc_FirstObject(doc_), type, out);
-    return out;
-  }
-  void collect(HNode* n, int32_t type, std::vector<HNode*>& out) {
-    for (; n != nullptr; n = Node_Next(n)) {
-      if (Node_GetType(n) == type) out.push_back(n);
-      collect(Node_FirstChild(n), type, out);
-    }
-  }
-  /// The one object of the type, or null (with a failure).
-  HNode* only(int32_t type) {
-    const std::vector<HNode*> all = ofType(type);
-    EXPECT_EQ(all.size(), 1u) << "objects of type " << type;
-    return all.size() == 1 ? all[0] : nullptr;
-  }
-  /// An empty document: earlier objects would catch the snapping.
-  void clearScene() {
-    while (HNode* n = Doc_FirstObject(doc_)) {
-      Node_Remove(n);
-      Node_FreeAndClear(&n);
-    }
-  }
-  void expectParams(HNode* n, const std::vector<Param>& params) {
-    HSettings* s = Node_GetSettings(n);
-    for (const Param& p : params) {
-      SCOPED_TRACE(p.id);
-      ASSERT_TRUE(Cfg_HasKey(s, p.id)) << "parameter written";
-      if (p.isInt) {
-        EXPECT_EQ(Cfg_GetInt(s, p.id, -1), static_cast<int32_t>(p.value));
-      } else {
-        EXPECT_NEAR(Cfg_GetFloat(s, p.id, -1), p.value, 1e-6);
-      }
-    }
-  }
-  double liveSize(int32_t id) {
-    hostapi::Text t;
-    Cfg_GetText(settings(), id, t.get());
-    return std::stod(t.str());
-  }
-
-  host::Events events_{host_};
-  host::Dialogs dialogs_{host_};
-  int32_t tool_ = 0;
+  void expectParams(HNode* n, const std::vector<Param>& params) { mvtest::ExpectParams(n, params); }
 };
 
 /// One end-to-end case of a tool: the settings, the clicks, and what the
@@ -373,13 +269,7 @@ class SolidCases : public SolidRoad {
       SCOPED_TRACE(c.name);
       select(c.tool, c.dragMode, c.clickMode, c.preset);
       apply(c.settings);
-      clearScene();
-      for (size_t i = 0; i < c.clicks.size(); ++i) {
-        if (i + 1 == c.clicks.size()) {
-          EXPECT_TRUE(ofType(c.type).empty()) << "nothing before the last click";
-        }
-        click(c.clicks[i]);
-      }
+      clickOnEmptyScene(c.type, c.clicks);
       HNode* n = only(c.type);
       if (n == nullptr) {
         host_.deselectTool();
@@ -722,13 +612,7 @@ TEST(SolidDefaults, SavedValuesComeBackAtTheNextStart) {
         ASSERT_TRUE(panel.set(trip.anchorOn, true)) << panel.lastRefusal();
         HSettings* s = h.toolSettings(trip.pluginId);
         ASSERT_FALSE(Cfg_GetBool(s, trip.centre, true)) << "one anchor on";
-        for (const SavedKey& k : trip.keys) {
-          switch (k.kind) {
-            case Setting::Kind::Real: Cfg_SetFloat(s, k.id, k.value); break;
-            case Setting::Kind::Int: Cfg_SetInt(s, k.id, static_cast<int32_t>(k.value)); break;
-            case Setting::Kind::Bool: Cfg_SetBool(s, k.id, k.value != 0); break;
-          }
-        }
+        for (const SavedKey& k : trip.keys) mvtest::Store(s, {k.kind, k.id, k.value});
         Cfg_SetInt(s, 2097, 2100);
         ASSERT_TRUE(panel.press(ToolSetAsDefaultButton));
         ASSERT_EQ(h.messageBoxes().size(), 1u);
@@ -748,14 +632,7 @@ TEST(SolidDefaults, SavedValuesComeBackAtTheNextStart) {
       mvtest::TableScope scope(h.table());
       ASSERT_TRUE(h.selectTool(trip.pluginId));
       HSettings* s = h.toolSettings(trip.pluginId);
-      for (const SavedKey& k : trip.keys) {
-        SCOPED_TRACE(k.id);
-        switch (k.kind) {
-          case Setting::Kind::Real: EXPECT_EQ(Cfg_GetFloat(s, k.id, -1), k.value); break;
-          case Setting::Kind::Int: EXPECT_EQ(Cfg_GetInt(s, k.id, -1), static_cast<int32_t>(k.value)); break;
-          case Setting::Kind::Bool: EXPECT_EQ(Cfg_GetBool(s, k.id, k.value == 0), k.value != 0); break;
-        }
-      }
+      for (const SavedKey& k : trip.keys) mvtest::ExpectStored(s, {k.kind, k.id, k.value});
       EXPECT_EQ(Cfg_GetInt(s, 2097, 0), 2100);
       EXPECT_EQ(Cfg_GetInt(s, ToolDragMode, 0), DragModeCenter);
       if (trip.pluginId == PluginId_Torus) {
@@ -785,17 +662,12 @@ TEST(SolidExamples, EachToolsSessionRunsAndCreatesItsSolids) {
   for (const auto& ex : examples) {
     SCOPED_TRACE(ex.session);
     mvtest::TempPrefs dir;
-    std::ostringstream printed, errors;
-    const std::string out = dir.root() + "/out";
-    std::filesystem::create_directories(out);
-    const int code = mvrun::runSessionFile(std::string(MV_SOURCE_DIR) + "/examples/" + ex.session, out,
-                                           host::builtModulePath(), dir.prefs(), printed, errors);
-    EXPECT_EQ(code, 0) << errors.str();
-    size_t count = 0;
-    const std::string text = printed.str();
-    for (size_t at = text.find(ex.created); at != std::string::npos; at = text.find(ex.created, at + 1)) ++count;
+    const mvtest::ExampleRun run = mvtest::ReplayExample(ex.session, dir);
+    EXPECT_EQ(run.code, 0) << run.errors;
+    const std::string& text = run.printed;
+    const size_t count = mvtest::CountOf(text, ex.created);
     EXPECT_EQ(count, ex.count) << text;
-    EXPECT_TRUE(std::filesystem::is_regular_file(out + "/scene.json"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(run.out + "/scene.json"));
   }
 }
 

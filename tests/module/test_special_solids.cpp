@@ -14,6 +14,7 @@
 // camera's own upright plane (x = 0).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -36,6 +37,7 @@
 #include "hostapi/values.h"
 #include "scene/scene.h"
 #include "session.h"
+#include "support/example_support.h"
 #include "support/host_fixture.h"
 #include "support/settings_support.h"
 #include "support/solid_road.h"
@@ -312,13 +314,7 @@ TEST_F(SpecialRoad, EachSequenceCreatesTheExpectedSolid) {
     const int32_t type = FactsOf(c.tool).type;
     select(c.tool, c.dragMode, c.clickMode, c.preset);
     apply(c.settings);
-    clearScene();
-    for (size_t i = 0; i < c.clicks.size(); ++i) {
-      if (i + 1 == c.clicks.size()) {
-        EXPECT_TRUE(ofType(type).empty()) << "nothing before the last click";
-      }
-      click(c.clicks[i]);
-    }
+    clickOnEmptyScene(type, c.clicks);
     HNode* n = only(type);
     if (n != nullptr) {
       mvtest::ExpectParams(n, c.params);
@@ -736,6 +732,136 @@ TEST_F(SpecialRoad, AngleStepNeedsTheFreeDragAndForThePlatonicLongClicks) {
   }
 }
 
+// ===== Where the four draw and measure differently ==========================
+
+TEST_F(SpecialRoad, PickedHeightStageDrawsEachToolsOwnFigure) {
+  // After the base click: the capsule and the oil tank draw the whole
+  // height band (two lines, three handles, the base and the extent on one
+  // another); the pyramid only the line from its base to the top.
+  const struct {
+    int32_t tool;
+    int32_t pick;
+    size_t lines;
+    size_t handles;
+  } rows[] = {{kCapsule, kCapPick, 2, 3}, {kOilTank, kOilPick, 2, 3}, {kPyramid, kPyrPick, 1, 2}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(FactsOf(row.tool).name);
+    select(row.tool, kDragCentre, kClickShort, true);
+    apply({Bool(row.pick, true)});
+    clearScene();
+    click({100, 0, 0});
+    ASSERT_EQ(state().ClickState, ClickFootprintTaken);
+    hover({100, 40, 0});
+    events_.redraw();
+    const auto lines = host::views::entries(view_, "line");
+    const auto handles = host::views::entries(view_, "handle");
+    ASSERT_GE(lines.size(), row.lines);
+    ASSERT_GE(handles.size(), row.handles);
+    // The figure's lines are red without the feedback flag (the work-plane
+    // axes carry it); its handles green (the snap mark is red).
+    const auto pen = [](const host::views::DrawEntry& e, HVec3 rgb) {
+      return e.pen.x == rgb.x && e.pen.y == rgb.y && e.pen.z == rgb.z;
+    };
+    EXPECT_EQ(static_cast<size_t>(std::count_if(lines.begin(), lines.end(),
+                                                [&](const auto& e) { return pen(e, {1, 0, 0}) && e.args[6] == 0; })),
+              row.lines)
+        << "red lines";
+    EXPECT_EQ(static_cast<size_t>(
+                  std::count_if(handles.begin(), handles.end(), [&](const auto& e) { return pen(e, {0, 1, 0}); })),
+              row.handles)
+        << "green handles";
+    // Every figure ends at the measured top above the base.
+    const auto top = std::find_if(lines.begin(), lines.end(), [](const auto& e) {
+      return e.pen.x == 1 && e.pen.y == 0 && std::abs(e.args[4] - 40) < 1e-6;
+    });
+    EXPECT_NE(top, lines.end()) << "a red line reaches the top";
+    host_.deselectTool();
+  }
+}
+
+TEST_F(SpecialRoad, PyramidPreviewPutsItsSizeIntoTheLiveFields) {
+  // The base click of the picked height sets the preset footprint; only the
+  // pyramid's preview copies it into the shown size, so the next draw
+  // shows it in 2045-2047 before any hover measured a height.
+  const struct {
+    int32_t tool;
+    std::vector<Setting> settings;
+    HVec3 shown;
+  } rows[] = {
+      {kPyramid, {Real(kPyrX, 120), Real(kPyrZ, 80), Bool(kPyrPick, true)}, {120, 0, 80}},
+      {kCapsule, {Real(kCapPresetR, 50), Bool(kCapPick, true)}, {0, 0, 0}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(FactsOf(row.tool).name);
+    select(row.tool, kDragCentre, kClickShort, true);
+    apply(row.settings);
+    clearScene();
+    click({100, 0, 0});
+    ASSERT_EQ(state().ClickState, ClickFootprintTaken);
+    events_.redraw();
+    events_.redraw();
+    EXPECT_EQ(liveSize(kLiveX), row.shown.x);
+    EXPECT_EQ(liveSize(kLiveY), row.shown.y);
+    EXPECT_EQ(liveSize(kLiveZ), row.shown.z);
+    host_.deselectTool();
+  }
+}
+
+TEST_F(SpecialRoad, PlatonicCentreDragSnapsTheRadiusDirectionAndKeepsItsLength) {
+  // Qualifier 2 with a 10 degree step, the cursor 14 degrees off the plane's
+  // x axis and 100 from the centre: the platonic's radius turns to 10
+  // degrees at the same length; the capsule's centre drag is not snapped.
+  const double step = 10 * std::numbers::pi / 180;
+  const double at = 14 * std::numbers::pi / 180;
+  const HVec3 base{10, 0, 20};
+  const HVec3 cursor{base.x + 100 * std::cos(at), 0, base.z + 100 * std::sin(at)};
+  const HVec3 snapped{base.x + 100 * std::cos(step), 0, base.z + 100 * std::sin(step)};
+  const struct {
+    int32_t tool;
+    HVec3 extent;
+  } rows[] = {{kPlatonic, snapped}, {kCapsule, cursor}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(FactsOf(row.tool).name);
+    select(row.tool, kDragCentre, kClickShort);
+    apply({Real(kAngleStep, step)});
+    clearScene();
+    click(base);
+    events_.qualifiers(2);
+    hover(cursor);
+    events_.qualifiers(0);
+    ExpectVec(ToHost(state().ExtentPoint), row.extent, 1e-6);
+    EXPECT_NEAR(state().DraggedSize.x, 200, 1e-6) << "the radius keeps its length";
+    host_.deselectTool();
+  }
+}
+
+TEST_F(SpecialRoad, DraggedFirstFreePressMeasuresTheToolsOwnFootprint) {
+  // The first press dragged from (20, 0, 10) to (60, 0, 50): the capsule
+  // and the pyramid measure the box from the base (the origin before any
+  // click) to the middle of the drag, the oil tank the circle around the
+  // base through it; a centre drag measures the circle for all three.
+  const double circle = 2 * std::sqrt(40.0 * 40.0 + 30.0 * 30.0);
+  const struct {
+    int32_t tool;
+    int32_t dragMode;
+    HVec3 measured;
+  } rows[] = {
+      {kCapsule, kDragFree, {40, 0, 30}},          {kPyramid, kDragFree, {40, 0, 30}},
+      {kOilTank, kDragFree, {circle, 0, circle}},  {kCapsule, kDragCentre, {circle, 0, circle}},
+      {kPyramid, kDragCentre, {circle, 0, circle}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(FactsOf(row.tool).name) + (row.dragMode == kDragFree ? " free" : " centre"));
+    select(row.tool, row.dragMode, kClickShort);
+    clearScene();
+    drag({20, 0, 10}, {60, 0, 50});
+    EXPECT_EQ(state().ClickState, ClickFirstPointTaken);
+    ExpectVec(ToHost(state().BasePoint), {40, 0, 30});
+    ExpectVec(ToHost(state().DraggedSize), row.measured, 1e-6);
+    host_.deselectTool();
+  }
+}
+
 // ===== Defaults files =======================================================
 
 /// One own key of a tool's file: a value other than its factory value, and
@@ -958,19 +1084,14 @@ TEST(SpecialExamples, EachSessionRunsCleanlyAndMakesItsSolids) {
   for (const ExampleCase& ex : ExampleCases()) {
     SCOPED_TRACE(ex.session);
     mvtest::TempPrefs dir;
-    std::ostringstream printed, errors;
-    const std::string out = dir.root() + "/out";
-    fs::create_directories(out);
-    const int code = mvrun::runSessionFile(std::string(MV_SOURCE_DIR) + "/examples/" + ex.session, out,
-                                           host::builtModulePath(), dir.prefs(), printed, errors);
-    EXPECT_EQ(code, 0) << errors.str();
-    EXPECT_EQ(errors.str(), "");
-    size_t count = 0;
-    const std::string text = printed.str();
-    for (size_t at = text.find(ex.created); at != std::string::npos; at = text.find(ex.created, at + 1)) ++count;
+    const mvtest::ExampleRun run = mvtest::ReplayExample(ex.session, dir);
+    EXPECT_EQ(run.code, 0) << run.errors;
+    EXPECT_EQ(run.errors, "");
+    const std::string& text = run.printed;
+    const size_t count = mvtest::CountOf(text, ex.created);
     EXPECT_EQ(count, ex.objects.size()) << text;
 
-    std::ifstream f(out + "/scene.json");
+    std::ifstream f(run.out + "/scene.json");
     ASSERT_TRUE(f.good()) << "no scene.json";
     const json scene = json::parse(f, nullptr, false);
     ASSERT_TRUE(scene.is_object());

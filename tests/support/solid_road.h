@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -67,7 +68,7 @@ inline void ExpectVec(const HVec3& got, const HVec3& want, double tol = kRoadTol
 
 /// One parameter expected on a created object.
 struct ObjectParam {
-  enum class Kind { Scalar, Integer, Vector } kind;
+  enum class Kind { Scalar, Integer, Boolean, Vector } kind;
   int32_t id;
   HVec3 value;  ///< x alone for the scalar kinds
 };
@@ -75,6 +76,7 @@ inline ObjectParam RealParam(int32_t id, double v) { return {ObjectParam::Kind::
 inline ObjectParam IntParam(int32_t id, int32_t v) {
   return {ObjectParam::Kind::Integer, id, {static_cast<double>(v), 0, 0}};
 }
+inline ObjectParam BoolParam(int32_t id, bool v) { return {ObjectParam::Kind::Boolean, id, {v ? 1.0 : 0.0, 0, 0}}; }
 inline ObjectParam VectorParam(int32_t id, HVec3 v) { return {ObjectParam::Kind::Vector, id, v}; }
 
 /// Each parameter written on the object with its value.
@@ -86,6 +88,7 @@ inline void ExpectParams(HNode* n, const std::vector<ObjectParam>& params) {
     switch (p.kind) {
       case ObjectParam::Kind::Integer: EXPECT_EQ(Cfg_GetInt(s, p.id, -1), static_cast<int32_t>(p.value.x)); break;
       case ObjectParam::Kind::Scalar: EXPECT_NEAR(Cfg_GetFloat(s, p.id, -1), p.value.x, kRoadTolerance); break;
+      case ObjectParam::Kind::Boolean: EXPECT_EQ(Cfg_GetBool(s, p.id, false), p.value.x != 0); break;
       case ObjectParam::Kind::Vector: ExpectVec(Cfg_GetVector(s, p.id), p.value); break;
     }
   }
@@ -127,18 +130,21 @@ class SolidToolRoad : public LoadedModule {
     const HVec3 s = screen(world);
     events_.hover(s.x, s.y);
   }
-  /// Hover at the point, then a plain click there.
-  void click(HVec3 world) {
+  /// Hover at the point, then a plain click there; answers the mouse slot.
+  bool click(HVec3 world) {
     const HVec3 s = screen(world);
     events_.hover(s.x, s.y);
-    events_.press(s.x, s.y);
+    return events_.press(s.x, s.y);
   }
-  /// Hover at a, press there and drag to b in a few steps.
-  void drag(HVec3 a, HVec3 b) {
+  /// Hover at a, press there and drag to b in a few steps (with `abort`,
+  /// the drag is cancelled before its release).
+  void drag(HVec3 a, HVec3 b, bool abort = false) {
     const HVec3 sa = screen(a);
     const HVec3 sb = screen(b);
     events_.hover(sa.x, sa.y);
-    events_.press(sa.x, sa.y, host::Gesture::line(sa.x, sa.y, sb.x, sb.y, 4));
+    host::Gesture g = host::Gesture::line(sa.x, sa.y, sb.x, sb.y, 4);
+    g.abort = abort;
+    events_.press(sa.x, sa.y, g);
   }
 
   /// Every object of the type in the document, depth first.
@@ -158,6 +164,17 @@ class SolidToolRoad : public LoadedModule {
     while (HNode* n = Doc_FirstObject(doc_)) {
       Node_Remove(n);
       Node_FreeAndClear(&n);
+    }
+  }
+  /// Empties the scene, then hovers and presses each click in turn; nothing
+  /// of the type may exist before the last click.
+  void clickOnEmptyScene(int32_t type, const std::vector<HVec3>& clicks) {
+    clearScene();
+    for (size_t i = 0; i < clicks.size(); ++i) {
+      if (i + 1 == clicks.size()) {
+        EXPECT_TRUE(ofType(type).empty()) << "nothing before the last click";
+      }
+      click(clicks[i]);
     }
   }
   /// A live size text (2045-2047) as a number.
