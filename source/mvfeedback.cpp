@@ -59,23 +59,6 @@ Vector3 WorldToScreen(HView* view, const Vector3& p) { return FromHost(View_Worl
 
 void SetPen(HView* view, const Vector3& colour) { View_SetPen(view, ToHost(colour), kPenFlags); }
 
-void SetDrawParamInt(HView* view, int32_t id, int32_t value) {
-  hostapi::Variant v;
-  Var_SetInt(v.get(), value);
-  View_SetDrawParam(view, id, v.get());
-}
-
-void SetDrawParamReal(HView* view, int32_t id, double value) {
-  hostapi::Variant v;
-  Var_SetFloat(v.get(), value);
-  View_SetDrawParam(view, id, v.get());
-}
-
-void UseContextTransform(HView* view, HDrawCtx* ctx) {
-  const HMat m = View_HelperMatrix(ctx);
-  View_SetTransform(view, nullptr, &m);
-}
-
 }  // namespace
 
 // ===== 2. ScreenToWorld =====================================================
@@ -125,8 +108,8 @@ bool MVTOOL::DrawSnapFeedback(HDoc* doc, HView* view, HDrawCtx* ctx, const HSett
   const int32_t planeMode = settings ? Cfg_GetInt(settings, ToolPlaneMode, PlaneModeXZ) : PlaneModeXZ;
 
   SetPen(view, kRed);
-  UseContextTransform(view, ctx);
-  SetDrawParamInt(view, hostids::DrawParam_LineMode, kLineModeOwnLines);
+  UseHelperTransform(view, ctx);
+  SetViewDrawInt(view, hostids::DrawParam_LineMode, kLineModeOwnLines);
   View_DrawHandle(view, ToHost(S), hostids::HandleKind_Snap, hostids::HandleFlags_Snap);
 
   const int32_t kind = View_Projection(view);
@@ -163,9 +146,9 @@ bool MVTOOL::DrawSnapFeedback(HDoc* doc, HView* view, HDrawCtx* ctx, const HSett
     Q.v2 = NormalizedCopy(Q.v2, Q.v2) * N;
     Q.v3 = NormalizedCopy(Q.v3, Q.v3) * N;
     if (kind == hostids::Projection_Dimetric) Q.v2 = Q.v2 * kDimetricShortening;
-    SetDrawParamReal(view, hostids::DrawParam_LineWidth, kLineWidthAxes);
+    SetViewDrawReal(view, hostids::DrawParam_LineWidth, kLineWidthAxes);
     const Vector3 start = (planePicked != 0 || linked == nullptr) ? Q.off : FromHost(Obj_GetGlobalMatrix(linked)).off;
-    UseContextTransform(view, ctx);
+    UseHelperTransform(view, ctx);
     const struct {
       Vector3 reach;
       Vector3 colour;
@@ -175,7 +158,7 @@ bool MVTOOL::DrawSnapFeedback(HDoc* doc, HView* view, HDrawCtx* ctx, const HSett
       View_DrawLine(view, ToHost(start), ToHost(ApplyToPoint(Q, axis.reach)), hostids::LineFlags_Feedback);
     }
   }
-  SetDrawParamReal(view, hostids::DrawParam_LineWidth, kLineWidthNormal);
+  SetViewDrawReal(view, hostids::DrawParam_LineWidth, kLineWidthNormal);
 
   Matrix4x3 base;
   if (lastSnapMode == 0) {

@@ -177,17 +177,7 @@ bool MVfreeP::OnToolKey(HDoc* doc, HSettings*, HView*, HWindow*, const HSettings
 
 bool MVfreeP::StartWorkPlanePick(HDoc* doc, HSettings* settings) {
   ResetToolState();
-  if (doc != nullptr) {
-    // The pick clicks need vertex and polygon hits.
-    Snap_SwitchMode(true, doc, hostapi::SnapMode_Master);
-    Snap_SwitchMode(true, doc, hostapi::SnapMode_Polygon);
-    Snap_SwitchMode(true, doc, hostapi::SnapMode_Vertex);
-  }
-  if (settings != nullptr) {
-    Cfg_SetBool(settings, ToolSnapEnable, true);
-    Cfg_SetBool(settings, ToolSnapPolygon, true);
-    Cfg_SetBool(settings, ToolSnapVertex, true);
-  }
+  SwitchOnPlanePickSnapping(doc, settings);
   state_.PlanePick.PlanePickActive = 1;
   Sys_PostUpdate(UpdateEventFlags);
   return true;
@@ -336,23 +326,7 @@ bool MVfreeP::OnToolMessage(HDoc* doc, HSettings* settings, int32_t type, void* 
   switch (type) {
     case hostapi::MsgValidateSettings: {
       if (settings == nullptr) return true;
-      const bool linked = doc != nullptr && Cfg_ReadLinkedObject(settings, ToolPlaneObject, doc) != nullptr;
-      if ((state_.PlanePick.PlanePicked != 0 || linked) &&
-          Cfg_GetInt(settings, ToolPlaneMode, 0) == PlaneModeSurface)
-        Cfg_SetInt(settings, ToolPlaneMode, PlaneModeXZ);
-      const bool surface = Cfg_GetInt(settings, ToolPlaneMode, 0) == PlaneModeSurface;
-      if (surface) {
-        if (!IsOn(settings, ToolSnapEnable)) Cfg_SetBool(settings, ToolSnapEnable, true);
-        if (!IsOn(settings, ToolSnapPolygon)) Cfg_SetBool(settings, ToolSnapPolygon, true);
-      }
-      if (doc != nullptr) {
-        core.PushSnapSettings(doc, settings);
-        core.CopySnapFlagsToHost(doc, settings);
-        if (surface) {
-          Snap_SwitchMode(true, doc, hostapi::SnapMode_Polygon);
-          Cfg_SetBool(settings, ToolSnapPolygon, true);
-        }
-      }
+      ValidatePlaneAndSnapSettings(doc, settings, state_.PlanePick.PlanePicked != 0);
       if (Cfg_GetInt(settings, ToolDragMode, 0) == DragModeCenter) Cfg_SetInt(settings, ToolClickMode, ClickModeShort);
       return true;
     }

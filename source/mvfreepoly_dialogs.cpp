@@ -182,6 +182,16 @@ int32_t ReadInt(GeDialog* d, int32_t id) {
   Dlg_ReadInt(d, id, &v);
   return v;
 }
+/// The integer in a field, raised to `minimum` when below it (the field
+/// then shows the raised value).
+int32_t ReadIntAtLeast(GeDialog* d, int32_t id, int32_t minimum) {
+  int32_t v = ReadInt(d, id);
+  if (v < minimum) {
+    v = minimum;
+    FillInt(d, id, v);
+  }
+  return v;
+}
 /// The real in a field; false when it is not a finite number.
 bool ReadReal(GeDialog* d, int32_t id, double& out) {
   out = 0.0;
@@ -436,12 +446,7 @@ bool SnapToolDialog::OnDialogCommand(int32_t id, const HSettings*) {
       break;
     }
     case ToolSnapRadius: {
-      int32_t radius = ReadInt(this, id);
-      if (radius < kMinSnapRadius) {
-        radius = kMinSnapRadius;
-        FillInt(this, id, radius);
-      }
-      Cfg_SetInt(settings, id, radius);
+      Cfg_SetInt(settings, id, ReadIntAtLeast(this, id, kMinSnapRadius));
       break;
     }
     case ToolSnapVisibleOnly:
@@ -455,12 +460,7 @@ bool SnapToolDialog::OnDialogCommand(int32_t id, const HSettings*) {
       break;
     }
     case SnapSubdivision: {
-      int32_t n = ReadInt(this, id);
-      if (n < kMinSubdivision) {
-        n = kMinSubdivision;
-        FillInt(this, id, n);
-      }
-      Cfg_SetInt(settings, id, n);
+      Cfg_SetInt(settings, id, ReadIntAtLeast(this, id, kMinSubdivision));
       break;
     }
     default:
@@ -601,12 +601,7 @@ bool OptionToolDialog::OnDialogCommand(int32_t id, const HSettings*) {
       break;
     }
     case ArcSubdivision: {
-      int32_t n = ReadInt(this, id);
-      if (n < kMinSubdivision) {
-        n = kMinSubdivision;
-        FillInt(this, id, n);
-      }
-      Cfg_SetInt(settings, id, n);
+      Cfg_SetInt(settings, id, ReadIntAtLeast(this, id, kMinSubdivision));
       break;
     }
     case ArcDialogButton:

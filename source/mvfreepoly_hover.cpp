@@ -62,20 +62,6 @@ void Handle(HView* view, const Vector3& p) { View_DrawHandle(view, ToHost(p), Ha
 void Line(HView* view, const Vector3& a, const Vector3& b) {
   View_DrawLine(view, ToHost(a), ToHost(b), kLineFlags);
 }
-void SetDrawReal(HView* view, int32_t id, double value) {
-  hostapi::Variant v;
-  Var_SetFloat(v.get(), value);
-  View_SetDrawParam(view, id, v.get());
-}
-void SetDrawInt(HView* view, int32_t id, int32_t value) {
-  hostapi::Variant v;
-  Var_SetInt(v.get(), value);
-  View_SetDrawParam(view, id, v.get());
-}
-void SetHelperTransform(HView* view, HDrawCtx* ctx) {
-  const HMat helper = View_HelperMatrix(ctx);
-  View_SetTransform(view, nullptr, &helper);
-}
 
 /// The plane height h rounded to the grid spacing g (read as an integer):
 /// whole steps, one more when the integer height's remainder exceeds the
@@ -374,9 +360,9 @@ int32_t MVfreeP::OnToolDraw(HDoc* doc, HSettings* settings, HView* view, HDrawCt
     MVTOOL().DrawSnapFeedback(doc, view, ctx, settings, s.ToolPlane, s.CursorPoint, s.PlanePick.PlanePicked,
                               s.SnapHitMode, s.PlanePick.PlanePickActive, s.SnapPlane, s.SnappedMouseX,
                               s.SnappedMouseY);
-  SetHelperTransform(view, ctx);
-  SetDrawReal(view, hostids::DrawParam_LineWidth, kLineWidthFreePoly);
-  SetDrawInt(view, hostids::DrawParam_LineMode, kLineModeNormal);
+  UseHelperTransform(view, ctx);
+  SetViewDrawReal(view, hostids::DrawParam_LineWidth, kLineWidthFreePoly);
+  SetViewDrawInt(view, hostids::DrawParam_LineMode, kLineModeNormal);
   View_Call24(view, 0);
   // The live size texts of the shared panel; this tool's size stays zero.
   if (settings != nullptr) {
@@ -509,7 +495,7 @@ bool MVfreeP::DrawArcPreview(HSettings* settings, HView* view, HDrawCtx* ctx) {
   const int32_t n = Cfg_GetInt(settings, ArcSubdivision, 0);
   const Vector3 moving = s.HeightDialogRequested != 0 ? s.ArcCenterPoint : s.CursorPoint;
   const Matrix4x3& P = s.ToolPlane;
-  SetHelperTransform(view, ctx);
+  UseHelperTransform(view, ctx);
   const auto polyline = [&](const std::vector<Vector3>& points, Vector3 previous) {
     for (const Vector3& p : points) {
       SetPen(view, FromHost(Sys_HostColor(HostColor_ArcLine)));

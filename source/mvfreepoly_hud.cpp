@@ -95,16 +95,6 @@ Vector3 OnScreen(HView* view, const Vector3& p) {
 }
 
 void SetPen(HView* view, const Vector3& rgb) { View_SetPen(view, ToHost(rgb), kPenFlags); }
-void SetDrawReal(HView* view, int32_t id, double value) {
-  hostapi::Variant v;
-  Var_SetFloat(v.get(), value);
-  View_SetDrawParam(view, id, v.get());
-}
-void SetDrawInt(HView* view, int32_t id, int32_t value) {
-  hostapi::Variant v;
-  Var_SetInt(v.get(), value);
-  View_SetDrawParam(view, id, v.get());
-}
 
 /// The tips first (a tip answers at once), then the shafts: the cursor in
 /// the snap radius of a shaft's line and inside the ellipse around its
@@ -190,7 +180,7 @@ bool MVfreeP::DrawAxisHud(HDoc* doc, HView* view, HDrawCtx* ctx, HSettings* sett
   const MVTOOL core;
   const HMat helper = View_HelperMatrix(ctx);
   View_SetTransform(view, nullptr, &helper);
-  SetDrawInt(view, hostids::DrawParam_LineMode, kLineModeNormal);
+  SetViewDrawInt(view, hostids::DrawParam_LineMode, kLineModeNormal);
   View_Call24(view, 0);
 
   // The frame: the work plane's axes, scaled to a fixed pixel length at the
@@ -240,7 +230,7 @@ bool MVfreeP::DrawAxisHud(HDoc* doc, HView* view, HDrawCtx* ctx, HSettings* sett
   for (int32_t q = 0; q < 3; ++q)
     if (s.AxisHudHit == kHitSquare[q]) colour[kSquareAxes[q][0]] = colour[kSquareAxes[q][1]] = highlight;
 
-  SetDrawReal(view, hostids::DrawParam_LineWidth, kShaftWidth);
+  SetViewDrawReal(view, hostids::DrawParam_LineWidth, kShaftWidth);
   for (int32_t i = 0; i < 3; ++i) {
     s.PlaneHandlePoints[i] = ApplyToPoint(F, cornerLocal[i]);
     s.AxisTipPoints[i] = ApplyToPoint(F, tipLocal[i]);
@@ -250,7 +240,7 @@ bool MVfreeP::DrawAxisHud(HDoc* doc, HView* view, HDrawCtx* ctx, HSettings* sett
     View_DrawLine(view, ToHost(s.AxisHudCenter), ToHost(s.AxisTipPoints[i]), kLineFlags);
   }
 
-  SetDrawReal(view, hostids::DrawParam_LineWidth, kThinWidth);
+  SetViewDrawReal(view, hostids::DrawParam_LineWidth, kThinWidth);
   for (int32_t q = 0; q < 3; ++q) {
     const int32_t i = kSquareAxes[q][0];
     const int32_t j = kSquareAxes[q][1];
@@ -272,8 +262,8 @@ bool MVfreeP::DrawAxisHud(HDoc* doc, HView* view, HDrawCtx* ctx, HSettings* sett
 void MVfreeP::DrawHudOverlay(HSettings* settings, HView* view) {
   const FreePolygonState& s = state_;
   const MVTOOL core;
-  SetDrawInt(view, hostids::DrawParam_LineMode, kLineModeNormal);
-  SetDrawReal(view, hostids::DrawParam_LineWidth, kThinWidth);
+  SetViewDrawInt(view, hostids::DrawParam_LineMode, kLineModeNormal);
+  SetViewDrawReal(view, hostids::DrawParam_LineWidth, kThinWidth);
   SetPen(view, kCursorCircle);
   const HVec3 cursor = View_WorldToScreen(view, ToHost(s.GesturePoint));
   View_DrawCircle2D(view, mvgeo::TruncToPixel(cursor.x), mvgeo::TruncToPixel(cursor.y),
@@ -296,7 +286,7 @@ void MVfreeP::DrawHudOverlay(HSettings* settings, HView* view) {
 
   if (s.GestureDirection != kHitNone) {
     SetPen(view, kGesturePen);
-    SetDrawReal(view, hostids::DrawParam_LineWidth, kGestureWidth);
+    SetViewDrawReal(view, hostids::DrawParam_LineWidth, kGestureWidth);
     View_DrawLine2D(view, ToHost(s.GestureStart), ToHost(OnScreen(view, s.GesturePoint)));
     const char* label = s.GestureDirection == kGestureSnap     ? "Snap Setting  "
                         : s.GestureDirection == kGestureOption ? "Option Setting  "

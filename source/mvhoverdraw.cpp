@@ -68,18 +68,6 @@ void Line(HView* view, const Vector3& a, const Vector3& b, const Vector3& rgb) {
   View_DrawLine(view, ToHost(a), ToHost(b), kLineFlags);
 }
 
-void SetDrawReal(HView* view, int32_t id, double value) {
-  hostapi::Variant v;
-  Var_SetFloat(v.get(), value);
-  View_SetDrawParam(view, id, v.get());
-}
-
-void SetDrawInt(HView* view, int32_t id, int32_t value) {
-  hostapi::Variant v;
-  Var_SetInt(v.get(), value);
-  View_SetDrawParam(view, id, v.get());
-}
-
 /// A real as the live size fields and the angle label show it: free
 /// digits, no exponent, fill character 0.
 hostapi::Text NumberText(double value) {
@@ -91,11 +79,6 @@ hostapi::Text NumberText(double value) {
 }
 
 void Append(hostapi::Text& text, const hostapi::Text& more) { Txt_Insert(text.get(), text.length(), more.get()); }
-
-void SetHelperTransform(HView* view, HDrawCtx* ctx) {
-  const HMat helper = View_HelperMatrix(ctx);
-  View_SetTransform(view, nullptr, &helper);
-}
 
 }  // namespace
 
@@ -361,9 +344,9 @@ int32_t DragSolidBase::OnToolDraw(HDoc* doc, HSettings* settings, HView* view, H
                               state_.PlanePick.PlanePicked, state_.LastSnapMode, state_.PlanePick.PlanePickActive,
                               state_.SnapPlane, state_.SnappedMouseX, state_.SnappedMouseY);
   }
-  SetHelperTransform(view, ctx);
-  SetDrawReal(view, kDrawParamLineWidth, solid_.drawLineWidth);
-  SetDrawInt(view, kDrawParamLineMode, kLineModeNormal);
+  UseHelperTransform(view, ctx);
+  SetViewDrawReal(view, kDrawParamLineWidth, solid_.drawLineWidth);
+  SetViewDrawInt(view, kDrawParamLineMode, kLineModeNormal);
   View_Call24(view, 0);
 
   // A typed height becomes the shown size at the next draw.
@@ -386,7 +369,7 @@ int32_t DragSolidBase::OnToolDraw(HDoc* doc, HSettings* settings, HView* view, H
 
 void DragSolidBase::DrawStage(HDoc* doc, HView* view, const HSettings* settings, HDrawCtx* ctx,
                               ClickSequence sequence, bool& refused) {
-  SetHelperTransform(view, ctx);
+  UseHelperTransform(view, ctx);
   const ToolInteractionState& s = state_;
   // v: the top of the height band above the extent point.
   const Vector3 le = Local(s.ToolPlane, s.ExtentPoint);
@@ -510,7 +493,7 @@ void DragSolidBase::DrawCommonTail(HView* view, const HSettings* settings) {
   if (s.Dragged != 0) {
     Handle(view, s.DragBoxStart, kYellow);
     Handle(view, s.DragBoxEnd, kYellow);
-    SetDrawReal(view, kDrawParamLineWidth, kDragBoxLineWidth);
+    SetViewDrawReal(view, kDrawParamLineWidth, kDragBoxLineWidth);
     Line(view, s.DragBoxStart, s.DragBoxEnd, kYellow);
     Handle(view, Midpoint(s.DragBoxStart, s.DragBoxEnd), kGreen);
   }
@@ -558,7 +541,7 @@ bool DragSolidBase::DrawPresetPreview(HDoc* doc, HView* view, const HSettings* s
   }
   p.y += lift;
   m.off = ApplyToPoint(m, p);
-  SetDrawInt(view, kDrawParamLineMode, kLineModePreview);
+  SetViewDrawInt(view, kDrawParamLineMode, kLineModePreview);
   const HMat frame = ToHost(m);
   Obj_SetGlobalMatrix(mesh, &frame);
   const bool seeThrough = Cfg_GetBool(settings, ToolPreviewSeeThrough, false);
@@ -566,7 +549,7 @@ bool DragSolidBase::DrawPresetPreview(HDoc* doc, HView* view, const HSettings* s
                                             seeThrough ? solid_.presetSeeThroughFlags : solid_.previewSolidFlags, 0,
                                             nullptr, ToHost(kGreen));
   Node_FreeAndClear(&mesh);
-  SetDrawInt(view, kDrawParamLineMode, kLineModeNormal);
+  SetViewDrawInt(view, kDrawParamLineMode, kLineModeNormal);
   return drawn;
 }
 
@@ -583,7 +566,7 @@ bool DragSolidBase::DrawShapePreview(HDoc* doc, HView* view, const HSettings* se
     return false;
   }
   frame.off = position;
-  SetDrawInt(view, kDrawParamLineMode, kLineModePreview);
+  SetViewDrawInt(view, kDrawParamLineMode, kLineModePreview);
   const HMat host = ToHost(frame);
   Obj_SetGlobalMatrix(mesh, &host);
   const bool seeThrough = Cfg_GetBool(settings, ToolPreviewSeeThrough, false);

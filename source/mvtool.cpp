@@ -97,6 +97,23 @@ void WriteViewParamInt(HView* view, int32_t paramId, int32_t value) {
   Node_WriteParam(view, id.get(), variant.get(), hostapi::ParamWriteFlags);
 }
 
+void SetViewDrawReal(HView* view, int32_t id, double value) {
+  hostapi::Variant v;
+  Var_SetFloat(v.get(), value);
+  View_SetDrawParam(view, id, v.get());
+}
+
+void SetViewDrawInt(HView* view, int32_t id, int32_t value) {
+  hostapi::Variant v;
+  Var_SetInt(v.get(), value);
+  View_SetDrawParam(view, id, v.get());
+}
+
+void UseHelperTransform(HView* view, HDrawCtx* ctx) {
+  const HMat helper = View_HelperMatrix(ctx);
+  View_SetTransform(view, nullptr, &helper);
+}
+
 void SwitchOffGridOverride(HDoc* doc) {
   if (doc == nullptr) return;
   WriteViewParamInt(Doc_CurrentView(doc), hostapi::ViewParam_GridOverride, 0);

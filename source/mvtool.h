@@ -101,6 +101,12 @@ void SetWorkPlaneObjectToWorld(HDoc* doc);
 /// Writes an integer to a parameter of a view the way every view parameter
 /// is written: read into a variant, set, written back with flags 4.
 void WriteViewParamInt(HView* view, int32_t paramId, int32_t value);
+/// Sets a real / an integer drawing parameter of a view for the draws that
+/// follow.
+void SetViewDrawReal(HView* view, int32_t id, double value);
+void SetViewDrawInt(HView* view, int32_t id, int32_t value);
+/// Draws that follow use the draw context's helper matrix.
+void UseHelperTransform(HView* view, HDrawCtx* ctx);
 /// View parameter 1081 (grid override) of the document's active view := 0.
 void SwitchOffGridOverride(HDoc* doc);
 /// A host element array the module made, freed on every way out.
