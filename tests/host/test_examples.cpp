@@ -18,7 +18,7 @@
 
 #include "../../runner/session.h"
 #include "host/host.h"
-#include "mvids.h"
+#include "core/mvids.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "host/modelling.h"
 #include "hostapi/ids.h"
 #include "hostapi/values.h"
-#include "mvids.h"
+#include "core/mvids.h"
 #include "scene/scene.h"
 #include "support/host_fixture.h"
 

@@ -19,7 +19,7 @@
 #include "host/views.h"
 #include "hostapi/calls.h"
 #include "hostapi/values.h"
-#include "mvids.h"
+#include "core/mvids.h"
 #include "scene/scene.h"
 #include "session.h"
 #include "support/host_fixture.h"

@@ -22,8 +22,8 @@
 #include "host/views.h"
 #include "hostapi/calls.h"
 #include "hostapi/ids.h"
-#include "mvids.h"
-#include "mvtool.h"
+#include "core/mvids.h"
+#include "core/mvtool.h"
 #include "support/example_support.h"
 #include "support/settings_support.h"
 

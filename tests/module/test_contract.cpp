@@ -13,7 +13,7 @@
 #include "hostapi/calls.h"
 #include "hostapi/ids.h"
 #include "hostapi/values.h"
-#include "mvids.h"
+#include "core/mvids.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "hostapi/calls.h"
 #include "hostapi/ids.h"
 #include "hostapi/values.h"
-#include "mvinstance.h"
+#include "placement/mvinstance.h"
 #include "support/example_support.h"
 #include "support/host_fixture.h"
 #include "support/settings_support.h"

@@ -29,7 +29,7 @@
 #include "hostapi/calls.h"
 #include "hostapi/ids.h"
 #include "hostapi/values.h"
-#include "mvids.h"
+#include "core/mvids.h"
 #include "scene/scene.h"
 #include "session.h"
 #include "support/example_support.h"

@@ -32,10 +32,10 @@
 #include "hostapi/calls.h"
 #include "hostapi/ids.h"
 #include "hostapi/values.h"
-#include "mvfreepoly.h"
-#include "mvfreepoly_geometry.h"
+#include "freepoly/mvfreepoly.h"
+#include "freepoly/mvfreepoly_geometry.h"
 #include "../../runner/session.h"
-#include "mvids.h"
+#include "core/mvids.h"
 #include "support/host_fixture.h"
 #include "support/settings_support.h"
 

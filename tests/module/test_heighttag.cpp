@@ -19,8 +19,8 @@
 #include "hostapi/calls.h"
 #include "hostapi/ids.h"
 #include "hostapi/values.h"
-#include "mvheighttag.h"
-#include "mvids.h"
+#include "heighttag/mvheighttag.h"
+#include "core/mvids.h"
 #include "scene/scene.h"
 
 namespace {

@@ -10,9 +10,9 @@
 
 #include "hostapi/calls.h"
 #include "hostapi/values.h"
-#include "mvhostids.h"
-#include "mvids.h"
-#include "mvtool.h"
+#include "core/mvhostids.h"
+#include "core/mvids.h"
+#include "core/mvtool.h"
 #include "host/views.h"
 #include "support/host_fixture.h"
 

@@ -13,7 +13,7 @@
 #include "host/panel.h"
 #include "hostapi/calls.h"
 #include "hostapi/ids.h"
-#include "mvids.h"
+#include "core/mvids.h"
 #include "scene/scene.h"
 #include "support/settings_support.h"
 

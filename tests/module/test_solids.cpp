@@ -28,7 +28,7 @@
 #include "hostapi/calls.h"
 #include "hostapi/ids.h"
 #include "hostapi/values.h"
-#include "mvids.h"
+#include "core/mvids.h"
 #include "support/example_support.h"
 #include "support/host_fixture.h"
 #include "support/settings_support.h"

@@ -17,8 +17,8 @@
 #include "hostapi/calls.h"
 #include "hostapi/ids.h"
 #include "hostapi/values.h"
-#include "mvheighttag.h"
-#include "mvids.h"
+#include "heighttag/mvheighttag.h"
+#include "core/mvids.h"
 
 namespace fs = std::filesystem;
 

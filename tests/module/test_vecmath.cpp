@@ -11,7 +11,7 @@
 #include "host/host.h"
 #include "hostapi/calls.h"
 #include "hostapi/values.h"
-#include "mvtool.h"
+#include "core/mvtool.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "host/panel.h"
 #include "hostapi/calls.h"
 #include "hostapi/values.h"
-#include "mvdragtool.h"
+#include "core/mvdragtool.h"
 
 namespace mvtest {
 

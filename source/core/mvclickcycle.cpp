@@ -1,0 +1,718 @@
+// The click cycle of the solid drag tools: what a left-button press does,
+// the drag step, the shape frame, the preset placement and the anchors,
+// and the suspension of the host's work-plane snapping during the height
+// stage.
+//
+// Index
+//   1. Plane geometry helpers
+//   2. Work-plane snapping and the snap engine (DragToolBase)
+//   3. Sequence and stage tests
+//   4. OnToolMouse: the dispatcher
+//   5. The drag loop and the accept rules
+//   6. Preset placement and the picked-height base
+//   7. UpdateDragShape, BuildShapeFrame, ComputeAnchorOffset
+//
+// The cycle, as a table (a press runs one host drag loop unless it creates
+// at once; "accept" is a normal release of that loop):
+//
+//  sequence         | ClickState at press | press does                   | accepted release
+//  -----------------+---------------------+------------------------------+-------------------------------------
+//  ShortFree/Centre | 0                   | Drag(3)                      | base := extent := click; -> 1
+//  ShortFree/Centre | 1                   | Drag(3)                      | footprint taken, snapping off; -> 2
+//  ShortFree/Centre | 2                   | create, reset (no drag)      | -
+//  LongFree         | 0                   | Drag(4)                      | base := edge := click; -> 1
+//  LongFree         | 1                   | Drag(4)                      | first edge taken; -> 2
+//  LongFree         | 2                   | Drag(4)                      | depth taken, snapping off; -> 3
+//  LongFree         | 3                   | create, reset (no drag)      | -
+//  Preset           | any                 | Drag(1)                      | at 0: place and create, reset
+//  PresetPickHeight | any                 | Drag(3)                      | at 0: base, snapping off; -> 2
+//                   |                     |                              | at 2: create, reset
+//  FreeNoClickMode  | any                 | nothing                      | -
+//
+// A dropped drag (any end other than a normal release) applies nothing.
+#include <cmath>
+#include <numbers>
+
+#include "hostapi/calls.h"
+#include "hostapi/values.h"
+#include "core/mvsolid.h"
+
+using namespace solidgeo;
+
+// ===== 1. Plane geometry helpers ============================================
+
+namespace solidgeo {
+
+double Length(const Vector3& v) { return std::sqrt(Dot(v, v)); }
+
+bool IsFinite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+Matrix4x3 AxisYRotation(double angle) { return FromHost(Math_AxisYRotation(angle)); }
+
+Matrix4x3 Product(const Matrix4x3& a, const Matrix4x3& b) {
+  Matrix4x3 out;
+  return MultiplyMatrix(out, a, b);
+}
+
+double PlanarDistance(const Matrix4x3& plane, const Vector3& a, const Vector3& b) {
+  const Matrix4x3 r = Rotation(plane);
+  const Vector3 d = Local(r, b) - Local(r, a);
+  return std::sqrt(d.x * d.x + d.z * d.z);
+}
+
+
+Matrix4x3 MirroredFrame(const Matrix4x3& m) {
+  constexpr int32_t kRotationOrder = 6;
+  const HMat host = ToHost(m);
+  const HVec3 angles = Math_MatrixToAngles(&host, kRotationOrder);
+  const Vector3 lengths{Length(m.v1), Length(m.v2), Length(m.v3)};
+  const Matrix4x3 turned = FromHost(Math_AnglesToMatrix(angles, kRotationOrder));
+  const Matrix4x3 scaled = Product(FromHost(Math_DiagonalMatrix(ToHost(lengths))),
+                                   FromHost(Math_AxisXRotation(std::numbers::pi)));
+  Matrix4x3 frame = Product(turned, scaled);
+  frame.off = {};
+  return frame;
+}
+
+Matrix4x3 AngleRotation(const Matrix4x3& m) {
+  constexpr int32_t kRotationOrder = 6;
+  const HMat host = ToHost(m);
+  Matrix4x3 r = FromHost(Math_AnglesToMatrix(Math_MatrixToAngles(&host, kRotationOrder), kRotationOrder));
+  r.off = {};
+  return r;
+}
+
+}  // namespace solidgeo
+
+namespace {
+
+constexpr int32_t kRotationOrder = 6;
+constexpr int32_t kLeftButton = 1;
+/// Flags of the snap engine's set-up, query and matrix hand-over: none.
+constexpr int32_t kSnapFlagsNone = 0;
+constexpr int32_t kPerspectiveProjection = 0;
+
+
+}  // namespace
+
+// ===== 2. Work-plane snapping and the snap engine ===========================
+
+void DragToolBase::ResumeWorkPlaneSnapping(HDoc* doc, HSettings* settings) {
+  if (state_.WorkPlaneSnapSuspended == 0) return;
+  state_.WorkPlaneSnapSuspended = 0;
+  if (settings != nullptr) Cfg_SetBool(settings, ToolSnapWorkplane, true);
+  if (doc != nullptr) Snap_SwitchMode(true, doc, hostapi::SnapMode_Workplane);
+}
+
+void DragToolBase::ResumeWorkPlaneSnapping() {
+  if (state_.WorkPlaneSnapSuspended == 0) return;
+  // Reached from paths that carry no document (the reset): the snapping
+  // belongs to the current document, the flag to this tool's settings there.
+  HDoc* doc = Sys_GetCurrentDocument();
+  HSettings* settings = doc ? Doc_GetToolSettings(doc, traits_.identity.registration.pluginId) : nullptr;
+  ResumeWorkPlaneSnapping(doc, settings);
+}
+
+void DragToolBase::SuspendWorkPlaneSnapping(HDoc* doc, HSettings* settings) {
+  if (doc == nullptr || !Snap_ModeIsOn(doc, hostapi::SnapMode_Workplane)) return;
+  state_.WorkPlaneSnapSuspended = 1;
+  if (settings != nullptr) Cfg_SetBool(settings, ToolSnapWorkplane, false);
+  Snap_SwitchMode(false, doc, hostapi::SnapMode_Workplane);
+}
+
+bool DragToolBase::EnsureSnapEngine(HDoc* doc, HView* view) {
+  if (state_.SnapEngine == nullptr) state_.SnapEngine = Snap_New();
+  if (state_.SnapEngine == nullptr) return false;
+  return Snap_Init(state_.SnapEngine, doc, view, kSnapFlagsNone);
+}
+
+// ===== 3. Sequence and stage tests ==========================================
+
+ClickSequence DragSolidBase::ChooseSequence(const HSettings* settings) const {
+  // A tool with a line kind (the guide) runs the two-point line first.
+  if (solid_.lineKindSettingId != 0 && Cfg_GetInt(settings, solid_.lineKindSettingId, 0) == solid_.lineKindValue)
+    return ClickSequence::Line;
+  // ClickModeFirst: any click mode but short is the long sequence, and only
+  // the short one knows the centre drag and the preset.
+  if (solid_.family == SolidCycleFamily::ClickModeFirst) {
+    if (ClickMode(settings) != ClickModeShort) return ClickSequence::LongFree;
+    if (DragMode(settings) != DragModeCenter) return ClickSequence::ShortFree;
+    return PresetOn(settings) ? ClickSequence::Preset : ClickSequence::Centre;
+  }
+  // ModeFirst: the drag mode decides first.
+  if (DragMode(settings) == DragModeFree) {
+    switch (ClickMode(settings)) {
+      case ClickModeShort: return ClickSequence::ShortFree;
+      case ClickModeLong: return ClickSequence::LongFree;
+      default: return ClickSequence::FreeNoClickMode;
+    }
+  }
+  if (!PresetOn(settings)) return ClickSequence::Centre;
+  const bool pickHeight = solid_.pickHeightId != 0 && Cfg_GetBool(settings, solid_.pickHeightId, false);
+  return pickHeight ? ClickSequence::PresetPickHeight : ClickSequence::Preset;
+}
+
+bool DragSolidBase::IsAtHeightStage(const HSettings* settings) const {
+  if (solid_.flatOnPlane) return false;
+  // The drag mode is not tested: the centre drag always runs with the
+  // short click mode.
+  const int32_t clickMode = ClickMode(settings);
+  if (!PresetOn(settings) && clickMode == ClickModeShort && state_.ClickState == ClickFootprintTaken) return true;
+  const bool longClicks = solid_.family == SolidCycleFamily::ClickModeFirst ? clickMode != ClickModeShort
+                                                                             : clickMode == ClickModeLong;
+  return longClicks && state_.ClickState == ClickDepthTaken;
+}
+
+// ===== 4. OnToolMouse =======================================================
+
+bool DragSolidBase::OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWindow* window,
+                                const HSettings* message) {
+  if (doc == nullptr) return false;
+  const double x = Cfg_GetFloat(message, hostapi::InputXKey, 0.0);
+  const double y = Cfg_GetFloat(message, hostapi::InputYKey, 0.0);
+  if (InputCode(message) != kLeftButton) return false;
+  if (!ReadyForClicks(doc, settings)) return false;
+  // --- disc and relief ---
+  // Without its required text (the relief's image file) a click only ends
+  // the sequence.
+  if (!HasRequiredText(settings)) {
+    ResetToolState();
+    return false;
+  }
+  // --- end disc and relief ---
+  state_.Dragged = 0;
+
+  // While the work-plane pick runs, clicks define the plane; no drag loop.
+  if (state_.PlanePick.PlanePickActive != 0) {
+    if (state_.LastSnapMode != 0 &&
+        !MVTOOL().StepPlaneByClicks(doc, settings, state_.ToolPlane, state_.SnappedPoint, state_.PlanePick,
+                                    state_.SnapPlane, state_.LastSnapMode)) {
+      ResetToolState();
+    }
+    Sys_PostUpdate(UpdateEventFlags);
+    return true;
+  }
+
+  if (!EnsureSnapEngine(doc, view)) return false;
+  SnapClick(doc);
+
+  // --- disc and relief ---
+  // The press after the footprint creates the shape of the last hover.
+  if (solid_.flatOnPlane && solid_.flatLastStageAtPress && state_.ClickState == ClickFootprintTaken) {
+    CreateAndReset(doc, settings);
+    return true;
+  }
+  // --- end disc and relief ---
+
+  switch (ChooseSequence(settings)) {
+    case ClickSequence::ShortFree:
+    case ClickSequence::Centre:
+      // A flat shape has no height stage: a press there (left by a change
+      // of the click mode) is a click that takes nothing.
+      if (state_.ClickState == ClickFootprintTaken && !solid_.flatOnPlane) {
+        CreateAndReset(doc, settings);
+        return true;
+      }
+      // A two-click centre drag creates at the radius click.
+      if (RunDragLoop(doc, settings, view, window, x, y, DragFootprint) && AcceptShort(doc, settings)) return true;
+      break;
+    case ClickSequence::LongFree:
+      if (state_.ClickState == ClickDepthTaken) {
+        CreateAndReset(doc, settings);
+        return true;
+      }
+      if (RunDragLoop(doc, settings, view, window, x, y, DragLongDepth) && AcceptLong(doc, settings)) return true;
+      break;
+    case ClickSequence::Line:
+      if (RunDragLoop(doc, settings, view, window, x, y, DragLinePoint)) AcceptLine(doc, settings);
+      break;
+    case ClickSequence::FreeNoClickMode:
+      break;
+    case ClickSequence::Preset:
+      if (RunDragLoop(doc, settings, view, window, x, y, DragPresetPlacement) && state_.ClickState == ClickIdle) {
+        if (!PlacePreset(doc, settings)) return false;
+        // The ClickModeFirst tools end every creating click at once.
+        if (solid_.family == SolidCycleFamily::ClickModeFirst) return true;
+      }
+      break;
+    case ClickSequence::PresetPickHeight:
+      if (RunDragLoop(doc, settings, view, window, x, y, DragFootprint)) {
+        if (state_.ClickState == ClickIdle) {
+          StartPickedHeight(doc, settings);
+        } else if (state_.ClickState == ClickFootprintTaken) {
+          CreateAndReset(doc, settings);
+          return true;
+        }
+        state_.Dragged = 0;
+      }
+      break;
+  }
+  return FinishClick();
+}
+
+void DragSolidBase::SnapClick(HDoc* doc) {
+  SnapPressPoint(doc, state_.SnapEngine, state_.SnappedPoint, state_.LastSnapMode);
+}
+
+void SnapPressPoint(HDoc* doc, HSnapEngine* engine, Vector3& point, int32_t& lastSnapMode) {
+  HSnapHit hit{};
+  hit.matrix = ToHost(Matrix4x3::Identity());
+  hit.component = -1;
+  hit.mode = hostapi::SnapMode_Master;
+  const bool snapped =
+      Snap_SnapPoint(engine, ToHost(point), &hit, kSnapFlagsNone) && hit.mode != hostapi::SnapMode_Master;
+  if (snapped) {
+    lastSnapMode = hit.mode;
+    point = FromHost(hit.matrix.off);
+    HView* active = Doc_CurrentView(doc);
+    if (active != nullptr && View_Projection(active) != kPerspectiveProjection) point = FromHost(hit.alternative);
+  }
+  Matrix4x3 handed = snapped ? FromHost(hit.matrix) : Matrix4x3::Identity();
+  if (!snapped) handed.off = point;
+  const HMat host = ToHost(handed);
+  Snap_Call40(engine, doc, &host, kSnapFlagsNone);
+}
+
+bool DragSolidBase::FinishClick() {
+  if (solid_.endsClickWithSnapCall && state_.SnapEngine != nullptr) Snap_Call48(state_.SnapEngine);
+  Sys_PostUpdate(UpdateEventFlags);
+  return true;
+}
+
+void DragSolidBase::CreateAndReset(HDoc* doc, HSettings* settings) {
+  ResumeWorkPlaneSnapping(doc, settings);
+  CreateResultObject(doc, settings, state_.ShapeFrame, state_.ShapeSize, state_.ShapePosition);
+  ResetToolState();
+}
+
+// ===== 5. The drag loop and the accept rules ================================
+
+bool DragSolidBase::RunDragLoop(HDoc* doc, HSettings* settings, HView* view, HWindow* window, double x, double y,
+                                DragKind kind) {
+  state_.DragBoxStart = state_.SnappedPoint;
+  const Matrix4x3 planeAtDragStart = state_.ToolPlane;
+  Win_BeginMouseDrag(window, DragButtonCode, x, y, DragLoopFlags);
+  double dx = 0.0;
+  double dy = 0.0;
+  hostapi::Settings channels;
+  while (Win_PollMouseDrag(window, &dx, &dy, channels.get()) == DragPollContinues) {
+    if (dx == 0.0 && dy == 0.0) continue;
+    x += dx;
+    y += dy;
+    state_.Dragged = 1;
+    // The long sequence snaps its second and third press one stage lower:
+    // both land on the plane through the base.
+    int32_t stage = state_.ClickState;
+    if (kind == DragLongDepth && stage >= ClickFootprintTaken) stage -= 1;
+    UpdateDragShape(doc, settings, view, x, y, planeAtDragStart, kind, stage);
+    Sys_RedrawViews(ToolRedrawFlags, 0);
+  }
+  // Any end but a normal release drops the click; Dragged stays set so the
+  // drag box stays drawn until the next press.
+  if (Win_EndMouseDrag(window) != DragEndReleased) return false;
+  // A press, drag and release takes the middle of the dragged box; a plain
+  // click keeps the click snap. A line's point keeps the last drag step.
+  if (state_.Dragged != 0 && kind != DragLinePoint)
+    state_.SnappedPoint = Midpoint(state_.DragBoxStart, state_.DragBoxEnd);
+  return true;
+}
+
+bool DragSolidBase::AcceptShort(HDoc* doc, HSettings* settings) {
+  // A point that did not project (a degenerate view) is a failed click.
+  if (!IsFinite(state_.SnappedPoint)) {
+    ResetToolState();
+    return false;
+  }
+  if (state_.ClickState == ClickIdle) {
+    state_.BasePoint = state_.ExtentPoint = state_.SnappedPoint;
+    state_.ClickState = ClickFirstPointTaken;
+  } else if (state_.ClickState == ClickFirstPointTaken && FlatCentreTakesSecondRadius(settings)) {
+    // The radius taken; the hover measures the second radius from here on.
+    state_.HeightPoint = state_.ExtentPoint;
+    state_.ClickState = ClickFootprintTaken;
+  } else if (state_.ClickState == ClickFirstPointTaken &&
+             (solid_.flatOnPlane || (solid_.centreClicks == 2 && ChooseSequence(settings) == ClickSequence::Centre))) {
+    // The shape the last hover or drag step built: no height stage.
+    CreateAndReset(doc, settings);
+    return true;
+  } else if (state_.ClickState == ClickFirstPointTaken) {
+    const MVTOOL core;
+    state_.FootprintNormal = core.WorkPlaneNormal(core.PlaneModeMatrix(settings, state_.ToolPlane));
+    state_.HeightPoint = state_.ExtentPoint;
+    SuspendWorkPlaneSnapping(doc, settings);
+    state_.ClickState = ClickFootprintTaken;
+  }
+  state_.Dragged = 0;
+  return false;
+}
+
+bool DragSolidBase::AcceptLong(HDoc* doc, HSettings* settings) {
+  if (!IsFinite(state_.SnappedPoint)) {
+    ResetToolState();
+    return false;
+  }
+  switch (state_.ClickState) {
+    case ClickIdle:
+      state_.BasePoint = state_.EdgePoint = state_.SnappedPoint;
+      state_.ClickState = ClickFirstPointTaken;
+      break;
+    case ClickFirstPointTaken:
+      state_.EdgePoint = state_.SnappedPoint;
+      state_.EdgeDirection = state_.EdgePoint - state_.BasePoint;
+      NormalizeVector(state_.EdgeDirection);
+      state_.ExtentPoint = state_.SavedEdgePoint = state_.EdgePoint;
+      state_.ClickState = ClickFootprintTaken;
+      break;
+    case ClickFootprintTaken: {
+      // A flat shape is complete with its depth: the shape the last hover
+      // or drag step built.
+      if (solid_.flatOnPlane) {
+        CreateAndReset(doc, settings);
+        return true;
+      }
+      // Some tools start the height band at the depth point; the others
+      // leave it to the hover of the height stage.
+      if (solid_.setsHeightPointAtDepth) state_.HeightPoint = state_.ExtentPoint;
+      const MVTOOL core;
+      state_.FootprintNormal = core.WorkPlaneNormal(core.PlaneModeMatrix(settings, state_.ToolPlane));
+      SuspendWorkPlaneSnapping(doc, settings);
+      state_.ClickState = ClickDepthTaken;
+      break;
+    }
+    case ClickDepthTaken:
+      break;
+  }
+  state_.Dragged = 0;
+  return false;
+}
+
+void DragSolidBase::AcceptLine(HDoc* doc, HSettings* settings) {
+  if (!IsFinite(state_.SnappedPoint)) {
+    ResetToolState();
+    return;
+  }
+  if (state_.ClickState == ClickIdle) {
+    // The position: the point under the release (a dragged first click
+    // takes the last drag step, not the middle of the drag).
+    state_.BasePoint = state_.ExtentPoint = state_.SnappedPoint;
+    state_.ClickState = ClickFirstPointTaken;
+    state_.Dragged = 0;
+    return;
+  }
+  // The direction: the frame turned so that its z axis runs from the
+  // position towards the second point, within the plane.
+  const double heading = MVTOOL().PlaneHeading(state_.BasePoint, state_.ExtentPoint, state_.ToolPlane);
+  const Matrix4x3 frame = Product(state_.ToolPlane, AxisYRotation(heading - std::numbers::pi / 2));
+  const Vector3 size{0.0, 0.0, Length(state_.ExtentPoint - state_.BasePoint)};
+  CreateResultObject(doc, settings, frame, size, state_.BasePoint);
+  ResetToolState();
+}
+
+// ===== 6. Preset placement and the picked-height base =======================
+
+Matrix4x3 DragSolidBase::PresetMatrix(const HSettings* settings, bool allowMirror) const {
+  Matrix4x3 m = Product(state_.ToolPlane, AxisYRotation(Cfg_GetFloat(settings, solid_.presetAngleId, 0.0)));
+  if (allowMirror && Cfg_GetBool(settings, solid_.mirrorId, false)) {
+    if (!solid_.presetMirrorsNormalOnly) {
+      m.v1 = -m.v1;
+      m.v3 = -m.v3;
+    }
+    m.v2 = -m.v2;
+  }
+  return m;
+}
+
+// --- figure and instance ---
+bool DragSolidBase::ReadyForClicks(HDoc*, const HSettings*) { return true; }
+// --- end figure and instance ---
+
+bool DragSolidBase::PlacePreset(HDoc* doc, HSettings* settings) {
+  if (!IsFinite(state_.SnappedPoint)) {
+    ResetToolState();
+    return true;
+  }
+  state_.BasePoint = state_.ExtentPoint = state_.SnappedPoint;
+  const Matrix4x3 m = PresetMatrix(settings, true);
+  const PresetShape preset = Preset(settings);
+  Vector3 p = Local(m, state_.SnappedPoint);
+  if (!ComputeAnchorOffset(settings, preset.footprintW, preset.footprintD, p)) {
+    ResetToolState();
+    return false;
+  }
+  // The base lies on the plane at the click (mirrored: under it), shifted
+  // by the anchor.
+  p.y += preset.lift;
+  const Vector3 position = ApplyToPoint(m, p);
+  // The mirrored frame is a proper rotation: the negated axes turned half
+  // about X, so the shape hangs below the plane without being inside out.
+  const bool turnMirror = Cfg_GetBool(settings, solid_.mirrorId, false) && !solid_.presetMirrorKeepsNegatedAxes;
+  const Matrix4x3 frame = turnMirror ? MirroredFrame(m) : m;
+  // A preset size or angle that is not a finite number (typed into the
+  // panel or read from elsewhere) makes a failed click, never an object
+  // with such a value.
+  if (IsFinite(preset.size) && IsFinite(position) && IsFinite(frame.v1) && IsFinite(frame.v2) &&
+      IsFinite(frame.v3)) {
+    CreateResultObject(doc, settings, frame, preset.size, position);
+  }
+  ResetToolState();
+  return true;
+}
+
+void DragSolidBase::StartPickedHeight(HDoc* doc, HSettings* settings) {
+  if (!IsFinite(state_.SnappedPoint)) {
+    ResetToolState();
+    return;
+  }
+  const MVTOOL core;
+  state_.FootprintNormal = core.WorkPlaneNormal(core.PlaneModeMatrix(settings, state_.ToolPlane));
+  SuspendWorkPlaneSnapping(doc, settings);
+  state_.ClickState = ClickFootprintTaken;
+  state_.BasePoint = state_.ExtentPoint = state_.HeightPoint = state_.ShapePosition = state_.SnappedPoint;
+  state_.ShapeSize = Preset(settings).pickStart;
+}
+
+PresetShape DragSolidBase::Preset(const HSettings* settings) const {
+  PresetShape preset = solid_.presetShape(settings);
+  // A half shape's flat face lies on the plane at the click.
+  if (CentreOnBase(settings)) preset.lift = 0.0;
+  return preset;
+}
+
+// ===== 7. UpdateDragShape, BuildShapeFrame, ComputeAnchorOffset =============
+
+bool DragSolidBase::UpdateDragShape(HDoc* doc, HSettings* settings, HView* view, double x, double y,
+                                    const Matrix4x3& planeAtDragStart, DragKind kind, int32_t stage) {
+  const Vector3 p = MVTOOL().SnapCursorPoint(doc, settings, view, state_.SnapEngine, x, y, state_.ToolPlane,
+                                             state_.LastSnapMode, stage, state_.BasePoint, state_.ExtentPoint,
+                                             state_.FootprintNormal, state_.PlanePick.PlanePickActive,
+                                             state_.SnapPlane, state_.SnappedMouseX, state_.SnappedMouseY);
+  // A step whose point did not project changes nothing.
+  if (!IsFinite(p)) return true;
+  state_.DragBoxEnd = p;
+  state_.SnappedPoint = p;
+
+  if (kind == DragLinePoint) {
+    // The line's second point: the middle of the drag, at the level of the
+    // position. The line keeps its plane (no surface alignment).
+    if (state_.ClickState != ClickFirstPointTaken) return true;
+    const Vector3 mid = Local(state_.ToolPlane, Midpoint(state_.DragBoxStart, state_.DragBoxEnd));
+    state_.ExtentPoint = ApplyToPoint(state_.ToolPlane, {mid.x, Local(state_.ToolPlane, state_.BasePoint).y, mid.z});
+    return true;
+  }
+
+  // On a surface the plane keeps the mean rotation of where the drag began
+  // and where it is now, without offset.
+  if (Cfg_GetInt(settings, ToolPlaneMode, PlaneModeXZ) == PlaneModeSurface &&
+      Cfg_GetBool(settings, ToolSnapPolygon, false) && Cfg_GetBool(settings, ToolSnapEnable, false)) {
+    const HMat start = ToHost(planeAtDragStart);
+    const HMat now = ToHost(state_.ToolPlane);
+    const HVec3 a1 = Math_MatrixToAngles(&start, kRotationOrder);
+    const HVec3 a2 = Math_MatrixToAngles(&now, kRotationOrder);
+    const HVec3 mean{(a1.x + a2.x) / 2, (a1.y + a2.y) / 2, (a1.z + a2.z) / 2};
+    state_.ToolPlane = FromHost(Math_AnglesToMatrix(mean, kRotationOrder));
+    state_.ToolPlane.off = {};
+  }
+
+  // --- disc and relief ---
+  if (!solid_.dragStepBuildsShape) return true;
+  // --- end disc and relief ---
+
+  // The ClickModeFirst tools build a shape only at the footprint (short
+  // sequence) and depth (long sequence) stages.
+  if (solid_.family == SolidCycleFamily::ClickModeFirst) {
+    const bool shapeStage = kind == DragLongDepth ? state_.ClickState == ClickFootprintTaken
+                                                  : kind == DragFootprint && state_.ClickState == ClickFirstPointTaken;
+    if (!shapeStage) return true;
+  }
+
+  const Vector3 mid = Midpoint(state_.DragBoxStart, state_.DragBoxEnd);
+  const Matrix4x3 r = Rotation(state_.ToolPlane);
+  switch (kind) {
+    case DragFootprint: {
+      if (state_.ClickState != ClickIdle && state_.ClickState != ClickFirstPointTaken) return true;
+      const Vector3 lm = Local(r, mid);
+      const Vector3 lb = Local(r, state_.BasePoint);
+      state_.ExtentPoint = ApplyToPoint(r, {lm.x, lb.y, lm.z});
+      const Vector3 d = Local(r, state_.ExtentPoint) - lb;
+      const double radius = std::sqrt(d.x * d.x + d.z * d.z);
+      Vector3 size{2 * radius, 0.0, 2 * radius};
+      Vector3 centre = state_.BasePoint;
+      // The free drag's footprint is the box to the live corner; some tools
+      // measure it so already while the first press is dragged.
+      const bool boxStage = state_.ClickState == ClickFirstPointTaken ||
+                            (solid_.firstPressMeasuresBox && state_.ClickState == ClickIdle);
+      if (boxStage && DragMode(settings) != DragModeCenter) {
+        size = {d.x, 0.0, d.z};
+        centre = Midpoint(state_.BasePoint, state_.ExtentPoint);
+      }
+      BuildShapeFrame(Abs(size), centre, settings);
+      state_.ShapeValid = 1;
+      break;
+    }
+    case DragLongDepth: {
+      if (state_.ClickState != ClickFootprintTaken) return true;
+      state_.ExtentPoint = mid;
+      Vector3 size;
+      Vector3 centre;
+      MVTOOL().MeasureAlongLine(size, state_.ExtentPoint, state_.BasePoint, state_.EdgePoint, state_.ToolPlane,
+                                centre, state_.EdgeDirection);
+      BuildShapeFrame(Abs(size), centre, settings);
+      state_.ShapeValid = 1;
+      break;
+    }
+    case DragPresetPlacement:
+      if (state_.ClickState != ClickIdle) return true;
+      state_.ShapeValid = 1;
+      state_.ExtentPoint = mid;
+      break;
+    case DragLinePoint:
+      break;  // handled before the surface alignment
+  }
+  return true;
+}
+
+bool DragSolidBase::BuildShapeFrame(const Vector3& size, Vector3 centre, const HSettings* settings) {
+  state_.DraggedSize = size;
+  Matrix4x3 m = state_.ToolPlane;
+  const ClickSequence sequence = ChooseSequence(settings);
+  const bool free = sequence == ClickSequence::ShortFree || sequence == ClickSequence::LongFree ||
+                    sequence == ClickSequence::FreeNoClickMode;
+  bool centreStandsOnPlane = false;
+  Vector3 shapeSize = size;
+  // The frame's scale that a flip below the plane keeps (free scaled drags).
+  Vector3 keptScale{1.0, 1.0, 1.0};
+
+  if (sequence == ClickSequence::LongFree) {
+    // The frame's z axis runs along the first edge.
+    Vector3 d = Local(m, state_.EdgePoint) - Local(m, state_.BasePoint);
+    NormalizeVector(d);
+    const double heading = Math_DirToAngles(ToHost(d)).x;
+    m = Product(m, AxisYRotation(heading));
+  }
+  // The orientation alone, before a free drag scales the frame.
+  const Matrix4x3 orientation = m;
+  if (free && solid_.freeSizing == FreeSizing::Scaled) {
+    // The fixed primitive stretched over the dragged box by its frame.
+    m = MVTOOL().ScaleMatrixFromSize(AngleRotation(m), FreeScale(size, settings));
+    keptScale = {Length(m.v1), Length(m.v2), Length(m.v3)};
+    shapeSize = solid_.freeSize;
+  } else if (!free) {
+    if (PresetOn(settings)) m = Product(m, AxisYRotation(Cfg_GetFloat(settings, solid_.presetAngleId, 0.0)));
+    if (sequence != ClickSequence::PresetPickHeight) {
+      const CentreShape shape = MapCentreShape(size, state_.ClickState, settings);
+      shapeSize = shape.size;
+      state_.DraggedSize = shape.shown;
+      centre = state_.BasePoint + m.v2 * shape.lift;
+      centreStandsOnPlane = true;
+    }
+  }
+
+  Matrix4x3 frame = m;
+  if (state_.BelowPlaneFlag != 0 && solid_.belowBaseBuildsAbove) {
+    // --- disc and relief ---
+    // The same shape above the base: a measured centre below it is mirrored
+    // through the base along the normal (a centre standing on the plane is
+    // above it already); the frame stays as it is.
+    if (!centreStandsOnPlane) {
+      const Matrix4x3 rot = AngleRotation(free ? orientation : m);
+      Vector3 c = Local(rot, centre);
+      c.y = 2 * Local(rot, state_.BasePoint).y - c.y;
+      centre = ApplyToPoint(rot, c);
+    }
+    // --- end disc and relief ---
+  } else if (state_.BelowPlaneFlag != 0) {
+    const Matrix4x3 rot = AngleRotation(free ? orientation : m);
+    if (centreStandsOnPlane) {
+      // The centre mirrored to the other side of the base plane.
+      Vector3 c = Local(rot, centre);
+      const Vector3 b = Local(rot, state_.BasePoint);
+      c.y = 2 * b.y - c.y;
+      centre = ApplyToPoint(rot, c);
+    }
+    const Matrix4x3 q = Product(rot, FromHost(Math_DiagonalMatrix(ToHost(-keptScale))));
+    frame = MirroredFrame(q);
+  }
+  frame.off = centre;
+  state_.ShapeFrame = frame;
+  state_.ShapePosition = centre;
+  state_.ShapeSize = shapeSize;
+  return true;
+}
+
+Vector3 DragSolidBase::FreeScale(const Vector3& measured, const HSettings* settings) const {
+  Vector3 d = solid_.freeDivisors;
+  if (CentreOnBase(settings)) d.y /= 2;
+  const auto ratio = [](double value, double divisor) { return divisor == 0.0 ? 1.0 : value / divisor; };
+  // Footprint stages are flat; the height stage takes the height as well.
+  const bool longSequence = ChooseSequence(settings) == ClickSequence::LongFree;
+  const int32_t stage = state_.ClickState;
+  const bool footprint = longSequence ? stage == ClickFirstPointTaken || stage == ClickFootprintTaken
+                                      : stage == ClickFirstPointTaken;
+  const bool height = longSequence ? stage == ClickDepthTaken : stage == ClickFootprintTaken;
+  // A flat shape keeps its frame's normal at length 1: a zero axis would
+  // make the frame singular.
+  if (footprint) return {ratio(measured.x, d.x), solid_.flatOnPlane ? 1.0 : 0.0, ratio(measured.z, d.z)};
+  if (height) return {ratio(measured.x, d.x), ratio(measured.y, d.y), ratio(measured.z, d.z)};
+  return measured;
+}
+
+CentreShape DragSolidBase::MapCentreShape(const Vector3& s, int32_t stage, const HSettings* settings) const {
+  switch (solid_.centreMapping) {
+    case CentreMapping::Box:
+      return {s, s, s.y / 2};
+    case CentreMapping::RadiusHeight:
+      if (stage == ClickFirstPointTaken) return {{s.x / 2, 0.0, s.x / 2}, {s.x, 0.0, s.x}, 0.0};
+      if (stage == ClickFootprintTaken) return {{s.x / 2, s.y, s.x / 2}, s, s.y / 2};
+      return {s, s, 0.0};
+    case CentreMapping::Ball: {
+      // It touches the plane at the base from above (from below with the
+      // mirror); a half shape stands on its flat face there.
+      const double d = s.x;
+      double lift = Cfg_GetBool(settings, solid_.mirrorId, false) ? -d / 2 : d / 2;
+      if (CentreOnBase(settings)) lift = 0.0;
+      return {{d, d, d}, {d, d, d}, lift};
+    }
+  }
+  return {s, s, 0.0};
+}
+
+bool DragSolidBase::CentreOnBase(const HSettings*) const { return false; }
+
+double DragSolidBase::AngleSnapStep(const HSettings* settings) const {
+  const bool asked = solid_.angleSnapSettingId != 0 ? Cfg_GetBool(settings, solid_.angleSnapSettingId, false)
+                                                     : state_.AngleSnapRequested != 0;
+  return asked ? Cfg_GetFloat(settings, solid_.angleStepId, 0.0) : 0.0;
+}
+
+bool DragSolidBase::ComputeAnchorOffset(const HSettings* settings, double w, double d, Vector3& p) const {
+  // Grid index order, row by row; the centre (index 4) shifts nothing and
+  // is tested last.
+  struct Shift {
+    int32_t gridIndex;
+    double sx;  ///< times w/2 along plane x
+    double sz;  ///< times d/2 along plane z
+  };
+  static constexpr Shift kShifts[] = {
+      {0, +1, -1}, {1, 0, -1}, {2, -1, -1}, {3, +1, 0}, {5, -1, 0}, {6, +1, +1}, {7, 0, +1}, {8, -1, +1},
+  };
+  for (const Shift& shift : kShifts) {
+    if (!Cfg_GetBool(settings, solid_.anchorIds[static_cast<size_t>(shift.gridIndex)], false)) continue;
+    p.x += shift.sx * w / 2;
+    p.z += shift.sz * d / 2;
+    break;
+  }
+  return true;
+}
+
+// --- disc and relief ---
+bool DragSolidBase::HasRequiredText(const HSettings* settings) const {
+  if (solid_.requiredTextId == 0) return true;
+  hostapi::Text text;
+  if (settings != nullptr) Cfg_GetText(settings, solid_.requiredTextId, text.get());
+  return text.length() != 0;
+}
+
+bool DragSolidBase::FlatCentreTakesSecondRadius(const HSettings* settings) const {
+  return solid_.flatOnPlane && solid_.centreClicks == 3 && ChooseSequence(settings) == ClickSequence::Centre;
+}
+// --- end disc and relief ---

@@ -1,0 +1,389 @@
+// Combining a new object with a target polygon object, and the small
+// hierarchy and axis operations of the same kind.
+//
+// CombineWithTarget is all or nothing. Everything that can fail (the
+// editable copy of the new object, the join or the boolean evaluation, the
+// carried-over tags, the auto weld) is built on free-standing objects while
+// the scene is still untouched; only then is the result put in the
+// target's place, the target's children moved under it, and the target and
+// the new object taken out and freed. A failure frees what was built and
+// leaves the scene, the new object included, exactly as it was.
+//
+// The join command delivers its points in world coordinates; they are
+// brought into the target's frame so that the result can take the target's
+// matrix. The auto weld then splits the target's border edges where a
+// point of the new object lies strictly inside one, and welds the new
+// object's points onto coincident target points (exact comparisons: the
+// points come from snapped clicks, not from arithmetic).
+#include <cmath>
+#include <vector>
+
+#include "hostapi/calls.h"
+#include "hostapi/ids.h"
+#include "hostapi/values.h"
+#include "core/mvids.h"
+#include "core/mvtool.h"
+
+namespace {
+
+constexpr int32_t kElementPoints = 5600;
+constexpr int32_t kElementPolygons = 5604;
+constexpr int32_t Cmd_MakeEditable = 230;
+constexpr int32_t Cmd_Join = 246;
+constexpr int32_t CmdParam_JoinFlag = 2167;
+constexpr int32_t BooleanParam_Type = 1000;
+constexpr int32_t BooleanParam_1001 = 1001;
+constexpr int32_t BooleanParam_1002 = 1002;
+constexpr int32_t BooleanParam_1006 = 1006;
+constexpr int32_t kMdlBeginFlags = 0;
+constexpr int32_t kMdlApplyFlags = 1;
+constexpr int32_t kTagCarryA = 1;
+constexpr int32_t kTagCarryB = 1;
+constexpr double kBooleanScaleNudge = 0.001;
+
+/// A free-standing object the module made and still owns; freed on scope
+/// exit unless released.
+class OwnedNode {
+ public:
+  explicit OwnedNode(HNode* n = nullptr) : n_(n) {}
+  ~OwnedNode() { reset(); }
+  OwnedNode(const OwnedNode&) = delete;
+  OwnedNode& operator=(const OwnedNode&) = delete;
+  HNode* get() const { return n_; }
+  HNode* release() {
+    HNode* n = n_;
+    n_ = nullptr;
+    return n;
+  }
+  void reset(HNode* n = nullptr) {
+    if (n_ != nullptr) Node_FreeAndClear(&n_);
+    n_ = n;
+  }
+
+ private:
+  HNode* n_;
+};
+
+/// A modelling context, freed on scope exit.
+class MdlContext {
+ public:
+  MdlContext() : c_(Mdl_New()) {}
+  ~MdlContext() {
+    if (c_ != nullptr) Mdl_FreeAndClear(&c_);
+  }
+  MdlContext(const MdlContext&) = delete;
+  MdlContext& operator=(const MdlContext&) = delete;
+  HMdlContext* get() const { return c_; }
+  bool Begin(HNode* o) { return c_ != nullptr && Mdl_Begin(c_, o, kMdlBeginFlags); }
+
+ private:
+  HMdlContext* c_;
+};
+
+bool IsInside(HNode* node, HNode* ancestor) {
+  for (HNode* p = Node_Parent(node); p != nullptr; p = Node_Parent(p))
+    if (p == ancestor) return true;
+  return false;
+}
+
+/// Takes n out and puts it under parent as the last child, at the same
+/// world place.
+void MoveUnderKeepingPlace(HNode* n, HNode* parent) {
+  const HMat world = Obj_GetGlobalMatrix(n);
+  Node_Remove(n);
+  Node_InsertUnderLast(n, parent);
+  Obj_SetGlobalMatrix(n, &world);
+}
+
+/// Every point of o (a free polygon object) mapped by m.
+void TransformPoints(HNode* o, const Matrix4x3& m) {
+  const int32_t count = Obj_ElementCount(o, kElementPoints);
+  auto* points = static_cast<HVec3*>(Obj_ElementData(o, kElementPoints));
+  if (points == nullptr) return;
+  for (int32_t i = 0; i < count; ++i) points[i] = ToHost(ApplyToPoint(m, FromHost(points[i])));
+}
+
+std::vector<Vector3> ReadPoints(HNode* o) {
+  const int32_t count = Obj_ElementCount(o, kElementPoints);
+  const auto* points = static_cast<const HVec3*>(Obj_ElementDataRead(o, kElementPoints));
+  std::vector<Vector3> out;
+  if (points == nullptr) return out;
+  out.reserve(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) out.push_back(FromHost(points[i]));
+  return out;
+}
+
+double Length(const Vector3& v) { return std::sqrt(Dot(v, v)); }
+
+/// The selected indices of a selection below max, in order.
+std::vector<int32_t> SelectedIndices(HSelection* selection, int32_t max) {
+  std::vector<int32_t> out;
+  if (selection == nullptr) return out;
+  int32_t segment = 0;
+  int32_t first = 0;
+  int32_t last = 0;
+  while (NgonData_NextEdge(selection, &segment, max, &first, &last)) {
+    // The host moves segment on to the next run.
+    for (int32_t i = first; i <= last && i < max; ++i) out.push_back(i);
+  }
+  return out;
+}
+
+/// The auto weld on the joined result R, whose points below nT came from
+/// the target.
+bool AutoWeld(const MVTOOL& tool, HDoc* doc, HNode* r, int32_t nT) {
+  if (!tool.SelectBorderEdges(doc, r)) return false;
+  const int32_t nJ = Obj_ElementCount(r, kElementPoints);
+  const int32_t polyCount = Obj_ElementCount(r, kElementPolygons);
+  std::vector<Vector3> pts = ReadPoints(r);
+  HSelection* edges = Obj_Call840(r);
+  HSelection* points = Obj_NgonDataOf(r);
+  if (edges == nullptr || points == nullptr) return false;
+  const std::vector<int32_t> borderEdges = SelectedIndices(edges, polyCount * 4);
+  const std::vector<int32_t> borderPoints = SelectedIndices(points, nJ);
+
+  bool inserted = false;
+  {
+    MdlContext split;
+    MdlContext pairs;
+    if (!split.Begin(r) || !pairs.Begin(r)) return false;
+    for (int32_t e : borderEdges) {
+      int32_t i1 = 0;
+      int32_t i2 = 0;
+      if (!Mdl_EdgeIndexPair(pairs.get(), r, e, &i1, &i2)) continue;
+      if (i1 >= nT || i2 >= nT || i1 < 0 || i2 < 0) continue;
+      const Vector3 a = pts[static_cast<size_t>(i1)];
+      const Vector3 b = pts[static_cast<size_t>(i2)];
+      Vector3 dir;
+      NormalizedCopy(dir, b - a);
+      const Vector3 mid = (a + b) * 0.5;
+      const double edgeLength = Length(b - a);
+      if (edgeLength == 0.0) continue;
+      for (int32_t p : borderPoints) {
+        if (p < nT) continue;
+        const Vector3 q = pts[static_cast<size_t>(p)];
+        const Vector3 off = FromHost(Math_OffsetFromLine(ToHost(a), ToHost(dir), ToHost(q)));
+        if (Length(off) != 0.0 || !(Length(a - mid) > Length(q - mid))) continue;
+        if (Mdl_InsertEdgePoint(split.get(), r, i1, i2, Length(q - a) / edgeLength) == 0) return false;
+        inserted = true;
+      }
+    }
+    if (!Mdl_Apply(split.get(), r, kMdlApplyFlags, 0)) return false;
+  }
+
+  MdlContext weld;
+  if (!weld.Begin(r)) return false;
+  pts = ReadPoints(r);
+  for (int32_t i = 0; i < nT; ++i)
+    for (int32_t j = nT; j < nJ; ++j)
+      if (pts[static_cast<size_t>(j)] == pts[static_cast<size_t>(i)]) Mdl_Call496(weld.get(), r, j, i);
+  if (inserted) {
+    const int32_t nS = static_cast<int32_t>(pts.size());
+    for (int32_t k = nT; k < nJ; ++k)
+      for (int32_t j = nJ; j < nS; ++j)
+        if (pts[static_cast<size_t>(j)] == pts[static_cast<size_t>(k)]) Mdl_Call496(weld.get(), r, j, k);
+  }
+  if (!Mdl_Apply(weld.get(), r, kMdlApplyFlags, 0)) return false;
+  NgonData_Call56(Obj_Call840(r));
+  NgonData_Call56(Obj_NgonDataOf(r));
+  return true;
+}
+
+/// Joined mode: T and the new object's polygon form in one polygon object,
+/// in T's frame. Null on failure.
+HNode* BuildJoined(HNode* target, HNode* source, const Matrix4x3& targetWorld) {
+  HArray* array = Arr_New();
+  if (array == nullptr) return nullptr;
+  Arr_Append(array, target);
+  Arr_Append(array, source);
+  hostapi::Settings options;
+  Cfg_SetBool(options.get(), CmdParam_JoinFlag, true);
+  HNode* r = RunObjectCommand(Cmd_Join, nullptr, nullptr, options.get(), array);
+  Arr_Free(&array);
+  if (r == nullptr) return nullptr;
+  Matrix4x3 toTarget;
+  InvertMatrix(toTarget, targetWorld);
+  TransformPoints(r, toTarget);
+  const HMat m = ToHost(targetWorld);
+  Obj_SetGlobalMatrix(r, &m);
+  return r;
+}
+
+/// Boolean modes: a boolean object over copies of T and the new object,
+/// made editable. Null on failure.
+HNode* BuildBoolean(HNode* target, HNode* newObject, int32_t mode, const Matrix4x3& targetWorld,
+                    const Matrix4x3& newWorld) {
+  OwnedNode boolean(Obj_New(hostapi::HostObj_Boolean));
+  if (boolean.get() == nullptr) return nullptr;
+  HNode* targetCopy = RunObjectCommand(Cmd_MakeEditable, nullptr, target, nullptr, nullptr);
+  if (targetCopy == nullptr) return nullptr;
+  Node_InsertUnderLast(targetCopy, boolean.get());
+  HNode* newCopy = RunObjectCommand(Cmd_MakeEditable, nullptr, newObject, nullptr, nullptr);
+  if (newCopy == nullptr) return nullptr;
+  Node_InsertUnderLast(newCopy, boolean.get());
+
+  const HMat tw = ToHost(targetWorld);
+  const HMat nw = ToHost(newWorld);
+  Obj_SetGlobalMatrix(boolean.get(), &tw);
+  Obj_SetGlobalMatrix(targetCopy, &tw);
+  Obj_SetGlobalMatrix(newCopy, &nw);
+  // A hair larger, so that coplanar faces of the two do not coincide.
+  const HVec3 scale = Obj_GetScale(newCopy);
+  Obj_SetScale(newCopy, HVec3{scale.x + kBooleanScaleNudge, scale.y + kBooleanScaleNudge,
+                              scale.z + kBooleanScaleNudge});
+
+  HSettings* params = Node_GetSettings(boolean.get());
+  if (mode == CombineModeBoolType0) Cfg_SetInt(params, BooleanParam_Type, 0);
+  if (mode == CombineModeBoolType1) Cfg_SetInt(params, BooleanParam_Type, 1);
+  Cfg_SetBool(params, BooleanParam_1006, true);
+  Cfg_SetBool(params, BooleanParam_1001, true);
+  Cfg_SetBool(params, BooleanParam_1002, true);
+  return RunObjectCommand(Cmd_MakeEditable, nullptr, boolean.get(), nullptr, nullptr);
+}
+
+}  // namespace
+
+bool MVTOOL::CombineWithTarget(HDoc* doc, const HSettings* settings, HNode* newObject, HNode* target) const {
+  if (doc == nullptr || newObject == nullptr || target == nullptr || newObject == target) return false;
+  if (Node_GetType(target) != hostapi::HostObj_Polygon) return false;
+  const int32_t mode = Cfg_GetInt(settings, ToolCombineMode, CombineModeConnect);
+  const bool weld = mode == CombineModeConnect && Cfg_GetBool(settings, ToolAutoWeld, false);
+  const Matrix4x3 targetWorld = FromHost(Obj_GetGlobalMatrix(target));
+  const Matrix4x3 newWorld = FromHost(Obj_GetGlobalMatrix(newObject));
+  const int32_t nT = Obj_ElementCount(target, kElementPoints);
+
+  // --- Build everything that can fail, the scene untouched ---
+  OwnedNode result;
+  if (mode == CombineModeConnect) {
+    OwnedNode editable;
+    HNode* source = newObject;
+    if (Node_GetType(newObject) != hostapi::HostObj_Polygon) {
+      editable.reset(RunObjectCommand(Cmd_MakeEditable, nullptr, newObject, nullptr, nullptr));
+      if (editable.get() == nullptr) return false;
+      source = editable.get();
+    }
+    result.reset(BuildJoined(target, source, targetWorld));
+  } else {
+    result.reset(BuildBoolean(target, newObject, mode, targetWorld, newWorld));
+  }
+  if (result.get() == nullptr) return false;
+  HNode* r = result.get();
+
+  hostapi::Text name;
+  Node_GetName(target, name.get());
+  Node_SetName(r, name.get());
+  for (HNode* tag = Obj_FirstTag(target); tag != nullptr; tag = Node_Next(tag)) {
+    if (Tag_Call384(tag, kTagCarryA, kTagCarryB) == 0) continue;
+    HCopyMap* map = Link_NewCopyMap();
+    HNode* copy = Node_Clone(tag, 0, map);
+    if (map != nullptr) Link_FreeCopyMap(&map);
+    if (copy == nullptr) return false;
+    Node_InsertTag(r, copy);
+  }
+  if (weld && !AutoWeld(*this, doc, r, nT)) return false;
+  HNode* layer = Node_GetLayer(target, doc);
+
+  // --- Change the scene; nothing below can fail ---
+  // One undo step: undoing it brings back the scene just before the
+  // combine, the new object included, so that the new object's own step
+  // (recorded at its creation) still has an object to take away.
+  Doc_OpenUndoGroup(doc);
+  Doc_RecordUndo(doc, UndoKind_Change, target);
+  if (IsInside(target, newObject)) {
+    // Inserted as the new object's child: back to its level first, so that
+    // freeing the new object does not take the target along.
+    const HMat world = ToHost(targetWorld);
+    Node_Remove(target);
+    Node_InsertAfter(target, newObject);
+    Obj_SetGlobalMatrix(target, &world);
+  }
+  Doc_RecordUndo(doc, UndoKind_TakenOut, newObject);
+  Node_Remove(newObject);
+  HNode* spent = newObject;
+  Node_FreeAndClear(&spent);
+
+  result.release();
+  Node_InsertBefore(r, target);
+  const HMat world = ToHost(targetWorld);
+  Obj_SetGlobalMatrix(r, &world);
+  while (HNode* child = Node_FirstChild(target)) MoveUnderKeepingPlace(child, r);
+  Node_Remove(target);
+  HNode* old = target;
+  Node_FreeAndClear(&old);
+  Doc_RecordUndo(doc, UndoKind_NewElement, r);
+  Doc_CloseUndoGroup(doc);
+
+  if (layer != nullptr) Node_AssignLayer(r, layer);
+  Node_SetBit2(r);
+  Node_Message(r, NodeMsg_Update, nullptr);
+  return true;
+}
+
+bool MVTOOL::SelectBorderEdges(HDoc* doc, HNode* object) const {
+  Sys_Call192();
+  if (doc == nullptr || object == nullptr) return false;
+  const int32_t pointCount = Obj_ElementCount(object, kElementPoints);
+  const int32_t polyCount = Obj_ElementCount(object, kElementPolygons);
+  const auto* polys = static_cast<const HPolygon*>(Obj_ElementDataRead(object, kElementPolygons));
+  HSelection* edges = Obj_Call840(object);
+  HSelection* polygons = Obj_Call520(object);
+  HSelection* points = Obj_NgonDataOf(object);
+  if (edges == nullptr || polygons == nullptr || points == nullptr) return false;
+  if (polyCount > 0 && polys == nullptr) return false;
+
+  HNeighbor table{};
+  Nbr_Construct(&table);
+  if (table.impl == nullptr) return false;
+  MdlContext context;
+  if (!Nbr_Init(&table, pointCount, polys, polyCount, 0) || !context.Begin(object)) {
+    Nbr_Destroy(&table);
+    return false;
+  }
+  NgonData_Call56(edges);
+  NgonData_Call56(polygons);
+  NgonData_Call56(points);
+  for (int32_t i = 0; i < polyCount; ++i) {
+    const HPolygon& q = polys[i];
+    const int32_t corner[4] = {q.a, q.b, q.c, q.d};
+    const int32_t n = q.c == q.d ? 3 : 4;
+    for (int32_t k = 0; k < n; ++k) {
+      if (Nbr_PolygonAcrossEdge(&table, corner[k], corner[(k + 1) % n], i) != -1) continue;
+      NgonData_AddEdge(edges, 4 * i + (n == 3 && k == 2 ? 3 : k));
+    }
+  }
+  for (int32_t e : SelectedIndices(edges, polyCount * 4)) {
+    int32_t p1 = 0;
+    int32_t p2 = 0;
+    if (!Mdl_EdgeIndexPair(context.get(), object, e, &p1, &p2)) continue;
+    NgonData_AddEdge(points, p1);
+    NgonData_AddEdge(points, p2);
+  }
+  Nbr_Destroy(&table);
+  return true;
+}
+
+void MVTOOL::CollectHierarchy(HNode* first, HNode* stop, HArray* array) const {
+  for (HNode* o = first; o != nullptr && o != stop; o = Node_Next(o)) {
+    Arr_Append(array, o);
+    CollectHierarchy(Node_FirstChild(o), stop, array);
+  }
+}
+
+bool MVTOOL::AxisToBoundsCenter(HNode* object) const {
+  Matrix4x3 m = FromHost(Obj_GetGlobalMatrix(object));
+  const Vector3 centre = ApplyToPoint(m, FromHost(Obj_BoundsCenter(object)));
+  Matrix4x3 axes = m;
+  axes.off = Vector3{};
+  Matrix4x3 inverse;
+  InvertMatrix(inverse, axes);
+  const int32_t count = Obj_ElementCount(object, kElementPoints);
+  if (auto* points = static_cast<HVec3*>(Obj_ElementData(object, kElementPoints))) {
+    for (int32_t i = 0; i < count; ++i)
+      points[i] = ToHost(ApplyToPoint(inverse, ApplyToPoint(m, FromHost(points[i])) - centre));
+  }
+  m.off = centre;
+  const HMat global = ToHost(m);
+  Obj_SetGlobalMatrix(object, &global);
+  Node_Message(object, NodeMsg_Update, nullptr);
+  return true;
+}

@@ -1,0 +1,323 @@
+// Construction planes: command 2108 makes a named null at the centre of the
+// current selection, keeps it under the group null "Construction Objects"
+// on the layer of that name, and links it as the tool's work-plane object.
+//
+// Where the plane goes, by the document's edit mode:
+//
+//   mode            | position                         | direction (axis3 of the plane)
+//   ----------------+----------------------------------+-------------------------------------
+//   5 points        | mean of the selected points      | mean of their point normals
+//   6 edges         | mean of the edge midpoints       | mean of the edges' point normals
+//   7 polygons      | mean of the polygon centres      | mean of the polygon normals
+//   1, 11 objects   | mean of the objects' positions   | mean of the objects' Z axes
+//   anything else   | the world origin                 | none (the zero direction)
+//
+// In the component modes the means are taken per object and then over the
+// objects whose selection was not empty. In the object modes the plane
+// takes the objects' own orientation (their Z axes): the selected object's
+// frame, up to its bank, rather than a mean of rotation angles read as a
+// direction, which would turn an unrotated object's plane on its side.
+#include <cmath>
+#include <vector>
+
+#include "hostapi/calls.h"
+#include "hostapi/ids.h"
+#include "hostapi/values.h"
+#include "core/mvids.h"
+#include "core/mvgeometry.h"
+#include "core/mvtool.h"
+
+namespace {
+
+constexpr const char* kGroupName = "Construction Objects";
+constexpr const char* kGeneratedPrefix = "Construction_";
+
+// Document edit modes (document parameter 1019).
+constexpr int32_t EditModeObjects = 1;
+constexpr int32_t EditModePoints = 5;
+constexpr int32_t EditModeEdges = 6;
+constexpr int32_t EditModePolygons = 7;
+constexpr int32_t EditModeObjectsAlt = 11;
+
+// Element data kinds of a polygon object.
+constexpr int32_t ElementPoints = 5600;
+constexpr int32_t ElementPolygons = 5604;
+
+constexpr int32_t RotationOrderHPB = 6;
+constexpr int32_t NodeMessageUpdate = 5;
+constexpr int32_t MakeSelectedTopmost = 1;
+
+/// The document's undo group, closed on every way out.
+class UndoGroup {
+ public:
+  explicit UndoGroup(HDoc* doc) : doc_(doc) { Doc_OpenUndoGroup(doc_); }
+  ~UndoGroup() { Doc_CloseUndoGroup(doc_); }
+  UndoGroup(const UndoGroup&) = delete;
+  UndoGroup& operator=(const UndoGroup&) = delete;
+
+ private:
+  HDoc* doc_;
+};
+
+/// A polygon object's points and polygons as the module reads them.
+struct MeshView {
+  const Vector3* points = nullptr;
+  const HPolygon* polygons = nullptr;
+  int32_t pointCount = 0;
+  int32_t polygonCount = 0;
+
+  explicit MeshView(HNode* object) {
+    pointCount = Obj_ElementCount(object, ElementPoints);
+    polygonCount = Obj_ElementCount(object, ElementPolygons);
+    points = static_cast<const Vector3*>(Obj_ElementDataRead(object, ElementPoints));
+    polygons = static_cast<const HPolygon*>(Obj_ElementDataRead(object, ElementPolygons));
+    if (points == nullptr) pointCount = 0;
+    if (polygons == nullptr) polygonCount = 0;
+  }
+  bool ValidPoint(int32_t i) const { return i >= 0 && i < pointCount; }
+  /// All four corners index existing points (corrupt data is skipped, never read).
+  bool ValidPolygon(const HPolygon& p) const {
+    return ValidPoint(p.a) && ValidPoint(p.b) && ValidPoint(p.c) && ValidPoint(p.d);
+  }
+};
+
+/// A neighbour table built in place over a polygon object, destroyed on
+/// every way out.
+class NeighborTable {
+ public:
+  NeighborTable() { Nbr_Construct(&table_); }
+  ~NeighborTable() { Nbr_Destroy(&table_); }
+  NeighborTable(const NeighborTable&) = delete;
+  NeighborTable& operator=(const NeighborTable&) = delete;
+  /// False for a mesh whose polygons index points it does not have.
+  bool Init(int32_t pointCount, const HPolygon* polygons, int32_t polygonCount) {
+    return Nbr_Init(&table_, pointCount, polygons, polygonCount, 0);
+  }
+  HNeighbor* get() { return &table_; }
+
+ private:
+  HNeighbor table_{};
+};
+
+/// Calls f(index) for every selected index below max, run by run.
+template <class F>
+void ForEachSelected(HSelection* selection, int32_t max, F&& f) {
+  int32_t seg = 0, first = 0, last = 0;
+  while (NgonData_NextEdge(selection, &seg, max, &first, &last))
+    for (int32_t i = first; i <= last; ++i) f(i);
+}
+
+/// The number of children under a node.
+int32_t ChildCount(HNode* parent) {
+  int32_t n = 0;
+  for (HNode* c = Node_FirstChild(parent); c != nullptr; c = Node_Next(c)) ++n;
+  return n;
+}
+
+}  // namespace
+
+void MVTOOL::EdgePoints(const HPolygon* polygons, int32_t edge, int32_t& a, int32_t& b) const {
+  const int32_t side = edge % 4;
+  if (side < 0 || edge < 0 || polygons == nullptr) {
+    a = 0;
+    b = 0;
+    return;
+  }
+  const HPolygon& p = polygons[edge / 4];
+  switch (side) {
+    case 0: a = p.a; b = p.b; break;
+    case 1: a = p.b; b = p.c; break;
+    case 2: a = p.c; b = p.d; break;
+    default: a = p.d; b = p.a; break;
+  }
+}
+
+Vector3 MVTOOL::PolygonCenter(const Vector3* points, const HPolygon* polygons, int32_t index) const {
+  if (points == nullptr || polygons == nullptr) return {};
+  const HPolygon& p = polygons[index];
+  if (p.c == p.d) return (points[p.a] + points[p.b] + points[p.c]) * 0.3333333333333333;
+  return (points[p.a] + points[p.b] + points[p.c] + points[p.d]) * 0.25;
+}
+
+Vector3 MVTOOL::PolygonNormal(const Vector3* points, const HPolygon& polygon) const {
+  // A triangle: (b - a) x (c - a); a quadrangle: the cross product of its
+  // two diagonals, which also suits a slightly non-planar quad.
+  const Vector3& d = polygon.c == polygon.d ? points[polygon.a] : points[polygon.d];
+  Vector3 n;
+  return NormalizedCopy(n, Cross(points[polygon.b] - d, points[polygon.c] - points[polygon.a]));
+}
+
+Vector3 MVTOOL::PointNormal(int32_t point, HNode* object, HNeighbor* neighbours) const {
+  const int32_t* around = nullptr;
+  int32_t count = 0;
+  Nbr_PointPolygons(neighbours, point, &around, &count);
+  if (around == nullptr || count <= 0) return {0.0, 1.0, 0.0};
+  const MeshView mesh(object);
+  Vector3 sum;
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t j = around[k];
+    // The table was built on this mesh; a stale one is not trusted further.
+    if (j < 0 || j >= mesh.polygonCount || !mesh.ValidPolygon(mesh.polygons[j])) continue;
+    const HPolygon& p = mesh.polygons[j];
+    const Vector3* v = mesh.points;
+    sum = sum + (p.c == p.d ? Cross(v[p.b] - v[p.a], v[p.c] - v[p.a]) : Cross(v[p.c] - v[p.a], v[p.d] - v[p.b]));
+  }
+  Vector3 n;
+  return NormalizedCopy(n, sum);
+}
+
+bool MVTOOL::SelectionCenterNormal(HDoc* doc, HNode* object, Vector3& position, Vector3& direction) const {
+  if (doc == nullptr || object == nullptr) return false;
+  const int32_t mode = Doc_GetEditMode(doc);
+  if (mode != EditModePoints && mode != EditModeEdges && mode != EditModePolygons) return true;
+
+  HSelection* selection = mode == EditModePoints  ? Obj_NgonDataOf(object)
+                          : mode == EditModeEdges ? Obj_Call840(object)
+                                                  : Obj_Call520(object);
+  if (selection == nullptr) return false;
+  const int32_t count = NgonData_IsValid(selection);
+  if (count <= 0) return false;
+
+  const MeshView mesh(object);
+  if (mesh.points == nullptr) return false;
+  NeighborTable table;
+  if (!table.Init(mesh.pointCount, mesh.polygons, mesh.polygonCount)) return false;
+  const Matrix4x3 m = FromHost(Obj_GetGlobalMatrix(object));
+  Vector3 centre;
+  Vector3 normal;
+  switch (mode) {
+    case EditModePoints:
+      ForEachSelected(selection, mesh.pointCount, [&](int32_t i) {
+        centre = centre + mesh.points[i];
+        normal = normal + PointNormal(i, object, table.get());
+      });
+      break;
+    case EditModePolygons:
+      ForEachSelected(selection, mesh.polygonCount, [&](int32_t j) {
+        const HPolygon& p = mesh.polygons[j];
+        if (!mesh.ValidPolygon(p)) return;
+        normal = normal + PolygonNormal(mesh.points, p);
+        centre = centre + PolygonCenter(mesh.points, mesh.polygons, j);
+      });
+      break;
+    default:  // edges
+      ForEachSelected(selection, mesh.polygonCount * 4, [&](int32_t e) {
+        if (!mesh.ValidPolygon(mesh.polygons[e / 4])) return;
+        int32_t a = 0, b = 0;
+        EdgePoints(mesh.polygons, e, a, b);
+        centre = centre + (mesh.points[a] + mesh.points[b]) * 0.5;
+        normal = normal + (PointNormal(a, object, table.get()) + PointNormal(b, object, table.get())) * 0.5;
+      });
+      break;
+  }
+  const double inv = 1.0 / count;
+  position = ApplyToPoint(m, centre * inv);
+  direction = ApplyToDirection(m, normal * inv);
+  return true;
+}
+
+void MVTOOL::FindLayerByName(HNode* first, int32_t& found, HNode*& layer, hostapi::Text name) const {
+  for (HNode* l = first; l != nullptr; l = Node_Next(l)) {
+    hostapi::Text layerName;
+    Node_GetName(l, layerName.get());
+    if (Txt_Compare(layerName.get(), name.get()) == 0) {
+      layer = l;
+      found = 1;
+      return;
+    }
+    // A match down here does not end the walk of this list: a later match
+    // in this (outer) list replaces it.
+    FindLayerByName(Node_FirstChild(l), found, layer, name);
+  }
+}
+
+bool MVTOOL::CreateConstructionPlane(HDoc* doc, HSettings* settings, hostapi::Text name) const {
+  if (doc == nullptr || settings == nullptr) return false;
+  const UndoGroup undo(doc);
+  const HostArray objects;
+  if (objects.get() == nullptr) return false;
+
+  Vector3 position;
+  Vector3 direction;
+  const int32_t mode = Doc_GetEditMode(doc);
+  if (mode == EditModePoints || mode == EditModeEdges || mode == EditModePolygons) {
+    Doc_Call408(doc, objects.get(), MakeSelectedTopmost);
+    if (objects.count() == 0) return false;
+    int32_t measured = 0;
+    for (int32_t i = 0; i < objects.count(); ++i) {
+      Vector3 p, n;
+      if (!SelectionCenterNormal(doc, objects.at(i), p, n)) continue;
+      ++measured;
+      position = position + p;
+      direction = direction + n;
+    }
+    // No object with a selection: the plane stays at the origin.
+    if (measured > 0) {
+      position = position * (1.0 / measured);
+      direction = direction * (1.0 / measured);
+    }
+  } else if (mode == EditModeObjects || mode == EditModeObjectsAlt) {
+    Doc_MakeSelected(doc, objects.get(), MakeSelectedTopmost);
+    const int32_t n = objects.count();
+    if (n == 0) return false;
+    for (int32_t i = 0; i < n; ++i) {
+      Matrix4x3 m = FromHost(Obj_GetGlobalMatrix(objects.at(i)));
+      position = position + m.off;
+      Vector3 z;
+      direction = direction + NormalizedCopy(z, m.v3);
+    }
+    position = position * (1.0 / n);
+    direction = direction * (1.0 / n);
+  }
+  // Guard against a corrupt object matrix: nothing non-finite reaches the scene.
+  if (!mvgeo::Finite(position) || !mvgeo::Finite(direction)) return false;
+
+  const hostapi::Text groupName(kGroupName);
+  HNode* group = Doc_ObjectNamed(doc, groupName.get());
+  if (group == nullptr) {
+    group = Obj_New(hostapi::HostObj_Null);
+    if (group == nullptr) return false;
+    Doc_AddObject(doc, group, nullptr, nullptr, 0);
+    Node_SetName(group, groupName.get());
+    Doc_RecordUndo(doc, UndoKind_NewElement, group);
+  }
+
+  HNode* plane = Obj_New(hostapi::HostObj_Null);
+  if (plane == nullptr) return false;
+  HMat frame = Math_AnglesToMatrix(Math_DirToAngles(ToHost(direction)), RotationOrderHPB);
+  frame.off = ToHost(position);
+  Obj_SetGlobalMatrix(plane, &frame);
+  Node_InsertUnderLast(plane, group);
+  Cfg_SetLink(settings, ToolPlaneObject, plane);
+
+  if (name.length() > 0) {
+    Node_SetName(plane, name.get());
+  } else {
+    // Counts the new plane and then adds one: the first plane of a new
+    // group is "Construction_2" (kept as users know it).
+    hostapi::Text generated(kGeneratedPrefix);
+    const hostapi::Text number = CounterText(ChildCount(group) + 1);
+    Txt_Insert(generated.get(), generated.length(), number.get());
+    Node_SetName(plane, generated.get());
+  }
+  Doc_RecordUndo(doc, UndoKind_NewElement, plane);
+
+  HNode* head = Doc_LayerListHead(doc);
+  if (head == nullptr) return false;
+  int32_t found = 0;
+  HNode* layer = nullptr;
+  FindLayerByName(Node_ListFirst(head), found, layer, groupName);
+  if (found == 0 || layer == nullptr) {
+    layer = Layer_New();
+    if (layer == nullptr) return false;
+    Doc_RecordUndo(doc, UndoKind_NewElement, layer);
+    Node_SetName(layer, groupName.get());
+    Node_PlaceUnder(head, layer, nullptr, nullptr);
+    Node_Message(head, NodeMessageUpdate, nullptr);
+  }
+  Node_AssignLayer(plane, layer);
+  Node_Message(plane, NodeMessageUpdate, nullptr);
+  Node_AssignLayer(group, layer);
+  Sys_PostUpdate(UpdateEventFlags);
+  return true;
+}

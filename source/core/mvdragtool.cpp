@@ -1,0 +1,70 @@
+// The contract operations that every drag tool shares.
+#include "core/mvdragtool.h"
+
+#include "hostapi/calls.h"
+#include "core/mvids.h"
+#include "core/mvsettings.h"
+
+DragToolBase::DragToolBase(const DragToolTraits& traits)
+    : ToolContractBase(traits.identity),
+      settings_(SettingsTraitsFor(traits.identity.registration.pluginId)),
+      traits_(traits),
+      heightDialog_(traits),
+      planeNameDialog_(traits.identity.registration.pluginId) {}
+
+DragToolBase::~DragToolBase() {
+  if (state_.SnapEngine != nullptr) Snap_FreeAndClear(&state_.SnapEngine);
+  // The dialogs go with the members: the plane-name dialog first, then the
+  // height dialog.
+}
+
+bool DragToolBase::OnToolActivate(HDoc* doc, HSettings* settings) {
+  if (doc == nullptr) return false;
+  if (!MVTOOL().PullSnapSettings(doc, settings)) return false;
+  ResetToolState();
+  return true;
+}
+
+void DragToolBase::OnToolDeactivate(HDoc* doc, HSettings* settings) {
+  if (doc != nullptr) {
+    SetWorkPlaneObjectToWorld(doc);
+    if (settings != nullptr) {
+      for (int32_t link : traits_.linksClearedOnDeactivate) Cfg_SetLink(settings, link, nullptr);
+      if (!traits_.keepsPlaneModeOnDeactivate) Cfg_SetInt(settings, ToolPlaneMode, PlaneModeXZ);
+    }
+    state_.PlanePick.Clear();
+    ResumeWorkPlaneSnapping(doc, settings);
+    ResetToolState();
+    SwitchOffGridOverride(doc);
+  }
+  DescriptionToolData::OnToolDeactivate(doc, settings);
+}
+
+bool DragToolBase::OnToolKey(HDoc* doc, HSettings* settings, HView*, HWindow*, const HSettings* message) {
+  if (InputCode(message) == CancelKeyCode) {
+    ResumeWorkPlaneSnapping(doc, settings);
+    ResetToolState();
+  }
+  // The host handles every key as well.
+  return false;
+}
+
+void DragToolBase::ResetToolState() {
+  if (traits_.resetNotifiesHost) Sys_Call88(ResetNoticeCode);
+  // The height stage switches the host's work-plane snapping off
+  // (WorkPlaneSnapSuspended); every path that ends a sequence passes here,
+  // so it comes back here, before the flag is cleared. Paths that know the
+  // document and settings resume it with them first.
+  ResumeWorkPlaneSnapping();
+  state_.ClickState = ClickIdle;
+  state_.BelowPlaneFlag = 0;
+  state_.ShapeValid = 0;
+  state_.Dragged = 0;
+  state_.WorkPlaneSnapSuspended = 0;
+  state_.BasePoint = {};
+  state_.ExtentPoint = {};
+  state_.HeightPoint = {};
+  state_.EdgePoint = {};
+  state_.EdgeDirection = {};
+  if (traits_.hasHeightDialog && Dlg_IsShown(&heightDialog_)) Dlg_Hide(&heightDialog_);
+}

@@ -1,0 +1,163 @@
+// The height dialog of the drag tools: layout, initial values and the two
+// commands (a typed height, "Set").
+#include "core/mvheightdialog.h"
+
+#include <cmath>
+
+#include "hostapi/calls.h"
+#include "hostapi/values.h"
+#include "core/mvdragtool.h"
+#include "core/mvids.h"
+#include "core/mvsolid.h"
+
+using solidgeo::Local;
+
+namespace {
+
+// Layout of the one row: group, margins, button, field.
+constexpr int32_t kGroupLayoutFlags = 8;
+constexpr int32_t kGroupColumns = 0;
+constexpr int32_t kGroupRows = 1;
+constexpr int32_t kGroupFlags = 0;
+constexpr int32_t kMargin = 5;
+constexpr int32_t kButtonLayoutFlags = 24;
+constexpr int32_t kButtonWidth = 30;
+constexpr int32_t kButtonHeight = 15;
+constexpr int32_t kFieldLayoutFlags = 8;
+constexpr int32_t kFieldWidth = 100;
+constexpr int32_t kFieldHeight = 15;
+
+// The field's range: any real height.
+constexpr double kFieldMin = -1e18;
+constexpr double kFieldMax = 1e18;
+constexpr double kFieldStep = 1.0;
+
+constexpr int32_t kDialogOffsetX = 100;
+constexpr int32_t kDefaultSize = 0;
+constexpr int32_t kNoSubId = 0;
+
+/// value / divisor; a zero divisor scales by 1.
+double Ratio(double value, double divisor) { return divisor == 0.0 ? 1.0 : value / divisor; }
+
+}  // namespace
+
+void SolidHeightDialog::Bind(ToolInteractionState& state, HeightDialogOwner& tool, const HeightDialogRule& rule) {
+  state_ = &state;
+  tool_ = &tool;
+  rule_ = rule;
+  footprint_ = state.DraggedSize;
+  // Until a height is typed, "Set" creates in the plane as it stands.
+  frame_ = rule.policy == HeightDialogPolicy::YOnly ? state.ToolPlane : solidgeo::AngleRotation(state.ToolPlane);
+}
+
+bool SolidHeightDialog::Open(double mouseX, double mouseY) {
+  return Dlg_Show(this, DialogKind_NonModal, owner_.identity.registration.pluginId,
+                  static_cast<int32_t>(mouseX) + kDialogOffsetX, static_cast<int32_t>(mouseY), kDefaultSize,
+                  kDefaultSize, kNoSubId);
+}
+
+void SolidHeightDialog::ShowHeight(double height) {
+  Dlg_FillFloat(this, HeightValueField, height, kFieldMin, kFieldMax, kFieldStep, RealFormat);
+}
+
+bool SolidHeightDialog::BuildDialogLayout() { return LayoutHeightDialog(); }
+bool SolidHeightDialog::InitDialogValues() { return InitHeightDialog(); }
+bool SolidHeightDialog::OnDialogCommand(int32_t id, const HSettings*) { return ApplyHeightCommand(id); }
+bool SolidHeightDialog::AskClose() { return false; }
+void SolidHeightDialog::OnDestroyWindow() {}
+bool SolidHeightDialog::IsOwnerToolAvailable() { return true; }
+
+bool SolidHeightDialog::LayoutHeightDialog() { return LayoutHeightRow(this); }
+
+// --- free polygon ---
+bool LayoutHeightRow(GeDialog* dialog) {
+  const hostapi::Text noTitle;
+  Dlg_OpenGroup(dialog, HeightDialogGroup, kGroupLayoutFlags, kGroupColumns, kGroupRows, noTitle.get(), kGroupFlags,
+                kDefaultSize, kDefaultSize);
+  Dlg_GroupMargins(dialog, kMargin, kMargin, kMargin, kMargin);
+  const hostapi::Text caption("Set");
+  Dlg_PutButton(dialog, HeightSetButton, kButtonLayoutFlags, kButtonWidth, kButtonHeight, caption.get());
+  Dlg_PutNumberField(dialog, HeightValueField, kFieldLayoutFlags, kFieldWidth, kFieldHeight);
+  Dlg_CloseGroup(dialog);
+  return true;
+}
+
+void FillHeightField(GeDialog* dialog, double height) {
+  Dlg_FillFloat(dialog, HeightValueField, height, kFieldMin, kFieldMax, kFieldStep, RealFormat);
+}
+
+bool OpenHeightPopup(GeDialog* dialog, int32_t pluginId, double mouseX, double mouseY) {
+  return Dlg_Show(dialog, DialogKind_NonModal, pluginId, static_cast<int32_t>(mouseX) + kDialogOffsetX,
+                  static_cast<int32_t>(mouseY), kDefaultSize, kDefaultSize, kNoSubId);
+}
+// --- end free polygon ---
+
+bool SolidHeightDialog::InitHeightDialog() {
+  ShowHeight(0.0);
+  return IsOwnerToolAvailable();
+}
+
+bool SolidHeightDialog::ApplyHeightCommand(int32_t gadgetId) {
+  // Not bound: the dialog was never opened by its tool; nothing to change.
+  if (state_ == nullptr || tool_ == nullptr) return true;
+  if (gadgetId == HeightValueField) {
+    double h = 0.0;
+    if (Dlg_ReadFloat(this, HeightValueField, &h)) ApplyTypedHeight(h);
+  } else if (gadgetId == HeightSetButton) {
+    CreateNow();
+  }
+  state_->HeightDialogChanged = 1;
+  return true;
+}
+
+void SolidHeightDialog::ApplyTypedHeight(double h) {
+  // A negative height counts as its size; a value that is not a number
+  // changes nothing.
+  h = std::fabs(h);
+  if (!std::isfinite(h)) return;
+  ToolInteractionState& s = *state_;
+  // The plane's rotation only: a four-click edge turn is not part of it.
+  const Matrix4x3 r = solidgeo::AngleRotation(s.ToolPlane);
+  const double base = Local(r, s.BasePoint).y;
+  const Vector3 top = Local(r, s.HeightPoint);
+  s.HeightPoint = ApplyToPoint(r, {top.x, base + h, top.z});
+  const Vector3 centre = Local(r, s.ShapePosition);
+  s.ShapePosition = ApplyToPoint(r, {centre.x, base + rule_.centreFraction * h, centre.z});
+
+  bool scale = rule_.policy == HeightDialogPolicy::Scale;
+  if (rule_.policy == HeightDialogPolicy::ScaleOrClamp) {
+    HDoc* doc = Sys_GetCurrentDocument();
+    const HSettings* settings = doc ? Doc_GetToolSettings(doc, owner_.identity.registration.pluginId) : nullptr;
+    scale = Cfg_GetInt(settings, ToolDragMode, DragModeFree) == DragModeFree;
+  }
+  if (scale) {
+    // The fixed primitive stretched to the footprint and the typed height;
+    // the scaled frame stays the dialog's, the work plane keeps its own.
+    const Vector3 d = rule_.divisors;
+    frame_ = MVTOOL().ScaleMatrixFromSize(r, {Ratio(footprint_.x, d.x), Ratio(h, d.y), Ratio(footprint_.z, d.z)});
+    s.ShapeSize = rule_.size;
+  } else {
+    s.ShapeSize.y = h;
+    // A radius never exceeds half the typed height.
+    if (rule_.policy == HeightDialogPolicy::ScaleOrClamp && s.ShapeSize.x > h / 2) s.ShapeSize.x = h / 2;
+    frame_ = rule_.policy == HeightDialogPolicy::YOnly ? s.ToolPlane : r;
+  }
+  tool_->ConstrainTypedSize(s.ShapeSize);
+  Sys_PostUpdate(UpdateEventFlags);
+}
+
+void SolidHeightDialog::CreateNow() {
+  // The value shown in the field counts, typed or not.
+  double h = 0.0;
+  if (Dlg_ReadFloat(this, HeightValueField, &h)) ApplyTypedHeight(h);
+  ToolInteractionState& s = *state_;
+  HDoc* doc = Sys_GetCurrentDocument();
+  HSettings* settings = doc ? Doc_GetToolSettings(doc, owner_.identity.registration.pluginId) : nullptr;
+  // Copies: creation must not see the tool's fields change under it.
+  const Matrix4x3 frame = frame_;
+  const Vector3 size = s.ShapeSize;
+  const Vector3 position = s.ShapePosition;
+  tool_->CreateFromHeightDialog(doc, settings, frame, size, position);
+  tool_->EndHeightStageFromDialog(doc, settings);
+  Dlg_Hide(this);
+}

@@ -1,0 +1,133 @@
+// The height dialog of the drag tools: a small non-modal popup with a number
+// field and a "Set" button that types the height of the shape being dragged.
+//
+// The per-tool variants (SetHeightDialogCube, SetHeightDialogCone, ...) are
+// one class here: the layout and the initial values are the same in all of
+// them, and what a typed height does is the owning tool's HeightDialogPolicy.
+// "Set" makes no temporary tool object: the only things such an object would
+// contribute are a creation that never combines and a reset of an object
+// whose dialog is closed, so the dialog asks its owner to create directly.
+//
+// The dialog is built and destroyed with its tool. The tool's hover binds it
+// to the tool's interaction state when it opens it at the height stage;
+// nothing reads the binding before.
+#pragma once
+
+#include <cstdint>
+
+#include "hostapi/plugin.h"
+#include "core/mvtool.h"
+
+struct DragToolTraits;
+struct ToolInteractionState;
+
+/// What a typed height does to the shape.
+///
+///  policy          | free drag (2007 = 2009)            | any other drag mode            | "Set" frame
+///  ----------------+------------------------------------+--------------------------------+------------------
+///  YOnly           | ShapeSize.y := h                   | the same                       | the tool plane
+///  Scale           | frame := plane rotation scaled by  | the same                       | the scaled frame
+///                  | (w, h, d) / divisors; ShapeSize := |                                |
+///                  | the rule's fixed size              |                                |
+///  ScaleOrClamp    | as Scale                           | ShapeSize.y := h, ShapeSize.x  | scaled frame, or
+///                  |                                    | := min(x, h / 2)               | the plane rotation
+///  HeightOwnFrame  | ShapeSize.y := h                   | the same                       | the plane rotation
+///
+/// w and d are the footprint the dialog copied when it opened. In every
+/// policy HeightPoint moves to h above the base along the plane normal and
+/// ShapePosition to centreFraction * h above it. The frame a typed height
+/// makes is the dialog's own: the tool's work plane is never changed.
+enum class HeightDialogPolicy : int32_t {
+  YOnly,           ///< cube
+  Scale,           ///< sphere, torus, platonic
+  ScaleOrClamp,    ///< cone, cylinder, tube, capsule, oil tank
+  HeightOwnFrame,  ///< pyramid
+};
+
+/// A tool's height-dialog rule: the policy and its numbers.
+struct HeightDialogRule {
+  HeightDialogPolicy policy = HeightDialogPolicy::YOnly;
+  /// Footprint and height divided by these give the scale (Scale policies).
+  Vector3 divisors{1.0, 1.0, 1.0};
+  /// The fixed primitive size that the scaled frame stretches.
+  Vector3 size{};
+  /// Where the shape's centre lies between the base (0) and the typed top (1).
+  double centreFraction = 0.5;
+};
+
+/// What the dialog needs from the tool that owns it.
+class HeightDialogOwner {
+ public:
+  virtual ~HeightDialogOwner() = default;
+  /// Creates the shape as the last click of the sequence would, but never
+  /// combining (the dialog's creation always gets the height tag). Does not
+  /// reset the tool.
+  virtual bool CreateFromHeightDialog(HDoc* doc, HSettings* settings, const Matrix4x3& frame,
+                                      const Vector3& size, const Vector3& position) = 0;
+  /// Ends the height stage after "Set": the host's work-plane snapping comes
+  /// back when the stage suspended it, and ClickState returns to idle.
+  virtual void EndHeightStageFromDialog(HDoc* doc, HSettings* settings) = 0;
+  /// The tool's own limit on a size the dialog typed (the tube keeps its
+  /// inner radius within the outer one). Default: none.
+  virtual void ConstrainTypedSize(Vector3& size) const { (void)size; }
+};
+
+// --- free polygon ---
+/// The row every height dialog shows: the "Set" button left of the number
+/// field, in one group with a margin of 5.
+bool LayoutHeightRow(GeDialog* dialog);
+/// The number field showing a height (any real, step 1, real format).
+void FillHeightField(GeDialog* dialog, double height);
+/// Opens a height popup as a non-modal dialog 100 pixels right of the mouse.
+bool OpenHeightPopup(GeDialog* dialog, int32_t pluginId, double mouseX, double mouseY);
+// --- end free polygon ---
+
+class SolidHeightDialog : public GeDialog {
+ public:
+  explicit SolidHeightDialog(const DragToolTraits& owner) : owner_(owner) {}
+
+  /// The tool whose height this dialog types.
+  const DragToolTraits& Owner() const { return owner_; }
+
+  /// Points the dialog at the owning tool's state (the references of the
+  /// per-tool classes: ShapeSize, ShapePosition, ToolPlane, BasePoint,
+  /// HeightPoint, ClickState, HeightDialogChanged).
+  /// Takes a copy of the tool's DraggedSize as the footprint of the scaled
+  /// policies.
+  void Bind(ToolInteractionState& state, HeightDialogOwner& tool, const HeightDialogRule& rule);
+  /// Opens the popup non-modally 100 pixels right of the cursor.
+  bool Open(double mouseX, double mouseY);
+  /// Puts a height into the number field.
+  void ShowHeight(double height);
+
+  // --- GeDialog slots -----------------------------------------------------
+  bool BuildDialogLayout() override;                                // slot 1
+  bool InitDialogValues() override;                                 // slot 2
+  bool OnDialogCommand(int32_t id, const HSettings* msg) override;  // slot 4
+  bool AskClose() override;                                         // slot 5
+  void OnDestroyWindow() override;                                  // slot 7
+  /// Slot 9 of the module's dialogs: the owning tool is there.
+  virtual bool IsOwnerToolAvailable();
+
+  /// One row: the "Set" button left of the number field.
+  bool LayoutHeightDialog();
+  /// The field at 0 with the real range of every height dialog.
+  bool InitHeightDialog();
+  /// A typed height (2092) or "Set" (2093); every command marks the shape
+  /// as changed by the dialog.
+  bool ApplyHeightCommand(int32_t gadgetId);
+
+ private:
+  /// A typed height h (its absolute value) applied to the bound shape.
+  void ApplyTypedHeight(double h);
+  void CreateNow();
+
+  const DragToolTraits& owner_;
+  ToolInteractionState* state_ = nullptr;
+  HeightDialogOwner* tool_ = nullptr;
+  HeightDialogRule rule_;
+  /// DraggedSize when the dialog opened.
+  Vector3 footprint_;
+  /// The frame "Set" creates in: the last typed height's, else the plane's.
+  Matrix4x3 frame_;
+};

@@ -1,0 +1,578 @@
+// The hover and the draw of the solid drag tools: between clicks the hover
+// snaps the cursor, moves the point of the current stage and rebuilds the
+// shape; the draw paints the snap feedback, the rubber bands and handles,
+// the preview primitive, the live sizes and the edge-angle label.
+//
+// Index
+//   1. Small drawing helpers
+//   2. OnToolHover and its stages
+//   3. OnToolDraw, the stage drawing and the common tail
+//   4. Previews
+//
+// Hover dispatch (hold: qualifier 4 holds the preview, see ReadQualifiers):
+//
+//  sequence          | hold | ClickState | hover
+//  ------------------+------+------------+----------------------------------
+//  ShortFree         | off  | 0 / 1 / 2  | snap only / footprint / height
+//  LongFree          | off  | 0 / 1 / 2 / 3 | snap only / first edge / depth / height (long form)
+//  Centre            | off  | 0 / 1 / 2  | snap only / radius / height
+//  Preset            | any  | 0          | snap only
+//  PresetPickHeight  | off  | 0 / 2      | snap only / picked height
+//  anything else     |      |            | nothing but the redraw
+#include <cmath>
+#include <numbers>
+
+#include "hostapi/calls.h"
+#include "hostapi/values.h"
+#include "core/mvsolid.h"
+
+using namespace solidgeo;
+
+// ===== 1. Small drawing helpers =============================================
+
+namespace {
+
+constexpr Vector3 kGreen{0.0, 1.0, 0.0};
+constexpr Vector3 kRed{1.0, 0.0, 0.0};
+constexpr Vector3 kCyan{0.0, 1.0, 1.0};
+constexpr Vector3 kBlue{0.0, 0.0, 1.0};
+constexpr Vector3 kYellow{1.0, 1.0, 0.0};
+/// The see-through preview is tinted light cyan, the solid one green.
+constexpr Vector3 kSeeThroughTint{0.5, 1.0, 1.0};
+constexpr int32_t kPenFlags = 0;
+constexpr int32_t kLineFlags = 0;
+constexpr int32_t kHandleFlags = 0;
+/// Drawing parameter 2 while a polygon preview draws, and otherwise.
+constexpr int32_t kLineModePreview = 0;
+constexpr int32_t kLineModeNormal = 2;
+constexpr int32_t kDrawParamLineWidth = 1000;
+constexpr int32_t kDrawParamLineMode = 2;
+/// Line width of the drag box.
+constexpr double kDragBoxLineWidth = 0.5;
+constexpr int32_t kDrawFlagsNeedTool = 2;
+constexpr int32_t kDrawAnswerDone = 3;
+constexpr double kPreviewDetail = 1.0;
+constexpr int32_t kMeshBuildFlags = 0;
+/// The angle label stands this many pixels above the snapped point.
+constexpr double kAngleLabelRaise = 40.0;
+
+void SetPen(HView* view, const Vector3& rgb) { View_SetPen(view, ToHost(rgb), kPenFlags); }
+
+void Handle(HView* view, const Vector3& p, const Vector3& rgb) {
+  SetPen(view, rgb);
+  View_DrawHandle(view, ToHost(p), HandleKind_Point, kHandleFlags);
+}
+
+void Line(HView* view, const Vector3& a, const Vector3& b, const Vector3& rgb) {
+  SetPen(view, rgb);
+  View_DrawLine(view, ToHost(a), ToHost(b), kLineFlags);
+}
+
+/// A real as the live size fields and the angle label show it: free
+/// digits, no exponent, fill character 0.
+hostapi::Text NumberText(double value) {
+  constexpr int32_t kFreeDigits = -1;
+  constexpr int32_t kNoFill = 0;
+  hostapi::Text text;
+  Txt_FromFloat(value, kFreeDigits, kFreeDigits, false, kNoFill, text.get());
+  return text;
+}
+
+void Append(hostapi::Text& text, const hostapi::Text& more) { Txt_Insert(text.get(), text.length(), more.get()); }
+
+}  // namespace
+
+// ===== 2. OnToolHover =======================================================
+
+bool DragSolidBase::OnToolHover(HDoc* doc, HSettings* settings, HView* view, double x, double y,
+                                HSettings* info) {
+  if (info != nullptr && Cfg_GetId(info) == hostapi::CursorInfoSkipId) return true;
+  if (info != nullptr) {
+    hostapi::Text status;
+    Res_Text(StrToolStatus, status.get());
+    Cfg_SetText(info, hostapi::CursorInfoTextKey, status.get());
+  }
+  const bool hold = ReadQualifiers(settings, x, y);
+  if (!EnsureSnapEngine(doc, view)) return false;
+  if (Dlg_IsShown(&heightDialog_)) heightDialog_.ShowHeight(state_.DraggedSize.y);
+  if (state_.ClickState == ClickIdle) {
+    state_.ToolPlane = MVTOOL().ApplyWorkPlane(doc, view, settings, state_.PlanePick.PlanePicked, state_.SnapPlane,
+                                               state_.LastSnapMode);
+  }
+
+  const ClickSequence sequence = ChooseSequence(settings);
+  const int32_t stage = state_.ClickState;
+  // Holding qualifier 4 freezes a ClickModeFirst preset preview; a
+  // ModeFirst preset keeps snapping.
+  const bool modeFirst = solid_.family == SolidCycleFamily::ModeFirst;
+  const bool snapOnly = stage == ClickIdle && (!hold || (modeFirst && sequence == ClickSequence::Preset)) &&
+                        sequence != ClickSequence::FreeNoClickMode;
+  if (snapOnly) {
+    const Vector3 p = HoverSnap(doc, settings, view, x, y, ConstraintWorkPlane, state_.PlanePick.PlanePickActive);
+    if (IsFinite(p)) state_.SnappedPoint = p;
+  } else if (!hold) {
+    const MVTOOL core;
+    const Matrix4x3 r = Rotation(state_.ToolPlane);
+    switch (sequence) {
+      case ClickSequence::ShortFree:
+      case ClickSequence::Centre:
+        if (stage == ClickFirstPointTaken) {
+          // The ClickModeFirst tools snap the angle of the radius too.
+          const Vector3 e =
+              HoverSnapFromBase(doc, settings, view, x, y, sequence == ClickSequence::ShortFree || !modeFirst);
+          if (!IsFinite(e)) break;
+          state_.SnappedPoint = e;
+          // The extent stays at the height of the base.
+          const Vector3 le = Local(r, e);
+          const Vector3 lb = Local(r, state_.BasePoint);
+          state_.ExtentPoint = ApplyToPoint(r, {le.x, lb.y, le.z});
+          const Vector3 d = Local(r, state_.ExtentPoint) - lb;
+          if (sequence == ClickSequence::ShortFree) {
+            BuildShapeFrame(Abs({d.x, 0.0, d.z}), Midpoint(state_.BasePoint, state_.ExtentPoint), settings);
+          } else {
+            const double radius = std::sqrt(d.x * d.x + d.z * d.z);
+            BuildShapeFrame({2 * radius, 0.0, 2 * radius}, state_.BasePoint, settings);
+          }
+          state_.ShapeValid = 1;
+        } else if (stage == ClickFootprintTaken &&
+                   // A flat tool's stage 2 is the disc's inner radius only.
+                   (!solid_.flatOnPlane || FlatCentreTakesSecondRadius(settings))) {
+          const bool measured = sequence == ClickSequence::Centre
+                                    ? HoverCentreSecondStage(doc, settings, view, x, y, info)
+                                    : HoverHeightStage(doc, settings, view, x, y, info, HeightForm::ShortSequence);
+          if (!measured) return false;
+        }
+        break;
+      case ClickSequence::LongFree:
+        if (stage == ClickFirstPointTaken) {
+          const Vector3 e = HoverSnapFromBase(doc, settings, view, x, y);
+          if (!IsFinite(e)) break;
+          // The first edge lies in the plane of the base (the full plane,
+          // offset included); no shape yet.
+          const Vector3 le = Local(state_.ToolPlane, e);
+          const Vector3 lb = Local(state_.ToolPlane, state_.BasePoint);
+          state_.EdgePoint = ApplyToPoint(state_.ToolPlane, {le.x, lb.y, le.z});
+          state_.SnappedPoint = state_.EdgePoint;
+        } else if (stage == ClickFootprintTaken) {
+          const Vector3 e =
+              HoverSnap(doc, settings, view, x, y, ConstraintThroughPoint, state_.PlanePick.PlanePickActive);
+          if (!IsFinite(e)) break;
+          state_.ExtentPoint = state_.SnappedPoint = e;
+          Vector3 size;
+          Vector3 centre;
+          // Qualifier 2 squares the rectangle on the first edge (free drag
+          // only: a centre drag never measures a rectangle).
+          if (state_.AngleSnapRequested != 0 && DragMode(settings) == DragModeFree) {
+            state_.EdgePoint = state_.SavedEdgePoint;
+            core.MeasureRectangle(size, state_.ExtentPoint, state_.BasePoint, state_.SavedEdgePoint,
+                                  state_.ToolPlane, centre);
+          } else {
+            core.MeasureAlongLine(size, state_.ExtentPoint, state_.BasePoint, state_.EdgePoint, state_.ToolPlane,
+                                  centre, state_.EdgeDirection);
+          }
+          BuildShapeFrame(Abs(size), centre, settings);
+          state_.ShapeValid = 1;
+        } else if (stage == ClickDepthTaken) {
+          if (!HoverHeightStage(doc, settings, view, x, y, info, HeightForm::LongSequence)) return false;
+        }
+        break;
+      case ClickSequence::PresetPickHeight:
+        if (stage == ClickFootprintTaken &&
+            !HoverHeightStage(doc, settings, view, x, y, info, HeightForm::PickedHeight)) {
+          return false;
+        }
+        break;
+      case ClickSequence::Line:
+        if (stage == ClickFirstPointTaken) {
+          const Vector3 e = HoverSnapFromBase(doc, settings, view, x, y);
+          if (!IsFinite(e)) break;
+          state_.ExtentPoint = state_.SnappedPoint = e;
+        }
+        break;
+      case ClickSequence::Preset:
+      case ClickSequence::FreeNoClickMode:
+        break;
+    }
+  }
+  Sys_RedrawViews(ToolRedrawFlags, 0);
+  return true;
+}
+
+bool DragSolidBase::ReadQualifiers(const HSettings* settings, double x, double y) {
+  hostapi::Settings channel;
+  Sys_SampleInputChannel(hostapi::KeyboardDevice, hostapi::InputQualifierKey, channel.get());
+  const int32_t q = Cfg_GetInt(channel.get(), hostapi::InputQualifierKey, 0);
+  state_.CombineRequested = 0;
+  state_.AngleSnapRequested = 0;
+  bool hold = false;
+  // By equality: several keys together request nothing.
+  switch (q) {
+    case QualifierCombine:
+      // --- disc and relief ---
+      state_.CombineRequested = solid_.combines ? 1 : 0;
+      // --- end disc and relief ---
+      break;
+    case QualifierAngleSnap:
+      state_.AngleSnapRequested = 1;
+      break;
+    case QualifierHeightDialog: {
+      hold = DragMode(settings) == DragModeCenter && Cfg_GetBool(settings, ToolPresetSize, false);
+      // A tool without the typed-height popup only holds the preset.
+      if (!traits_.hasHeightDialog || !IsAtHeightStage(settings)) break;
+      if (!Dlg_IsShown(&heightDialog_)) {
+        heightDialog_.Bind(state_, *this, DialogRule(settings));
+        heightDialog_.Open(x, y);
+      }
+      hold = true;
+      break;
+    }
+    default:
+      break;
+  }
+  return hold;
+}
+
+Vector3 DragSolidBase::HoverSnapFromBase(HDoc* doc, const HSettings* settings, HView* view, double x, double y,
+                                         bool snapAngle) {
+  Vector3 e = HoverSnap(doc, settings, view, x, y, ConstraintThroughPoint, 0);
+  if (!IsFinite(e) || !snapAngle) return e;
+  if (const double step = AngleSnapStep(settings); step != 0.0) {
+    e = MVTOOL().SnapAngle(e, state_.BasePoint, step, state_.ToolPlane);
+  }
+  return e;
+}
+
+Vector3 DragSolidBase::HoverSnap(HDoc* doc, const HSettings* settings, HView* view, double x, double y,
+                                 int32_t constraint, int32_t pickFlag) {
+  return MVTOOL().SnapCursorPoint(doc, settings, view, state_.SnapEngine, x, y, state_.ToolPlane,
+                                  state_.LastSnapMode, constraint, state_.BasePoint, state_.ExtentPoint,
+                                  state_.FootprintNormal, pickFlag, state_.SnapPlane, state_.SnappedMouseX,
+                                  state_.SnappedMouseY);
+}
+
+bool DragSolidBase::HoverHeightStage(HDoc* doc, HSettings* settings, HView* view, double x, double y,
+                                     HSettings* info, HeightForm form) {
+  if (info != nullptr) Cfg_SetInt(info, hostapi::CursorInfoCursorKey, CursorInfo_CrossCursor);
+  if (doc == nullptr) {
+    ResetToolState();
+    return false;
+  }
+  const MVTOOL core;
+  Vector3 size;
+  Vector3 centre;
+  Vector3 height = state_.HeightPoint;
+  int32_t below = state_.BelowPlaneFlag;
+  if (!core.BaseRectangleFromDrag(doc, settings, view, state_.SnapEngine, x, y, size, centre, state_.BasePoint,
+                                  state_.ExtentPoint, height, state_.ToolPlane, state_.LastSnapMode,
+                                  state_.ClickState, state_.FootprintNormal, below, state_.SnapPlane,
+                                  state_.SnappedMouseX, state_.SnappedMouseY)) {
+    ResetToolState();
+    return false;
+  }
+  // A cursor that did not project leaves the shape as it was.
+  if (!IsFinite(height) || !IsFinite(size) || !IsFinite(centre)) return true;
+  state_.HeightPoint = height;
+  state_.BelowPlaneFlag = below;
+  state_.SnappedPoint = state_.HeightPoint;
+  if (form == HeightForm::LongSequence) {
+    size.x = PlanarDistance(state_.ToolPlane, state_.EdgePoint, state_.ExtentPoint);
+    size.z = PlanarDistance(state_.ToolPlane, state_.BasePoint, state_.EdgePoint);
+  }
+  if (Cfg_GetBool(settings, ToolSnapWorkplane, false) &&
+      (Cfg_GetBool(settings, ToolSnapGridLine, false) || Cfg_GetBool(settings, ToolSnapGridPoint, false))) {
+    core.QuantizeHeight(settings, state_.BasePoint, state_.HeightPoint, centre, size, state_.ToolPlane);
+  }
+  if (form == HeightForm::PickedHeight) return BuildPickedHeight(size, centre, settings);
+  if (CentreOnBase(settings)) {
+    // The middle of a half shape's flat face: at the height of the base.
+    const Matrix4x3 r = Rotation(state_.ToolPlane);
+    const Vector3 c = Local(r, centre);
+    centre = ApplyToPoint(r, {c.x, Local(r, state_.BasePoint).y, c.z});
+  }
+  BuildShapeFrame(size, centre, settings);
+  return true;
+}
+
+// --- figure and instance ---
+bool DragSolidBase::HoverCentreSecondStage(HDoc* doc, HSettings* settings, HView* view, double x, double y,
+                                           HSettings* info) {
+  return HoverHeightStage(doc, settings, view, x, y, info, HeightForm::ShortSequence);
+}
+// --- end figure and instance ---
+
+bool DragSolidBase::BuildPickedHeight(Vector3 size, const Vector3& centre, const HSettings* settings) {
+  const PresetShape preset = Preset(settings);
+  size = {preset.pickStart.x, size.y, preset.pickStart.z};
+  // The measured centre shifted by the anchor, then turned about the base
+  // by the preset angle.
+  const Matrix4x3 r = Rotation(state_.ToolPlane);
+  Vector3 c = Local(r, centre);
+  const Vector3 b = Local(r, state_.BasePoint);
+  if (!ComputeAnchorOffset(settings, preset.footprintW, preset.footprintD, c)) {
+    ResetToolState();
+    return false;
+  }
+  // --- special solids ---
+  if (size.y < preset.pickMinHeight) {
+    // Raised to its minimum the shape still stands on the base (hangs from
+    // it when dragged below the plane): its centre at half the height used.
+    size.y = preset.pickMinHeight;
+    c.y = b.y + (c.y < b.y ? -size.y : size.y) / 2;
+  }
+  // --- end special solids ---
+  c = b + ApplyToDirection(AxisYRotation(Cfg_GetFloat(settings, solid_.presetAngleId, 0.0)), c - b);
+  BuildShapeFrame(size, ApplyToPoint(r, c), settings);
+  return true;
+}
+
+HeightDialogRule DragSolidBase::DialogRule(const HSettings* settings) const {
+  HeightDialogRule rule = solid_.dialog;
+  if (CentreOnBase(settings)) {
+    rule.divisors.y /= 2;
+    rule.centreFraction = 0.0;
+  }
+  return rule;
+}
+
+// ===== 3. OnToolDraw ========================================================
+
+int32_t DragSolidBase::OnToolDraw(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void*,
+                                  int32_t flags) {
+  if ((flags & kDrawFlagsNeedTool) == 0 || view == nullptr) return 0;
+  if (doc != nullptr) {
+    MVTOOL().DrawSnapFeedback(doc, view, ctx, settings, state_.ToolPlane, state_.SnappedPoint,
+                              state_.PlanePick.PlanePicked, state_.LastSnapMode, state_.PlanePick.PlanePickActive,
+                              state_.SnapPlane, state_.SnappedMouseX, state_.SnappedMouseY);
+  }
+  UseHelperTransform(view, ctx);
+  SetViewDrawReal(view, kDrawParamLineWidth, solid_.drawLineWidth);
+  SetViewDrawInt(view, kDrawParamLineMode, kLineModeNormal);
+  View_Call24(view, 0);
+
+  // A typed height becomes the shown size at the next draw.
+  if (state_.HeightDialogChanged != 0) {
+    state_.HeightDialogChanged = 0;
+    state_.DraggedSize = state_.ShapeSize;
+  }
+  if (settings != nullptr && solid_.writesLiveSize) {
+    Cfg_SetText(settings, ToolLiveSizeX, NumberText(state_.DraggedSize.x).get());
+    Cfg_SetText(settings, ToolLiveSizeY, NumberText(state_.DraggedSize.y).get());
+    Cfg_SetText(settings, ToolLiveSizeZ, NumberText(state_.DraggedSize.z).get());
+  }
+
+  bool refused = false;
+  DrawStage(doc, view, settings, ctx, ChooseSequence(settings), refused);
+  if (refused) return 0;
+  DrawCommonTail(view, settings);
+  return kDrawAnswerDone;
+}
+
+void DragSolidBase::DrawStage(HDoc* doc, HView* view, const HSettings* settings, HDrawCtx* ctx,
+                              ClickSequence sequence, bool& refused) {
+  UseHelperTransform(view, ctx);
+  const ToolInteractionState& s = state_;
+  // v: the top of the height band above the extent point.
+  const Vector3 le = Local(s.ToolPlane, s.ExtentPoint);
+  const Vector3 v = ApplyToPoint(s.ToolPlane, {le.x, Local(s.ToolPlane, s.HeightPoint).y, le.z});
+  const auto preview = [&] {
+    if (s.ClickState != ClickIdle) {
+      DrawShapePreview(doc, view, settings, ctx, s.ShapeFrame, s.ShapePosition, s.ShapeSize);
+    }
+  };
+  const auto previewIfValid = [&] {
+    if (s.ShapeValid != 0) preview();
+  };
+  const auto heightBand = [&] {
+    Line(view, s.BasePoint, s.ExtentPoint, kRed);
+    Line(view, s.ExtentPoint, v, kRed);
+    Handle(view, s.BasePoint, kGreen);
+    Handle(view, s.ExtentPoint, kGreen);
+    Handle(view, v, kGreen);
+    preview();
+  };
+
+  switch (sequence) {
+    case ClickSequence::ShortFree:
+      if (s.ClickState == ClickFirstPointTaken) {
+        Handle(view, s.BasePoint, kGreen);
+        Handle(view, s.ExtentPoint, kGreen);
+        Line(view, s.BasePoint, s.ExtentPoint, kRed);
+        previewIfValid();
+      } else if (s.ClickState == ClickFootprintTaken) {
+        heightBand();
+      }
+      break;
+    case ClickSequence::LongFree:
+      if (s.ClickState == ClickFirstPointTaken) {
+        Handle(view, s.BasePoint, kGreen);
+        Handle(view, s.EdgePoint, kGreen);
+        const Vector3 from = s.Dragged != 0 ? Midpoint(s.DragBoxStart, s.DragBoxEnd) : s.EdgePoint;
+        Line(view, from, s.BasePoint, kRed);
+      } else if (s.ClickState == ClickFootprintTaken) {
+        Handle(view, s.BasePoint, kGreen);
+        Handle(view, s.EdgePoint, kGreen);
+        Handle(view, s.ExtentPoint, kGreen);
+        Line(view, s.BasePoint, s.EdgePoint, kRed);
+        Line(view, s.ExtentPoint, s.EdgePoint, kRed);
+        previewIfValid();
+      } else if (s.ClickState == ClickDepthTaken) {
+        Line(view, s.BasePoint, s.EdgePoint, kRed);
+        Line(view, s.ExtentPoint, s.EdgePoint, kRed);
+        Line(view, s.ExtentPoint, v, kRed);
+        Handle(view, s.BasePoint, kGreen);
+        Handle(view, s.EdgePoint, kGreen);
+        Handle(view, s.ExtentPoint, kGreen);
+        Handle(view, v, kGreen);
+        preview();
+      }
+      break;
+    case ClickSequence::Centre:
+      if (s.ClickState == ClickFirstPointTaken) {
+        Handle(view, s.BasePoint, kGreen);
+        // The radius band locks to the dominant axis on screen only; the
+        // stored extent stays where the hover put it, so the created shape
+        // matches the preview built from it.
+        const Vector3 e = solid_.centreRadiusLocksExtent
+                              ? MVTOOL().LockToDominantAxis(s.BasePoint, s.ExtentPoint, s.ToolPlane)
+                              : s.ExtentPoint;
+        Handle(view, e, kGreen);
+        Line(view, s.BasePoint, e, kRed);
+        previewIfValid();
+      } else if (s.ClickState == ClickFootprintTaken) {
+        heightBand();
+      }
+      break;
+    case ClickSequence::PresetPickHeight:
+      if (s.ClickState == ClickIdle) {
+        refused = !DrawPresetPreview(doc, view, settings, ctx, true);
+      } else if (s.ClickState == ClickFootprintTaken && solid_.pickHeightDrawsBaseBand) {
+        heightBand();
+      } else if (s.ClickState == ClickFootprintTaken) {
+        Line(view, s.ExtentPoint, v, kRed);
+        Handle(view, s.ExtentPoint, kGreen);
+        Handle(view, v, kGreen);
+        preview();
+      }
+      break;
+    case ClickSequence::Preset:
+      // --- disc and relief ---
+      // Without its required text the tool shows no preset and ends the
+      // sequence.
+      if (!HasRequiredText(settings)) {
+        ResetToolState();
+        refused = true;
+        break;
+      }
+      // --- end disc and relief ---
+      refused = !DrawPresetPreview(doc, view, settings, ctx, false);
+      break;
+    case ClickSequence::Line:
+      if (s.ClickState == ClickFirstPointTaken) {
+        Handle(view, s.BasePoint, kGreen);
+        Handle(view, s.ExtentPoint, kGreen);
+        Line(view, s.BasePoint, s.ExtentPoint, kRed);
+      }
+      break;
+    case ClickSequence::FreeNoClickMode:
+      break;
+  }
+}
+
+void DragSolidBase::DrawCommonTail(HView* view, const HSettings* settings) {
+  const ToolInteractionState& s = state_;
+  const PlanePickFields& pick = s.PlanePick;
+  if (pick.PlanePickState == 1) {
+    Handle(view, pick.PlanePoints[0], kCyan);
+    Line(view, pick.PlanePoints[0], s.SnappedPoint, kBlue);
+  } else if (pick.PlanePickState == 2) {
+    Handle(view, pick.PlanePoints[0], kCyan);
+    Handle(view, pick.PlanePoints[1], kCyan);
+    Line(view, pick.PlanePoints[0], pick.PlanePoints[1], kBlue);
+    Line(view, pick.PlanePoints[0], s.SnappedPoint, kBlue);
+  }
+  if (s.Dragged != 0) {
+    Handle(view, s.DragBoxStart, kYellow);
+    Handle(view, s.DragBoxEnd, kYellow);
+    SetViewDrawReal(view, kDrawParamLineWidth, kDragBoxLineWidth);
+    Line(view, s.DragBoxStart, s.DragBoxEnd, kYellow);
+    Handle(view, Midpoint(s.DragBoxStart, s.DragBoxEnd), kGreen);
+  }
+  // The heading label: with qualifier 2 in a free drag, or while the row's
+  // angle-snap setting is on.
+  const bool labelled = solid_.angleSnapSettingId != 0
+                            ? Cfg_GetBool(settings, solid_.angleSnapSettingId, false)
+                            : s.AngleSnapRequested != 0 && DragMode(settings) == DragModeFree;
+  if (s.ClickState == ClickFirstPointTaken && labelled) {
+    const Vector3 e = ChooseSequence(settings) == ClickSequence::LongFree ? s.EdgePoint : s.ExtentPoint;
+    const MVTOOL core;
+    const double angle = core.PlaneHeading(s.BasePoint, e, s.ToolPlane);
+    hostapi::Text label("R=");
+    Append(label, NumberText(angle * 180.0 / std::numbers::pi));
+    Append(label, hostapi::Text("  "));
+    core.DrawViewportLabel(label, s.SnappedPoint, kAngleLabelRaise, view);
+  }
+}
+
+// ===== 4. Previews ==========================================================
+
+bool DragSolidBase::DrawPresetPreview(HDoc* doc, HView* view, const HSettings* settings, HDrawCtx* ctx,
+                                      bool pickedHeightBase) {
+  const PresetShape preset = Preset(settings);
+  const Vector3 size = pickedHeightBase ? preset.pickStart : preset.size;
+  const double lift = pickedHeightBase ? 0.0 : preset.lift;
+  Matrix4x3 m = PresetMatrix(settings, !pickedHeightBase && !solid_.presetPreviewMirrorsNormalOnly);
+  // The flat tools' preview turns only the normal over; the anchor shift
+  // stays that of the unmirrored frame.
+  if (solid_.presetPreviewMirrorsNormalOnly && Cfg_GetBool(settings, solid_.mirrorId, false)) m.v2 = -m.v2;
+  // The plain preset previews where the release will place it: the middle
+  // of the drag box while a press-drag runs.
+  Vector3 p = state_.SnappedPoint;
+  if (!pickedHeightBase && state_.Dragged != 0 && solid_.presetPreviewAtBoxMiddle) {
+    p = Midpoint(state_.DragBoxStart, state_.DragBoxEnd);
+  }
+  p = Local(m, p);
+  hostapi::Settings params;
+  WritePrimitiveParams(params.get(), settings, size, PreviewParams());
+  HNode* mesh = Obj_BuildPrimitiveMesh(doc, PreviewType(), params.get(), kPreviewDetail, kMeshBuildFlags, nullptr);
+  if (mesh == nullptr || !ComputeAnchorOffset(settings, preset.footprintW, preset.footprintD, p)) {
+    if (mesh != nullptr) Node_FreeAndClear(&mesh);
+    ResetToolState();
+    return false;
+  }
+  p.y += lift;
+  m.off = ApplyToPoint(m, p);
+  SetViewDrawInt(view, kDrawParamLineMode, kLineModePreview);
+  const HMat frame = ToHost(m);
+  Obj_SetGlobalMatrix(mesh, &frame);
+  const bool seeThrough = Cfg_GetBool(settings, ToolPreviewSeeThrough, false);
+  const bool drawn = View_DrawPolygonObject(view, ctx, mesh,
+                                            seeThrough ? solid_.presetSeeThroughFlags : solid_.previewSolidFlags, 0,
+                                            nullptr, ToHost(kGreen));
+  Node_FreeAndClear(&mesh);
+  SetViewDrawInt(view, kDrawParamLineMode, kLineModeNormal);
+  return drawn;
+}
+
+bool DragSolidBase::DrawShapePreview(HDoc* doc, HView* view, const HSettings* settings, HDrawCtx* ctx,
+                                     Matrix4x3 frame, const Vector3& position, const Vector3& size) {
+  if (view == nullptr) return false;
+  // The live sizes of the next draw show what this preview draws.
+  if (solid_.previewSetsShownSize) state_.DraggedSize = size;
+  hostapi::Settings params;
+  WritePrimitiveParams(params.get(), settings, size, PreviewParams());
+  HNode* mesh = Obj_BuildPrimitiveMesh(doc, PreviewType(), params.get(), kPreviewDetail, kMeshBuildFlags, nullptr);
+  if (mesh == nullptr) {
+    ResetToolState();
+    return false;
+  }
+  frame.off = position;
+  SetViewDrawInt(view, kDrawParamLineMode, kLineModePreview);
+  const HMat host = ToHost(frame);
+  Obj_SetGlobalMatrix(mesh, &host);
+  const bool seeThrough = Cfg_GetBool(settings, ToolPreviewSeeThrough, false);
+  const bool drawn =
+      View_DrawPolygonObject(view, ctx, mesh, seeThrough ? solid_.previewSeeThroughFlags : solid_.previewSolidFlags,
+                             0, nullptr, ToHost(seeThrough ? kSeeThroughTint : kGreen));
+  Node_FreeAndClear(&mesh);
+  return drawn;
+}

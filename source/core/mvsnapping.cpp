@@ -1,0 +1,433 @@
+// Cursor snapping: the cursor in an editor view as one 3D point, from the
+// host's snapping when its hit is usable and from the work plane or a
+// constraint plane otherwise.
+//
+// Index
+//   1. Constants and host seams
+//   2. ResetSnapResult
+//   3. SnapCursorPoint (decision table)
+//   4. Visibility of vertex and edge hits
+//   5. Surface alignment
+//   6. The fallback planes: CursorOnWorkPlane, IntersectWorkPlane
+//   7. PointNearCursor
+#include "hostapi/calls.h"
+#include "hostapi/values.h"
+#include "core/mvgeometry.h"
+#include "core/mvhostids.h"
+#include "core/mvids.h"
+#include "core/mvtool.h"
+
+using namespace mvgeo;
+
+namespace {
+
+// ===== 1. Constants and host seams ==========================================
+
+/// Depth of the point under the cursor that snapping queries and that the
+/// last fallback answers.
+constexpr double kCursorDepth = 500.0;
+/// Depths of the cursor ray through the view for the plane intersection.
+constexpr double kRayNear = 0.0;
+constexpr double kRayFar = 10000.0;
+/// Length of the ray handed to the ray collider: beyond any scene.
+constexpr double kColliderReach = 2e7;
+/// Below this length of (n.x, n.z) a face normal counts as vertical.
+constexpr double kVerticalNormal = 1e-5;
+constexpr int32_t kRotationOrderHPB = 6;
+constexpr int32_t kNoFlags = 0;
+
+bool IsPolygonSnapMode(int32_t mode) {
+  return mode == hostapi::SnapMode_Polygon || mode == hostids::SnapMode_Polygon2;
+}
+
+Vector3 ViewPoint(HView* view, double x, double y, double depth) {
+  return FromHost(View_ScreenToWorld(view, HVec3{x, y, depth}));
+}
+
+/// The object whose elements a visibility check tests: polygon objects and
+/// splines themselves, anything else through the cache the host generated
+/// for it, or itself when it has none.
+HNode* TestedObject(HNode* target) {
+  const int32_t type = Node_GetType(target);
+  if (type == hostapi::HostObj_Polygon || type == hostapi::HostObj_Spline) return target;
+  HNode* cache = Obj_GetCache(target);
+  return cache ? cache : target;
+}
+
+bool HasPolygons(HNode* target) { return Obj_ElementCount(target, hostids::HostTag_Polygons) >= 1; }
+
+/// The frame whose axis2 is the direction n: the host's frame for the
+/// direction (axis3 along n) turned a quarter about its X axis. For a unit n
+/// its axes are X = (n.z, 0, -n.x) / |(n.x, n.z)| (or (1,0,0) for a vertical
+/// n), Y = n, Z = X x Y; offset 0.
+Matrix4x3 FrameAlong(const Vector3& n) {
+  Matrix4x3 frame = FromHost(Math_AnglesToMatrix(Math_DirToAngles(ToHost(n)), kRotationOrderHPB));
+  frame = Turned(frame, TurnXMinus());
+  frame.off = Vector3{};
+  return frame;
+}
+
+/// The point w pressed onto the plane through o with normal d; w itself for
+/// a zero normal.
+Vector3 ProjectOntoPlane(const Vector3& w, const Vector3& o, const Vector3& d) {
+  const double dd = Dot(d, d);
+  if (dd == 0.0) return w;
+  const Vector3 p = w - d * (Dot(w - o, d) / dd);
+  return Finite(p) ? p : w;
+}
+
+/// Switches host snap modes on for one query and back off on every way out.
+class TemporarySnapModes {
+ public:
+  explicit TemporarySnapModes(HDoc* doc) : doc_(doc) {}
+  ~TemporarySnapModes() {
+    for (int i = count_ - 1; i >= 0; --i) Snap_SwitchMode(false, doc_, switched_[i]);
+  }
+  TemporarySnapModes(const TemporarySnapModes&) = delete;
+  TemporarySnapModes& operator=(const TemporarySnapModes&) = delete;
+
+  void ensureOn(int32_t mode) {
+    if (Snap_ModeIsOn(doc_, mode) || count_ >= kMax) return;
+    Snap_SwitchMode(true, doc_, mode);
+    switched_[count_++] = mode;
+  }
+
+ private:
+  static constexpr int kMax = 2;
+  HDoc* doc_;
+  int32_t switched_[kMax] = {};
+  int count_ = 0;
+};
+
+/// A host snap engine for one query, freed on every way out.
+class ScopedSnapEngine {
+ public:
+  ScopedSnapEngine() : engine_(Snap_New()) {}
+  ~ScopedSnapEngine() { Snap_FreeAndClear(&engine_); }
+  ScopedSnapEngine(const ScopedSnapEngine&) = delete;
+  ScopedSnapEngine& operator=(const ScopedSnapEngine&) = delete;
+  HSnapEngine* get() const { return engine_; }
+
+ private:
+  HSnapEngine* engine_;
+};
+
+/// One host snap query into a module SnapHit. False: nothing snapped.
+bool SnapPoint(HSnapEngine* engine, const Vector3& p, SnapHit& hit) {
+  if (engine == nullptr) return false;
+  HSnapHit h{};
+  h.matrix = ToHost(hit.matrix);
+  h.target = hit.target;
+  h.component = hit.component;
+  h.mode = hit.mode;
+  h.alternative = ToHost(hit.alternative);
+  h.displacement = ToHost(hit.displacement);
+  if (!Snap_SnapPoint(engine, ToHost(p), &h, kNoFlags)) return false;
+  hit.matrix = FromHost(h.matrix);
+  hit.target = h.target;
+  hit.component = h.component;
+  hit.mode = h.mode;
+  hit.alternative = FromHost(h.alternative);
+  hit.displacement = FromHost(h.displacement);
+  return true;
+}
+
+int32_t ReadViewInt(HView* view, int32_t paramId) {
+  hostapi::Variant value;
+  const hostapi::DescId id(paramId);
+  Node_ReadParam(view, id.get(), value.get());
+  return Var_GetInt(value.get());
+}
+
+enum class HitElement { Point, Edge };
+
+}  // namespace
+
+// ===== 2. ResetSnapResult ===================================================
+
+SnapHit& MVTOOL::ResetSnapResult(SnapHit& hit) const {
+  hit = SnapHit{};
+  return hit;
+}
+
+// ===== 3. SnapCursorPoint ===================================================
+//
+// Which hit is used (tested in this order once the host snap answered):
+//
+//   view parameter 1003 reads 6                       accepted
+//   ToolSnapVisibleOnly off                           accepted
+//   hit mode neither vertex nor edge                  accepted
+//   vertex hit with a target, VerifyPointHit true     accepted
+//   edge hit with a target, VerifyEdgeHit true        accepted
+//   anything else                                     rejected: mode 0
+//
+// An accepted hit gives the point (the hit's offset in a perspective current
+// view, its alternative position otherwise) and its mode. A polygon hit
+// (440000125, 440000126) with a target while the plane pick runs or in
+// PlaneModeSurface, under constraint 0 only, aligns snapPlane to the face
+// and moves it to the point; a target without polygons drops the hit
+// (mode 0). With mode 0 the cursor lands on the plane of the constraint
+// (CursorOnWorkPlane). mouseX, mouseY always follow the cursor.
+
+Vector3 MVTOOL::SnapCursorPoint(HDoc* doc, const HSettings* settings, HView* view, HSnapEngine* engine, double x,
+                                double y, Matrix4x3 plane, int32_t& mode, int32_t constraint, Vector3 C, Vector3 B,
+                                Vector3 A, int32_t planePickActive, Matrix4x3& snapPlane, double& mouseX,
+                                double& mouseY) const {
+  if (doc == nullptr) return Vector3{};
+  mode = 0;
+  mouseX = x;
+  mouseY = y;
+  // Without a view there is no cursor ray: nothing can be measured.
+  if (view == nullptr) return Vector3{};
+
+  Vector3 P = ViewPoint(view, x, y, kCursorDepth);
+  SnapHit hit;
+  ResetSnapResult(hit);
+  const int32_t viewSnapType = ReadViewInt(view, hostapi::ViewParam_SnapType);
+
+  if (SnapPoint(engine, P, hit)) {
+    const Vector3 candidate =
+        ProjectionOf(Doc_CurrentView(doc)) != hostids::Projection_Perspective ? hit.alternative : hit.matrix.off;
+    const bool visibleOnly = settings != nullptr && Cfg_GetBool(settings, ToolSnapVisibleOnly, false);
+    bool accepted = false;
+    if (viewSnapType == hostids::ViewSnapType_TakeHitsUnchecked || !visibleOnly) {
+      accepted = true;
+    } else if (hit.mode != hostapi::SnapMode_Vertex && hit.mode != hostapi::SnapMode_Edge) {
+      accepted = true;
+    } else if (hit.mode == hostapi::SnapMode_Vertex) {
+      accepted = hit.target != nullptr && VerifyPointHit(view, settings, hit.target, x, y);
+    } else {
+      accepted = hit.target != nullptr && VerifyEdgeHit(view, settings, hit.target, x, y);
+    }
+
+    if (accepted) {
+      mode = hit.mode;
+      P = candidate;
+      const bool followSurface = planePickActive != 0 || (settings != nullptr && Cfg_GetInt(settings, ToolPlaneMode,
+                                                                                         PlaneModeXZ) == PlaneModeSurface);
+      if (followSurface && IsPolygonSnapMode(hit.mode) && hit.target != nullptr &&
+          constraint == ConstraintWorkPlane) {
+        if (AlignPlaneToSnap(view, hit.target, hit, mode, x, y, snapPlane)) snapPlane.off = P;
+      }
+    }
+  }
+
+  if (mode == 0) P = CursorOnWorkPlane(doc, view, x, y, plane, constraint, C, B, A);
+  return P;
+}
+
+// ===== 4. Visibility of vertex and edge hits ================================
+
+namespace {
+
+/// Whether an element of target lies visibly within the snap radius of the
+/// cursor, by the host's view pick buffer.
+bool VerifyHit(HView* view, const HSettings* settings, HNode* target, double x, double y, HitElement element) {
+  if (view == nullptr || target == nullptr) return false;
+  HNode* object = TestedObject(target);
+
+  HPickBuffer* buffer = ViewBuf_New();
+  if (buffer == nullptr) return false;
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  View_PixelFrame(view, &left, &top, &right, &bottom);
+  if (!ViewBuf_Render(buffer, right - left + 1, bottom - top + 1, view, object, hostids::ViewBufRender_Flags,
+                      hostids::ViewBufRender_Mode, hostids::ViewBufRender_Extra)) {
+    ViewBuf_FreeAndClear(&buffer);
+    return false;
+  }
+  const int32_t radius = settings ? Cfg_GetInt(settings, ToolSnapRadius, 0) : 0;
+  ViewBuf_SetMode(buffer, radius);
+
+  const int32_t xi = TruncToPixel(x);
+  const int32_t yi = TruncToPixel(y);
+  // The query may move its copies to the element's pixel.
+  int32_t qx = xi;
+  int32_t qy = yi;
+  const void* found = element == HitElement::Point ? ViewBuf_Call304(buffer, object, &qx, &qy, radius, 0, 0, 0)
+                                                   : ViewBuf_Call320(buffer, object, &qx, &qy, radius, 0, 0, 0);
+  ViewBuf_SetLine(buffer, xi, yi,
+                  element == HitElement::Point ? hostids::ViewBufLine_Point : hostids::ViewBufLine_Edge);
+  ViewBuf_FreeAndClear(&buffer);
+  return found != nullptr;
+}
+
+}  // namespace
+
+bool MVTOOL::VerifyPointHit(HView* view, const HSettings* settings, HNode* target, double x, double y) const {
+  return VerifyHit(view, settings, target, x, y, HitElement::Point);
+}
+
+bool MVTOOL::VerifyEdgeHit(HView* view, const HSettings* settings, HNode* target, double x, double y) const {
+  return VerifyHit(view, settings, target, x, y, HitElement::Edge);
+}
+
+// ===== 5. Surface alignment =================================================
+
+bool MVTOOL::AlignPlaneToSnap(HView* view, HNode* target, SnapHit /*hit*/, int32_t& mode, double x, double y,
+                              Matrix4x3& plane) const {
+  if (target == nullptr) return false;
+  if (!HasPolygons(target)) {
+    mode = 0;
+    return true;
+  }
+  HRayCollider* collider = Ray_New();
+  if (collider == nullptr || view == nullptr) {
+    Ray_Free(&collider);
+    mode = 0;
+    return false;
+  }
+
+  // The cursor ray in the target's own space.
+  const Vector3 nearPoint = ViewPoint(view, x, y, kRayNear);
+  const Vector3 farPoint = ViewPoint(view, x, y, kColliderReach);
+  const Matrix4x3 global = FromHost(Obj_GetGlobalMatrix(target));
+  Matrix4x3 inv;
+  InvertMatrix(inv, global);
+  const Vector3 start = ApplyToPoint(inv, nearPoint);
+  Vector3 dir = ApplyToDirection(inv, farPoint - nearPoint);
+  NormalizeVector(dir);
+
+  if (Ray_Init(collider, target, hostids::RayInit_Flags) &&
+      Ray_Shoot(collider, ToHost(start), ToHost(dir), kColliderReach, kNoFlags)) {
+    HRayHit result{};
+    if (Ray_NearestHit(collider, &result)) {
+      Vector3 n = ApplyToDirection(global, FromHost(result.normal));
+      NormalizeVector(n);
+      plane = FrameAlong(n);
+      mode = hostapi::SnapMode_Polygon;
+    }
+  }
+  Ray_Free(&collider);
+  return true;
+}
+
+// ===== 6. The fallback planes ===============================================
+//
+// CursorOnWorkPlane picks the plane, IntersectWorkPlane meets the cursor ray
+// with it:
+//
+//   constraint   plane through   normal D                          ray pointing up (R.y > 0)
+//   0            plane offset    by the view: (0,0,1) along Z,      host snap of the far point
+//                                (1,0,0) along X, (0,1,0) along     (work-plane snapping forced
+//                                Y, else the work-plane normal      on for the query)
+//   1, 4         C               as for 0                           as for 0
+//   2, 3, 5      B               A                                  the far point
+//   other        -               -                                  the point 500 deep (always)
+//
+// In the flat side views 2 to 8 the result is then pressed onto the
+// coordinate plane of the document's work-plane object that faces the view.
+
+Vector3 MVTOOL::CursorOnWorkPlane(HDoc* doc, HView* view, double x, double y, Matrix4x3 plane, int32_t constraint,
+                                  Vector3 C, Vector3 B, Vector3 A) const {
+  if (view == nullptr) return Vector3{};
+  const Vector3 W = ViewPoint(view, x, y, kCursorDepth);
+
+  auto viewNormal = [&]() {
+    const int32_t kind = ProjectionOf(view);
+    if (AlongZ(kind)) return Vector3{0, 0, 1};
+    if (AlongX(kind)) return Vector3{1, 0, 0};
+    if (AlongY(kind)) return Vector3{0, 1, 0};
+    return WorkPlaneNormal(plane);
+  };
+
+  switch (constraint) {
+    case ConstraintWorkPlane:
+      return IntersectWorkPlane(doc, view, viewNormal(), x, y, plane.off, constraint, W);
+    case ConstraintThroughPoint:
+    case 4:
+      return IntersectWorkPlane(doc, view, viewNormal(), x, y, C, constraint, W);
+    case ConstraintPointNormal:
+    case 3:
+    case 5:
+      return IntersectWorkPlane(doc, view, A, x, y, B, constraint, W);
+    default:
+      return W;
+  }
+}
+
+Vector3 MVTOOL::IntersectWorkPlane(HDoc* doc, HView* view, Vector3 D, double x, double y, Vector3 O,
+                                   int32_t constraint, Vector3 W) const {
+  if (view == nullptr) return W;
+  const Vector3 nearPoint = ViewPoint(view, x, y, kRayNear);
+  const Vector3 farPoint = ViewPoint(view, x, y, kRayFar);
+  Vector3 R = farPoint - nearPoint;
+  NormalizeVector(R);
+
+  Vector3 result;
+  if (R.y <= 0.0) {
+    // A ray parallel to the plane never meets it (facing 0), and a ray at a
+    // grazing angle may meet it beyond the range of doubles: the point under
+    // the cursor, pressed onto the plane, stands in for both.
+    const double facing = Dot(D, R);
+    if (facing != 0.0) result = nearPoint + R * (Dot(O - nearPoint, D) / facing);
+    if (facing == 0.0 || !Finite(result)) result = ProjectOntoPlane(W, O, D);
+  } else {
+    switch (constraint) {
+      case ConstraintWorkPlane:
+      case ConstraintThroughPoint:
+      case 4: {
+        // Above the horizon the plane lies behind the camera: the host's
+        // snapping (work-plane snapping forced on) answers instead.
+        if (doc == nullptr) {
+          result = W;
+          break;
+        }
+        TemporarySnapModes modes(doc);
+        modes.ensureOn(hostapi::SnapMode_Workplane);
+        modes.ensureOn(hostapi::SnapMode_Master);
+        ScopedSnapEngine engine;
+        if (engine.get() == nullptr) return Vector3{};
+        Snap_Init(engine.get(), doc, view, kNoFlags);
+        SnapHit hit;
+        ResetSnapResult(hit);
+        result = SnapPoint(engine.get(), farPoint, hit) ? farPoint + hit.displacement : W;
+        break;
+      }
+      case ConstraintPointNormal:
+      case 3:
+      case 5:
+        result = farPoint;
+        break;
+      default:
+        result = W;
+        break;
+    }
+  }
+
+  // The flat side views press the point onto the work-plane object's
+  // coordinate plane that faces the viewer.
+  const int32_t kind = ProjectionOf(view);
+  HNode* workPlane = (doc != nullptr && FlatSideView(kind)) ? Snap_WorkPlaneObject(doc) : nullptr;
+  if (workPlane != nullptr) {
+    const Matrix4x3 M = FromHost(Obj_GetGlobalMatrix(workPlane));
+    Vector3 L = ToPlane(M, result);
+    if (AlongZ(kind)) {
+      L.z = 0.0;
+    } else if (AlongX(kind)) {
+      L.x = 0.0;
+    } else {
+      L.y = 0.0;
+    }
+    result = ApplyToPoint(M, L);
+  }
+  return result;
+}
+
+// ===== 7. PointNearCursor ===================================================
+
+bool MVTOOL::PointNearCursor(const HSettings* settings, HView* view, Vector3 point, double x, double y) const {
+  const int32_t radius = settings ? Cfg_GetInt(settings, ToolSnapRadius, 0) : 0;
+  if (radius <= 0 || view == nullptr) return false;
+  const HVec3 p = ToHost(point);
+  // The horizontal, the vertical and the main diagonal through the cursor,
+  // first to one side, then to the other.
+  for (const int sign : {+1, -1}) {
+    for (int32_t j = 0; j < radius; ++j) {
+      const double d = sign * static_cast<double>(j);
+      if (View_PointInRange(view, p, TruncToPixel(x + d), TruncToPixel(y))) return true;
+      if (View_PointInRange(view, p, TruncToPixel(x), TruncToPixel(y + d))) return true;
+      if (View_PointInRange(view, p, TruncToPixel(x + d), TruncToPixel(y + d))) return true;
+    }
+  }
+  return false;
+}

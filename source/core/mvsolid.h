@@ -1,0 +1,487 @@
+// DragSolidBase: the interaction engine of the ten solid drag tools (cube,
+// cone, cylinder, sphere, torus, tube, capsule, oil tank, pyramid,
+// platonic), on top of the drag-tool contract of DragToolBase.
+//
+// What differs between the ten tools is one SolidTraits row each (the rows
+// are in mvsolid.cpp); the base reads the row and never asks which tool it
+// is. The base owns the mouse, hover and draw slots, the drag step, the
+// shape frame, the preset placement, the preview and the created object.
+//
+// Two cycle families share the engine. ModeFirst (cube, cone, cylinder,
+// tube, capsule, oil tank, pyramid): the drag mode 2007 decides the
+// sequence first, and any click mode but short and long does nothing in the
+// free drag. ClickModeFirst (sphere, torus, platonic): the click mode 2049
+// decides first, any click mode but short runs the long sequence, a drag
+// step builds a shape only at the footprint and depth stages, and every
+// creating click ends without the update event of the mouse tail.
+//
+// A leaf class states only how its tool differs: its row, and at most a few
+// of the virtual hooks of section 4 (the centre mapping, the half shape,
+// message 19's size rule, the dialog's size limit).
+//
+// Index
+//   1. ClickSequence, preset shapes, primitive parameters
+//   2. SolidTraits
+//   3. Plane geometry shared by the cycle, the hover and the draw
+//   4. DragSolidBase
+//   5. The ten rows
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "hostapi/calls.h"
+#include "core/mvdragtool.h"
+#include "core/mvheightdialog.h"
+#include "core/mvids.h"
+#include "core/mvtool.h"
+
+// ===== 1. Sequences, preset shapes, primitive parameters ====================
+
+/// The click sequence that the tool settings choose.
+///
+///  sequence          | settings                          | clicks                                | drag kind
+///  ------------------+-----------------------------------+---------------------------------------+----------
+///  ShortFree         | 2007 = 2009, 2049 = 2050          | corner, opposite corner, height       | 3
+///  LongFree          | 2007 = 2009, 2049 = 2051          | corner, second corner, depth, height  | 4
+///  FreeNoClickMode   | 2007 = 2009, 2049 anything else   | nothing happens                       | -
+///  Centre            | 2007 = 2008, 2017 off             | centre, radius point, height          | 3
+///  Preset            | 2007 = 2008, 2017 on, pick off    | one click places a preset shape       | 1
+///  PresetPickHeight  | 2007 = 2008, 2017 on, pick on     | base, height                          | 3
+enum class ClickSequence : int32_t {
+  ShortFree,
+  LongFree,
+  FreeNoClickMode,
+  Centre,
+  Preset,
+  PresetPickHeight,
+  /// Two points, position then direction (the line guide, chosen by the
+  /// row's lineKind setting): the second click creates.
+  Line,
+};
+
+/// How one drag step changes the shape (the argument of UpdateDragShape).
+enum DragKind : int32_t {
+  DragPresetPlacement = 1,
+  DragFootprint = 3,  ///< short free, centre and picked-height sequences
+  DragLongDepth = 4,  ///< long free sequence
+  DragLinePoint = 5,  ///< the line's second point follows the drag (Line)
+};
+
+/// The cycle family: which setting decides the sequence first.
+enum class SolidCycleFamily : int32_t { ModeFirst, ClickModeFirst };
+
+/// How a free drag sizes the primitive.
+enum class FreeSizing : int32_t {
+  Direct,  ///< the dragged box is the primitive's size (cube, pyramid)
+  Scaled,  ///< a fixed primitive in a frame scaled by box / divisors
+};
+
+/// How the centre drag's measured size (x = z = twice the distance from the
+/// centre, y the height) becomes the primitive's size; a leaf may replace
+/// the mapping (MapCentreShape).
+///
+///  mapping       | radius stage (1)            | height stage (2)            | lift of the centre
+///  --------------+-----------------------------+-----------------------------+-------------------
+///  Box           | (d, 0, d)                   | (d, h, d)                   | h / 2
+///  RadiusHeight  | (d/2, 0, d/2)               | (d/2, h, d/2)               | h / 2
+///  Ball          | (d, d, d): no height stage  | -                           | d / 2, negated by
+///                |                             |                             | the mirror, 0 on a
+///                |                             |                             | flat face
+enum class CentreMapping : int32_t { Box, RadiusHeight, Ball };
+
+/// The centre drag's result: the primitive's size, the size the live fields
+/// show, and how far the centre stands above the base along the normal.
+struct CentreShape {
+  Vector3 size;
+  Vector3 shown;
+  double lift = 0.0;
+};
+
+/// The preset shape of the one-click placement.
+struct PresetShape {
+  Vector3 size;        ///< the size handed to the preview and to creation
+  Vector3 pickStart;   ///< the size when the picked-height base is taken (y is 0)
+  double footprintW;   ///< anchor footprint along plane x
+  double footprintD;   ///< anchor footprint along plane z
+  double lift;         ///< how far the centre stands above the click
+  // --- special solids ---
+  /// The picked height never goes below this; a shape raised to it stands
+  /// on the base at half the height used (0: no minimum).
+  double pickMinHeight = 0.0;
+  // --- end special solids ---
+};
+
+/// The preset of a w x h x d box (cube, pyramid, relief): its width and
+/// depth are the anchor footprint, its centre half its height above the
+/// click.
+constexpr PresetShape BoxPreset(double w, double h, double d) { return {{w, h, d}, {w, 0.0, d}, w, d, h / 2}; }
+
+/// Where one primitive parameter takes its value from.
+enum class ParamSource : int32_t {
+  SizeVector,    ///< the whole size vector
+  SizeX,
+  SizeY,
+  SizeZ,
+  HalfSizeX,     ///< size.x / 2 (diameters dragged, radius written)
+  SettingInt,    ///< an integer tool setting
+  SettingFloat,  ///< a real tool setting
+  SettingBool,   ///< a boolean tool setting
+  /// An integer setting whose value set first..last maps to 0..n; a value
+  /// outside it leaves the host's default (the sphere and platonic types).
+  SettingIndex,
+  /// The integer in `first` (a preview's fixed segment counts).
+  ConstantInt,
+  // --- disc and relief ---
+  /// A text tool setting, copied unchanged (the relief's image file).
+  SettingText,
+  // --- end disc and relief ---
+};
+
+/// One host parameter of the primitive and its source.
+struct PrimitiveParam {
+  int32_t hostParam;
+  ParamSource source;
+  int32_t settingId = 0;  ///< for the Setting* sources
+  int32_t first = 0;      ///< SettingIndex: the value written as 0
+  int32_t last = 0;       ///< SettingIndex: the last value of the set
+};
+
+// ===== 2. SolidTraits =======================================================
+
+/// One constant row per solid tool.
+struct SolidTraits {
+  /// Identity, registration and the contract flags of every drag tool.
+  DragToolTraits drag;
+  /// Host type of the preview and of the created object.
+  int32_t primitiveType;
+  SolidCycleFamily family;
+  /// The parameters of the preview and of the created object, in write order.
+  std::span<const PrimitiveParam> params;
+
+  // --- settings ---
+  /// The anchor toggles in grid index order 0..8 (index 4 is the centre).
+  std::array<int32_t, 9> anchorIds;
+  int32_t presetAngleId;   ///< turn of the preset placement (radians)
+  int32_t mirrorId;        ///< mirror of the preset placement below the plane
+  int32_t pickHeightId = 0;  ///< the preset's picked-height flag; 0 when the tool has none
+  /// Preset size, footprint and lift from the tool settings.
+  PresetShape (*presetShape)(const HSettings* settings);
+
+  // --- shape and behaviour ---
+  // The fields below hold the values most tools share, so that a row states
+  // only how its tool differs: by default the dragged box is the shape's own
+  // size in an unscaled frame (Direct), a centre drag makes a box of twice
+  // the distance in three clicks, the height dialog sets the height only.
+
+  /// Direct: the dragged box is the size; Scaled: see freeSize.
+  FreeSizing freeSizing = FreeSizing::Direct;
+  /// Scaled: the primitive's fixed size, and the divisors that turn the
+  /// dragged box into the frame's scale (a half shape halves the height's).
+  Vector3 freeSize{};
+  Vector3 freeDivisors{1.0, 1.0, 1.0};
+  CentreMapping centreMapping = CentreMapping::Box;
+  /// Clicks of the centre drag: 3 (centre, radius, height) or 2 (centre,
+  /// radius: the radius click creates).
+  int32_t centreClicks = 3;
+  /// Default: HeightDialogPolicy::YOnly.
+  HeightDialogRule dialog{};
+
+  /// Drawing parameter 1000 (line width) of the tool's draw.
+  double drawLineWidth = 1.0;
+  /// The created object gets the smoothing tag 5612.
+  bool addsSmoothingTag = true;
+  /// The attached height tag gets FaceLockX 4241 off.
+  bool clearsFaceLockX = false;
+  /// The mouse tail hands the snap engine its end-of-click call (Snap_Call48).
+  bool endsClickWithSnapCall = true;
+  /// The preset's press-drag previews at the middle of the drag box (else at
+  /// the snapped point).
+  bool presetPreviewAtBoxMiddle = false;
+  /// The centre drag's radius draw locks the extent to the dominant axis.
+  bool centreRadiusLocksExtent = true;
+  /// The long sequence's depth click also puts HeightPoint at the extent.
+  bool setsHeightPointAtDepth = true;
+
+  // --- flat shapes and guide ---
+  /// The shape lies flat on the work plane, without a height stage: the
+  /// click that takes the footprint (short sequence) or the depth (long
+  /// sequence) creates.
+  bool flatOnPlane = false;
+  /// The created object gets the height tag, and qualifier 1 merges it into
+  /// an active polygon object (not the guide).
+  bool tagsAndCombines = true;
+  /// The draw writes the shown size into the live size texts 2045-2047.
+  bool writesLiveSize = true;
+  /// Host type and parameters of the previews when they differ from the
+  /// created object (the guide previews a host plane); 0 / empty: the same.
+  int32_t previewType = 0;
+  std::span<const PrimitiveParam> previewParams{};
+  /// Draw flags of the dragged shape's preview (solid, see-through) and of
+  /// the see-through preset preview.
+  int32_t previewSolidFlags = DrawPolygon_Solid;
+  int32_t previewSeeThroughFlags = DrawPolygon_SeeThrough;
+  int32_t presetSeeThroughFlags = DrawPolygon_SeeThrough;
+  /// A mirrored preset preview negates only the frame's normal (axis 2);
+  /// otherwise all three axes, like the placement itself.
+  bool presetPreviewMirrorsNormalOnly = false;
+  /// A bool setting that asks for angle snapping (and the heading label)
+  /// in place of qualifier 2, and the setting that holds its step; 0: the
+  /// qualifier with ToolAngleStep 2091.
+  int32_t angleSnapSettingId = 0;
+  int32_t angleStepId = ToolAngleStep;
+  /// The int setting whose value `lineKindValue` chooses the Line sequence;
+  /// 0: the tool has no line sequence.
+  int32_t lineKindSettingId = 0;
+  int32_t lineKindValue = 0;
+  // --- end flat shapes and guide ---
+
+  // --- figure and instance ---
+  /// The preset placement's mirror negates only the frame's normal (axis 2)
+  /// before the placement point is found, instead of all three axes.
+  bool presetMirrorsNormalOnly = false;
+  // --- end figure and instance ---
+
+  // --- disc and relief ---
+  /// A flat tool's stage after the footprint (the long depth, the centre
+  /// drag's second radius) is taken by the press that creates, without a
+  /// drag (the disc); false: by the release (the plane).
+  bool flatLastStageAtPress = false;
+  /// The drag steps rebuild the shape; false: they only move the snapped
+  /// point, and a creating click uses the shape of the last hover.
+  bool dragStepBuildsShape = true;
+  /// A text setting without which the tool does nothing: a click resets and
+  /// is refused, the preset preview resets and is refused; 0: none.
+  int32_t requiredTextId = 0;
+  /// Qualifier 1 merges the new object into the active polygon object.
+  bool combines = true;
+  /// A height measured below the base builds the same shape above it, in
+  /// the frame as it is; false: the frame turns over below the base.
+  bool belowBaseBuildsAbove = false;
+  /// The mirrored preset is created in the frame of negated axes; false: in
+  /// that frame turned to a proper rotation (MirroredFrame).
+  bool presetMirrorKeepsNegatedAxes = false;
+  // --- end disc and relief ---
+
+  // --- special solids ---
+  /// The picked-height stage draws the whole height band (base, extent and
+  /// top with both lines); false: only the line from the extent to the top.
+  bool pickHeightDrawsBaseBand = false;
+  /// The shape preview writes the size it draws into the shown size, which
+  /// the live size fields and the height popup show.
+  bool previewSetsShownSize = false;
+  /// A dragged first press of a free drag measures the box between the base
+  /// and the middle of the drag; false: the circle around the base.
+  bool firstPressMeasuresBox = false;
+  // --- end special solids ---
+};
+
+// ===== 3. Plane geometry ====================================================
+
+namespace solidgeo {
+
+/// M without its offset: the plane's rotation only.
+inline Matrix4x3 Rotation(Matrix4x3 m) {
+  m.off = {};
+  return m;
+}
+/// p in the coordinates of M.
+inline Vector3 Local(const Matrix4x3& m, const Vector3& p) {
+  Matrix4x3 inverse;
+  InvertMatrix(inverse, m);
+  return ApplyToPoint(inverse, p);
+}
+inline Vector3 Midpoint(const Vector3& a, const Vector3& b) { return (a + b) * 0.5; }
+inline Vector3 Abs(const Vector3& v) {
+  return {v.x < 0 ? -v.x : v.x, v.y < 0 ? -v.y : v.y, v.z < 0 ? -v.z : v.z};
+}
+bool IsFinite(const Vector3& v);
+double Length(const Vector3& v);
+/// The host's rotation about Y (the plane normal of a work plane).
+Matrix4x3 AxisYRotation(double angle);
+/// A · B.
+Matrix4x3 Product(const Matrix4x3& a, const Matrix4x3& b);
+/// The distance of a and b within the plane (its x and z).
+double PlanarDistance(const Matrix4x3& plane, const Vector3& a, const Vector3& b);
+/// The frame that hangs a shape below its plane: the rotation of m,
+/// re-angled with order 6 and turned half about X, keeping the axis lengths.
+Matrix4x3 MirroredFrame(const Matrix4x3& m);
+/// m's rotation rebuilt from its angles (order 6): no scale, no offset.
+Matrix4x3 AngleRotation(const Matrix4x3& m);
+
+/// The settings that choose the sequence, with the defaults the cycle
+/// assumes when a container lacks them.
+inline int32_t DragMode(const HSettings* s) { return Cfg_GetInt(s, ToolDragMode, DragModeFree); }
+inline int32_t ClickMode(const HSettings* s) { return Cfg_GetInt(s, ToolClickMode, ClickModeShort); }
+inline bool PresetOn(const HSettings* s) { return Cfg_GetBool(s, ToolPresetSize, false); }
+
+}  // namespace solidgeo
+
+// ===== 4. DragSolidBase =====================================================
+
+class DragSolidBase : public DragToolBase, public HeightDialogOwner {
+ public:
+  explicit DragSolidBase(const SolidTraits& traits);
+
+  const SolidTraits& Solid() const { return solid_; }
+
+  // --- Tool contract slots (mvclickcycle.cpp, mvhoverdraw.cpp) ----------
+  bool OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWindow* window,
+                   const HSettings* message) override;
+  int32_t OnToolDraw(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void* thread,
+                     int32_t flags) override;
+  bool OnToolHover(HDoc* doc, HSettings* settings, HView* view, double x, double y,
+                   HSettings* info) override;
+
+  // --- The interaction pattern (mvclickcycle.cpp) -----------------------
+  /// The sequence the settings choose.
+  ClickSequence ChooseSequence(const HSettings* settings) const;
+  /// The click that is pending takes the height.
+  bool IsAtHeightStage(const HSettings* settings) const;
+  /// One step of a mouse drag. Always true.
+  bool UpdateDragShape(HDoc* doc, HSettings* settings, HView* view, double x, double y,
+                       const Matrix4x3& planeAtDragStart, DragKind kind, int32_t stage);
+  /// ShapeFrame, ShapePosition, ShapeSize and DraggedSize from a measured
+  /// size and centre. Always true.
+  virtual bool BuildShapeFrame(const Vector3& size, Vector3 centre, const HSettings* settings);
+  /// Shifts p (plane coordinates) by the anchor that is on. Always true.
+  bool ComputeAnchorOffset(const HSettings* settings, double w, double d, Vector3& p) const;
+
+  // --- Creation (mvcreate.cpp) ------------------------------------------
+  /// The shape as a host object in the document; resets the tool on its
+  /// own failures.
+  virtual bool CreateResultObject(HDoc* doc, HSettings* settings, Matrix4x3 frame, const Vector3& size,
+                                  const Vector3& position);
+  /// The preview primitive at the frame; false when nothing was drawn.
+  virtual bool DrawShapePreview(HDoc* doc, HView* view, const HSettings* settings, HDrawCtx* ctx,
+                                Matrix4x3 frame, const Vector3& position, const Vector3& size);
+
+  // --- HeightDialogOwner (mvcreate.cpp) ---------------------------------
+  bool CreateFromHeightDialog(HDoc* doc, HSettings* settings, const Matrix4x3& frame, const Vector3& size,
+                              const Vector3& position) override;
+  void EndHeightStageFromDialog(HDoc* doc, HSettings* settings) override;
+
+ protected:
+  // --- Hooks of the leaf classes ------------------------------------------
+  /// The centre drag's mapping at a ClickState; default: the row's.
+  virtual CentreShape MapCentreShape(const Vector3& measured, int32_t stage, const HSettings* settings) const;
+  /// The shape stands on a flat face through its centre (the half sphere):
+  /// its centre stays on the base and the free drag's height divisor halves.
+  virtual bool CentreOnBase(const HSettings* settings) const;
+
+  /// Fills a primitive's parameter container from a size and the settings.
+  void WritePrimitiveParams(HSettings* target, const HSettings* settings, const Vector3& size) const;
+  /// The same from a given parameter list (the previews' own list).
+  void WritePrimitiveParams(HSettings* target, const HSettings* settings, const Vector3& size,
+                            std::span<const PrimitiveParam> params) const;
+  /// The created object's parameters; answers where the object's origin
+  /// goes. Default: the row's parameters, the origin at `position`. The
+  /// guide writes its own parameters and puts a plane guide's origin at a
+  /// corner.
+  virtual Vector3 WriteResultParams(HSettings* target, HSettings* settings, const Matrix4x3& frame,
+                                    const Vector3& size, const Vector3& position);
+  /// The angle-snap step that applies now: 0 when no snapping is asked for.
+  double AngleSnapStep(const HSettings* settings) const;
+  /// The hover's cursor on the plane through the base (HoverSnap), its
+  /// heading from the base snapped by AngleSnapStep when snapAngle is set;
+  /// not finite when the cursor did not project.
+  Vector3 HoverSnapFromBase(HDoc* doc, const HSettings* settings, HView* view, double x, double y,
+                            bool snapAngle = true);
+  // --- disc and relief ---
+  /// The tool's required text setting holds a text (always true without one).
+  bool HasRequiredText(const HSettings* settings) const;
+  /// A flat centre drag of three clicks: the radius click starts the
+  /// second-radius stage instead of creating.
+  bool FlatCentreTakesSecondRadius(const HSettings* settings) const;
+  // --- end disc and relief ---
+  /// Host type and parameter list of the previews.
+  int32_t PreviewType() const { return solid_.previewType != 0 ? solid_.previewType : solid_.primitiveType; }
+  std::span<const PrimitiveParam> PreviewParams() const {
+    return solid_.previewParams.empty() ? solid_.params : solid_.previewParams;
+  }
+
+  // --- figure and instance: hooks of a tool that places another object ---
+  // (BuildShapeFrame, CreateResultObject, DrawShapePreview, PlacePreset and
+  // DrawPresetPreview are virtual for the same reason)
+  /// The mouse takes clicks at all (the instance tool needs its reference).
+  virtual bool ReadyForClicks(HDoc* doc, const HSettings* settings);
+  /// The hover of the centre drag's second stage; default: the height
+  /// measured like the free drag's.
+  virtual bool HoverCentreSecondStage(HDoc* doc, HSettings* settings, HView* view, double x, double y,
+                                      HSettings* info);
+  /// The cursor snapped for the hover with the tool's fallback points.
+  Vector3 HoverSnap(HDoc* doc, const HSettings* settings, HView* view, double x, double y, int32_t constraint,
+                    int32_t pickFlag);
+  // --- end figure and instance ---
+
+ private:
+  // Click cycle pieces (mvclickcycle.cpp).
+  /// The click snap of a press: a usable host snap hit moves SnappedPoint.
+  void SnapClick(HDoc* doc);
+  /// Runs one host mouse-drag loop; true when the button was released
+  /// normally (the click is taken).
+  bool RunDragLoop(HDoc* doc, HSettings* settings, HView* view, HWindow* window, double x, double y,
+                   DragKind kind);
+  /// The accept rules; true when the click created the shape.
+  bool AcceptShort(HDoc* doc, HSettings* settings);
+  /// True when the click created the shape (a flat shape's depth).
+  bool AcceptLong(HDoc* doc, HSettings* settings);
+  /// The line's position, then its direction, which creates.
+  void AcceptLine(HDoc* doc, HSettings* settings);
+  /// Creation at the end of a sequence: work-plane snapping back, create,
+  /// reset.
+  void CreateAndReset(HDoc* doc, HSettings* settings);
+  virtual bool PlacePreset(HDoc* doc, HSettings* settings);
+  void StartPickedHeight(HDoc* doc, HSettings* settings);
+  /// The mouse tail: the engine's end-of-click call and an update event.
+  bool FinishClick();
+  /// M := ToolPlane turned by the preset angle (mirrored when asked).
+  Matrix4x3 PresetMatrix(const HSettings* settings, bool allowMirror) const;
+  /// The preset shape with the half shape's lift.
+  PresetShape Preset(const HSettings* settings) const;
+  /// The height-dialog rule with the half shape applied.
+  HeightDialogRule DialogRule(const HSettings* settings) const;
+  /// The frame's scale of a free drag over the measured box.
+  Vector3 FreeScale(const Vector3& measured, const HSettings* settings) const;
+
+  // Creation pieces (mvcreate.cpp).
+  bool CreateCore(HDoc* doc, HSettings* settings, Matrix4x3 frame, const Vector3& size, const Vector3& position,
+                  bool combine, bool resetOnFailure);
+
+  // Hover pieces (mvhoverdraw.cpp).
+  /// Which height stage the hover measures.
+  enum class HeightForm : int32_t {
+    ShortSequence,  ///< footprint from the two corners (centre drag included)
+    LongSequence,   ///< footprint from the first edge and the depth
+    PickedHeight,   ///< the preset's base and the measured height
+  };
+  bool HoverHeightStage(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info,
+                        HeightForm form);
+  /// The picked-height shape: the preset's footprint, the measured height,
+  /// the centre shifted by the anchor and turned by the preset angle.
+  bool BuildPickedHeight(Vector3 size, const Vector3& centre, const HSettings* settings);
+  /// Reads the qualifiers; answers whether the hover holds the preview.
+  bool ReadQualifiers(const HSettings* settings, double x, double y);
+  // Draw pieces (mvhoverdraw.cpp).
+  virtual bool DrawPresetPreview(HDoc* doc, HView* view, const HSettings* settings, HDrawCtx* ctx,
+                                 bool pickedHeightBase);
+  void DrawStage(HDoc* doc, HView* view, const HSettings* settings, HDrawCtx* ctx, ClickSequence sequence,
+                 bool& refused);
+  void DrawCommonTail(HView* view, const HSettings* settings);
+
+  const SolidTraits& solid_;
+};
+
+// ===== 5. The ten rows ======================================================
+
+extern const SolidTraits SolidCubeTraits;
+extern const SolidTraits SolidConeTraits;
+extern const SolidTraits SolidCylinderTraits;
+extern const SolidTraits SolidSphereTraits;
+extern const SolidTraits SolidTorusTraits;
+extern const SolidTraits SolidTubeTraits;
+extern const SolidTraits SolidCapsuleTraits;
+extern const SolidTraits SolidOilTankTraits;
+extern const SolidTraits SolidPyramidTraits;
+extern const SolidTraits SolidPlatonicTraits;

@@ -1,0 +1,212 @@
+// The tool core's vector and matrix basics, the small host helpers of the
+// tool contract, and MVTOOL's snap-settings pull.
+#include "core/mvtool.h"
+
+#include <cmath>
+
+#include "hostapi/calls.h"
+#include "hostapi/ids.h"
+#include "core/mvids.h"
+
+// ===== Vector and matrix basics =============================================
+
+void NormalizeVector(Vector3& v) {
+  const double length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  // Exactly zero only: a NaN length is not zero, so the NaN spreads into
+  // the vector and the caller's finiteness checks see it.
+  if (length != 0.0) v = v * (1.0 / length);
+}
+
+Vector3& NormalizedCopy(Vector3& dst, const Vector3& src) {
+  const double length = std::sqrt(src.x * src.x + src.y * src.y + src.z * src.z);
+  dst = (length != 0.0) ? src * (1.0 / length) : Vector3{};
+  return dst;
+}
+
+Matrix4x3& MultiplyMatrix(Matrix4x3& out, const Matrix4x3& a, const Matrix4x3& b) {
+  Matrix4x3 r;
+  r.off = ApplyToPoint(a, b.off);
+  r.v1 = ApplyToDirection(a, b.v1);
+  r.v2 = ApplyToDirection(a, b.v2);
+  r.v3 = ApplyToDirection(a, b.v3);
+  out = r;
+  return out;
+}
+
+Matrix4x3& InvertMatrix(Matrix4x3& out, const Matrix4x3& m) {
+  // Rows of the inverse of the 3 x 3 matrix whose columns are the axes.
+  const Vector3 row1 = Cross(m.v2, m.v3);
+  const Vector3 row2 = Cross(m.v3, m.v1);
+  const Vector3 row3 = Cross(m.v1, m.v2);
+  const double det = Dot(m.v1, row1);
+  if (det == 0.0) {
+    out = Matrix4x3::Identity();
+    return out;
+  }
+  const double inv = 1.0 / det;
+  const Vector3 r1 = row1 * inv;
+  const Vector3 r2 = row2 * inv;
+  const Vector3 r3 = row3 * inv;
+  Matrix4x3 r;
+  r.v1 = {r1.x, r2.x, r3.x};
+  r.v2 = {r1.y, r2.y, r3.y};
+  r.v3 = {r1.z, r2.z, r3.z};
+  r.off = -Vector3{Dot(r1, m.off), Dot(r2, m.off), Dot(r3, m.off)};
+  out = r;
+  return out;
+}
+
+double VectorAngle(const Vector3& a, const Vector3& b) {
+  const double g = Dot(a, a) * Dot(b, b);
+  const double h = (g != 0.0) ? 1.0 / g : 0.0;
+  const double c = std::sqrt(h) * Dot(a, b);
+  if (c >= 1.0) return 0.0;
+  if (c <= -1.0) return SinglePrecisionPi;
+  return std::acos(c);
+}
+
+hostapi::Text CounterText(int32_t value) {
+  hostapi::Text text;
+  Txt_FromInt(value, text.get());
+  return text;
+}
+
+// ===== Small host helpers ===================================================
+
+int32_t InputCode(const HSettings* message) {
+  if (message == nullptr) return 0;
+  const HVariant* value = Cfg_FindValue(message, hostapi::InputChannelKey);
+  return value ? Var_GetInt(value) : 0;
+}
+
+void SetWorkPlaneObjectToWorld(HDoc* doc) {
+  if (doc == nullptr) return;
+  HNode* workPlane = Snap_WorkPlaneObject(doc);
+  if (workPlane == nullptr) return;
+  const HMat identity = ToHost(Matrix4x3::Identity());
+  Obj_SetGlobalMatrix(workPlane, &identity);
+}
+
+void WriteViewParamInt(HView* view, int32_t paramId, int32_t value) {
+  if (view == nullptr) return;
+  hostapi::Variant variant;
+  // The read only primes the variant; an unread parameter is written anyway.
+  Node_ReadParamById(view, paramId, variant.get());
+  Var_SetInt(variant.get(), value);
+  const hostapi::DescId id(paramId);
+  Node_WriteParam(view, id.get(), variant.get(), hostapi::ParamWriteFlags);
+}
+
+void SetViewDrawReal(HView* view, int32_t id, double value) {
+  hostapi::Variant v;
+  Var_SetFloat(v.get(), value);
+  View_SetDrawParam(view, id, v.get());
+}
+
+void SetViewDrawInt(HView* view, int32_t id, int32_t value) {
+  hostapi::Variant v;
+  Var_SetInt(v.get(), value);
+  View_SetDrawParam(view, id, v.get());
+}
+
+void UseHelperTransform(HView* view, HDrawCtx* ctx) {
+  const HMat helper = View_HelperMatrix(ctx);
+  View_SetTransform(view, nullptr, &helper);
+}
+
+void SwitchOffGridOverride(HDoc* doc) {
+  if (doc == nullptr) return;
+  WriteViewParamInt(Doc_CurrentView(doc), hostapi::ViewParam_GridOverride, 0);
+}
+
+HNode* RunObjectCommand(int32_t command, HDoc* doc, HNode* object, HSettings* options, HArray* objects) {
+  constexpr int32_t kCommandMode = 0;
+  HCommandRecord record{};
+  record.command = command;
+  record.mode = kCommandMode;
+  record.doc = doc;
+  record.object = object;
+  record.options = options;
+  record.objects = objects;
+  const bool ok = Sys_RunObjectCommand(&record);
+  HNode* product = nullptr;
+  if (record.result != nullptr) {
+    for (int32_t i = 0, n = Arr_Count(record.result); i < n; ++i) {
+      HNode* item = Arr_At(record.result, i);
+      if (item == nullptr) continue;
+      if (ok && product == nullptr) product = item;
+      else Node_FreeAndClear(&item);
+    }
+    Cmd_FreeResult(&record.result);
+  }
+  return product;
+}
+
+// ===== MVTOOL ===============================================================
+
+namespace {
+
+void Append(hostapi::Text& text, const hostapi::Text& more) {
+  Txt_Insert(text.get(), text.length(), more.get());
+}
+
+void Append(hostapi::Text& text, const char* more) { Append(text, hostapi::Text(more)); }
+
+/// A real as the host formats it for the console: free digits, no exponent,
+/// fill character '0'.
+hostapi::Text RealText(double value) {
+  constexpr int32_t kFreeDigits = -1;
+  constexpr int32_t kFillZero = '0';
+  hostapi::Text text;
+  Txt_FromFloat(value, kFreeDigits, kFreeDigits, false, kFillZero, text.get());
+  return text;
+}
+
+}  // namespace
+
+MVTOOL::~MVTOOL() = default;
+
+void MVTOOL::PrintVector(hostapi::Text label, Vector3 v) const {
+  hostapi::Text line;
+  const struct {
+    const char* suffix;
+    double value;
+  } parts[] = {{".x=", v.x}, {".y=", v.y}, {".z=", v.z}};
+  bool first = true;
+  for (const auto& part : parts) {
+    if (!first) Append(line, " ");
+    first = false;
+    Append(line, label);
+    Append(line, part.suffix);
+    Append(line, RealText(part.value));
+  }
+  Sys_PrintLine(line.get());
+}
+
+bool MVTOOL::PullSnapSettings(HDoc* doc, HSettings* settings) const {
+  // Without a document or settings there is nothing to mirror; the pull
+  // still never refuses.
+  if (doc == nullptr || settings == nullptr) return true;
+  hostapi::Settings host;
+  Snap_CopySettings(doc, SnapSettingsOfDocument, host.get());
+
+  Cfg_SetBool(settings, ToolSnapEnable, Cfg_GetBool(host.get(), hostapi::SnapSetting_Enable, false));
+  int32_t snapType = SnapType3D;
+  switch (Cfg_GetInt(host.get(), hostapi::SnapSetting_SnapTypeMirror, HostSnapTypeAuto)) {
+    case HostSnapTypeAuto:
+      snapType = SnapTypeAuto;
+      break;
+    case HostSnapType2D:
+      snapType = SnapType2D;
+      break;
+    default:
+      break;
+  }
+  Cfg_SetInt(settings, ToolSnapType, snapType);
+  Cfg_SetInt(settings, ToolSnapRadius, Cfg_GetInt(host.get(), hostapi::SnapSetting_Radius, 0));
+  Cfg_SetBool(settings, ToolQuantizeEnable,
+              Cfg_GetBool(host.get(), hostapi::SnapSetting_QuantizeEnable, false));
+  for (const SnapFlagRow& row : SnapFlagTable)
+    Cfg_SetBool(settings, row.toolFlag, Snap_ModeIsOn(doc, row.hostMode));
+  return true;
+}

@@ -1,0 +1,36 @@
+// ToolContractBase: the contract slots that are one line and the same in
+// all 21 tools (slot 12, the resource symbol, the state flags, the plugin
+// ID), answered from the tool's identity row.
+#pragma once
+
+#include <cstdint>
+
+#include "hostapi/plugin.h"
+#include "core/mvregister.h"
+
+/// Who a tool is: how it registers and which description it loads.
+struct ToolIdentity {
+  ToolRegistration registration;
+  /// Name of the tool's description resource.
+  const char* resourceSymbol;
+};
+
+class ToolContractBase : public DescriptionToolData {
+ public:
+  explicit ToolContractBase(const ToolIdentity& identity) : identity_(identity) {}
+  ToolContractBase(const ToolContractBase&) = delete;
+  ToolContractBase& operator=(const ToolContractBase&) = delete;
+
+  /// Slot 12: every tool answers true.
+  bool ToolSlot12() override;
+  /// Sets the text to the resource symbol and answers it.
+  HText* ToolResourceSymbol(HText* out) override;
+  /// 0x40000000, whatever the document.
+  int32_t ToolStateFlags(HDoc* doc) override;
+  int32_t ToolPluginId() override;
+
+  const ToolIdentity& Identity() const { return identity_; }
+
+ private:
+  const ToolIdentity& identity_;
+};

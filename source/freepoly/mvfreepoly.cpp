@@ -1,0 +1,400 @@
+// The free polygon tool: object, registration, activation, deactivation,
+// keys, reset, the work-plane commands, the parameter panel, the messages
+// and the defaults file "freepoly.dat".
+//
+// Index
+//   1. Object and links
+//   2. Lifecycle: reset, activation, deactivation, keys, defaults
+//   3. Work-plane commands
+//   4. Parameter panel
+//   5. Messages
+//   6. Defaults file and registration
+#include "freepoly/mvfreepoly.h"
+
+#include "hostapi/calls.h"
+#include "hostapi/ids.h"
+#include "hostapi/values.h"
+#include "core/mvdefaults.h"
+#include "core/mvhostids.h"
+#include "core/mvids.h"
+#include "core/mvregister.h"
+#include "core/mvsettings.h"
+
+namespace {
+
+/// The arc buttons' icons, registered before the tool itself.
+constexpr ExtraIcon kArcIcons[] = {
+    {IconArcClockwiseEnd, "ZT_ArcClockwise_EndPoint_last.tif", IconCellLarge},
+    {IconArcClockwiseCenter, "ZT_ArcClockwise_CenterPoint_last.tif", IconCellLarge},
+    {IconArc3PointEnd, "ZT_Arc3Point_EndPoint_last.tif", IconCellLarge},
+    {IconArc3PointMid, "ZT_Arc3Point_MidPoint_last.tif", IconCellLarge},
+};
+
+constexpr ToolIdentity kIdentity = {{PluginId_FreePolygon, StrNameFreePolygon, "MVsolid.tif",
+                                            kArcIcons}, "mvfreepoly"};
+
+constexpr int32_t kLinkResolveFlags = 0;
+
+/// The arc buttons and the arc kind each one chooses, with its icon.
+struct ArcButton {
+  int32_t id;
+  int32_t arcType;
+  int32_t icon;
+};
+constexpr ArcButton kArcButtons[] = {
+    {ArcButtonClockwiseEnd, 1, IconArcClockwiseEnd},
+    {ArcButtonClockwiseCenter, 2, IconArcClockwiseCenter},
+    {ArcButton3PointEnd, 3, IconArc3PointEnd},
+    {ArcButton3PointMid, 4, IconArc3PointMid},
+};
+
+bool IsOn(const HSettings* settings, int32_t id) { return Cfg_GetBool(settings, id, false); }
+
+}  // namespace
+
+// ===== 1. Object and links ==================================================
+
+MVfreeP::MVfreeP() : ToolContractBase(kIdentity), planeNameDialog_(kIdentity.registration.pluginId) {}
+
+MVfreeP::~MVfreeP() {
+  if (state_.SnapEngine != nullptr) Snap_FreeAndClear(&state_.SnapEngine);
+  // An arc in progress when the host unloads the module still owns its points.
+  ReleaseArcPoints();
+  if (shapeLink_ != nullptr) Link_Free(&shapeLink_);
+  if (startLink_ != nullptr) Link_Free(&startLink_);
+}
+
+void MVfreeP::ReleaseArcPoints() {
+  if (state_.ArcPoints == nullptr) return;
+  void* block = state_.ArcPoints;
+  Mem_FreeAndClear(&block);
+  state_.ArcPoints = nullptr;
+}
+
+void MVfreeP::SetLink(HLink*& link, HNode* node) {
+  if (node == nullptr) {
+    if (link != nullptr) Link_Free(&link);
+    return;
+  }
+  if (link == nullptr) link = Link_New();
+  if (link != nullptr) Link_Set(link, reinterpret_cast<HElement*>(node));
+}
+
+HNode* MVfreeP::Shape(HDoc* doc) const {
+  if (doc == nullptr || shapeLink_ == nullptr) return nullptr;
+  HNode* node = reinterpret_cast<HNode*>(Link_Resolve(shapeLink_, doc, kLinkResolveFlags));
+  if (node == nullptr || Node_GetType(node) != hostapi::HostObj_Polygon) return nullptr;
+  return node;
+}
+
+HNode* MVfreeP::StartObject(HDoc* doc) const {
+  if (doc == nullptr || startLink_ == nullptr) return nullptr;
+  return reinterpret_cast<HNode*>(Link_Resolve(startLink_, doc, kLinkResolveFlags));
+}
+
+// ===== 2. Lifecycle =========================================================
+
+void MVfreeP::ResetToolState() {
+  Sys_Call88(ResetNoticeCode);
+  FreePolygonState& s = state_;
+  s.DrawStage = DrawIdle;
+  s.BelowPlaneFlag = 0;
+  s.PointCount = 0;
+  SetLink(startLink_, nullptr);
+  SetLink(shapeLink_, nullptr);
+  s.ArcType = 0;
+  s.ArcClickIndex = 0;
+  s.LastPlacedPoint = {};
+  s.ArcPointCount = 0;
+  s.HeightDialogRequested = 0;
+  s.PendingPoint = {};
+  s.ExtrudeTopPoint = {};
+  s.ExtrudeBasePoint = {};
+  s.FirstPoint = {};
+  s.ArcCenterPoint = {};
+  ReleaseArcPoints();
+  s.ArcFrameHeading = 0.0;
+  s.ArcStartPoint = {};
+  s.ArcSecondPoint = {};
+  s.SecondPoint = {};
+  s.PreviousSegmentStart = {};
+  s.StripEndFixCount = -1;
+  s.OutlineClosing = 0;
+  // A typed height or a pressed "Set" belongs to the sequence that ends here.
+  s.HeightDialogChanged = 0;
+  s.HeightDialogConfirmed = 0;
+  if (Dlg_IsShown(&heightDialog_)) Dlg_Hide(&heightDialog_);
+}
+
+bool MVfreeP::OnToolActivate(HDoc* doc, HSettings* settings) {
+  if (doc == nullptr) return false;
+  if (!MVTOOL().PullSnapSettings(doc, settings)) return false;
+  ResetToolState();
+  return true;
+}
+
+void MVfreeP::OnToolDeactivate(HDoc* doc, HSettings* settings) {
+  if (doc != nullptr) {
+    SetWorkPlaneObjectToWorld(doc);
+    // Unlike the drag tools, the plane mode stays as the user left it.
+    if (settings != nullptr) Cfg_SetLink(settings, ToolPlaneObject, nullptr);
+    state_.PlanePick.Clear();
+    ResetToolState();
+    SwitchOffGridOverride(doc);
+  }
+  DescriptionToolData::OnToolDeactivate(doc, settings);
+}
+
+void MVfreeP::InitToolDefaults(HDoc* doc, HSettings* settings) {
+  EnsureDefaultsFolder(doc, settings, "freepoly.dat");
+  SyncDefaultsFile(settings, DefaultsSync::Load);
+  const MVTOOL core;
+  core.PushSnapSettings(doc, settings);
+  if (doc != nullptr && core.PushSnapFlags(doc, settings)) {
+    ResetToolState();
+    DescriptionToolData::InitToolDefaults(doc, settings);
+  }
+}
+
+bool MVfreeP::OnToolKey(HDoc* doc, HSettings*, HView*, HWindow*, const HSettings* message) {
+  if (InputCode(message) == CancelKeyCode) {
+    // The unfinished shape goes: taken out of the document and freed. Only
+    // the object this tool made, never whatever else is active.
+    if (state_.DrawStage == DrawDrawing || state_.DrawStage == DrawExtruding) {
+      if (HNode* shape = Shape(doc)) {
+        Node_Remove(shape);
+        Node_FreeAndClear(&shape);
+      }
+    }
+    if (state_.ArcType != 0) Sys_PrintLine(hostapi::Text("end").get());
+    ResetToolState();
+  }
+  Sys_PostUpdate(UpdateEventFlags);
+  return false;
+}
+
+// ===== 3. Work-plane commands ===============================================
+
+bool MVfreeP::StartWorkPlanePick(HDoc* doc, HSettings* settings) {
+  ResetToolState();
+  SwitchOnPlanePickSnapping(doc, settings);
+  state_.PlanePick.PlanePickActive = 1;
+  Sys_PostUpdate(UpdateEventFlags);
+  return true;
+}
+
+bool MVfreeP::ResetWorkPlaneToWorld(HDoc* doc, HSettings* settings) {
+  // The core resets the plane, the mode, the points and both flags and
+  // asks for the redraw and the update; the pick state and the tool follow.
+  MVTOOL().ResetWorkPlane(doc, settings, state_.ToolPlane, state_.PlanePick);
+  state_.PlanePick.PlanePickState = 0;
+  ResetToolState();
+  return true;
+}
+
+// ===== 4. Parameter panel ===================================================
+
+bool MVfreeP::BuildToolDescription(HDoc*, HSettings* settings, HDescription* description, int32_t& flags) {
+  if (description == nullptr) return false;
+  const hostapi::Text symbol(Identity().resourceSymbol);
+  if (!Desc_ReadResourceNamed(description, symbol.get())) return false;
+  const auto hide = [&](int32_t id, bool hidden) {
+    if (HSettings* param = Desc_GetParamSettings(description, id, 0)) Cfg_SetBool(param, DescHideKey, hidden);
+  };
+  for (int32_t id : {ToolDragMode, ToolPresetSize, ToolShapeGroupB, ToolLiveSizeGroup}) hide(id, true);
+  hide(OutlineGroup, Cfg_GetInt(settings, PolygonMode, PolygonModePlane) != PolygonModeOutline);
+  for (int32_t id : {ArcChoice, ToolHiddenGroup, ToolShapeGroupA}) hide(id, true);
+
+  const auto bitmapButton = [&](int32_t id, int32_t icon) {
+    hostapi::Settings s;
+    Cfg_SetInt(s.get(), DescCustomGuiKey, HostGui_BitmapButton);
+    const hostapi::Text label(" ");
+    Cfg_SetText(s.get(), DescNameKey, label.get());
+    Cfg_SetBool(s.get(), ButtonModeKey, true);
+    Cfg_SetInt(s.get(), ButtonIntKey25, 1);
+    Cfg_SetBool(s.get(), ButtonModeKey, true);
+    Cfg_SetBool(s.get(), ToggleKey, true);
+    Cfg_SetInt(s.get(), IconFirstKey, icon);
+    return Desc_SetParamSettings(description, id, s.get(), id);
+  };
+  for (const ArcButton& b : kArcButtons)
+    if (!bitmapButton(b.id, b.icon)) return false;
+  if (!bitmapButton(PolySetAsDefaultButton, IconSetDefault)) return false;
+  flags |= DescFlagsLoaded;
+  return DescriptionToolData::BuildToolDescription(nullptr, settings, description, flags);
+}
+
+bool MVfreeP::ReadToolParameter(HDoc* doc, HSettings* settings, const HDescId* id, HVariant* data,
+                                int32_t& flags) {
+  const int32_t first = Desc_FirstLevelId(id);
+  if (first == PolySetAsDefaultButton || (first >= ArcButtonClockwiseEnd && first <= ArcButton3PointMid))
+    flags |= ParamFlagHandled;
+  return DescriptionToolData::ReadToolParameter(doc, settings, id, data, flags);
+}
+
+bool MVfreeP::WriteToolParameter(HDoc* doc, HSettings* settings, const HDescId* id, const HVariant* data,
+                                 int32_t& flags) {
+  const int32_t first = Desc_FirstLevelId(id);
+  for (const ArcButton& b : kArcButtons)
+    if (first == b.id && state_.DrawStage == DrawDrawing) state_.ArcType = b.arcType;
+  if (first == PolySetAsDefaultButton) SyncDefaultsFile(settings, DefaultsSync::Save);
+  return DescriptionToolData::WriteToolParameter(doc, settings, id, data, flags);
+}
+
+bool MVfreeP::IsToolParameterEnabled(HDoc* doc, HSettings* settings, const HDescId* id, const HVariant* data,
+                                     const HSettings* itemDesc) {
+  if (doc == nullptr || settings == nullptr) return false;
+  const int32_t first = Desc_FirstLevelId(id);
+  const bool idle = state_.DrawStage == DrawIdle;
+  const bool linked = Cfg_ReadLinkedObject(settings, ToolPlaneObject, doc) != nullptr;
+  const bool picked = state_.PlanePick.PlanePicked != 0;
+  const bool surface = Cfg_GetInt(settings, ToolPlaneMode, 0) == PlaneModeSurface;
+  const bool snapping = IsOn(settings, ToolSnapEnable);
+  const bool constrained = IsOn(settings, DistanceEnable) || IsOn(settings, AngleEnable);
+  switch (first) {
+    case ToolPlaneMode: {
+      HView* view = Doc_CurrentView(doc);
+      const int32_t k = view != nullptr ? View_Projection(view) : hostids::Projection_Perspective;
+      return idle && !(k >= hostids::Projection_Right && k <= hostids::Projection_Bottom);
+    }
+    case ToolDragMode:
+    case ToolPresetSize:
+    case ToolPreviewSeeThrough:
+    case ToolClickMode:
+      return false;
+    case ToolPickPlaneButton:
+      return !linked && !picked && !surface;
+    case ToolPlaneObject:
+      return !picked && !surface;
+    case ToolResetPlaneButton:
+      return !linked && !surface;
+    case ToolSnapVertex:
+    case ToolSnapEdge:
+    case ToolSnapPolygon:
+    case ToolSnapSpline:
+    case ToolSnapAxis:
+    case ToolSnapIntersection:
+    case ToolSnapWorkplane:
+    case ToolSnapGuide:
+      return snapping;
+    case ToolSnapGridPoint:
+    case ToolSnapGridLine:
+      return snapping && IsOn(settings, ToolSnapWorkplane);
+    case ToolSnapPerpendicular:
+      return IsOn(settings, ToolSnapGuide) && snapping && IsOn(settings, ToolSnapDynamicGuide);
+    case ToolSnapMidpoint:
+      return snapping &&
+             (IsOn(settings, ToolSnapSpline) || IsOn(settings, ToolSnapEdge) || IsOn(settings, ToolSnapPolygon));
+    case ToolSnapDynamicGuide:
+      return IsOn(settings, ToolSnapGuide) && snapping;
+    case ToolGridSpacing:
+    case ToolViewGridValueA:
+    case ToolViewGridValueB:
+    case ToolViewGridMode:
+      return IsOn(settings, ToolViewGridOverride);
+    case ToolNamePlaneButton:
+      return idle && !picked;
+    case PolygonMode:
+      return idle;
+    case OffsetEnable:
+    case OffsetXEnable:
+    case OffsetYEnable:
+    case OffsetZEnable:
+      return !constrained;
+    case OffsetX:
+    case OffsetY:
+    case OffsetZ:
+      return IsOn(settings, OffsetEnable) && !constrained;
+    case ArcDialogButton:
+    case ArcButtonClockwiseEnd:
+    case ArcButtonClockwiseCenter:
+    case ArcButton3PointEnd:
+    case ArcButton3PointMid:
+      return state_.DrawStage == DrawDrawing;
+    case SolidCapMode:
+      return Cfg_GetInt(settings, ShapeType, 0) == ShapeTypeSolid &&
+             Cfg_GetInt(settings, PolygonMode, 0) == PolygonModePlane;
+    default:
+      return DescriptionToolData::IsToolParameterEnabled(doc, settings, id, data, itemDesc);
+  }
+}
+
+// ===== 5. Messages ==========================================================
+
+bool MVfreeP::OnToolMessage(HDoc* doc, HSettings* settings, int32_t type, void* data) {
+  const MVTOOL core;
+  switch (type) {
+    case hostapi::MsgValidateSettings: {
+      if (settings == nullptr) return true;
+      ValidatePlaneAndSnapSettings(doc, settings, state_.PlanePick.PlanePicked != 0);
+      if (Cfg_GetInt(settings, ToolDragMode, 0) == DragModeCenter) Cfg_SetInt(settings, ToolClickMode, ClickModeShort);
+      return true;
+    }
+    case hostapi::MsgCommand: {
+      if (data == nullptr) return true;
+      switch (Desc_FirstLevelId(static_cast<const HDescId*>(data))) {
+        case ToolPickPlaneButton:
+          StartWorkPlanePick(doc, settings);
+          break;
+        case ToolResetPlaneButton:
+          ResetWorkPlaneToWorld(doc, settings);
+          break;
+        case ToolSetAsDefaultButton:
+          SyncDefaultsFile(settings, DefaultsSync::Save);
+          break;
+        case ToolNamePlaneButton: {
+          state_.PlanePick.PlanePickActive = 0;
+          state_.PlanePick.PlanePicked = 0;
+          hostapi::Text name;
+          planeNameDialog_.SetOwnerPluginId(PluginId_FreePolygon);
+          if (planeNameDialog_.AskForName(name)) core.CreateConstructionPlane(doc, settings, name);
+          break;
+        }
+        case ArcDialogButton:
+          if (state_.DrawStage == DrawDrawing) RunArcDialog(settings);
+          break;
+        default:
+          break;
+      }
+      return true;
+    }
+    case hostapi::MsgRefresh:
+      if (state_.DrawStage == DrawIdle && doc != nullptr)
+        state_.ToolPlane =
+            core.ApplyWorkPlane(doc, Doc_CurrentView(doc), settings, state_.PlanePick.PlanePicked, state_.SnapPlane, 1);
+      Sys_PostUpdate(UpdateEventFlags);
+      Sys_RedrawViews(ToolRedrawFlags, 0);
+      return true;
+    case hostapi::MsgPointEdit:
+      return ApplyPointConstraints(doc, settings);
+    case hostapi::MsgSnapSettingsChanged:
+      if (doc == nullptr) return false;
+      return core.PullSnapSettings(doc, settings);
+    default:
+      return true;
+  }
+}
+
+void MVfreeP::RunArcDialog(HSettings* settings) {
+  ModalDlg_Run(&arcDialog_, -1, -1, 0, 0);
+  // Whatever the dialog answered; a stored choice outside the four kinds
+  // enters no arc.
+  const int32_t choice = settings != nullptr ? Cfg_GetInt(settings, ArcChoice, 0) : 0;
+  state_.ArcType = choice >= 1 && choice <= 4 ? choice : 0;
+}
+
+// ===== 6. Defaults file and registration ====================================
+
+void MVfreeP::SyncDefaultsFile(HSettings* settings, DefaultsSync mode) {
+  const ToolSettingsTraits* traits = SettingsTraitsFor(PluginId_FreePolygon);
+  if (traits == nullptr || settings == nullptr) return;
+  if (mode == DefaultsSync::Save)
+    SaveToolDefaults(*traits, settings);
+  else
+    LoadToolDefaults(*traits, settings);
+}
+
+bool MVfreeP::RegisterTool() {
+  return RegisterToolPlugin(kIdentity.registration,
+                            []() -> DescriptionToolData* { return HOSTAPI_NEW MVfreeP(); });
+}

@@ -1,0 +1,302 @@
+// The free polygon tool: draws, click by click, a polygon plane (one growing
+// n-gon) or an outline (a strip of quads of a set width along the clicked
+// line), optionally with arcs, and keeps it flat ("Plane") or extrudes it
+// into a solid whose height is then dragged ("Solid").
+//
+// The shape under construction is a real polygon object in the document,
+// made at the first click and edited in place through the host's modelling
+// contexts, one context per structural step; every click records one undo
+// step. The tool holds the object (and the object that was active when the
+// shape began) as host links and resolves them before each use: it edits
+// only the object it made.
+//
+// Files:
+//   mvfreepoly.cpp           object, lifecycle, keys, panel, messages,
+//                            defaults file, registration
+//   mvfreepoly_input.cpp     clicks, the result object, face and outline
+//                            building, the distance message
+//   mvfreepoly_hover.cpp     hover (constraints, live strip, cap height)
+//                            and the viewport drawing with the arc previews
+//   mvfreepoly_geometry.*    stateless segment and arc geometry
+//   mvfreepoly_dialogs.*     the height popup of the extrusion stage, the
+//                            arc, offset, snap settings and option dialogs
+//   mvfreepoly_hud.cpp       the axis HUD: drawing, hit test, clicks and
+//                            the drag gesture that opens the two dialogs
+//
+// Stage machine (DrawStage):
+//
+//   stage         left click                 double click           leaves by
+//   0 idle        makes the object, point 0  nothing                first click
+//   4 drawing     adds a point / strip piece closes: "Plane" done   double click, cancel,
+//                 (arc: 2nd click builds it) "Solid" extrudes -> 5  any reset
+//   5 extruding   finishes the solid -> 0    nothing                click, cancel, reset
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "hostapi/plugin.h"
+#include "freepoly/mvfreepoly_dialogs.h"
+#include "core/mvplanenamedialog.h"
+#include "core/mvtool.h"
+#include "core/mvtoolcontract.h"
+
+/// The tool's non-modal height popup of the extrusion stage: a typed value
+/// moves the top of the extrusion to that height above the base along the
+/// work plane; "Set" asks the tool to finish the solid, which its next draw
+/// does. It works on the tool's points through the pointers Bind gives it
+/// and owns nothing.
+class SetHeightDialog : public GeDialog {
+ public:
+  /// plane: a copy of the tool plane; the pointers are the tool's
+  /// ExtrudeBasePoint, ExtrudeTopPoint, CursorPoint, HeightDialogChanged and
+  /// HeightDialogConfirmed. Measures the height of top above base.
+  bool Bind(const Matrix4x3& plane, Vector3* base, Vector3* top, Vector3* cursor, int32_t* changed,
+            int32_t* confirmed);
+  /// Puts a height into the number field.
+  bool ShowHeightValue(double height);
+  double MeasuredHeight() const { return measuredHeight_; }
+
+  bool BuildDialogLayout() override;                                // slot 1
+  bool InitDialogValues() override;                                 // slot 2
+  bool OnDialogCommand(int32_t id, const HSettings* msg) override;  // slot 4
+  /// A typed height (2092) or "Set" (2093); every command marks the cap as
+  /// changed by the dialog.
+  bool ApplyHeightCommand(int32_t gadget);
+  /// After the host's dialog operations: the owning tool is there.
+  virtual bool IsOwnerToolAvailable() { return true; }
+
+ private:
+  double measuredHeight_ = 0.0;
+  Matrix4x3 dialogPlane_;
+  Vector3* baseTarget_ = nullptr;
+  Vector3* topTarget_ = nullptr;
+  Vector3* cursorTarget_ = nullptr;
+  int32_t* changedTarget_ = nullptr;
+  int32_t* confirmedTarget_ = nullptr;
+};
+
+/// Stages of the drawing (the free polygon tool's own machine).
+enum DrawStageValue : int32_t {
+  DrawIdle = 0,
+  DrawDrawing = 4,    ///< points are being placed
+  DrawExtruding = 5,  ///< the closed base is being raised into a solid
+};
+
+/// One point of the outline's end that the closing double click puts back.
+struct StripEndFixEntry {
+  int32_t index = 0;
+  Vector3 position;
+};
+
+/// The tool's state between calls.
+struct FreePolygonState {
+  Vector3 CursorPoint;           ///< snapped point under the cursor: what a click places
+  Vector3 FirstPoint;            ///< start of the segment being drawn
+  Vector3 ExtrudeBasePoint;      ///< base of the height measure (extruding)
+  Vector3 ExtrudeTopPoint;       ///< current top of the extrusion
+  Vector3 PendingPoint;          ///< rubber-band end: the point being placed
+  DrawStageValue DrawStage = DrawIdle;
+  int32_t SnapHitMode = 0;       ///< host snap mode of the last snap (0 none)
+  Vector3 ExtrudeNormal;         ///< normal of the upright plane the height is measured on
+  Vector3 PreviousPoint;         ///< CursorPoint of the latest drawing click (constraint base)
+  int32_t BelowPlaneFlag = 0;
+  PlanePickFields PlanePick;     ///< the work-plane pick of command 2018
+  int32_t PointCount = 0;        ///< points (polygon) or centre-line clicks (outline)
+  int32_t CombineRequested = 0;  ///< qualifier 1 held at the last hover
+  Vector3 PreviousSegmentStart;  ///< outline: start of the previous segment
+  Vector3 OutlineStartPoint;     ///< outline: the first clicked point (closing target)
+  int32_t OutlineClosing = 0;    ///< the cursor is on OutlineStartPoint
+  Vector3 StripEndLeft;          ///< outline: free end corners of the last strip quad
+  Vector3 StripEndRight;
+  int32_t ArcLastQuadrant = 0;   ///< circle arc: quadrant of the last sweep (kept by resets)
+  int32_t ArcSweepLatch = 0;     ///< circle arc: latched sweep direction (kept by resets)
+  int32_t ArcType = 0;           ///< 0 none, 1..4 the kind of the next arc
+  int32_t ArcClickIndex = 0;     ///< 1 when the next click builds the arc
+  Vector3 ArcStartPoint;
+  Vector3 ArcSecondPoint;
+  double ArcFrameHeading = 0.0;  ///< heading of the current arc in the work plane
+  Vector3* ArcPoints = nullptr;  ///< generated arc points (host memory, owned)
+  int32_t ArcPointCount = 0;
+  int32_t HeightDialogRequested = 0;  ///< height-dialog qualifier held at the last hover
+  Vector3 ArcCenterPoint;
+  Vector3 LastPlacedPoint;       ///< the last point written into the object
+  Vector3 BaseStartPoint;        ///< CursorPoint of the previous hover
+  Vector3 SecondPoint;           ///< polygon mode: second point of the polygon
+  std::array<Vector3, 4> StripCorners{};  ///< outline: corners of the current strip piece
+  int32_t AxisHudShown = 0;      ///< qualifier 2 held at the last hover
+  std::array<StripEndFixEntry, 4> StripEndFix{};
+  int32_t StripEndFixCount = -1; ///< object point count when StripEndFix was saved; -1 none
+  int32_t HeightDialogChanged = 0;    ///< the height dialog received a typed height
+  int32_t HeightDialogConfirmed = 0;  ///< the height dialog's "Set" was pressed
+  HSnapEngine* SnapEngine = nullptr;  ///< owned; made on first use
+  Matrix4x3 ToolPlane;
+  Matrix4x3 SnapPlane;
+  double SnappedMouseX = 0.0;
+  double SnappedMouseY = 0.0;
+  int32_t SnapSettingsDirty = 0;
+
+  // Axis HUD (qualifier 2).
+  int32_t AxisHudAnchored = 0;   ///< the HUD centre is fixed for the current display
+  Vector3 AxisHudCenter;         ///< world point at depth 500 under the mouse
+  /// -1 none, 30 centre, 1/3/7 X/Y/Z shaft, 100/200/300 tip or label,
+  /// 150/160/170 the XY/YZ/XZ plane square.
+  int32_t AxisHudHit = -1;
+  Vector3 AxisHudScalePoint;     ///< depth reference of the HUD's pixel size
+  std::array<Vector3, 3> AxisTipPoints{};     ///< X, Y, Z tips (world), as last drawn
+  std::array<Vector3, 3> PlaneHandlePoints{}; ///< XY, YZ, XZ outer corners (world)
+  std::array<Vector3, 3> AxisLabelPoints{};   ///< where the offset labels go
+  Vector3 GesturePoint;          ///< world point of the mouse (HUD)
+  int32_t GestureDirection = -1; ///< -1 none, 1..4 sector of the HUD drag
+  Vector3 GestureStart;          ///< screen x, y where the HUD drag began
+  int32_t OffsetDialogAxis = 0;  ///< axis of the offset dialog last opened, 0 none
+  int32_t OpenToolDialog = 0;    ///< 1 snap settings, 4 option dialog opened from the HUD
+  double LabelOffset = 40.0;     ///< pixels between a label and its point
+  Vector3 LiveSize;              ///< shown as the live size texts; always zero here
+  Vector3 OffsetOriginPoint;     ///< cleared by every hover
+};
+
+class MVfreeP : public ToolContractBase {
+ public:
+  MVfreeP();
+  ~MVfreeP() override;
+  MVfreeP(const MVfreeP&) = delete;
+  MVfreeP& operator=(const MVfreeP&) = delete;
+
+  // --- tool contract ------------------------------------------------------
+  bool OnToolActivate(HDoc* doc, HSettings* settings) override;
+  void OnToolDeactivate(HDoc* doc, HSettings* settings) override;
+  bool OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWindow* window, const HSettings* msg) override;
+  bool OnToolKey(HDoc* doc, HSettings* settings, HView* view, HWindow* window,
+                 const HSettings* message) override;
+  int32_t OnToolDraw(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void* thread,
+                     int32_t flags) override;
+  bool OnToolHover(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info) override;
+  void InitToolDefaults(HDoc* doc, HSettings* settings) override;
+  bool BuildToolDescription(HDoc* doc, HSettings* settings, HDescription* description, int32_t& flags) override;
+  bool ReadToolParameter(HDoc* doc, HSettings* settings, const HDescId* id, HVariant* data,
+                         int32_t& flags) override;
+  bool WriteToolParameter(HDoc* doc, HSettings* settings, const HDescId* id, const HVariant* data,
+                          int32_t& flags) override;
+  bool IsToolParameterEnabled(HDoc* doc, HSettings* settings, const HDescId* id, const HVariant* data,
+                              const HSettings* itemDesc) override;
+  bool OnToolMessage(HDoc* doc, HSettings* settings, int32_t type, void* data) override;
+
+  /// Back to stage 0 from anywhere. The document is not touched: a
+  /// half-built object stays where it is.
+  void ResetToolState();
+  bool StartWorkPlanePick(HDoc* doc, HSettings* settings);
+  bool ResetWorkPlaneToWorld(HDoc* doc, HSettings* settings);
+
+  /// Loads "freepoly.dat" (Load) or saves it with the message box (Save).
+  enum class DefaultsSync : int32_t { Load = 0, Save = 1 };
+  static void SyncDefaultsFile(HSettings* settings, DefaultsSync mode);
+
+  /// Registers the four arc icons, then the tool; false stops the plugin start.
+  static bool RegisterTool();
+
+  /// Read access for tests and the session runner.
+  const FreePolygonState& State() const { return state_; }
+
+  /// The last states chosen with the HUD's plane squares, shared by every
+  /// instance of the tool.
+  static int32_t PlaneHandleToggleXY;
+  static int32_t PlaneHandleToggleYZ;
+  static int32_t PlaneHandleToggleXZ;
+
+ private:
+  // mvfreepoly_input.cpp
+  bool CreateResultObject(HDoc* doc, HSettings* settings, const Matrix4x3& matrix);
+  bool ClickSnap(HDoc* doc, HView* view);
+  bool ArcClick(HDoc* doc, HSettings* settings);
+  bool FirstClick(HDoc* doc, HSettings* settings);
+  bool PointClick(HDoc* doc, HSettings* settings);
+  bool CloseShape(HDoc* doc, HSettings* settings);
+  bool FinishSolid(HDoc* doc, HSettings* settings);
+  /// Axis to the bounds centre, the finished colour record, then combine
+  /// or bits and layer; false: the combine failed (the scene as it was).
+  bool FinishExtrudedShape(HDoc* doc, HSettings* settings, HNode* shape);
+  /// Combine, or axis to the bounds centre, bits and layer; false: the
+  /// combine failed (the scene is as it was).
+  bool FinishObject(HDoc* doc, HSettings* settings, HNode* object, bool assignLayer);
+  bool TreatCaps(HNode* object, int32_t capMode, int32_t polygonCount, int32_t lastPoint);
+  bool AddSegmentGeometry(HDoc* doc, HSettings* settings);
+  bool ApplyPointConstraints(HDoc* doc, HSettings* settings);
+  bool NormalEnding();
+  /// A failed press: reset and false.
+  bool Fail();
+
+  // mvfreepoly_hover.cpp
+  /// The height popup's typed height and "Set", done at a draw; false: a
+  /// step failed (answer 0).
+  bool ApplyHeightDialog(HDoc* doc, HSettings* settings);
+  bool HoverDrawing(HDoc* doc, HSettings* settings, HView* view, double x, double y, HNode* shape);
+  bool HoverOutline(HSettings* settings, HView* view, double x, double y, HNode* shape, int32_t n);
+  bool HoverExtruding(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info);
+  /// Sets the cap points [PointCount, count) to the plane height h.
+  bool MoveCap(HNode* shape, double h);
+  bool DrawArcPreview(HSettings* settings, HView* view, HDrawCtx* ctx);
+  /// Runs the arc dialog (command 3131) and takes its choice as ArcType.
+  void RunArcDialog(HSettings* settings);
+
+  // mvfreepoly_hud.cpp
+  /// The HUD hover: anchors the centre and finds what the mouse is over.
+  void HoverAxisHud(HDoc* doc, HSettings* settings, HView* view, double x, double y);
+  /// The first hover without the HUD closes what the HUD opened.
+  void LeaveAxisHud();
+  /// Draws the HUD and stores its tips, corners and label points; false
+  /// without a document.
+  bool DrawAxisHud(HDoc* doc, HView* view, HDrawCtx* ctx, HSettings* settings);
+  /// The cursor circle and handle, the offset labels and the gesture.
+  void DrawHudOverlay(HSettings* settings, HView* view);
+  /// A press while the HUD is up: switches, the offset dialog, the gesture.
+  bool HudClick(HSettings* settings, HView* view, HWindow* window, double x, double y, int32_t dragButton);
+  void StoreArcPoints(const std::vector<Vector3>& points);
+
+  /// The object being drawn, when it still resolves in the document.
+  HNode* Shape(HDoc* doc) const;
+  /// The object that was active when the shape began, when it resolves.
+  HNode* StartObject(HDoc* doc) const;
+  void SetLink(HLink*& link, HNode* node);
+  void ReleaseArcPoints();
+
+  FreePolygonState state_;
+  HLink* shapeLink_ = nullptr;  ///< the object being drawn (owned link value)
+  HLink* startLink_ = nullptr;  ///< StartActiveObject (owned link value)
+  ZTarkDialog arcDialog_;
+  OffsetDialog offsetDialog_;
+  SnapToolDialog snapDialog_;
+  OptionToolDialog optionDialog_;
+  SetHeightDialog heightDialog_;
+  PlaneNameDialog planeNameDialog_;
+};
+
+/// One structural step on the shape object: a modelling context made and
+/// begun on the object, its operations, the commit, and the release on
+/// every way out. Every operation fails once the context could not begin.
+class ModelStep {
+ public:
+  explicit ModelStep(HNode* object);
+  ~ModelStep();
+  ModelStep(const ModelStep&) = delete;
+  ModelStep& operator=(const ModelStep&) = delete;
+
+  bool ok() const { return ok_; }
+  /// Adds a point (object coordinates); its handle, 0 on failure.
+  int32_t Add(const Vector3& p);
+  bool Move(int32_t index, const Vector3& p);
+  bool Polygon(const int32_t* indices, int32_t count);
+  /// The handle of the point put into edge a-b at fraction t; 0 on failure.
+  int32_t InsertEdgePoint(int32_t a, int32_t b, double t);
+  /// Point a welded onto point b.
+  bool Weld(int32_t a, int32_t b);
+  bool SelectPolygon(int32_t polygon);
+  /// Commits the step; false leaves the object as it was.
+  bool Apply();
+
+ private:
+  HNode* object_;
+  HMdlContext* context_;
+  bool ok_ = false;
+};

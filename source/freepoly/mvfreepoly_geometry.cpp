@@ -1,0 +1,348 @@
+// The free polygon tool's segment and arc geometry (see the header).
+#include "freepoly/mvfreepoly_geometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "hostapi/calls.h"
+#include "hostapi/ids.h"
+
+namespace freepoly {
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kDegreesPerRadian = 180.0 / kPi;
+constexpr double kRadiansPerDegree = kPi / 180.0;
+constexpr int32_t kElementPoints = 5600;
+constexpr int32_t kSideRight = 1;
+constexpr int32_t kSideLeft = 2;
+constexpr int32_t kWidthAlignRight = 3112;
+constexpr int32_t kWidthAlignLeft = 3113;
+/// Three arc points whose doubled triangle area is below this fraction of
+/// the squared extent are taken as collinear: no circle passes through them.
+constexpr double kCollinearTolerance = 1e-12;
+
+double Length(const Vector3& v) { return std::sqrt(Dot(v, v)); }
+Vector3 Unit(Vector3 v) {
+  NormalizeVector(v);
+  return v;
+}
+/// The Y and Z components of a x b.
+double CrossY(const Vector3& a, const Vector3& b) { return a.z * b.x - a.x * b.z; }
+double CrossZ(const Vector3& a, const Vector3& b) { return a.x * b.y - a.y * b.x; }
+
+Matrix4x3 RotationOf(Matrix4x3 m) {
+  m.off = Vector3{};
+  return m;
+}
+
+Matrix4x3 Diagonal(double x, double y, double z) {
+  Matrix4x3 m;
+  m.v1 = {x, 0, 0};
+  m.v2 = {0, y, 0};
+  m.v3 = {0, 0, z};
+  return m;
+}
+
+/// Side offset of the one-sided routines: -w right, +w left, 0 otherwise.
+double SideOffset(int32_t side, double w) {
+  if (side == kSideRight) return -w;
+  if (side == kSideLeft) return w;
+  return 0.0;
+}
+
+}  // namespace
+
+// ===== 1. Plane helpers =====================================================
+
+Vector3 ToPlane(const Matrix4x3& plane, const Vector3& p) {
+  Matrix4x3 inverse;
+  InvertMatrix(inverse, plane);
+  return ApplyToPoint(inverse, p);
+}
+
+Vector3 FromPlane(const Matrix4x3& plane, const Vector3& p) { return ApplyToPoint(plane, p); }
+
+Matrix4x3 PlaneTurn(double theta) {
+  Matrix4x3 m;
+  m.v1 = Dir(theta);
+  m.v2 = {0, 1, 0};
+  m.v3 = Nrm(theta);
+  return m;
+}
+
+Vector3 Dir(double theta) { return {std::cos(theta), 0.0, std::sin(theta)}; }
+Vector3 Nrm(double theta) { return {-std::sin(theta), 0.0, std::cos(theta)}; }
+
+double Heading(const Vector3& d) {
+  Vector3 x{1, 0, 0};
+  Vector3 n = d;
+  NormalizeVector(n);
+  // A zero direction also zeroes the axis it is measured from.
+  if (n.x == 0.0 && n.y == 0.0 && n.z == 0.0) x = Vector3{};
+  const double a = VectorAngle(x, n);
+  return d.z < 0.0 ? -a : a;
+}
+
+int32_t SideCode(int32_t widthAlign) {
+  if (widthAlign == kWidthAlignRight) return kSideRight;
+  if (widthAlign == kWidthAlignLeft) return kSideLeft;
+  return 0;
+}
+
+bool VectorIsNumeric(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// ===== 2. Point constraints ================================================
+
+Vector3 PointTowardTarget(const Vector3& target, const Vector3& base, const Matrix4x3& plane, double distance) {
+  const Vector3 b = ToPlane(plane, base);
+  const Vector3 t = ToPlane(plane, target);
+  return FromPlane(plane, b + distance * Dir(Heading(t - b)));
+}
+
+Vector3 SnapAngleToPreviousEdge(const Vector3& point, double step, HNode* object, const Matrix4x3& plane) {
+  if (object == nullptr) return Vector3{};
+  const int32_t n = Obj_ElementCount(object, kElementPoints);
+  const auto* pts = static_cast<const HVec3*>(Obj_ElementDataRead(object, kElementPoints));
+  // A step of 0 snaps nothing (the division would not be a number).
+  if (n < 3 || pts == nullptr || !(std::isfinite(step) && step != 0.0)) return point;
+  const Matrix4x3 g = FromHost(Obj_GetGlobalMatrix(object));
+  const Vector3 a = ToPlane(plane, ApplyToPoint(g, FromHost(pts[n - 3])));
+  const Vector3 b = ToPlane(plane, ApplyToPoint(g, FromHost(pts[n - 2])));
+  const Vector3 p = ToPlane(plane, point);
+  const Vector3 d0 = Unit(b - a);
+  const Vector3 d1 = Unit(p - b);
+  double phi = VectorAngle(d0, d1);
+  if (CrossY(d0, d1) > 0.0) phi = -phi;
+  const double stepDegrees = step * kDegreesPerRadian;
+  const double k = std::floor(phi * kDegreesPerRadian / stepDegrees + 0.5);
+  const double turns = std::isfinite(k) ? k : 0.0;
+  const double length = Length(p - b);
+  return FromPlane(plane, b + length * Dir(Heading(d0) + turns * stepDegrees * kRadiansPerDegree));
+}
+
+// ===== 3. Strip offsets and mitre joins =====================================
+
+void OffsetSegment(const Vector3& a, const Vector3& b, const Matrix4x3& plane, Vector3& A, Vector3& B, double w,
+                   int32_t side) {
+  const Vector3 pa = ToPlane(plane, a);
+  const Vector3 d = ToPlane(plane, b) - pa;
+  const double theta = Heading(d);
+  const double o = SideOffset(side, w);
+  A = FromPlane(plane, pa + o * Nrm(theta));
+  B = FromPlane(plane, pa + Length(d) * Dir(theta) + o * Nrm(theta));
+}
+
+void SegmentQuad(const Vector3& a, const Vector3& b, const Matrix4x3& plane, std::array<Vector3, 4>& out, double w) {
+  const Vector3 pa = ToPlane(plane, a);
+  const Vector3 d = ToPlane(plane, b) - pa;
+  const double theta = Heading(d);
+  const double h = w * 0.5;
+  const Vector3 end = pa + Length(d) * Dir(theta);
+  out[0] = FromPlane(plane, pa + h * Nrm(theta));
+  out[1] = FromPlane(plane, pa - h * Nrm(theta));
+  out[2] = FromPlane(plane, end + h * Nrm(theta));
+  out[3] = FromPlane(plane, end - h * Nrm(theta));
+}
+
+namespace {
+
+/// The half-angle tangent of the corner p1 (MiterJoin's sign rule); 0 for
+/// a path that turns straight back.
+double CornerTangent(const Vector3& p0, const Vector3& p1, const Vector3& p2) {
+  const Vector3 e0 = Unit(p0 - p1);
+  const Vector3 e1 = Unit(p2 - p1);
+  double phi = VectorAngle(e0, e1);
+  if (CrossY(e1, e0) > 0.0) phi = -phi;
+  return std::tan(phi * 0.5);
+}
+
+}  // namespace
+
+bool MiterJoin(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Matrix4x3& plane, Vector3& A,
+               Vector3& B, double w, int32_t side) {
+  const Vector3 q0 = ToPlane(plane, p0);
+  const Vector3 q1 = ToPlane(plane, p1);
+  const Vector3 q2 = ToPlane(plane, p2);
+  const double t = CornerTangent(q0, q1, q2);
+  if (t == 0.0) return false;
+  double m = w / t;
+  if (m == 0.0) return false;
+  if (side == kSideRight) m = -m;
+  if (side != kSideRight && side != kSideLeft) return false;
+  const double theta = Heading(q2 - q1);
+  const double o = SideOffset(side, w);
+  A = FromPlane(plane, q1 + m * Dir(theta) + o * Nrm(theta));
+  B = FromPlane(plane, q1 + Length(q2 - q1) * Dir(theta) + o * Nrm(theta));
+  return true;
+}
+
+bool MiterJoinQuad(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Matrix4x3& plane,
+                   std::array<Vector3, 4>& out, double w) {
+  const Vector3 q0 = ToPlane(plane, p0);
+  const Vector3 q1 = ToPlane(plane, p1);
+  const Vector3 q2 = ToPlane(plane, p2);
+  const double t = CornerTangent(q0, q1, q2);
+  if (t == 0.0) return false;
+  const double h = w * 0.5;
+  const double m = h / t;
+  if (m == 0.0) return false;
+  const double theta = Heading(q2 - q1);
+  const Vector3 end = q1 + Length(q2 - q1) * Dir(theta);
+  out[0] = FromPlane(plane, q1 + m * Dir(theta) + h * Nrm(theta));
+  out[1] = FromPlane(plane, q1 - m * Dir(theta) - h * Nrm(theta));
+  out[2] = FromPlane(plane, end + h * Nrm(theta));
+  out[3] = FromPlane(plane, end - h * Nrm(theta));
+  return true;
+}
+
+bool MiterJoinOffset(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Matrix4x3& plane, Vector3& A,
+                     Vector3& B, double w, int32_t side) {
+  const Vector3 q0 = ToPlane(plane, p0);
+  const Vector3 q1 = ToPlane(plane, p1);
+  const Vector3 q2 = ToPlane(plane, p2);
+  const Vector3 f = Unit(q0 - q1);
+  const Vector3 g = Unit(q2 - q1);
+  double phi = VectorAngle(f, g);
+  if (CrossY(f, g) > 0.0) phi = -phi;
+  const double t = std::tan(phi * 0.5);
+  if (t == 0.0) return false;
+  double n = w / t;
+  if (n == 0.0) return false;
+  if (side == kSideLeft) n = -n;
+  const double theta = Heading(q0 - q1);
+  if (side != 0) {
+    const double o = side == kSideRight ? w : side == kSideLeft ? -w : 0.0;
+    A = FromPlane(plane, q1 + Length(q0 - q1) * Dir(theta) + o * Nrm(theta));
+    B = FromPlane(plane, q1 + n * Dir(theta) + o * Nrm(theta));
+  } else {
+    A = FromPlane(plane, q1 + (n / 2) * Dir(theta) + (w / 2) * Nrm(theta));
+    B = FromPlane(plane, q1 - (n / 2) * Dir(theta) - (w / 2) * Nrm(theta));
+  }
+  return true;
+}
+
+// ===== 4. Signed angles =====================================================
+
+double SignedPlaneAngle(const Vector3& a, const Vector3& b, const Matrix4x3& m) {
+  Matrix4x3 inverse;
+  InvertMatrix(inverse, RotationOf(m));
+  const Vector3 pa = Unit(ApplyToPoint(inverse, a));
+  const Vector3 pb = Unit(ApplyToPoint(inverse, b));
+  const double angle = VectorAngle(pa, pb);
+  return CrossY(pa, pb) < 0.0 ? -angle : angle;
+}
+
+double DragQuadrant(const Vector3& a, const Vector3& b, const Matrix4x3& m, int32_t& quadrant) {
+  Matrix4x3 inverse;
+  InvertMatrix(inverse, RotationOf(m));
+  Vector3 pa = ApplyToPoint(inverse, a);
+  Vector3 pb = ApplyToPoint(inverse, b);
+  pa.y = 0.0;
+  pb.y = 0.0;
+  pa = Unit(pa);
+  pb = Unit(pb);
+  double alpha = VectorAngle(pa, pb);
+  if (CrossY(pa, pb) > 0.0) alpha = -alpha;
+  const double deg = alpha * kDegreesPerRadian;
+  if (deg > 0.0 && deg < 90.0) quadrant = 0;
+  else if (deg > 90.0 && deg < 180.0) quadrant = 1;
+  else if (deg < 0.0 && deg > -90.0) quadrant = 3;
+  else if (deg < -90.0 && deg > -180.0) quadrant = 2;
+  return alpha;
+}
+
+double SignedAngleXY(const Vector3& a, const Vector3& b, const Matrix4x3& m) {
+  Matrix4x3 inverse;
+  InvertMatrix(inverse, m);
+  const Vector3 pa = Unit(ApplyToPoint(inverse, a));
+  const Vector3 pb = Unit(ApplyToPoint(inverse, b));
+  const double angle = VectorAngle(pa, pb);
+  return CrossZ(pa, pb) < 0.0 ? -angle : angle;
+}
+
+// ===== 5. Arc point lists ===================================================
+
+ArcResult ChordArcPoints(const Vector3& A, const Vector3& B, const Vector3& C, int32_t kind, const Vector3& D,
+                         int32_t n, bool reverse, const Matrix4x3& plane, const Vector3& start) {
+  ArcResult result;
+  if (n < 2) return result;
+  const Vector3 v = B - A;
+  const double h = SignedPlaneAngle(v, Vector3{1, 0, 0}, plane);
+  result.frameHeading = h;
+  const Matrix4x3 H = PlaneTurn(h);
+  Matrix4x3 Hinv;
+  InvertMatrix(Hinv, H);
+  const Vector3 u = ApplyToPoint(Hinv, v);
+  const double w = u.x;
+  const double Q = w * 0.5;
+  const double s = ApplyToPoint(Hinv, C - A).z;
+  const Vector3 V1{w - Q, u.y, u.z - s};
+  const Vector3 V2{-Q, -0.0, -s};
+  // The turn from the centre-to-B onto the centre-to-A direction: positive
+  // with the centre on the -Z side of the chord, negative on the +Z side,
+  // where the arc takes the long way (R + 360). Taken by its size and the
+  // side of the centre, so that a centre on the chord (a half circle) whose
+  // side rounding flips never sweeps 540 or -180 degrees.
+  const double turn = std::abs(SignedPlaneAngle(V2, V1, Matrix4x3::Identity()) * kDegreesPerRadian);
+  double R = turn;
+  bool reversed = false;
+  if (kind == 1) {
+    if (s > 0.0) R = 360.0 - turn;
+    reversed = reverse;
+  } else if (kind == 2) {
+    if (s > 0.0) R = 360.0 - turn;
+    reversed = ApplyToPoint(Hinv, D - A).z < 0.0;
+  }
+  if (reversed) R = 360.0 - R;
+  const double U = R;
+  const Matrix4x3 F = PlaneTurn((90.0 - U * 0.5) * kRadiansPerDegree);
+  const double rho = std::sqrt(Q * Q + s * s);
+  const Matrix4x3 X = reversed ? Diagonal(-1, 1, -1) : Diagonal(-1, 1, 1);
+  const Matrix4x3 PR = RotationOf(plane);
+  const Vector3 centre{Q, 0.0, s};
+  for (int32_t i = 0; i <= n; ++i) {
+    const Vector3 onCircle = ApplyToPoint(PlaneTurn(i * U / n * kRadiansPerDegree), Vector3{rho, 0, 0});
+    const Vector3 local = ApplyToPoint(X, ApplyToPoint(F, onCircle)) + centre;
+    const Vector3 p = ApplyToPoint(PR, ApplyToPoint(H, local)) + start;
+    if (!VectorIsNumeric(p)) {
+      result.points.clear();
+      return result;
+    }
+    result.points.push_back(p);
+  }
+  return result;
+}
+
+bool CircleCentreXZ(const Vector3& S, const Vector3& Q, const Vector3& R, Vector3& centre) {
+  const double ax = Q.x - S.x, az = Q.z - S.z;
+  const double bx = R.x - S.x, bz = R.z - S.z;
+  const double d = 2.0 * (ax * bz - az * bx);
+  const double extent = std::max({ax * ax + az * az, bx * bx + bz * bz, 1e-300});
+  if (!std::isfinite(d) || std::abs(d) <= kCollinearTolerance * extent) return false;
+  const double a2 = ax * ax + az * az;
+  const double b2 = bx * bx + bz * bz;
+  centre = Vector3{S.x + (bz * a2 - az * b2) / d, 0.0, S.z + (ax * b2 - bx * a2) / d};
+  return VectorIsNumeric(centre);
+}
+
+std::vector<Vector3> CircleArcPoints(const Vector3& start, double radius, double sweepDegrees, double frameHeading,
+                                     int32_t n, const Matrix4x3& plane) {
+  std::vector<Vector3> out;
+  if (n < 1) return out;
+  const double step = -sweepDegrees / n;
+  const Matrix4x3 PR = RotationOf(plane);
+  const Matrix4x3 frame = PlaneTurn(frameHeading);
+  const Matrix4x3 mirror = Diagonal(-1, 1, 1);
+  for (int32_t i = 0; i <= n; ++i) {
+    const Vector3 q = ApplyToPoint(PlaneTurn(i * step * kRadiansPerDegree), Vector3{radius, 0, 0});
+    const Vector3 local = ApplyToPoint(mirror, q) + Vector3{radius, 0, 0};
+    const Vector3 p = ApplyToPoint(PR, ApplyToPoint(frame, local)) + start;
+    if (!VectorIsNumeric(p)) return {};
+    out.push_back(p);
+  }
+  return out;
+}
+
+}  // namespace freepoly

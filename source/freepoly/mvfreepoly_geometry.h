@@ -1,0 +1,117 @@
+// The free polygon tool's segment and arc geometry: the distance and angle
+// constraints of the point being placed, the sideways offsets and mitre
+// joins of the outline strip, the signed angles of the arc input, and the
+// arc point lists. Stateless: every routine works on its arguments only.
+//
+// All routines work in the coordinates of a plane P (the tool's work plane)
+// and answer world points. Plane coordinates of p are P^-1 p; the plane
+// turn by theta maps (1, 0, 0) to dir(theta) = (cos, 0, sin) and (0, 0, 1)
+// to nrm(theta) = (-sin, 0, cos) (Math_AxisYRotation). heading(d) is the
+// plane turn from +X to d; a zero d has the heading pi/2 (VectorAngle of a
+// zero vector).
+//
+// Side codes of the one-sided strip: 1 ("Right") offsets by -w along nrm of
+// the direction of travel, 2 ("Left") by +w, 0 is the centred strip.
+//
+// Index
+//   1. Plane helpers
+//   2. Point constraints
+//   3. Strip offsets and mitre joins
+//   4. Signed angles
+//   5. Arc point lists
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "hostapi/abi.h"
+#include "core/mvtool.h"
+
+namespace freepoly {
+
+// ===== 1. Plane helpers =====================================================
+
+/// Plane coordinates of the world point p.
+Vector3 ToPlane(const Matrix4x3& plane, const Vector3& p);
+/// World point of plane coordinates p.
+Vector3 FromPlane(const Matrix4x3& plane, const Vector3& p);
+/// The plane turn (Math_AxisYRotation) as a matrix.
+Matrix4x3 PlaneTurn(double theta);
+Vector3 Dir(double theta);
+Vector3 Nrm(double theta);
+/// heading(d) of a vector in plane coordinates, -pi..pi; pi/2 for zero.
+double Heading(const Vector3& d);
+/// Side code of the strip from the WidthAlign value.
+int32_t SideCode(int32_t widthAlign);
+/// All three components are finite numbers.
+bool VectorIsNumeric(const Vector3& v);
+
+// ===== 2. Point constraints ================================================
+
+/// The point at distance D from base toward target's heading in the plane,
+/// at the base's own height.
+Vector3 PointTowardTarget(const Vector3& target, const Vector3& base, const Matrix4x3& plane, double distance);
+/// The new edge from the object's second-last point turned to a whole
+/// multiple of step away from the previous edge (third-last to second-last
+/// point), keeping its length. (0, 0, 0) without an object; the point as it
+/// is with fewer than three points.
+Vector3 SnapAngleToPreviousEdge(const Vector3& point, double step, HNode* object, const Matrix4x3& plane);
+
+// ===== 3. Strip offsets and mitre joins =====================================
+
+/// The segment a-b offset by the side code: A beside a, B beside b.
+void OffsetSegment(const Vector3& a, const Vector3& b, const Matrix4x3& plane, Vector3& A, Vector3& B, double w,
+                   int32_t side);
+/// The four corners of a centred strip piece: a+, a-, b+, b- (w/2 along nrm).
+void SegmentQuad(const Vector3& a, const Vector3& b, const Matrix4x3& plane, std::array<Vector3, 4>& out, double w);
+/// One side of the strip after the corner p1 of p0 -> p1 -> p2: A the mitre
+/// point beside p1, B the offset end beside p2. False (nothing written) for
+/// a path that turns straight back, w = 0 or the side code 0.
+bool MiterJoin(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Matrix4x3& plane, Vector3& A,
+               Vector3& B, double w, int32_t side);
+/// The centred strip piece after p1: the +w/2 and -w/2 mitre corners at p1,
+/// then the +w/2 and -w/2 corners at p2. False as MiterJoin.
+bool MiterJoinQuad(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Matrix4x3& plane,
+                   std::array<Vector3, 4>& out, double w);
+/// The piece before p1 seen back toward p0 (where an outline closes onto its
+/// start). One-sided: A beside p0, B the mitre point at p1 on that side;
+/// centred: A the -w/2 and B the +w/2 mitre corner at p1.
+bool MiterJoinOffset(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Matrix4x3& plane, Vector3& A,
+                     Vector3& B, double w, int32_t side);
+
+// ===== 4. Signed angles =====================================================
+
+/// The plane turn that carries b onto a, both taken in M's axes.
+double SignedPlaneAngle(const Vector3& a, const Vector3& b, const Matrix4x3& m);
+/// The plane turn that carries a onto b (y ignored); quadrant := 0..3 for
+/// an angle strictly inside a quarter, unchanged on the quarter lines.
+double DragQuadrant(const Vector3& a, const Vector3& b, const Matrix4x3& m, int32_t& quadrant);
+/// Screen-space angle from b to a (positive counter-clockwise in x/y).
+double SignedAngleXY(const Vector3& a, const Vector3& b, const Matrix4x3& m);
+
+// ===== 5. Arc point lists ===================================================
+
+/// What one arc generation leaves for the drawing and the building: the
+/// world points (empty: no arc) and the heading of the arc's frame.
+struct ArcResult {
+  std::vector<Vector3> points;
+  double frameHeading = 0.0;
+};
+
+/// The arc from A to B (plane coordinates) on the circle whose centre lies
+/// on the chord's bisector as far from the chord as C. Kind 1 reverses with
+/// `reverse`, kind 2 passes on D's side. n + 1 world points, translated so
+/// that point 0 is `start`. Empty for n < 2.
+ArcResult ChordArcPoints(const Vector3& A, const Vector3& B, const Vector3& C, int32_t kind, const Vector3& D,
+                         int32_t n, bool reverse, const Matrix4x3& plane, const Vector3& start);
+/// The circumcentre of S, Q, R in the plane's x/z; false when the three
+/// are collinear or coincide (no circle).
+bool CircleCentreXZ(const Vector3& S, const Vector3& Q, const Vector3& R, Vector3& centre);
+/// The arc around `centre` from `start` through the sweep (degrees, plane
+/// turn) in n steps, in the frame turned by frameHeading (its +X from the
+/// start toward the centre). Empty for n < 1.
+std::vector<Vector3> CircleArcPoints(const Vector3& start, double radius, double sweepDegrees, double frameHeading,
+                                     int32_t n, const Matrix4x3& plane);
+
+}  // namespace freepoly

@@ -1,0 +1,577 @@
+// The free polygon tool's hover and viewport drawing.
+//
+// Index
+//   1. Hover: qualifiers, snapping, dispatch by stage
+//   2. Drawing stage: constraints and the live outline strip
+//   3. Extruding stage: the cap height
+//   4. Drawing: rubber bands, strip, extrusion guide, plane pick
+//   5. Arc previews: the arc point lists
+//
+// The hover does the live work: it snaps the cursor, applies the Distance,
+// Angle and per-axis offset constraints to the point the next click places,
+// keeps the outline strip mitred against the segment under the cursor (in
+// the object itself) and raises the cap of a solid. The drawing shows what
+// the hover left and generates the arc that is on screen, which the arc's
+// final click builds.
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "hostapi/calls.h"
+#include "hostapi/ids.h"
+#include "hostapi/values.h"
+#include "freepoly/mvfreepoly.h"
+#include "freepoly/mvfreepoly_geometry.h"
+#include "core/mvheightdialog.h"
+#include "core/mvhostids.h"
+#include "core/mvids.h"
+
+namespace {
+
+constexpr int32_t kElementPoints = 5600;
+constexpr int32_t kPenFlags = 0;
+constexpr int32_t kLineFlags = 0;
+constexpr int32_t kHandleFlags = 0;
+constexpr int32_t kDrawFlagVisible = 2;
+constexpr int32_t kDrawAnswer = 3;
+constexpr double kLineWidthFreePoly = 1.2;
+constexpr int32_t kLineModeNormal = 2;
+/// The height quantising rounds up past this many units, whatever the step.
+constexpr int32_t kQuantizeThreshold = 50;
+
+const Vector3 kGreen{0, 1, 0};
+const Vector3 kRed{1, 0, 0};
+const Vector3 kCyan{0, 1, 1};
+const Vector3 kBlue{0, 0, 1};
+
+Matrix4x3 GlobalOf(HNode* object) { return FromHost(Obj_GetGlobalMatrix(object)); }
+Matrix4x3 Inverse(const Matrix4x3& m) {
+  Matrix4x3 out;
+  InvertMatrix(out, m);
+  return out;
+}
+
+Vector3 WorldPoint(HNode* object, const Matrix4x3& g, int32_t index) {
+  const auto* pts = static_cast<const HVec3*>(Obj_ElementDataRead(object, kElementPoints));
+  if (pts == nullptr || index < 0 || index >= Obj_ElementCount(object, kElementPoints)) return Vector3{};
+  return ApplyToPoint(g, FromHost(pts[index]));
+}
+
+void SetPen(HView* view, const Vector3& rgb) { View_SetPen(view, ToHost(rgb), kPenFlags); }
+void Handle(HView* view, const Vector3& p) { View_DrawHandle(view, ToHost(p), HandleKind_Point, kHandleFlags); }
+void Line(HView* view, const Vector3& a, const Vector3& b) {
+  View_DrawLine(view, ToHost(a), ToHost(b), kLineFlags);
+}
+
+/// The plane height h rounded to the grid spacing g (read as an integer):
+/// whole steps, one more when the integer height's remainder exceeds the
+/// fixed threshold. A spacing below 1 leaves h as measured.
+double QuantizedHeight(double h, int32_t g) {
+  if (h == 0.0 || g < 1 || !std::isfinite(h)) return h;
+  double q = std::floor(std::abs(h / g));
+  const double truncated = std::trunc(h);
+  if (std::abs(truncated) < 2147483647.0 && std::abs(static_cast<int64_t>(truncated) % g) > kQuantizeThreshold)
+    q += 1.0;
+  const double H = q * g;
+  return h < 0.0 ? -H : H;
+}
+
+}  // namespace
+
+// ===== 1. Hover =============================================================
+
+bool MVfreeP::OnToolHover(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info) {
+  if (info != nullptr && Cfg_GetId(info) == hostapi::CursorInfoSkipId) return true;
+  if (info != nullptr) {
+    hostapi::Text status;
+    Res_Text(StrToolStatus, status.get());
+    Cfg_SetText(info, hostapi::CursorInfoTextKey, status.get());
+  }
+  hostapi::Settings channel;
+  Sys_SampleInputChannel(hostapi::KeyboardDevice, hostapi::InputQualifierKey, channel.get());
+  const int32_t q = Cfg_GetInt(channel.get(), hostapi::InputQualifierKey, 0);
+  state_.HeightDialogRequested = 0;
+  state_.CombineRequested = 0;
+  state_.AxisHudShown = 0;
+  state_.OffsetOriginPoint = {};
+  // By equality: several keys together request nothing.
+  switch (q) {
+    case QualifierCombine: state_.CombineRequested = 1; break;
+    case QualifierAngleSnap: state_.AxisHudShown = 1; break;
+    case QualifierHeightDialog:
+      state_.HeightDialogRequested = 1;
+      if (state_.DrawStage == DrawExtruding && !Dlg_IsShown(&heightDialog_)) {
+        heightDialog_.Bind(state_.ToolPlane, &state_.ExtrudeBasePoint, &state_.ExtrudeTopPoint, &state_.CursorPoint,
+                           &state_.HeightDialogChanged, &state_.HeightDialogConfirmed);
+        OpenHeightPopup(&heightDialog_, PluginId_FreePolygon, x, y);
+      }
+      break;
+    default: break;
+  }
+
+  const MVTOOL core;
+  if (state_.SnapSettingsDirty != 0) {
+    core.PushSnapSettings(doc, settings);
+    if (doc == nullptr || !core.PushSnapFlags(doc, settings)) return false;
+    state_.SnapSettingsDirty = 0;
+    Sys_PostUpdate(UpdateEventFlags);
+  }
+  if (state_.SnapEngine == nullptr) state_.SnapEngine = Snap_New();
+  if (state_.SnapEngine == nullptr) return false;
+  if (!Snap_Init(state_.SnapEngine, doc, view, 0)) return false;
+
+  // The height popup and the axis HUD hold the cursor where it is.
+  if (state_.HeightDialogRequested == 0 && state_.AxisHudShown != 0) HoverAxisHud(doc, settings, view, x, y);
+  if (state_.HeightDialogRequested == 0 && state_.AxisHudShown == 0) {
+    switch (state_.DrawStage) {
+      case DrawIdle:
+        if (doc != nullptr) {
+          state_.ToolPlane = core.ApplyWorkPlane(doc, view, settings, state_.PlanePick.PlanePicked, state_.SnapPlane,
+                                                 state_.SnapHitMode);
+          state_.CursorPoint = core.SnapCursorPoint(
+              doc, settings, view, state_.SnapEngine, x, y, state_.ToolPlane, state_.SnapHitMode, DrawIdle,
+              state_.CursorPoint, state_.ExtrudeBasePoint, state_.ExtrudeNormal, state_.PlanePick.PlanePickActive,
+              state_.SnapPlane, state_.SnappedMouseX, state_.SnappedMouseY);
+        }
+        break;
+      case DrawDrawing:
+        if (!HoverDrawing(doc, settings, view, x, y, Shape(doc))) return false;
+        break;
+      case DrawExtruding:
+        if (!HoverExtruding(doc, settings, view, x, y, info)) return false;
+        break;
+    }
+    // The dialogs the HUD opened live only while its qualifier is held.
+    LeaveAxisHud();
+  }
+  Sys_RedrawViews(ToolRedrawFlags, 0);
+  return true;
+}
+
+// ===== 2. Drawing stage =====================================================
+
+bool MVfreeP::HoverDrawing(HDoc* doc, HSettings* settings, HView* view, double x, double y, HNode* shape) {
+  FreePolygonState& s = state_;
+  if (shape == nullptr) {
+    ResetToolState();
+    return false;
+  }
+  const MVTOOL core;
+  s.PendingPoint = core.SnapCursorPoint(doc, settings, view, s.SnapEngine, x, y, s.ToolPlane, s.SnapHitMode,
+                                        DrawDrawing, s.FirstPoint, s.ExtrudeBasePoint, s.ExtrudeNormal, 0, s.SnapPlane,
+                                        s.SnappedMouseX, s.SnappedMouseY);
+  s.BaseStartPoint = s.CursorPoint;
+  const bool distance = Cfg_GetBool(settings, DistanceEnable, false);
+  const bool angle = Cfg_GetBool(settings, AngleEnable, false);
+  if (distance)
+    s.PendingPoint = freepoly::PointTowardTarget(s.PendingPoint, s.PreviousPoint, s.ToolPlane,
+                                                 Cfg_GetFloat(settings, DistanceValue, 0.0));
+  if (angle) {
+    const double step = Cfg_GetFloat(settings, AngleValue, 0.0);
+    if (Cfg_GetInt(settings, AngleReference, AngleReferenceGlobal) == AngleReferenceGlobal) {
+      Vector3 p = s.PendingPoint;
+      s.PendingPoint = core.SnapAngle(p, s.PreviousPoint, step, s.ToolPlane);
+    } else {
+      s.PendingPoint = freepoly::SnapAngleToPreviousEdge(s.PendingPoint, step, shape, s.ToolPlane);
+    }
+  }
+  if (!distance && !angle) {
+    // Per axis: a switched-off axis keeps the previous point's coordinate,
+    // an offset shifts the cursor's coordinate by a fixed amount.
+    Matrix4x3 frame = s.ToolPlane;
+    const Matrix4x3 P = core.ViewPlaneMatrix(doc, settings, frame);
+    const Vector3 from = freepoly::ToPlane(P, s.PreviousPoint);
+    const Vector3 to = freepoly::ToPlane(P, s.PendingPoint);
+    const bool offsets = Cfg_GetBool(settings, OffsetEnable, false);
+    const auto axis = [&](double fromC, double toC, int32_t enable, int32_t offset) {
+      if (!Cfg_GetBool(settings, enable, false)) return fromC;
+      return offsets ? toC + Cfg_GetFloat(settings, offset, 0.0) : toC;
+    };
+    s.PendingPoint = freepoly::FromPlane(
+        P, Vector3{axis(from.x, to.x, OffsetXEnable, OffsetX), axis(from.y, to.y, OffsetYEnable, OffsetY),
+                   axis(from.z, to.z, OffsetZEnable, OffsetZ)});
+  }
+
+  const bool outline = Cfg_GetInt(settings, PolygonMode, PolygonModePlane) == PolygonModeOutline;
+  const int32_t n = Obj_ElementCount(shape, kElementPoints);
+  if (n == 0 && s.PointCount > 1) {
+    s.PointCount = 0;
+    if (outline && Cfg_GetInt(settings, WidthAlign, WidthAlignCenter) == WidthAlignCenter) {
+      s.PointCount = 1;
+      s.FirstPoint = s.OutlineStartPoint;
+    }
+  }
+  const Matrix4x3 M = GlobalOf(shape);
+  s.CursorPoint = s.PendingPoint;
+  if (s.ArcType != 0) return true;
+  if (!outline) {
+    if (n < 3) {
+      s.PointCount = n;
+      if (n == 2) s.SecondPoint = WorldPoint(shape, M, 1);
+    }
+    return true;
+  }
+  return HoverOutline(settings, view, x, y, shape, n);
+}
+
+bool MVfreeP::HoverOutline(HSettings* settings, HView* view, double x, double y, HNode* shape, int32_t n) {
+  FreePolygonState& s = state_;
+  const MVTOOL core;
+  const double w = Cfg_GetFloat(settings, StripWidth, 0.0);
+  const int32_t side = freepoly::SideCode(Cfg_GetInt(settings, WidthAlign, WidthAlignCenter));
+  const Matrix4x3 M = GlobalOf(shape);
+  if (n == 0) {
+    if (side != 0) {
+      Vector3 A;
+      Vector3 B;
+      freepoly::OffsetSegment(s.FirstPoint, s.PendingPoint, s.ToolPlane, A, B, w, side);
+      s.StripCorners = {s.FirstPoint, A, s.PendingPoint, B};
+    } else {
+      freepoly::SegmentQuad(s.FirstPoint, s.PendingPoint, s.ToolPlane, s.StripCorners, w);
+    }
+    return true;
+  }
+  if (n <= 3) return true;
+
+  bool update = false;
+  s.OutlineClosing = 0;
+  if (side != 0) {
+    // Points come in pairs: line point, then its offset corner.
+    s.StripEndFix[0] = {n - 4, s.FirstPoint};
+    s.StripEndFix[1] = n > 6 ? StripEndFixEntry{n - 6, s.PreviousSegmentStart} : StripEndFixEntry{n - 2, s.CursorPoint};
+    s.StripEndFix[2] = {n - 3, s.StripCorners[1]};
+    s.StripEndFix[3] = {n - 1, s.StripCorners[3]};
+    s.StripEndFixCount = n;
+    s.FirstPoint = WorldPoint(shape, M, n - 2);
+    s.PreviousSegmentStart = WorldPoint(shape, M, n - 4);
+    Vector3 A;
+    Vector3 B;
+    if (freepoly::MiterJoin(s.PreviousSegmentStart, s.FirstPoint, s.PendingPoint, s.ToolPlane, A, B, w, side)) {
+      s.StripCorners = {s.FirstPoint, A, s.PendingPoint, B};
+      update = true;
+    }
+    if (core.PointNearCursor(settings, view, s.OutlineStartPoint, x, y)) {
+      s.OutlineClosing = 1;
+      s.CursorPoint = s.PendingPoint = s.StripCorners[2] = s.OutlineStartPoint;
+      Vector3 C;
+      Vector3 D;
+      if (freepoly::MiterJoinOffset(s.FirstPoint, WorldPoint(shape, M, 0), WorldPoint(shape, M, 2), s.ToolPlane, C,
+                                    D, w, side)) {
+        s.StripCorners[3] = D;
+        update = true;
+      }
+    }
+  } else {
+    // Points come in pairs around the centre line.
+    s.FirstPoint = (WorldPoint(shape, M, n - 2) + WorldPoint(shape, M, n - 1)) * 0.5;
+    s.PreviousSegmentStart = (WorldPoint(shape, M, n - 4) + WorldPoint(shape, M, n - 3)) * 0.5;
+    if (core.PointNearCursor(settings, view, s.OutlineStartPoint, x, y)) {
+      s.OutlineClosing = 1;
+      s.PendingPoint = s.OutlineStartPoint;
+      if (!freepoly::MiterJoinQuad(s.PreviousSegmentStart, s.FirstPoint, s.OutlineStartPoint, s.ToolPlane,
+                                   s.StripCorners, w))
+        return true;
+      s.CursorPoint = s.PendingPoint = s.OutlineStartPoint;
+      Vector3 C;
+      Vector3 D;
+      const Vector3 startMiddle = (WorldPoint(shape, M, 2) + WorldPoint(shape, M, 3)) * 0.5;
+      if (freepoly::MiterJoinOffset(s.FirstPoint, s.OutlineStartPoint, startMiddle, s.ToolPlane, C, D, w, 0)) {
+        s.StripCorners[2] = D;
+        s.StripCorners[3] = C;
+      }
+      update = true;
+    } else if (freepoly::MiterJoinQuad(s.PreviousSegmentStart, s.FirstPoint, s.PendingPoint, s.ToolPlane,
+                                       s.StripCorners, w)) {
+      update = true;
+    }
+  }
+  if (!update) return true;
+  const Matrix4x3 toObject = Inverse(M);
+  ModelStep step(shape);
+  if (!step.ok()) {
+    ResetToolState();
+    return false;
+  }
+  // Non-finite corners are skipped; the others still move.
+  step.Move(n - 2, ApplyToPoint(toObject, s.StripCorners[0]));
+  step.Move(n - 1, ApplyToPoint(toObject, s.StripCorners[1]));
+  if (!step.Apply()) {
+    ResetToolState();
+    return false;
+  }
+  return true;
+}
+
+// ===== 3. Extruding stage ===================================================
+
+bool MVfreeP::HoverExtruding(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info) {
+  FreePolygonState& s = state_;
+  if (s.HeightDialogConfirmed != 0) return true;
+  if (info != nullptr) Cfg_SetInt(info, hostapi::CursorInfoCursorKey, CursorInfo_CrossCursor);
+  if (doc == nullptr) {
+    ResetToolState();
+    return false;
+  }
+  Vector3 size;
+  Vector3 centre;
+  if (!MVTOOL().BaseRectangleFromDrag(doc, settings, view, s.SnapEngine, x, y, size, centre, s.FirstPoint,
+                                      s.ExtrudeBasePoint, s.ExtrudeTopPoint, s.ToolPlane, s.SnapHitMode,
+                                      DrawExtruding, s.ExtrudeNormal, s.BelowPlaneFlag, s.SnapPlane, s.SnappedMouseX,
+                                      s.SnappedMouseY)) {
+    ResetToolState();
+    return false;
+  }
+  s.CursorPoint = s.ExtrudeTopPoint;
+  if (Cfg_GetBool(settings, ToolSnapWorkplane, false) &&
+      (Cfg_GetBool(settings, ToolSnapGridLine, false) || Cfg_GetBool(settings, ToolSnapGridPoint, false))) {
+    Vector3 p = freepoly::ToPlane(s.ToolPlane, s.ExtrudeTopPoint);
+    p.y = QuantizedHeight(p.y, Cfg_GetInt(settings, ToolGridSpacing, 0));
+    s.ExtrudeTopPoint = freepoly::FromPlane(s.ToolPlane, p);
+  }
+  HNode* shape = Shape(doc);
+  if (shape == nullptr || !MoveCap(shape, freepoly::ToPlane(s.ToolPlane, s.ExtrudeTopPoint).y)) {
+    ResetToolState();
+    return false;
+  }
+  return true;
+}
+
+bool MVfreeP::MoveCap(HNode* shape, double h) {
+  const Matrix4x3 M = GlobalOf(shape);
+  const Matrix4x3 toObject = Inverse(M);
+  ModelStep step(shape);
+  if (!step.ok()) return false;
+  if (Dlg_IsShown(&heightDialog_)) heightDialog_.ShowHeightValue(h);
+  for (int32_t i = state_.PointCount; i < Obj_ElementCount(shape, kElementPoints); ++i) {
+    Vector3 p = freepoly::ToPlane(state_.ToolPlane, WorldPoint(shape, M, i));
+    p.y = h;
+    const Vector3 local = ApplyToPoint(toObject, freepoly::FromPlane(state_.ToolPlane, p));
+    if (freepoly::VectorIsNumeric(local)) step.Move(i, local);
+  }
+  return step.Apply();
+}
+
+// ===== 4. Drawing ===========================================================
+
+int32_t MVfreeP::OnToolDraw(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void*, int32_t flags) {
+  if ((flags & kDrawFlagVisible) == 0) return 0;
+  const FreePolygonState& s = state_;
+  if (doc != nullptr)
+    MVTOOL().DrawSnapFeedback(doc, view, ctx, settings, s.ToolPlane, s.CursorPoint, s.PlanePick.PlanePicked,
+                              s.SnapHitMode, s.PlanePick.PlanePickActive, s.SnapPlane, s.SnappedMouseX,
+                              s.SnappedMouseY);
+  UseHelperTransform(view, ctx);
+  SetViewDrawReal(view, hostids::DrawParam_LineWidth, kLineWidthFreePoly);
+  SetViewDrawInt(view, hostids::DrawParam_LineMode, kLineModeNormal);
+  View_Call24(view, 0);
+  // The live size texts of the shared panel; this tool's size stays zero.
+  if (settings != nullptr) {
+    const int32_t ids[3] = {ToolLiveSizeX, ToolLiveSizeY, ToolLiveSizeZ};
+    const double values[3] = {s.LiveSize.x, s.LiveSize.y, s.LiveSize.z};
+    for (int32_t i = 0; i < 3; ++i) {
+      hostapi::Text text;
+      Txt_FromFloat(values[i], -1, -1, false, '0', text.get());
+      Cfg_SetText(settings, ids[i], text.get());
+    }
+  }
+
+  if (s.DrawStage == DrawDrawing) {
+    HNode* shape = Shape(doc);
+    if (shape != nullptr) {
+      const int32_t n = Obj_ElementCount(shape, kElementPoints);
+      const Matrix4x3 M = GlobalOf(shape);
+      if (Cfg_GetInt(settings, PolygonMode, PolygonModePlane) == PolygonModePlane) {
+        if (n > 2) {
+          const Vector3 first = WorldPoint(shape, M, 0);
+          SetPen(view, kGreen);
+          Handle(view, first);
+          Handle(view, s.PendingPoint);
+          SetPen(view, kRed);
+          Line(view, first, s.PendingPoint);
+          if (s.PointCount > 1) {
+            const Vector3 last = WorldPoint(shape, M, n - 1);
+            SetPen(view, kGreen);
+            Handle(view, last);
+            SetPen(view, kRed);
+            if (s.PointCount == 2) Line(view, first, last);
+            Line(view, s.PendingPoint, last);
+          }
+        } else {
+          SetPen(view, kGreen);
+          Handle(view, s.FirstPoint);
+          Handle(view, s.PendingPoint);
+          SetPen(view, kRed);
+          Line(view, s.FirstPoint, s.PendingPoint);
+          if (n == 2) {
+            SetPen(view, kGreen);
+            Handle(view, s.SecondPoint);
+            SetPen(view, kRed);
+            Line(view, s.FirstPoint, s.SecondPoint);
+            Line(view, s.PendingPoint, s.SecondPoint);
+          }
+        }
+      } else {
+        SetPen(view, kGreen);
+        if (s.ArcType == 0) {
+          for (const Vector3& c : s.StripCorners) Handle(view, c);
+          SetPen(view, kRed);
+          Line(view, s.StripCorners[0], s.StripCorners[1]);
+          Line(view, s.StripCorners[1], s.StripCorners[3]);
+          Line(view, s.StripCorners[0], s.StripCorners[2]);
+          Line(view, s.StripCorners[2], s.StripCorners[3]);
+        }
+        Handle(view, s.OutlineStartPoint);
+      }
+    }
+    if (!DrawArcPreview(settings, view, ctx)) return 0;
+  }
+
+  if (s.DrawStage == DrawExtruding) {
+    Vector3 top = freepoly::ToPlane(s.ToolPlane, s.ExtrudeBasePoint);
+    top.y = freepoly::ToPlane(s.ToolPlane, s.ExtrudeTopPoint).y;
+    top = freepoly::FromPlane(s.ToolPlane, top);
+    SetPen(view, kRed);
+    Line(view, s.FirstPoint, s.ExtrudeBasePoint);
+    Line(view, s.ExtrudeBasePoint, top);
+    SetPen(view, kGreen);
+    Handle(view, s.FirstPoint);
+    Handle(view, s.ExtrudeBasePoint);
+    Handle(view, top);
+    if (!ApplyHeightDialog(doc, settings)) return 0;
+  }
+
+  if (s.PlanePick.PlanePickState == 1) {
+    SetPen(view, kCyan);
+    Handle(view, s.PlanePick.PlanePoints[0]);
+    SetPen(view, kBlue);
+    Line(view, s.PlanePick.PlanePoints[0], s.CursorPoint);
+  }
+  if (s.AxisHudShown != 0) {
+    state_.AxisHudScalePoint = s.CursorPoint;
+    if (!DrawAxisHud(doc, view, ctx, settings)) return 0;
+    DrawHudOverlay(settings, view);
+  }
+  return kDrawAnswer;
+}
+
+bool MVfreeP::ApplyHeightDialog(HDoc* doc, HSettings* settings) {
+  FreePolygonState& s = state_;
+  if (s.HeightDialogChanged != 0) {
+    // A typed height: the cap goes to the height of the cursor point.
+    HNode* shape = Shape(doc);
+    if (shape == nullptr || !MoveCap(shape, freepoly::ToPlane(s.ToolPlane, s.CursorPoint).y)) return false;
+    Node_Message(shape, NodeMsg_Update, nullptr);
+    Sys_PostUpdate(UpdateEventFlags);
+    s.HeightDialogChanged = 0;
+  }
+  if (s.HeightDialogConfirmed != 0) {
+    // "Set": the solid is finished here, once; a failed combine ends the
+    // sequence instead of trying again at every redraw.
+    HNode* shape = Shape(doc);
+    if (shape == nullptr) return false;
+    Doc_RecordUndo(doc, UndoKind_Change, shape);
+    FinishExtrudedShape(doc, settings, shape);
+    ResetToolState();
+  }
+  return true;
+}
+
+// ===== 5. Arc previews ======================================================
+
+void MVfreeP::StoreArcPoints(const std::vector<Vector3>& points) {
+  ReleaseArcPoints();
+  state_.ArcPointCount = 0;
+  if (points.empty()) return;
+  auto* block = static_cast<Vector3*>(Mem_AllocTracked(points.size() * sizeof(Vector3), __FILE__, __LINE__));
+  if (block == nullptr) return;
+  for (size_t i = 0; i < points.size(); ++i) block[i] = points[i];
+  state_.ArcPoints = block;
+  state_.ArcPointCount = static_cast<int32_t>(points.size());
+}
+
+bool MVfreeP::DrawArcPreview(HSettings* settings, HView* view, HDrawCtx* ctx) {
+  FreePolygonState& s = state_;
+  if (s.ArcType < 1 || s.ArcType > 4) return true;
+  const int32_t n = Cfg_GetInt(settings, ArcSubdivision, 0);
+  const Vector3 moving = s.HeightDialogRequested != 0 ? s.ArcCenterPoint : s.CursorPoint;
+  const Matrix4x3& P = s.ToolPlane;
+  UseHelperTransform(view, ctx);
+  const auto polyline = [&](const std::vector<Vector3>& points, Vector3 previous) {
+    for (const Vector3& p : points) {
+      SetPen(view, FromHost(Sys_HostColor(HostColor_ArcLine)));
+      Line(view, previous, p);
+      SetPen(view, FromHost(Sys_HostColor(HostColor_ArcHandle)));
+      Handle(view, p);
+      previous = p;
+    }
+  };
+
+  if (s.ArcType == 1) {
+    if (s.ArcClickIndex == 0) {
+      // A full circle through the last point around the moving point.
+      Vector3 v = freepoly::ToPlane(P, moving) - freepoly::ToPlane(P, s.LastPlacedPoint);
+      v.y = 0.0;
+      s.ArcFrameHeading = freepoly::SignedPlaneAngle(v, Vector3{1, 0, 0}, P);
+      const double w = std::sqrt(v.x * v.x + v.z * v.z);
+      Line(view, s.FirstPoint, s.CursorPoint);
+      polyline(freepoly::CircleArcPoints(s.LastPlacedPoint, w, 360.0, s.ArcFrameHeading, n, P), s.LastPlacedPoint);
+      return true;
+    }
+    if (s.ArcClickIndex != 1) return true;
+    Line(view, s.ArcSecondPoint, s.ArcStartPoint);
+    Line(view, s.CursorPoint, s.ArcSecondPoint);
+    Handle(view, s.ArcSecondPoint);
+    int32_t quadrant = 0;
+    const Vector3 a = s.CursorPoint - s.ArcSecondPoint;
+    const Vector3 b = s.ArcStartPoint - s.ArcSecondPoint;
+    double o = freepoly::DragQuadrant(b, a, P, quadrant) * 180.0 / 3.141592653589793;
+    Matrix4x3 rotation = P;
+    rotation.off = Vector3{};
+    const Vector3 bp = ApplyToPoint(Inverse(rotation), b);
+    const double r = std::sqrt(bp.x * bp.x + bp.z * bp.z);
+    if (quadrant != s.ArcLastQuadrant) {
+      if (s.ArcLastQuadrant == 3 && quadrant == 0) s.ArcSweepLatch = 1;
+      else if (s.ArcLastQuadrant == 0 && quadrant == 3) s.ArcSweepLatch = -1;
+    }
+    s.ArcLastQuadrant = quadrant;
+    if (s.ArcSweepLatch == 1 && (quadrant == 2 || quadrant == 3)) o = 360.0 - std::abs(o);
+    if (s.ArcSweepLatch == -1 && (quadrant == 0 || quadrant == 1)) o = std::abs(o) - 360.0;
+    // A subdivision below 2 yields no arc.
+    const std::vector<Vector3> points =
+        n >= 2 ? freepoly::CircleArcPoints(s.ArcStartPoint, r, o, s.ArcFrameHeading, n, P) : std::vector<Vector3>{};
+    StoreArcPoints(points);
+    polyline(points, s.ArcStartPoint);
+    return true;
+  }
+
+  if (s.ArcClickIndex == 0) {
+    SetPen(view, FromHost(Sys_HostColor(HostColor_ArcLine)));
+    Line(view, s.FirstPoint, s.CursorPoint);
+    SetPen(view, FromHost(Sys_HostColor(HostColor_ArcHandle)));
+    Handle(view, s.CursorPoint);
+    Handle(view, s.FirstPoint);
+    return true;
+  }
+  if (s.ArcClickIndex != 1) return true;
+  const Vector3 S = freepoly::ToPlane(P, s.ArcStartPoint);
+  const Vector3 E = freepoly::ToPlane(P, s.ArcSecondPoint);
+  const Vector3 Mv = freepoly::ToPlane(P, moving);
+  freepoly::ArcResult arc;
+  if (s.ArcType == 2) {
+    arc = freepoly::ChordArcPoints(S, Vector3{E.x, S.y, E.z}, Vector3{Mv.x, S.y, Mv.z}, 1, Vector3{}, n,
+                                   Cfg_GetBool(settings, ArcReverse, false), P, s.ArcStartPoint);
+  } else {
+    const Vector3 Q = s.ArcType == 3 ? Mv : E;
+    const Vector3 R = s.ArcType == 3 ? E : Mv;
+    Vector3 centre;
+    if (freepoly::CircleCentreXZ(S, Q, R, centre))
+      arc = freepoly::ChordArcPoints(S, Vector3{R.x, S.y, R.z}, centre, 2, Vector3{Q.x, S.y, Q.z}, n, false, P,
+                                     s.ArcStartPoint);
+  }
+  if (!arc.points.empty()) s.ArcFrameHeading = arc.frameHeading;
+  StoreArcPoints(arc.points);
+  polyline(arc.points, s.FirstPoint);
+  SetPen(view, FromHost(Sys_HostColor(HostColor_ArcHandle)));
+  Handle(view, s.ArcSecondPoint);
+  return true;
+}

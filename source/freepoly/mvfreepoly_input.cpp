@@ -1,0 +1,729 @@
+// The free polygon tool's clicks: the result object made at the first
+// click, the points and strip pieces of the following clicks, the closing
+// double click (flat finish or extrusion), the finishing click of a solid,
+// the arc clicks with the face and outline building, and the distance
+// message.
+//
+// Index
+//   1. ModelStep
+//   2. Mouse entry and endings
+//   3. The result object
+//   4. Point clicks
+//   5. Closing and finishing
+//   6. Arcs: face and outline building
+//   7. The distance message
+//
+// Every click that changes the object records one undo step of kind 40 on
+// it first and commits each structural step in its own modelling context,
+// so the object is complete in the document between clicks. A press that
+// fails resets the tool and leaves the object as built so far.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "hostapi/calls.h"
+#include "hostapi/ids.h"
+#include "hostapi/values.h"
+#include "freepoly/mvfreepoly.h"
+#include "freepoly/mvfreepoly_geometry.h"
+#include "core/mvhostids.h"
+#include "core/mvids.h"
+
+namespace {
+
+constexpr int32_t kElementPoints = 5600;
+constexpr int32_t kElementPolygons = hostids::HostTag_Polygons;
+constexpr int32_t kLeftButton = 1;
+constexpr int32_t kSnapFlagsNone = 0;
+constexpr int32_t kAddFlags = 0;
+constexpr int32_t kLinkResolveFlags = 0;
+constexpr int32_t kActiveObjectsOption = 1;
+constexpr int32_t kConvertCommandMode = 0;
+constexpr double kQuarterTurn = 1.5707963267948966;
+constexpr double kEdgeMiddle = 0.5;
+/// Colour record modes: while drawing, and finished.
+constexpr int32_t kColourModeDrawing = 2;
+constexpr int32_t kColourExtraDrawing = 1;
+constexpr int32_t kColourModeDone = 0;
+
+Matrix4x3 GlobalOf(HNode* object) { return FromHost(Obj_GetGlobalMatrix(object)); }
+Matrix4x3 Inverse(const Matrix4x3& m) {
+  Matrix4x3 out;
+  InvertMatrix(out, m);
+  return out;
+}
+
+void SetColourRecord(HNode* object, int32_t mode, int32_t extra) {
+  const HColorRecord record{Sys_HostColor(HostColor_Drawing), mode, extra};
+  Obj_Query864(object, &record);
+}
+
+/// The world position of an object point.
+Vector3 WorldPoint(HNode* object, int32_t index) {
+  const auto* pts = static_cast<const HVec3*>(Obj_ElementDataRead(object, kElementPoints));
+  if (pts == nullptr || index < 0 || index >= Obj_ElementCount(object, kElementPoints)) return Vector3{};
+  return ApplyToPoint(GlobalOf(object), FromHost(pts[index]));
+}
+
+/// Moves the axis to the bounding-box centre; children keep their world
+/// place (the axis move would otherwise carry them along).
+void AxisToBoundsCentreKeepingChildren(HNode* object) {
+  std::vector<std::pair<HNode*, HMat>> children;
+  for (HNode* c = Node_FirstChild(object); c != nullptr; c = Node_Next(c))
+    children.emplace_back(c, Obj_GetGlobalMatrix(c));
+  MVTOOL().AxisToBoundsCenter(object);
+  for (const auto& [child, matrix] : children) Obj_SetGlobalMatrix(child, &matrix);
+}
+
+/// The extrusion command on the object, with its fresh option container.
+bool RunExtrude(HDoc* doc, HNode* object) {
+  hostapi::Settings options;
+  Cfg_SetFloat(options.get(), ExtrudeOffsetKey, 0.0);
+  Cfg_SetBool(options.get(), ExtrudeKeepBottomKey, true);
+  Cfg_SetInt(options.get(), ExtrudeOption2161, 0);
+  Cfg_SetBool(options.get(), ExtrudeOption2168, false);
+  Cfg_SetFloat(options.get(), ExtrudeOption2136, 0.0);
+  Cfg_SetBool(options.get(), ExtrudeOption2171, true);
+  HCommandRecord record{HostCmd_Extrude, ExtrudeCommandMode, doc, object, options.get(), nullptr, nullptr};
+  const bool ok = Sys_RunObjectCommand(&record);
+  if (record.result != nullptr) Cmd_FreeResult(&record.result);
+  return ok;
+}
+
+bool RunConvertToPolygons(HDoc* doc, HNode* object) {
+  hostapi::Settings options;
+  Cfg_SetInt(options.get(), ConvertSelFromKey, 0);
+  Cfg_SetInt(options.get(), ConvertSelToKey, ConvertSelPolygons);
+  HCommandRecord record{HostCmd_ConvertSelection, kConvertCommandMode, doc, object, options.get(), nullptr, nullptr};
+  const bool ok = Sys_RunObjectCommand(&record);
+  if (record.result != nullptr) Cmd_FreeResult(&record.result);
+  return ok;
+}
+
+/// The upright frame whose normal the height is measured along: the plane's
+/// rotation turned a quarter about Z (polygon mode), or by the plane mode
+/// (outline mode).
+Vector3 ExtrusionNormal(const Matrix4x3& toolPlane, int32_t planeMode, bool byPlaneMode) {
+  Matrix4x3 rotation = toolPlane;
+  rotation.off = Vector3{};
+  Matrix4x3 turn;
+  bool turned = true;
+  if (!byPlaneMode) {
+    turn = FromHost(Math_AxisZRotation(kQuarterTurn));
+  } else {
+    switch (planeMode) {
+      case PlaneModeXZ:
+      case PlaneModeSurface: turn = FromHost(Math_AxisZRotation(kQuarterTurn)); break;
+      case PlaneModeXY: turn = FromHost(Math_AxisXRotation(kQuarterTurn)); break;
+      case PlaneModeYZ: turn = FromHost(Math_AxisXRotation(-kQuarterTurn)); break;
+      default: turned = false; break;
+    }
+  }
+  Matrix4x3 r = Matrix4x3::Identity();
+  if (turned) MultiplyMatrix(r, rotation, turn);
+  return MVTOOL().WorkPlaneNormal(r);
+}
+
+}  // namespace
+
+// ===== 1. ModelStep =========================================================
+
+ModelStep::ModelStep(HNode* object) : object_(object), context_(object != nullptr ? Mdl_New() : nullptr) {
+  ok_ = context_ != nullptr && Mdl_Begin(context_, object_, 0);
+}
+
+ModelStep::~ModelStep() {
+  if (context_ != nullptr) Mdl_FreeAndClear(&context_);
+}
+
+int32_t ModelStep::Add(const Vector3& p) {
+  if (!ok_ || !freepoly::VectorIsNumeric(p)) return 0;
+  return Mdl_Call64(context_, object_, ToHost(p));
+}
+
+bool ModelStep::Move(int32_t index, const Vector3& p) {
+  return ok_ && freepoly::VectorIsNumeric(p) && Mdl_Call96(context_, object_, index, ToHost(p), 0);
+}
+
+bool ModelStep::Polygon(const int32_t* indices, int32_t count) {
+  return ok_ && Mdl_MakePolygonFromIndices(context_, object_, indices, count, 0);
+}
+
+int32_t ModelStep::InsertEdgePoint(int32_t a, int32_t b, double t) {
+  return ok_ ? Mdl_InsertEdgePoint(context_, object_, a, b, t) : 0;
+}
+
+bool ModelStep::Weld(int32_t a, int32_t b) { return ok_ && Mdl_Call496(context_, object_, a, b); }
+
+bool ModelStep::SelectPolygon(int32_t polygon) { return ok_ && Mdl_Call144(context_, object_, polygon, 1); }
+
+bool ModelStep::Apply() { return ok_ && Mdl_Apply(context_, object_, 1, 0); }
+
+// ===== 2. Mouse entry and endings ===========================================
+
+bool MVfreeP::Fail() {
+  ResetToolState();
+  return false;
+}
+
+bool MVfreeP::NormalEnding() {
+  if (state_.SnapEngine != nullptr) Snap_Call48(state_.SnapEngine);
+  Sys_PostUpdate(UpdateEventFlags);
+  return true;
+}
+
+bool MVfreeP::OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWindow* window, const HSettings* msg) {
+  if (doc == nullptr) return false;
+  double x = Cfg_GetFloat(msg, hostapi::InputXKey, 0.0);
+  double y = Cfg_GetFloat(msg, hostapi::InputYKey, 0.0);
+  if (InputCode(msg) != kLeftButton) return Fail();
+  const bool doubleClick = Cfg_GetInt(msg, hostapi::InputDoubleClickKey, 0) == 1;
+  const int32_t dragButton = doubleClick ? DoubleClickDragButton : DragButtonCode;
+
+  if (state_.AxisHudAnchored != 0) return HudClick(settings, view, window, x, y, dragButton);
+
+  if (state_.PlanePick.PlanePickActive != 0) {
+    if (state_.SnapHitMode != 0 &&
+        !MVTOOL().StepPlaneByClicks(doc, settings, state_.ToolPlane, state_.CursorPoint, state_.PlanePick,
+                                    state_.SnapPlane, state_.SnapHitMode))
+      ResetToolState();
+    return NormalEnding();
+  }
+
+  if (!ClickSnap(doc, view)) return false;
+
+  if (state_.ArcType != 0 && state_.DrawStage != DrawExtruding) return ArcClick(doc, settings);
+
+  // The press counts only when the host's drag loop ends with a release.
+  // No point moves during the loop; the views only follow it.
+  Win_BeginMouseDrag(window, dragButton, x, y, DragLoopFlags);
+  double dx = 0.0;
+  double dy = 0.0;
+  hostapi::Settings channels;
+  while (Win_PollMouseDrag(window, &dx, &dy, channels.get()) == DragPollContinues) {
+    x += dx;
+    y += dy;
+    Sys_RedrawViews(ToolRedrawFlags, 0);
+  }
+  if (Win_EndMouseDrag(window) != DragEndReleased) return NormalEnding();
+
+  if (doubleClick) return state_.DrawStage == DrawDrawing ? CloseShape(doc, settings) : NormalEnding();
+  switch (state_.DrawStage) {
+    case DrawIdle:
+      // No object for a point that did not project (a degenerate view).
+      if (!freepoly::VectorIsNumeric(state_.CursorPoint)) return Fail();
+      if (!FirstClick(doc, settings)) return false;
+      return PointClick(doc, settings);
+    case DrawDrawing:
+      return PointClick(doc, settings);
+    case DrawExtruding:
+      // After the height dialog's "Set" the drawing finishes the solid.
+      if (state_.HeightDialogConfirmed != 0) return NormalEnding();
+      return FinishSolid(doc, settings);
+  }
+  return NormalEnding();
+}
+
+bool MVfreeP::ClickSnap(HDoc* doc, HView* view) {
+  if (state_.SnapEngine == nullptr) state_.SnapEngine = Snap_New();
+  if (state_.SnapEngine == nullptr) return false;
+  if (!Snap_Init(state_.SnapEngine, doc, view, 0)) return false;
+  HSnapHit hit{};
+  hit.matrix = ToHost(Matrix4x3::Identity());
+  hit.target = nullptr;
+  hit.component = -1;
+  hit.mode = hostapi::SnapMode_Master;
+  const bool snapped = Snap_SnapPoint(state_.SnapEngine, ToHost(state_.CursorPoint), &hit, kSnapFlagsNone) &&
+                       hit.mode != hostapi::SnapMode_Master;
+  if (snapped) {
+    state_.SnapHitMode = hit.mode;
+    state_.CursorPoint = FromHost(hit.matrix.off);
+    HView* active = Doc_CurrentView(doc);
+    if (active != nullptr && View_Projection(active) != hostids::Projection_Perspective)
+      state_.CursorPoint = FromHost(hit.alternative);
+  }
+  Matrix4x3 handed = snapped ? FromHost(hit.matrix) : Matrix4x3::Identity();
+  if (!snapped) handed.off = state_.CursorPoint;
+  const HMat host = ToHost(handed);
+  Snap_Call40(state_.SnapEngine, doc, &host, kSnapFlagsNone);
+  return true;
+}
+
+// ===== 3. The result object =================================================
+
+bool MVfreeP::CreateResultObject(HDoc* doc, HSettings* settings, const Matrix4x3& matrix) {
+  HNode* object = Obj_New(hostapi::HostObj_Polygon);
+  if (object == nullptr) return Fail();
+  HNode* smoothing = Tag_New(hostapi::HostTag_Smoothing);
+  if (smoothing == nullptr) {
+    // Not in the document yet: ours to free.
+    Node_FreeAndClear(&object);
+    return false;
+  }
+  HSettings* tagSettings = Node_GetSettings(smoothing);
+  Cfg_SetBool(tagSettings, SmoothingTag_Enable, true);
+  Cfg_SetBool(tagSettings, SmoothingTag_AngleLimit, false);
+  Cfg_SetFloat(tagSettings, SmoothingTag_Angle, FreePolySmoothingAngle);
+  Obj_AttachTag(object, smoothing, nullptr);
+  Doc_RecordUndo(doc, UndoKind_NewElement, object);
+
+  HNode* reference = StartObject(doc);
+  bool keepReferenceMatrix = false;
+  HMat referenceMatrix{};
+  if (reference == nullptr) {
+    Doc_AddObject(doc, object, nullptr, nullptr, kAddFlags);
+  } else {
+    switch (Cfg_GetInt(settings, ToolInsertMode, InsertModeTop)) {
+      case InsertModeBefore: Node_InsertBefore(object, reference); break;
+      case InsertModeAfter: Node_InsertAfter(object, reference); break;
+      case InsertModeAsParent:
+        Doc_RecordUndo(doc, UndoKind_Change, reference);
+        referenceMatrix = Obj_GetGlobalMatrix(reference);
+        keepReferenceMatrix = true;
+        Node_InsertBefore(object, reference);
+        Node_Remove(reference);
+        Doc_AddObject(doc, reference, object, nullptr, kAddFlags);
+        break;
+      case InsertModeAsChild: Doc_AddObject(doc, object, reference, nullptr, kAddFlags); break;
+      case InsertModeAsSibling: Doc_AddObject(doc, object, Node_Parent(reference), nullptr, kAddFlags); break;
+      default:
+        // InsertModeTop, and any value outside the set: never left outside
+        // the document.
+        Doc_AddObject(doc, object, nullptr, nullptr, kAddFlags);
+        break;
+    }
+  }
+  const HMat global = ToHost(matrix);
+  Obj_SetGlobalMatrix(object, &global);
+  if (keepReferenceMatrix) Obj_SetGlobalMatrix(reference, &referenceMatrix);
+
+  hostapi::Text name;
+  Node_GetName(object, name.get());
+  const hostapi::Text mark("#");
+  Txt_Insert(name.get(), name.length(), mark.get());
+  Node_SetName(object, name.get());
+  Node_Message(object, NodeMsg_Update, nullptr);
+  SetColourRecord(object, kColourModeDrawing, kColourExtraDrawing);
+  Node_SetBit2(object);
+  SetLink(shapeLink_, object);
+  return true;
+}
+
+// ===== 4. Point clicks ======================================================
+
+bool MVfreeP::FirstClick(HDoc* doc, HSettings* settings) {
+  HArray* active = Arr_New();
+  if (active == nullptr) return false;
+  Doc_MakeSelected(doc, active, kActiveObjectsOption);
+  const int32_t count = Arr_Count(active);
+  if (count > 1) {
+    for (int32_t i = 0; i < count; ++i) Node_ClearBit2(Arr_At(active, i));
+    SetLink(startLink_, nullptr);
+  } else if (count == 1) {
+    HNode* only = Arr_At(active, 0);
+    SetLink(startLink_, only);
+    Node_ClearBit2(only);
+  }
+  Arr_Free(&active);
+  // A shape without its object cannot be drawn: the press fails.
+  if (!CreateResultObject(doc, settings, state_.ToolPlane)) return Fail();
+  state_.DrawStage = DrawDrawing;
+  return true;
+}
+
+bool MVfreeP::PointClick(HDoc* doc, HSettings* settings) {
+  HNode* shape = Shape(doc);
+  if (shape == nullptr) return Fail();
+  // A point that did not project (a degenerate view) is never stored.
+  if (!freepoly::VectorIsNumeric(state_.CursorPoint)) return Fail();
+  Doc_RecordUndo(doc, UndoKind_Change, shape);
+  const Matrix4x3 toObject = Inverse(GlobalOf(shape));
+  state_.PreviousPoint = state_.CursorPoint;
+  const int32_t u = Obj_ElementCount(shape, kElementPoints);
+  const Vector3 cursor = ApplyToPoint(toObject, state_.CursorPoint);
+  FreePolygonState& s = state_;
+
+  if (Cfg_GetInt(settings, PolygonMode, PolygonModePlane) == PolygonModePlane) {
+    // The polygon grows by one corner between its last and its first point.
+    const int32_t expected = s.PointCount > 2 ? u : s.PointCount;
+    if (u != expected || (s.PointCount > 2 && u <= 2)) return Fail();
+    if (s.PointCount < 3) {
+      ModelStep step(shape);
+      const int32_t h = step.Add(cursor);
+      if (h == 0) return Fail();
+      if (s.PointCount == 2) {
+        const int32_t triangle[] = {0, 1, h};
+        if (!step.Polygon(triangle, 3)) return Fail();
+      }
+      if (!step.Apply()) return Fail();
+      if (s.PointCount == 0) s.FirstPoint = s.PendingPoint = s.CursorPoint;
+    } else {
+      {
+        ModelStep insert(shape);
+        if (insert.InsertEdgePoint(0, u - 1, kEdgeMiddle) == 0 || !insert.Apply()) return Fail();
+      }
+      ModelStep move(shape);
+      if (!move.Move(u, cursor) || !move.Apply()) return Fail();
+    }
+    s.SecondPoint = s.CursorPoint;
+  } else if (s.PointCount == 0) {
+    s.FirstPoint = s.PendingPoint = s.OutlineStartPoint = s.CursorPoint;
+  } else {
+    const std::array<Vector3, 4>& c = s.StripCorners;
+    for (const Vector3& corner : c)
+      if (!freepoly::VectorIsNumeric(corner)) return Fail();
+    ModelStep step(shape);
+    if (s.PointCount == 1) {
+      int32_t h[4];
+      for (int i = 0; i < 4; ++i)
+        if ((h[i] = step.Add(ApplyToPoint(toObject, c[static_cast<size_t>(i)]))) == 0) return Fail();
+      const int32_t quad[] = {h[0], h[2], h[3], h[1]};
+      if (!step.Polygon(quad, 4)) return Fail();
+    } else {
+      if (u < 2) return Fail();
+      const int32_t h2 = step.Add(ApplyToPoint(toObject, c[2]));
+      const int32_t h3 = h2 != 0 ? step.Add(ApplyToPoint(toObject, c[3])) : 0;
+      if (h3 == 0) return Fail();
+      const int32_t quad[] = {u - 2, h2, h3, u - 1};
+      if (!step.Polygon(quad, 4)) return Fail();
+    }
+    if (!step.Apply()) return Fail();
+    s.StripEndLeft = c[2];
+    s.StripEndRight = c[3];
+  }
+  s.PointCount += 1;
+  s.LastPlacedPoint = s.CursorPoint;
+  return NormalEnding();
+}
+
+// ===== 5. Closing and finishing =============================================
+
+bool MVfreeP::FinishObject(HDoc* doc, HSettings* settings, HNode* object, bool flatFinish) {
+  HNode* start = StartObject(doc);
+  if (start != nullptr && state_.CombineRequested != 0 && Node_GetType(start) == hostapi::HostObj_Polygon) {
+    // All or nothing; after success the object belongs to the result.
+    if (!MVTOOL().CombineWithTarget(doc, settings, object, start)) return false;
+    SetLink(shapeLink_, nullptr);
+    return true;
+  }
+  if (flatFinish) AxisToBoundsCentreKeepingChildren(object);
+  Node_ClearBit2(object);
+  if (start != nullptr) Node_SetBit2(start);
+  if (!flatFinish) {
+    if (const HLink* layerLink = Cfg_ReadLinkHandle(settings, ToolLayer)) {
+      if (HElement* layer = Link_Resolve(layerLink, doc, kLinkResolveFlags))
+        Node_AssignLayer(object, static_cast<HNode*>(layer));
+    }
+  }
+  return true;
+}
+
+bool MVfreeP::CloseShape(HDoc* doc, HSettings* settings) {
+  HNode* shape = Shape(doc);
+  if (shape == nullptr) return Fail();
+  Doc_RecordUndo(doc, UndoKind_Change, shape);
+  const int32_t count = Obj_ElementCount(shape, kElementPoints);
+  state_.PointCount = count;
+  HSelection* polygons = Obj_Call520(shape);
+  if (polygons == nullptr) return Fail();
+  const int32_t polygonCount = Obj_ElementCount(shape, kElementPolygons);
+  // A shape closed right after its first point has no polygon yet: there is
+  // no range to mark.
+  if (polygonCount > 0) NgonData_Call40(polygons, 0, polygonCount - 1);
+  const bool plane = Cfg_GetInt(settings, ShapeType, ShapeTypeSolid) == ShapeTypePlane;
+  const int32_t planeMode = Cfg_GetInt(settings, ToolPlaneMode, PlaneModeXZ);
+
+  if (Cfg_GetInt(settings, PolygonMode, PolygonModePlane) == PolygonModePlane) {
+    if (plane) {
+      if (!FinishObject(doc, settings, shape, true)) return Fail();
+      if (Shape(doc) != nullptr) SetColourRecord(shape, kColourModeDone, kColourModeDone);
+      ResetToolState();
+      return true;
+    }
+    const int32_t capMode = Cfg_GetInt(settings, SolidCapMode, SolidCapKeep);
+    const int32_t capPolygons = capMode == SolidCapKeep ? 0 : polygonCount;
+    if (!RunExtrude(doc, shape)) return Fail();
+    state_.ExtrudeBasePoint = state_.CursorPoint;
+    state_.ExtrudeNormal = ExtrusionNormal(state_.ToolPlane, planeMode, false);
+    // A failed cap treatment leaves the extruded object as it is.
+    if (capMode != SolidCapKeep && !TreatCaps(shape, capMode, capPolygons, count - 1)) return Fail();
+    state_.DrawStage = DrawExtruding;
+    return NormalEnding();
+  }
+
+  // Outline: the strip's end goes back to its square end (the hover mitred
+  // it toward the cursor), and a closed outline joins its end to its start.
+  state_.CursorPoint = state_.BaseStartPoint;
+  const Matrix4x3 toObject = Inverse(GlobalOf(shape));
+  {
+    ModelStep step(shape);
+    bool moved = step.ok();
+    if (freepoly::SideCode(Cfg_GetInt(settings, WidthAlign, WidthAlignCenter)) == 0) {
+      moved = moved && count >= 2 && step.Move(count - 2, ApplyToPoint(toObject, state_.StripEndLeft)) &&
+              step.Move(count - 1, ApplyToPoint(toObject, state_.StripEndRight));
+    } else if (state_.StripEndFixCount == count) {
+      // The saved fix belongs to this point count only.
+      for (const StripEndFixEntry& fix : state_.StripEndFix)
+        moved = moved && step.Move(fix.index, ApplyToPoint(toObject, fix.position));
+    }
+    if (!moved) return Fail();
+    if (state_.OutlineClosing != 0 && count >= 4 &&
+        !(step.Weld(0, count - 2) && step.Weld(1, count - 1)))
+      return Fail();
+    if (!step.Apply()) return Fail();
+  }
+  state_.PointCount = Obj_ElementCount(shape, kElementPoints);
+  if (plane) {
+    // A failed combine leaves the scene and the tool as they were.
+    if (!FinishObject(doc, settings, shape, true)) return false;
+    if (Shape(doc) != nullptr) SetColourRecord(shape, kColourModeDone, kColourModeDone);
+    ResetToolState();
+    return true;
+  }
+  if (!RunConvertToPolygons(doc, shape) || !RunExtrude(doc, shape)) return Fail();
+  state_.ExtrudeBasePoint = state_.CursorPoint;
+  state_.ExtrudeNormal = ExtrusionNormal(state_.ToolPlane, planeMode, true);
+  state_.DrawStage = DrawExtruding;
+  return NormalEnding();
+}
+
+bool MVfreeP::TreatCaps(HNode* object, int32_t capMode, int32_t polygonCount, int32_t lastPoint) {
+  HNgonTable* ngons = Obj_Call1048(object);
+  if (ngons != nullptr) Obj_Call1008(object);
+  int32_t mapCount = 0;
+  int32_t* map = nullptr;
+  int32_t** lists = nullptr;
+  const auto release = [&] {
+    if (lists != nullptr) {
+      for (int32_t i = 0; i < std::max(mapCount, 1); ++i) {
+        void* entry = lists[i];
+        if (entry != nullptr) Mem_FreeAndClear(&entry);
+      }
+      void* block = lists;
+      Mem_FreeAndClear(&block);
+    }
+    if (map != nullptr) {
+      void* block = map;
+      Mem_FreeAndClear(&block);
+    }
+  };
+  if (!Obj_Call992(object, &mapCount, &map) || !Obj_Call1000(object, mapCount, map, &lists)) {
+    release();
+    return false;
+  }
+  int32_t c = Obj_Call1016(object);
+  if (c < 1) c = 2 * polygonCount;
+  bool ok = true;
+  {
+    ModelStep step(object);
+    ok = step.ok();
+    for (int32_t i = 0; ok && i < c; ++i) {
+      int32_t j = i;
+      if (ngons != nullptr && i < mapCount && lists[i] != nullptr && Ngon_Call96(ngons, i, -1) != -1)
+        j = lists[i][1];
+      step.SelectPolygon(j);
+    }
+    if (ok && capMode == SolidCapWithClosingFace) {
+      // The largest polygon around the last base point that has two corners
+      // on point 0 or that point: the face that closed the base.
+      HNeighbor table{};
+      Nbr_Construct(&table);
+      const auto* polys = static_cast<const HPolygon*>(Obj_ElementDataRead(object, kElementPolygons));
+      const int32_t pointCount = Obj_ElementCount(object, kElementPoints);
+      const int32_t polyCount = Obj_ElementCount(object, kElementPolygons);
+      ok = Nbr_Init(&table, pointCount, polys, polyCount, 0);
+      if (ok) {
+        const int32_t* around = nullptr;
+        int32_t aroundCount = 0;
+        Nbr_PointPolygons(&table, lastPoint, &around, &aroundCount);
+        int32_t best = 0;
+        for (int32_t a = 0; a < aroundCount && around != nullptr; ++a) {
+          const HPolygon& q = polys[around[a]];
+          const int32_t corners[] = {q.a, q.b, q.c, q.d};
+          const int32_t used = q.c == q.d ? 3 : 4;
+          int32_t hits = 0;
+          for (int32_t k = 0; k < used; ++k) hits += (corners[k] == 0 || corners[k] == lastPoint) ? 1 : 0;
+          if (hits >= 2 && around[a] > best) best = around[a];
+        }
+        step.SelectPolygon(best);
+      }
+      Nbr_Destroy(&table);
+    }
+    ok = ok && step.Apply();
+  }
+  release();
+  return ok;
+}
+
+bool MVfreeP::FinishExtrudedShape(HDoc* doc, HSettings* settings, HNode* shape) {
+  AxisToBoundsCentreKeepingChildren(shape);
+  SetColourRecord(shape, kColourModeDone, kColourModeDone);
+  return FinishObject(doc, settings, shape, false);
+}
+
+bool MVfreeP::FinishSolid(HDoc* doc, HSettings* settings) {
+  HNode* shape = Shape(doc);
+  if (shape == nullptr) return Fail();
+  Doc_RecordUndo(doc, UndoKind_Change, shape);
+  if (!FinishExtrudedShape(doc, settings, shape)) return Fail();
+  ResetToolState();
+  return NormalEnding();
+}
+
+// ===== 6. Arcs ==============================================================
+
+bool MVfreeP::ArcClick(HDoc* doc, HSettings* settings) {
+  FreePolygonState& s = state_;
+  if (s.ArcClickIndex == 0) {
+    s.ArcStartPoint = s.LastPlacedPoint;
+    s.ArcSecondPoint = s.CursorPoint;
+    s.ArcClickIndex = 1;
+    return NormalEnding();
+  }
+  if (s.ArcClickIndex != 1) return NormalEnding();
+  // Collinear or coinciding arc points (or a subdivision below 2) give no
+  // arc: the click is ignored and the arc stays pending.
+  if (s.ArcPointCount == 0) return NormalEnding();
+  const bool built = AddSegmentGeometry(doc, settings);
+  s.ArcType = 0;
+  s.ArcClickIndex = 0;
+  Cfg_SetInt(settings, ArcChoice, 0);
+  ReleaseArcPoints();
+  s.ArcPointCount = 0;
+  if (!built) return Fail();
+  HNode* shape = Shape(doc);
+  if (shape == nullptr) return Fail();
+  s.LastPlacedPoint = WorldPoint(shape, Obj_ElementCount(shape, kElementPoints) - 1);
+  return NormalEnding();
+}
+
+bool MVfreeP::AddSegmentGeometry(HDoc* doc, HSettings* settings) {
+  const int32_t n = state_.ArcPointCount;
+  if (n == 0 || state_.ArcPoints == nullptr) return false;
+  HNode* q = Shape(doc);
+  if (q == nullptr) return false;
+  Doc_RecordUndo(doc, UndoKind_Change, q);
+  const int32_t t = Obj_ElementCount(q, kElementPoints);
+  const int32_t W = Obj_ElementCount(q, kElementPolygons);
+  const Matrix4x3 G = GlobalOf(q);
+  const Matrix4x3 Ginv = Inverse(G);
+  const Vector3* arc = state_.ArcPoints;
+
+  if (Cfg_GetInt(settings, PolygonMode, PolygonModePlane) == PolygonModePlane) {
+    if (W > 0) {
+      const int32_t K = t - 1;
+      for (int32_t j = 0; j <= n - 2; ++j) {
+        ModelStep step(q);
+        if (step.InsertEdgePoint(0, K + j, kEdgeMiddle) == 0 || !step.Apply()) return false;
+      }
+      auto* pts = static_cast<HVec3*>(Obj_ElementData(q, kElementPoints));
+      if (pts == nullptr || Obj_ElementCount(q, kElementPoints) < t + n - 1) return false;
+      for (int32_t k = 0; k < n; ++k) pts[t - 1 + k] = ToHost(ApplyToPoint(Ginv, arc[k]));
+      Node_Message(q, NodeMsg_Update, nullptr);
+    } else {
+      ModelStep step(q);
+      if (!step.ok()) return false;
+      std::vector<int32_t> list = t == 2 ? std::vector<int32_t>{0, 1} : std::vector<int32_t>{0};
+      for (int32_t k = 1; k <= n - 1; ++k) {
+        const int32_t h = step.Add(ApplyToPoint(Ginv, arc[k]));
+        if (h == 0) return false;
+        list.push_back(h);
+      }
+      if (!step.Polygon(list.data(), static_cast<int32_t>(list.size())) || !step.Apply()) return false;
+      Node_Message(q, NodeMsg_Update, nullptr);
+    }
+  } else {
+    const double w = Cfg_GetFloat(settings, StripWidth, 0.0);
+    const int32_t side = freepoly::SideCode(Cfg_GetInt(settings, WidthAlign, WidthAlignCenter));
+    int32_t b = t - 2;
+    int32_t c = t - 1;
+    Vector3 p0;
+    if (W > 0 && t >= 4) {
+      const auto* pts = static_cast<const HVec3*>(Obj_ElementDataRead(q, kElementPoints));
+      p0 = side != 0 ? ApplyToPoint(G, FromHost(pts[t - 4]))
+                     : ApplyToPoint(G, (FromHost(pts[t - 4]) + FromHost(pts[t - 3])) * 0.5);
+    } else {
+      Vector3 d = n > 1 ? arc[1] - arc[0] : Vector3{};
+      NormalizeVector(d);
+      // One unit straight behind the start: the first join is square.
+      p0 = arc[0] - d;
+    }
+    Vector3 A;
+    Vector3 B;
+    std::array<Vector3, 4> O{};
+    bool started = t > 0;
+    const Matrix4x3 plane = state_.ToolPlane;
+    for (int32_t m = 1; m <= n - 1; ++m) {
+      const Vector3 p1 = arc[m - 1];
+      const Vector3 p2 = arc[m];
+      ModelStep step(q);
+      if (!step.ok()) return false;
+      int32_t quad[4];
+      if (side != 0) {
+        freepoly::MiterJoin(p0, p1, p2, plane, A, B, w, side);
+        if (started) {
+          const int32_t sIdx = step.Add(ApplyToPoint(Ginv, p2));
+          const int32_t uIdx = sIdx != 0 ? step.Add(ApplyToPoint(Ginv, B)) : 0;
+          if (uIdx == 0) return false;
+          quad[0] = b; quad[1] = sIdx; quad[2] = uIdx; quad[3] = c;
+          if (!step.Polygon(quad, 4) || !step.Move(c, ApplyToPoint(Ginv, A))) return false;
+          b += 2;
+          c += 2;
+        } else {
+          int32_t i[4] = {step.Add(ApplyToPoint(Ginv, p1)), step.Add(ApplyToPoint(Ginv, A)),
+                          step.Add(ApplyToPoint(Ginv, p2)), step.Add(ApplyToPoint(Ginv, B))};
+          if (i[0] == 0 || i[1] == 0 || i[2] == 0 || i[3] == 0) return false;
+          quad[0] = i[0]; quad[1] = i[2]; quad[2] = i[3]; quad[3] = i[1];
+          if (!step.Polygon(quad, 4)) return false;
+          b = 2;
+          c = 3;
+          started = true;
+        }
+      } else {
+        freepoly::MiterJoinQuad(p0, p1, p2, plane, O, w);
+        if (started) {
+          const int32_t sIdx = step.Add(ApplyToPoint(Ginv, O[2]));
+          const int32_t uIdx = sIdx != 0 ? step.Add(ApplyToPoint(Ginv, O[3])) : 0;
+          if (uIdx == 0) return false;
+          quad[0] = b; quad[1] = sIdx; quad[2] = uIdx; quad[3] = c;
+          if (!step.Polygon(quad, 4) || !step.Move(b, ApplyToPoint(Ginv, O[0])) ||
+              !step.Move(c, ApplyToPoint(Ginv, O[1])))
+            return false;
+          b += 2;
+          c += 2;
+        } else {
+          int32_t i[4];
+          for (int k = 0; k < 4; ++k)
+            if ((i[k] = step.Add(ApplyToPoint(Ginv, O[static_cast<size_t>(k)]))) == 0) return false;
+          quad[0] = i[0]; quad[1] = i[2]; quad[2] = i[3]; quad[3] = i[1];
+          if (!step.Polygon(quad, 4)) return false;
+          b = 2;
+          c = 3;
+          started = true;
+        }
+      }
+      if (!step.Apply()) return false;
+      p0 = p1;
+    }
+  }
+  state_.PointCount = Obj_ElementCount(q, kElementPoints);
+  Sys_RedrawViews(ToolRedrawFlags, 0);
+  return true;
+}
+
+// ===== 7. The distance message ==============================================
+
+bool MVfreeP::ApplyPointConstraints(HDoc* doc, HSettings* settings) {
+  const bool distance = Cfg_GetBool(settings, DistanceEnable, false);
+  if (!distance && !Cfg_GetBool(settings, AngleEnable, false)) return false;
+  if (!distance || state_.DrawStage != DrawDrawing) return true;
+  const Vector3 p = freepoly::PointTowardTarget(state_.PendingPoint, state_.PreviousPoint, state_.ToolPlane,
+                                                Cfg_GetFloat(settings, DistanceValue, 0.0));
+  if (!freepoly::VectorIsNumeric(p)) return false;
+  state_.PendingPoint = p;
+  state_.CursorPoint = p;
+  // Only the pending point follows; the object gets the point at the click.
+  return Shape(doc) != nullptr;
+}

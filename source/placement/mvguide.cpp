@@ -1,0 +1,131 @@
+// The guide tool: places host line and plane guides.
+//
+//  GuideKind 6241        | sequence                         | created guide
+//  ----------------------+----------------------------------+---------------------------------------
+//  6242 line             | position, then direction         | Guide_Kind 0, Guide_LineKind 0/1/2,
+//                        | (GuideAngleSnap 6263 snaps the   | Guide_Length = the line's length; frame
+//                        | heading to GuideAngle 6252)      | the plane turned to the direction
+//  6243 plane            | the flat cycle of mvflatshape.h  | Guide_Kind 1, Guide_Width, Guide_Length,
+//                        | (short, long, centre, preset)    | Guide_Centered in centre drag, else the
+//                        |                                  | origin at the smallest corner
+//
+// The guide gets no smoothing tag, no height tag, is never combined, and
+// the draw does not write the live size texts. The panel follows the drag:
+// the hover writes a line's heading (unless it snaps) and length, the draw
+// a plane's width and depth; creation writes the sizes it used.
+#include "placement/mvguide.h"
+
+#include <algorithm>
+
+#include "hostapi/ids.h"
+#include "core/mvdrawkit.h"
+#include "flat/mvflatshape.h"
+
+using namespace solidgeo;
+
+namespace {
+
+/// The previews show a host plane of the dragged size, one segment each way.
+constexpr PrimitiveParam kGuidePreviewParams[] = {
+    {Plane_Width, ParamSource::SizeX},
+    {Plane_Depth, ParamSource::SizeZ},
+    {Plane_SegmentsX, ParamSource::ConstantInt, 0, 1},
+    {Plane_SegmentsZ, ParamSource::ConstantInt, 0, 1},
+};
+
+constexpr SolidTraits GuideTraits() {
+  SolidTraits row = FlatShapeTraits({
+      .identity = {{PluginId_Guide, StrNameGuide, "MVguide.tif", {}}, "MVguide"},
+      .primitiveType = hostapi::HostObj_Guide,
+      .params = {},
+      .anchorIds = {6254, 6255, 6256, 6257, GuideAnchorCentre, 6258, 6259, 6260, 6261},
+      .presetAngleId = GuideAngle,
+      .mirrorId = GuideMirrorFlag,
+      .presetShape = FlatPreset<GuideWidth, GuideLength>,
+      .previewSeeThroughFlags = DrawPolygon_SeeThrough,
+      .addsSmoothingTag = false,
+  });
+  row.tagsAndCombines = false;
+  row.writesLiveSize = false;
+  row.previewType = hostapi::HostObj_Plane;
+  row.previewParams = kGuidePreviewParams;
+  row.angleSnapSettingId = GuideAngleSnap;
+  row.angleStepId = GuideAngle;
+  row.lineKindSettingId = GuideKind;
+  row.lineKindValue = GuideKindLine;
+  return row;
+}
+
+constinit const SolidTraits kGuideTraits = GuideTraits();
+
+int32_t HostLineKind(int32_t lineKind) {
+  if (lineKind == GuideLineKind0) return 0;
+  if (lineKind == GuideLineKind1) return 1;
+  return 2;
+}
+
+}  // namespace
+
+MVguide::MVguide() : DragSolidBase(kGuideTraits) {}
+
+bool MVguide::RegisterTool() {
+  return RegisterToolPlugin(kGuideTraits.drag.identity.registration,
+                            []() -> DescriptionToolData* { return HOSTAPI_NEW MVguide(); });
+}
+
+bool MVguide::OnToolHover(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info) {
+  if (!DragSolidBase::OnToolHover(doc, settings, view, x, y, info)) return false;
+  if (settings == nullptr || ChooseSequence(settings) != ClickSequence::Line ||
+      state_.ClickState != ClickFirstPointTaken) {
+    return true;
+  }
+  // The panel follows the line: its heading (while the heading is free)
+  // and its length.
+  if (!Cfg_GetBool(settings, GuideAngleSnap, false)) {
+    Cfg_SetFloat(settings, GuideAngle, MVTOOL().PlaneHeading(state_.BasePoint, state_.ExtentPoint, state_.ToolPlane));
+  }
+  Cfg_SetFloat(settings, GuideLength, Length(state_.ExtentPoint - state_.BasePoint));
+  return true;
+}
+
+int32_t MVguide::OnToolDraw(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void* thread,
+                            int32_t flags) {
+  // The panel shows the plane being dragged.
+  if (settings != nullptr && (flags & drawkit::DrawFlagsNeedTool) != 0 && ChooseSequence(settings) != ClickSequence::Line &&
+      state_.ClickState != ClickIdle && state_.ShapeValid != 0) {
+    Cfg_SetFloat(settings, GuideWidth, state_.ShapeSize.x);
+    Cfg_SetFloat(settings, GuideLength, state_.ShapeSize.z);
+  }
+  return DragSolidBase::OnToolDraw(doc, settings, view, ctx, thread, flags);
+}
+
+Vector3 MVguide::WriteResultParams(HSettings* target, HSettings* settings, const Matrix4x3& frame,
+                                   const Vector3& size, const Vector3& position) {
+  // The sizes come from the shape that was built (a dragged plane, the
+  // preset's panel sizes, the line's two points), so the guide matches its
+  // preview whether or not a draw ran since the last hover; the panel then
+  // shows them.
+  Vector3 origin = position;
+  if (ChooseSequence(settings) == ClickSequence::Line) {
+    Cfg_SetInt(target, Guide_Kind, 0);
+    Cfg_SetInt(target, Guide_LineKind, HostLineKind(Cfg_GetInt(settings, GuideLineKind, GuideLineKind0)));
+  } else {
+    Cfg_SetFloat(target, Guide_Width, size.x);
+    Cfg_SetInt(target, Guide_Kind, 1);
+    const bool centred = DragMode(settings) == DragModeCenter;
+    Cfg_SetBool(target, Guide_Centered, centred);
+    if (!centred) {
+      // The guide grows from its origin along the frame's +x and +z: the
+      // corner of the two opposite click points with the smallest x and z,
+      // whatever the drag direction.
+      const Vector3 a = Local(frame, state_.BasePoint);
+      const Vector3 b = Local(frame, state_.ExtentPoint);
+      origin = ApplyToPoint(frame, {std::min(a.x, b.x), a.y, std::min(a.z, b.z)});
+    }
+    Cfg_SetFloat(settings, GuideWidth, size.x);
+  }
+  Cfg_SetBool(target, Guide_Option, Cfg_GetBool(settings, GuideOption, false));
+  Cfg_SetFloat(target, Guide_Length, size.z);
+  Cfg_SetFloat(settings, GuideLength, size.z);
+  return origin;
+}

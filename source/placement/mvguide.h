@@ -1,0 +1,27 @@
+// The guide tool: places host line guides (two clicks: position, then
+// direction) and plane guides (dragged out like a flat shape). Both run on
+// the solid drag engine: the plane guide is the flat row of mvflatshape.h,
+// the line guide the engine's Line sequence; the tool writes the guide's
+// own parameters and keeps its panel's sizes in step with the drag.
+#pragma once
+
+#include "core/mvsolid.h"
+
+class MVguide : public DragSolidBase {
+ public:
+  MVguide();
+
+  /// Registers the tool with the host; false stops the plugin start.
+  static bool RegisterTool();
+
+  bool OnToolHover(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info) override;
+  int32_t OnToolDraw(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void* thread,
+                     int32_t flags) override;
+
+ protected:
+  /// The guide's kind, line kind, option, sizes and centring; a plane
+  /// guide dragged in free mode has its origin at the corner with the
+  /// smallest frame x and z.
+  Vector3 WriteResultParams(HSettings* target, HSettings* settings, const Matrix4x3& frame, const Vector3& size,
+                            const Vector3& position) override;
+};

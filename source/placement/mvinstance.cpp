@@ -1,0 +1,463 @@
+// The instance tool: places host instances of the reference object linked
+// in 3001. It runs on the solid engine (click-mode-first cycle); what is its
+// own:
+//
+//  - nothing happens without a reference: the mouse refuses clicks, and a
+//    reference deleted under the link ends the sequence with a reset;
+//  - the reference is measured once after it is linked (message 31): its
+//    bounding-box size goes into 3015-3017 and ReferenceSize, its bounds
+//    centre into ReferenceCentre;
+//  - the free drag's box is the wanted size: the instance's matrix scales
+//    the reference by size / ReferenceSize and puts its bounds centre at the
+//    box centre;
+//  - the centre drag takes three clicks: the centre, a reference distance
+//    and a second distance whose ratio to the first is the uniform scale;
+//  - one preset click places an instance of the stored size, with the
+//    reference's own axis at the click (3011) or an anchor of its footprint;
+//  - no smoothing tag, no height tag, never combined, no typed height.
+//
+// Index
+//   1. Row and small helpers
+//   2. Settings, enabling and messages
+//   3. The reference measurement and the snapshot
+//   4. Frame, hover and preset placement
+//   5. Creation
+//   6. Previews
+#include "placement/mvinstance.h"
+
+#include <cmath>
+
+#include "hostapi/calls.h"
+#include "hostapi/ids.h"
+#include "hostapi/values.h"
+#include "core/mvids.h"
+
+using namespace solidgeo;
+
+// ===== 1. Row and small helpers =============================================
+
+namespace {
+
+/// Links the instance tool empties on deactivation: the plane object and
+/// the reference (it is never stored).
+constexpr int32_t kInstanceLinks[] = {ToolPlaneObject, InstanceReferenceObject};
+
+constexpr int32_t kParamWriteFlags = 0;
+constexpr int32_t kDrawParamLineMode = 2;
+constexpr int32_t kLineModePreview = 0;
+constexpr int32_t kLineModeNormal = 2;
+constexpr Vector3 kGreen{0.0, 1.0, 0.0};
+constexpr Vector3 kSeeThroughTint{0.5, 1.0, 1.0};
+
+PresetShape InstancePreset(const HSettings* s) {
+  const double w = Cfg_GetFloat(s, InstanceSizeX, 0.0);
+  const double h = Cfg_GetFloat(s, InstanceSizeY, 0.0);
+  const double d = Cfg_GetFloat(s, InstanceSizeZ, 0.0);
+  return {{w, h, d}, {}, w, d, h / 2};
+}
+
+/// D: the reflection of the frame's y (the preset's mirror).
+Matrix4x3 MirrorY() { return FromHost(Math_DiagonalMatrix({1.0, -1.0, 1.0})); }
+Matrix4x3 Diagonal(const Vector3& s) { return FromHost(Math_DiagonalMatrix(ToHost(s))); }
+Vector3 Times(const Vector3& a, const Vector3& b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
+bool IsFiniteMatrix(const Matrix4x3& m) { return IsFinite(m.off) && IsFinite(m.v1) && IsFinite(m.v2) && IsFinite(m.v3); }
+Matrix4x3 Inverse(const Matrix4x3& m) {
+  Matrix4x3 out;
+  return InvertMatrix(out, m);
+}
+
+void SetDrawInt(HView* view, int32_t id, int32_t value) {
+  hostapi::Variant v;
+  Var_SetInt(v.get(), value);
+  View_SetDrawParam(view, id, v.get());
+}
+
+}  // namespace
+
+constinit const SolidTraits SolidInstanceTraits = {
+    .drag =
+        {
+            .identity = {{PluginId_Instance, StrNameInstance, "MVinstance.tif", {}}, "MVinstance"},
+            .linksClearedOnDeactivate = kInstanceLinks,
+        },
+    .primitiveType = hostapi::HostObj_Instance,
+    .family = SolidCycleFamily::ClickModeFirst,
+    .params = {},
+    .anchorIds = {3008, 3005, 3006, 3003, InstanceAnchorCentre, 3002, 3009, 3004, 3007},
+    .presetAngleId = InstancePresetAngle,
+    .mirrorId = InstanceMirrorFlag,
+    .presetShape = InstancePreset,
+    // The default Direct sizing (the box is the wanted size) and three-click
+    // Box centre drag; BuildShapeFrame turns the box into a scale.
+    .addsSmoothingTag = false,
+};
+
+MVinstance::MVinstance() : DragSolidBase(SolidInstanceTraits) {}
+
+bool MVinstance::RegisterTool() {
+  return RegisterToolPlugin(SolidInstanceTraits.drag.identity.registration,
+                            []() -> DescriptionToolData* { return HOSTAPI_NEW MVinstance(); });
+}
+
+HNode* MVinstance::Reference(HDoc* doc, const HSettings* settings) const {
+  if (doc == nullptr || settings == nullptr) return nullptr;
+  return Cfg_ReadLinkedObject(settings, InstanceReferenceObject, doc);
+}
+
+Vector3 MVinstance::ScaleForSize(const Vector3& size) const {
+  // A reference without extent on an axis (a flat or linear object) keeps
+  // its own size there.
+  const auto ratio = [](double want, double has) { return has == 0.0 ? 1.0 : want / has; };
+  return {ratio(size.x, referenceSize_.x), ratio(size.y, referenceSize_.y), ratio(size.z, referenceSize_.z)};
+}
+
+// ===== 2. Settings, enabling and messages ===================================
+
+void MVinstance::InitToolDefaults(HDoc* doc, HSettings* settings) {
+  // A reference linked from now on is measured again.
+  measured_ = 0;
+  DragSolidBase::InitToolDefaults(doc, settings);
+}
+
+bool MVinstance::WriteToolParameter(HDoc* doc, HSettings* settings, const HDescId* id, const HVariant* data,
+                                    int32_t& flags) {
+  // Only the user's own changes in the panel act; writes from code go to
+  // the host as they are.
+  if (flags != ParamFlagsUserChange || id == nullptr) {
+    return DescriptionToolData::WriteToolParameter(doc, settings, id, data, flags);
+  }
+  if (Desc_FirstLevelId(id) == InstanceReferenceObject && settings != nullptr) {
+    // A newly linked reference is measured at the next message 31. The new
+    // link is stored after this write, so it is armed whatever the old link
+    // resolves to: a reference linked in place of a deleted one is measured
+    // too, never scaled by the old one's size.
+    Cfg_SetFloat(settings, InstanceSizeX, 0.0);
+    Cfg_SetFloat(settings, InstanceSizeY, 0.0);
+    Cfg_SetFloat(settings, InstanceSizeZ, 0.0);
+    measured_ = 0;
+  }
+  return DragSolidBase::WriteToolParameter(doc, settings, id, data, flags);
+}
+
+bool MVinstance::IsToolParameterEnabled(HDoc* doc, HSettings* settings, const HDescId* id, const HVariant* data,
+                                        const HSettings* itemDesc) {
+  if (doc == nullptr || settings == nullptr || id == nullptr) return false;
+  const int32_t param = Desc_FirstLevelId(id);
+  const bool linked = Reference(doc, settings) != nullptr;
+  const bool idle = state_.ClickState == ClickIdle;
+  const int32_t dragMode = Cfg_GetInt(settings, ToolDragMode, 0);
+  const auto base = [&] { return DragSolidBase::IsToolParameterEnabled(doc, settings, id, data, itemDesc); };
+  switch (param) {
+    case ToolDragMode:
+      // The centre drag runs with the short click mode only.
+      if (dragMode == DragModeCenter) Cfg_SetInt(settings, ToolClickMode, ClickModeShort);
+      return linked && idle;
+    case ToolModeButton:
+      return true;
+    case ToolPresetSize:
+    case InstanceMirrorFlag:
+      return linked && dragMode == DragModeCenter;
+    case ToolPlaneObject:
+    case ToolPickPlaneButton:
+    case ToolResetPlaneButton:
+      return linked && base();
+    case ToolInsertMode:
+    case ToolPreviewSeeThrough:
+    case ToolAngleStep:
+      return linked;
+    case ToolClickMode:
+      return dragMode == DragModeFree && linked && idle;
+    default:
+      return base();
+  }
+}
+
+bool MVinstance::OnToolMessage(HDoc* doc, HSettings* settings, int32_t type, void* data) {
+  if (type == hostapi::MsgDataChanged) return MeasureReference(doc, settings);
+  if (type == hostapi::MsgCommand && data != nullptr && settings != nullptr &&
+      Desc_FirstLevelId(static_cast<const HDescId*>(data)) == InstanceCopyShapeSizeButton) {
+    Cfg_SetFloat(settings, InstanceSizeX, state_.ShapeSize.x);
+    Cfg_SetFloat(settings, InstanceSizeY, state_.ShapeSize.y);
+    Cfg_SetFloat(settings, InstanceSizeZ, state_.ShapeSize.z);
+    Sys_PostUpdate(UpdateEventFlags);
+    return true;
+  }
+  return DragSolidBase::OnToolMessage(doc, settings, type, data);
+}
+
+bool MVinstance::ReadyForClicks(HDoc* doc, const HSettings* settings) {
+  if (Reference(doc, settings) != nullptr) return true;
+  // A reference deleted (or unlinked) under a running sequence ends it.
+  if (state_.ClickState != ClickIdle) ResetToolState();
+  return false;
+}
+
+// ===== 3. The reference measurement and the snapshot ========================
+
+HNode* MVinstance::ReferenceSnapshot(HDoc* doc, HNode* reference) const {
+  if (reference == nullptr) return nullptr;
+  HNode* first = RunObjectCommand(Cmd_CurrentStateToObject, doc, reference, nullptr, nullptr);
+  if (first == nullptr || Node_FirstChild(first) == nullptr) return first;
+  // A hierarchy is measured and drawn as one object joined from all of it.
+  HArray* array = Arr_New();
+  if (array == nullptr) {
+    Node_FreeAndClear(&first);
+    return nullptr;
+  }
+  Arr_Append(array, first);
+  MVTOOL().CollectHierarchy(Node_FirstChild(first), nullptr, array);
+  hostapi::Settings options;
+  Cfg_SetBool(options.get(), CmdParam_Join, true);
+  HNode* joined = RunObjectCommand(Cmd_JoinObjects, nullptr, nullptr, options.get(), array);
+  Arr_Free(&array);
+  Node_FreeAndClear(&first);
+  return joined;
+}
+
+bool MVinstance::MeasureReference(HDoc* doc, HSettings* settings) {
+  if (measured_ != 0) return true;
+  HNode* reference = Reference(doc, settings);
+  if (reference == nullptr) return false;
+
+  // The reference loses its rotation (one undo step): its scale stays on
+  // its axes, its position stays.
+  Doc_RecordUndo(doc, UndoKind_Change, reference);
+  const Matrix4x3 global = FromHost(Obj_GetGlobalMatrix(reference));
+  Matrix4x3 upright = FromHost(Math_DiagonalMatrix(Obj_GetScale(reference)));
+  upright.off = global.off;
+  const HMat uprightHost = ToHost(upright);
+  Obj_SetGlobalMatrix(reference, &uprightHost);
+
+  HNode* snapshot = ReferenceSnapshot(doc, reference);
+  if (snapshot == nullptr) return false;
+  const Vector3 bc = FromHost(Obj_BoundsCenter(snapshot));
+  const Vector3 br = FromHost(Obj_BoundsRadius(snapshot));
+  // The bounds centre in the reference's own coordinates, whatever space
+  // the snapshot holds its points in (its own matrix, or the world for a
+  // joined hierarchy): the instance shows the reference in those.
+  const Vector3 world = ApplyToPoint(FromHost(Obj_GetLocalMatrix(snapshot)), bc);
+  const Vector3 centre = ApplyToPoint(Inverse(FromHost(Obj_GetGlobalMatrix(reference))), world);
+  Node_FreeAndClear(&snapshot);
+  const Vector3 size = br * 2.0;
+  if (!IsFinite(size) || !IsFinite(centre)) return false;
+
+  Cfg_SetFloat(settings, InstanceSizeX, size.x);
+  Cfg_SetFloat(settings, InstanceSizeY, size.y);
+  Cfg_SetFloat(settings, InstanceSizeZ, size.z);
+  referenceSize_ = size;
+  referenceCentre_ = centre;
+  if (size.x == 0.0 && size.y == 0.0 && size.z == 0.0) {
+    // Nothing to scale: the tool goes back to having no reference.
+    Cfg_SetLink(settings, InstanceReferenceObject, nullptr);
+    ResetToolState();
+    return false;
+  }
+  measured_ = 1;
+  return true;
+}
+
+// ===== 4. Frame, hover and preset placement =================================
+
+bool MVinstance::BuildShapeFrame(const Vector3& size, Vector3 centre, const HSettings* settings) {
+  Matrix4x3 m = state_.ToolPlane;
+  Vector3 s;
+  if (DragMode(settings) == DragModeCenter) {
+    // Stage 1 previews the reference at its own size, stage 2 at the ratio
+    // of the two distances.
+    if (state_.ClickState == ClickFirstPointTaken) {
+      s = {1.0, 1.0, 1.0};
+    } else if (state_.ClickState == ClickFootprintTaken) {
+      centre = state_.BasePoint;
+      s = size;
+      state_.DraggedSize = size;
+    }
+    if (Cfg_GetBool(settings, InstanceMirrorFlag, false)) s.y = -s.y;
+    if (PresetOn(settings)) m = Product(MirrorY(), m);
+  } else {
+    if (ClickMode(settings) != ClickModeShort) {
+      // The frame's x axis turned to the first edge.
+      Vector3 d = Local(state_.ToolPlane, state_.EdgePoint) - Local(state_.ToolPlane, state_.BasePoint);
+      NormalizeVector(d);
+      m = Product(m, AxisYRotation(Math_DirToAngles(ToHost(d)).x));
+    }
+    state_.DraggedSize = size;
+    m.off = centre;
+    s = size;
+    if (state_.BelowPlaneFlag != 0) {
+      // Measured below the plane: the frame mirrored through the first
+      // click along the work plane's normal.
+      Vector3 n = state_.ToolPlane.v2;
+      NormalizeVector(n);
+      const auto reflect = [&](const Vector3& v) { return v - n * (2.0 * Dot(v, n)); };
+      m.v1 = reflect(m.v1);
+      m.v2 = reflect(m.v2);
+      m.v3 = reflect(m.v3);
+      m.off = state_.BasePoint + reflect(m.off - state_.BasePoint);
+    }
+  }
+  state_.ShapeFrame = m;
+  state_.ShapeSize = s;
+  state_.ShapePosition = centre;
+  return true;
+}
+
+bool MVinstance::HoverCentreSecondStage(HDoc* doc, HSettings* settings, HView* view, double x, double y,
+                                        HSettings* info) {
+  if (info != nullptr) Cfg_SetInt(info, hostapi::CursorInfoCursorKey, CursorInfo_CrossCursor);
+  const Vector3 p = HoverSnap(doc, settings, view, x, y, ConstraintThroughPoint, 0);
+  if (!IsFinite(p)) return true;
+  state_.HeightPoint = state_.SnappedPoint = p;
+  // The first distance is the unit of the scale; with none (both clicks on
+  // one spot) there is no ratio and the shape stays as it is.
+  const double unit = Length(state_.ExtentPoint - state_.BasePoint);
+  if (unit == 0.0) return true;
+  const double g = Length(p - state_.BasePoint) / unit;
+  BuildShapeFrame({g, g, g}, state_.BasePoint, settings);
+  return true;
+}
+
+bool MVinstance::PlacePreset(HDoc* doc, HSettings* settings) {
+  if (Reference(doc, settings) == nullptr || measured_ == 0 || !IsFinite(state_.SnappedPoint)) {
+    ResetToolState();
+    return false;
+  }
+  const Vector3 size = InstancePreset(settings).size;
+  const Vector3 k = ScaleForSize(size);
+  const Vector3 o = Times(k, referenceCentre_);
+  Matrix4x3 p = Product(AxisYRotation(Cfg_GetFloat(settings, InstancePresetAngle, 0.0)), state_.ToolPlane);
+  if (Cfg_GetBool(settings, InstanceMirrorFlag, false)) {
+    const Vector3 lengths{Length(p.v1), Length(p.v2), Length(p.v3)};
+    p = Product(Product(AngleRotation(p), MirrorY()), Diagonal(lengths));
+    p.off = {};
+  }
+  Vector3 l = ApplyToPoint(Inverse(p), state_.SnappedPoint);
+  if (Cfg_GetBool(settings, InstanceReferenceAxisAnchor, false)) {
+    // The creation's centre correction cancels o: the reference's own axis
+    // lands at the click.
+    l = l + o;
+  } else {
+    l.y += size.y / 2;
+    ComputeAnchorOffset(settings, size.x, size.z, l);
+  }
+  CreateResultObject(doc, settings, p, size, ApplyToPoint(p, l));
+  ResetToolState();
+  return true;
+}
+
+// ===== 5. Creation ==========================================================
+
+bool MVinstance::CreateResultObject(HDoc* doc, HSettings* settings, Matrix4x3 frame, const Vector3& size,
+                                    const Vector3& position) {
+  const auto fail = [&] {
+    ResetToolState();
+    return false;
+  };
+  HNode* reference = Reference(doc, settings);
+  // Unmeasured, the reference has no size to scale by.
+  if (reference == nullptr || measured_ == 0) return fail();
+
+  // The matrix first: nothing is made when it is not usable.
+  Matrix4x3 m;
+  Vector3 c = position;
+  if (DragMode(settings) != DragModeCenter || PresetOn(settings)) {
+    const Vector3 k = ScaleForSize(size);
+    m = Product(frame, Diagonal(k));
+    // The reference's bounds centre, not its axis, lands at the position.
+    c = ApplyToPoint(frame, Local(frame, position) - Times(k, referenceCentre_));
+  } else {
+    m = Product(frame, Diagonal(size));
+  }
+  m.off = c;
+  if (!IsFiniteMatrix(m)) return fail();
+
+  HNode* object = Obj_New(hostapi::HostObj_Instance);
+  if (object == nullptr) return fail();
+  {
+    hostapi::Variant link;
+    Var_SetLink(link.get(), reference);
+    const hostapi::DescId linkId(Instance_ReferenceLink);
+    Node_WriteParam(object, linkId.get(), link.get(), kParamWriteFlags);
+  }
+  InsertedObject(doc, settings, object).Place(m);
+  hostapi::Text name;
+  Node_GetName(reference, name.get());
+  const hostapi::Text mark("#");
+  Txt_Insert(name.get(), name.length(), mark.get());
+  Node_SetName(object, name.get());
+  Node_Message(object, NodeMsg_Update, nullptr);
+  AssignToolLayer(doc, settings, object);
+  return true;
+}
+
+// ===== 6. Previews ==========================================================
+
+template <class Place>
+bool MVinstance::DrawSnapshot(HDoc* doc, HView* view, const HSettings* settings, HDrawCtx* ctx, bool tinted,
+                              Place place) {
+  HNode* reference = Reference(doc, settings);
+  if (view == nullptr || reference == nullptr) {
+    ResetToolState();
+    return false;
+  }
+  HNode* snapshot = ReferenceSnapshot(doc, reference);
+  if (snapshot == nullptr) {
+    ResetToolState();
+    return false;
+  }
+  const Matrix4x3 x = place(reference, FromHost(Obj_BoundsCenter(snapshot)), FromHost(Obj_BoundsRadius(snapshot)));
+  bool drawn = false;
+  if (IsFiniteMatrix(x)) {
+    const HMat host = ToHost(x);
+    Obj_SetGlobalMatrix(snapshot, &host);
+    SetDrawInt(view, kDrawParamLineMode, kLineModePreview);
+    const bool seeThrough = Cfg_GetBool(settings, ToolPreviewSeeThrough, false);
+    drawn = View_DrawPolygonObject(view, ctx, snapshot, seeThrough ? DrawPolygon_SeeThrough : DrawPolygon_Solid, 0,
+                                   nullptr, ToHost(tinted && seeThrough ? kSeeThroughTint : kGreen));
+    if (drawn) SetDrawInt(view, kDrawParamLineMode, kLineModeNormal);
+  }
+  Node_FreeAndClear(&snapshot);
+  return drawn;
+}
+
+bool MVinstance::DrawShapePreview(HDoc* doc, HView* view, const HSettings* settings, HDrawCtx* ctx,
+                                  Matrix4x3 frame, const Vector3& position, const Vector3& size) {
+  const bool scaled = DragMode(settings) != DragModeCenter || PresetOn(settings);
+  // The preview stands where the creation puts the instance.
+  if (scaled) frame.off = position;
+  const Vector3 base = state_.BasePoint;
+  return DrawSnapshot(doc, view, settings, ctx, true, [&](HNode* reference, const Vector3& bc, const Vector3& br) {
+    Matrix4x3 l = FromHost(Obj_GetLocalMatrix(reference));
+    if (!scaled) {
+      Matrix4x3 x = Product(Product(frame, Diagonal(size)), Inverse(l));
+      x.off = x.off + base;
+      return x;
+    }
+    l.off = bc;
+    const auto ratio = [](double want, double half) { return half == 0.0 ? 1.0 : want / (2 * half); };
+    const Vector3 k{ratio(size.x, br.x), ratio(size.y, br.y), ratio(size.z, br.z)};
+    return Product(Product(frame, Diagonal(k)), Inverse(l));
+  });
+}
+
+bool MVinstance::DrawPresetPreview(HDoc* doc, HView* view, const HSettings* settings, HDrawCtx* ctx, bool) {
+  if (measured_ == 0) return false;
+  const Vector3 size = InstancePreset(settings).size;
+  return DrawSnapshot(doc, view, settings, ctx, false, [&](HNode* reference, const Vector3& bc, const Vector3& br) {
+    const auto ratio = [](double want, double half) { return half == 0.0 ? 1.0 : want / (2 * half); };
+    const Vector3 k{ratio(size.x, br.x), ratio(size.y, br.y), ratio(size.z, br.z)};
+    HNode* workPlane = Snap_WorkPlaneObject(doc);
+    Matrix4x3 w = workPlane ? FromHost(Obj_GetGlobalMatrix(workPlane)) : Matrix4x3::Identity();
+    w.off = {};
+    Matrix4x3 l = FromHost(Obj_GetLocalMatrix(reference));
+    if (!Cfg_GetBool(settings, InstanceReferenceAxisAnchor, false)) {
+      Vector3 q{bc.x, -br.y, bc.z};
+      ComputeAnchorOffset(settings, size.x, size.z, q);
+      l.off = q;
+    }
+    Matrix4x3 turn = AxisYRotation(Cfg_GetFloat(settings, InstancePresetAngle, 0.0));
+    if (Cfg_GetBool(settings, InstanceMirrorFlag, false)) turn = Product(MirrorY(), turn);
+    Matrix4x3 x = Product(Product(Product(w, turn), Diagonal(k)), Inverse(l));
+    x.off = x.off + state_.SnappedPoint;
+    return x;
+  });
+}

@@ -1,0 +1,156 @@
+// The null tool: places a host null with one click on the work plane.
+//
+// Index
+//   1. Traits, settings row link and the start-up banner
+//   2. Hover
+//   3. Press: a null, or one plane-pick step
+//   4. Creation
+//   5. Drawing
+#include "placement/mvnull.h"
+
+#include <string>
+
+#include "hostapi/calls.h"
+#include "hostapi/ids.h"
+#include "hostapi/values.h"
+#include "core/mvdrawkit.h"
+#include "core/mvids.h"
+
+// ===== 1. Traits and banner =================================================
+
+namespace {
+
+// The null tool has no click sequence: its reset only puts ClickState back
+// to 0, and a running plane pick goes on. It keeps the plane mode when it is
+// deactivated.
+constexpr DragToolTraits kTraits = {
+    .identity = {{PluginId_Null, StrNameNull, "MVnull.tif", {}}, "MVobjects"},
+    .resetNotifiesHost = false,
+    .keepsPlaneModeOnDeactivate = true,
+};
+
+constexpr size_t kBannerRuleLength = 56;
+constexpr int32_t kLeftButton = 1;
+
+void PrintBanner() {
+  const hostapi::Text rule(std::string(kBannerRuleLength, '-').c_str());
+  hostapi::Text title;
+  Res_Text(StrProductTitle, title.get());
+  hostapi::Text version;
+  Res_Text(StrVersion, version.get());
+  Txt_Insert(title.get(), title.length(), version.get());
+  Sys_PrintLine(rule.get());
+  Sys_PrintLine(title.get());
+  Sys_PrintLine(rule.get());
+}
+
+/// A panel value of a value set first..last as the host parameter's
+/// 0-based index; anything outside the set gives 0.
+int32_t IndexInSet(int32_t value, int32_t first, int32_t last) {
+  return value >= first && value <= last ? value - first : 0;
+}
+
+}  // namespace
+
+MVnull::MVnull() : DragToolBase(kTraits) { PrintBanner(); }
+
+bool MVnull::RegisterTool() {
+  return RegisterToolPlugin(kTraits.identity.registration,
+                            []() -> DescriptionToolData* { return HOSTAPI_NEW MVnull(); });
+}
+
+// ===== 2. Hover =============================================================
+
+bool MVnull::OnToolHover(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info) {
+  if (drawkit::HoverStatusOrSkip(info)) return true;
+  // Without an engine the snapped point keeps its last value; the next
+  // hover tries again.
+  if (!EnsureSnapEngine(doc, view)) return false;
+  // The hover does not move the tool plane: message 19 does.
+  state_.SnappedPoint = MVTOOL().SnapCursorPoint(
+      doc, settings, view, state_.SnapEngine, x, y, state_.ToolPlane, state_.LastSnapMode, state_.ClickState,
+      state_.SnappedPoint, Vector3{}, Vector3{}, state_.PlanePick.PlanePickActive, state_.SnapPlane,
+      state_.SnappedMouseX, state_.SnappedMouseY);
+  Sys_RedrawViews(ToolRedrawFlags, 0);
+  return true;
+}
+
+// ===== 3. Press =============================================================
+
+bool MVnull::OnToolMouse(HDoc* doc, HSettings* settings, HView*, HWindow*, const HSettings* message) {
+  if (doc == nullptr || InputCode(message) != kLeftButton) return false;
+  PlanePickFields& pick = state_.PlanePick;
+  if (pick.PlanePickActive == 0) {
+    // A failed creation still answers the press.
+    CreateResultObject(doc, settings);
+    Sys_PostUpdate(UpdateEventFlags);
+    return true;
+  }
+  // Nothing snapped: the pick click takes nothing.
+  if (state_.LastSnapMode == 0) {
+    Sys_PostUpdate(UpdateEventFlags);
+    return true;
+  }
+  const bool polygonAtStart =
+      pick.PlanePickState == 0 && state_.LastSnapMode == hostapi::SnapMode_Polygon;
+  if (!MVTOOL().StepPlaneByClicks(doc, settings, state_.ToolPlane, state_.SnappedPoint, pick, state_.SnapPlane,
+                                  state_.LastSnapMode)) {
+    return ResetWorkPlaneToWorld(doc, settings);
+  }
+  if (polygonAtStart) {
+    // The face under the cursor is the work plane at once, through the
+    // clicked point; the tool plane follows at the next refresh.
+    if (HNode* workPlane = Snap_WorkPlaneObject(doc)) {
+      Matrix4x3 plane = state_.SnapPlane;
+      plane.off = state_.SnappedPoint;
+      const HMat global = ToHost(plane);
+      Obj_SetGlobalMatrix(workPlane, &global);
+    }
+  }
+  Sys_PostUpdate(UpdateEventFlags);
+  return true;
+}
+
+// ===== 4. Creation ==========================================================
+
+bool MVnull::CreateResultObject(HDoc* doc, const HSettings* settings) {
+  HNode* null = Obj_New(hostapi::HostObj_Null);
+  if (null == nullptr) {
+    state_.ClickState = ClickIdle;
+    return false;
+  }
+  const InsertedObject inserted(doc, settings, null);
+
+  HSettings* params = Node_GetSettings(null);
+  Cfg_SetInt(params, Null_Display,
+             IndexInSet(Cfg_GetInt(settings, NullDisplay, 0), NullDisplayFirst, NullDisplayLast));
+  Cfg_SetFloat(params, Null_Radius, Cfg_GetFloat(settings, NullRadius, 0.0));
+  Cfg_SetInt(params, Null_AspectRatio, Cfg_GetInt(settings, NullAspectRatio, 0));
+  Cfg_SetInt(params, Null_Orientation,
+             IndexInSet(Cfg_GetInt(settings, NullOrientation, 0), NullOrientationFirst, NullOrientationLast));
+
+  // The null takes the work plane's axes at the snapped point.
+  Matrix4x3 global = state_.ToolPlane;
+  global.off = state_.SnappedPoint;
+  inserted.Place(global);
+  AppendNameText(null, "#");
+  Node_Message(null, NodeMsg_Update, nullptr);
+  AssignToolLayer(doc, settings, null);
+  return true;
+}
+
+// ===== 5. Drawing ===========================================================
+
+int32_t MVnull::OnToolDraw(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void*, int32_t flags) {
+  using namespace drawkit;
+  if ((flags & DrawFlagsNeedTool) == 0 || view == nullptr) return 0;
+  const ToolInteractionState& s = state_;
+  if (doc != nullptr) {
+    MVTOOL().DrawSnapFeedback(doc, view, ctx, settings, s.ToolPlane, s.SnappedPoint, s.PlanePick.PlanePicked,
+                              s.LastSnapMode, s.PlanePick.PlanePickActive, s.SnapPlane, s.SnappedMouseX,
+                              s.SnappedMouseY);
+  }
+  // The rubber bands of the three-point plane pick.
+  PlanePickBands(view, s.PlanePick, s.SnappedPoint);
+  return DrawAnswerDone;
+}

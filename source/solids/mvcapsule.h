@@ -1,0 +1,16 @@
+// The capsule tool: drags out a host capsule.
+#pragma once
+
+#include "core/mvsolid.h"
+
+class MVcapsule : public DragSolidBase {
+ public:
+  MVcapsule();
+
+  /// Registers the tool with the host; false stops the plugin start.
+  static bool RegisterTool();
+
+ protected:
+  /// Message 19: a capsule is never shorter than its diameter.
+  void ApplySizeRule(HSettings* settings) override;
+};

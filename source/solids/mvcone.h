@@ -1,0 +1,12 @@
+// The cone tool: drags out a host cone.
+#pragma once
+
+#include "core/mvsolid.h"
+
+class MVcone : public DragSolidBase {
+ public:
+  MVcone();
+
+  /// Registers the tool with the host; false stops the plugin start.
+  static bool RegisterTool();
+};

@@ -1,0 +1,12 @@
+// The cylinder tool: drags out a host cylinder.
+#pragma once
+
+#include "core/mvsolid.h"
+
+class MVcylinder : public DragSolidBase {
+ public:
+  MVcylinder();
+
+  /// Registers the tool with the host; false stops the plugin start.
+  static bool RegisterTool();
+};

@@ -1,0 +1,12 @@
+// The platonic tool: drags out a host platonic.
+#pragma once
+
+#include "core/mvsolid.h"
+
+class MVplatonic : public DragSolidBase {
+ public:
+  MVplatonic();
+
+  /// Registers the tool with the host; false stops the plugin start.
+  static bool RegisterTool();
+};

@@ -1,0 +1,12 @@
+// The pyramid tool: drags out a host pyramid.
+#pragma once
+
+#include "core/mvsolid.h"
+
+class MVpyramid : public DragSolidBase {
+ public:
+  MVpyramid();
+
+  /// Registers the tool with the host; false stops the plugin start.
+  static bool RegisterTool();
+};

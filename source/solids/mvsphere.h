@@ -1,0 +1,16 @@
+// The sphere tool: drags out a host sphere.
+#pragma once
+
+#include "core/mvsolid.h"
+
+class MVsphere : public DragSolidBase {
+ public:
+  MVsphere();
+
+  /// Registers the tool with the host; false stops the plugin start.
+  static bool RegisterTool();
+
+ protected:
+  /// The half sphere stands on its flat face.
+  bool CentreOnBase(const HSettings* settings) const override;
+};
