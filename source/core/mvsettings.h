@@ -7,8 +7,9 @@
 //   mvmessages.cpp   messages 17, 18, 19, 1001090 and the command buttons
 //   mvdefaults.cpp   the table-driven defaults-file engine
 //
-// A drag tool without a ToolSettingsTraits row keeps the host's default
-// bodies for all of these (its panel is not built yet).
+// Each tool's row lives in the tool's own file; the table in
+// mvsettingstable.cpp finds it by plug-in ID (SettingsTraitsFor). A plug-in
+// ID without a row would keep the host's default bodies for all of these.
 //
 // Enabling rules of the common settings (a parameter not named is enabled;
 // "idle" = ClickState 0; "linked" = an object resolves in 2006):
@@ -135,8 +136,40 @@ struct ToolSettingsTraits {
   int32_t CentreAnchor() const { return anchors[CentreAnchorIndex]; }
 };
 
-/// The settings row of a drag tool by its plug-in ID; null for a tool whose
-/// settings panel is not built yet.
+/// Short names the settings rows are written with (a tool file says
+/// `using namespace settingsrows;` where it writes its row).
+namespace settingsrows {
+using Rule = DefaultsValueRule;
+using When = ExtraEnableRule::When;
+/// Segment counts: at least 1.
+inline constexpr int32_t kMinSegments = 1;
+}  // namespace settingsrows
+
+/// Every tool's settings row, each defined in the tool's own file.
+const ToolSettingsTraits& CubeSettingsRow();
+const ToolSettingsTraits& ConeSettingsRow();
+const ToolSettingsTraits& CylinderSettingsRow();
+const ToolSettingsTraits& SphereSettingsRow();
+const ToolSettingsTraits& TorusSettingsRow();
+const ToolSettingsTraits& TubeSettingsRow();
+const ToolSettingsTraits& CapsuleSettingsRow();
+const ToolSettingsTraits& OilTankSettingsRow();
+const ToolSettingsTraits& PyramidSettingsRow();
+const ToolSettingsTraits& PlatonicSettingsRow();
+const ToolSettingsTraits& PlaneSettingsRow();
+const ToolSettingsTraits& SinglePolySettingsRow();
+const ToolSettingsTraits& GuideSettingsRow();
+const ToolSettingsTraits& DiscSettingsRow();
+const ToolSettingsTraits& ReliefSettingsRow();
+const ToolSettingsTraits& FigureSettingsRow();
+const ToolSettingsTraits& InstanceSettingsRow();
+const ToolSettingsTraits& NullSettingsRow();
+const ToolSettingsTraits& CamLightSettingsRow();
+const ToolSettingsTraits& PrimitiveFitSettingsRow();
+const ToolSettingsTraits& FreePolySettingsRow();
+
+/// The settings row of a tool by its plug-in ID (mvsettingstable.cpp);
+/// null for an ID without one.
 const ToolSettingsTraits* SettingsTraitsFor(int32_t pluginId);
 
 /// The enabling rules of the snap flags and the view-grid values (the

@@ -1,19 +1,22 @@
-// DragSolidBase: the interaction engine of the ten solid drag tools (cube,
-// cone, cylinder, sphere, torus, tube, capsule, oil tank, pyramid,
-// platonic), on top of the drag-tool contract of DragToolBase.
+// The shared drag engine (DragSolidBase) of the solid, flat and placement
+// tools: the ten solids (cube, cone, cylinder, sphere, torus, tube, capsule,
+// oil tank, pyramid, platonic), the flat shapes (plane, single polygon,
+// disc, relief), the guide, the figure and the instance, on top of the
+// drag-tool contract of DragToolBase.
 //
-// What differs between the ten tools is one SolidTraits row each (the rows
-// are in mvsolid.cpp); the base reads the row and never asks which tool it
+// What differs between the tools is one SolidTraits row each (each row is
+// in its tool's file); the base reads the row and never asks which tool it
 // is. The base owns the mouse, hover and draw slots, the drag step, the
 // shape frame, the preset placement, the preview and the created object.
 //
 // Two cycle families share the engine. ModeFirst (cube, cone, cylinder,
 // tube, capsule, oil tank, pyramid): the drag mode 2007 decides the
 // sequence first, and any click mode but short and long does nothing in the
-// free drag. ClickModeFirst (sphere, torus, platonic): the click mode 2049
-// decides first, any click mode but short runs the long sequence, a drag
-// step builds a shape only at the footprint and depth stages, and every
-// creating click ends without the update event of the mouse tail.
+// free drag. ClickModeFirst (sphere, torus, platonic, and the flat tools of
+// flat/mvflatshape.h): the click mode 2049 decides first, any click mode
+// but short runs the long sequence, a drag step builds a shape only at the
+// footprint and depth stages, and every creating click ends without the
+// update event of the mouse tail.
 //
 // A leaf class states only how its tool differs: its row, and at most a few
 // of the virtual hooks of section 4 (the centre mapping, the half shape,
@@ -24,7 +27,7 @@
 //   2. SolidTraits
 //   3. Plane geometry shared by the cycle, the hover and the draw
 //   4. DragSolidBase
-//   5. The ten rows
+//   5. Building a row
 #pragma once
 
 #include <array>
@@ -473,15 +476,52 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   const SolidTraits& solid_;
 };
 
-// ===== 5. The ten rows ======================================================
+// ===== 5. Building a row ===================================================
+//
+// Each solid tool's row lives in the tool's own file (solids/mv*.cpp):
+// identity, parameters, settings, then where the tool differs from the
+// defaults of SolidTraits: shape (free sizing with its fixed size and
+// divisors, centre mapping and clicks, height dialog) and the behaviour
+// flags (line width, smoothing tag, FaceLockX off, end-of-click snap call,
+// preset preview at the box middle, centre radius locks the extent,
+// HeightPoint at the long depth click). The cube and the pyramid keep the
+// default Direct sizing with a Box centre drag of three clicks. The rows
+// are written with the helpers below (a tool file says
+// `using namespace solidrow;`).
 
-extern const SolidTraits SolidCubeTraits;
-extern const SolidTraits SolidConeTraits;
-extern const SolidTraits SolidCylinderTraits;
-extern const SolidTraits SolidSphereTraits;
-extern const SolidTraits SolidTorusTraits;
-extern const SolidTraits SolidTubeTraits;
-extern const SolidTraits SolidCapsuleTraits;
-extern const SolidTraits SolidOilTankTraits;
-extern const SolidTraits SolidPyramidTraits;
-extern const SolidTraits SolidPlatonicTraits;
+namespace solidrow {
+
+/// The contract flags of a solid tool: the height stage has its dialog.
+constexpr DragToolTraits SolidDragTraits(int32_t pluginId, int32_t nameId, const char* icon,
+                                         std::span<const ExtraIcon> extraIcons, const char* symbol) {
+  return DragToolTraits{
+      .identity = {{pluginId, nameId, icon, extraIcons}, symbol},
+      .hasHeightDialog = true,
+  };
+}
+
+/// A real tool setting (0 when the container lacks it).
+inline double Real(const HSettings* s, int32_t id) { return Cfg_GetFloat(s, id, 0.0); }
+
+/// The preset of a radius and a height setting; the picked height starts
+/// at `pickHeight` times the radius and never ends lower (0: no minimum).
+inline PresetShape RadiusHeightPreset(const HSettings* s, int32_t radiusId, int32_t heightId, double pickHeight) {
+  const double r = Real(s, radiusId), h = Real(s, heightId);
+  return {{r, h, 0.0}, {r, pickHeight * r, r}, 2 * r, 2 * r, h / 2, pickHeight * r};
+}
+/// A ball of the setting's radius, whose size is its diameter.
+inline PresetShape DiameterPreset(const HSettings* s, int32_t radiusId) {
+  const double r = Real(s, radiusId);
+  return {{2 * r, 2 * r, 2 * r}, {}, 2 * r, 2 * r, r};
+}
+
+/// Height-dialog rules: the typed height always scales the shape, or
+/// scales it only within the limits (else clamps).
+constexpr HeightDialogRule ScaleAlways(Vector3 divisors, Vector3 size) {
+  return {HeightDialogPolicy::Scale, divisors, size, 0.5};
+}
+constexpr HeightDialogRule ScaleOrClamp(Vector3 divisors, Vector3 size) {
+  return {HeightDialogPolicy::ScaleOrClamp, divisors, size, 0.5};
+}
+
+}  // namespace solidrow

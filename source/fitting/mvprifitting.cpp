@@ -1,6 +1,7 @@
 // The primitive fitting tool.
 //
 // Index
+//   0. The settings row: defaults-file keys, factory values, panel rows
 //   1. The primitive kinds as data (host type, sizes, copied parameters)
 //   2. Parameters and matrix of one record's primitive
 //   3. Tool object, registration, activation, keys, defaults
@@ -25,6 +26,81 @@
 #include "core/mvids.h"
 #include "core/mvregister.h"
 #include "core/mvsettings.h"
+
+// ===== 0. The settings row ==================================================
+
+namespace {
+
+using namespace settingsrows;
+
+/// Value sets of the fitting settings.
+constexpr int32_t kFitKindLast = FitKindTorus;
+constexpr int32_t kSphereTypeFirstFit = 2531;
+constexpr int32_t kSphereTypeLastFit = 2536;
+constexpr double kFitPi = 3.141592653589793;
+constexpr double kFitTwoPi = 6.283185307179586;
+
+constexpr DefaultsKey FitAxisKey(int32_t key, int32_t factory) { return IntKey(key, factory, FitAxisX, FitAxisZ); }
+constexpr DefaultsKey FitOrientKey(int32_t key) { return IntKey(key, FitOrientY1, FitOrientY1, FitOrientZ2); }
+constexpr DefaultsKey FitSegKey(int32_t key, int32_t factory) { return IntKey(key, factory, kMinSegments); }
+constexpr DefaultsKey FitSizeKey(int32_t key, double factory) {
+  return RealKey(key, factory, Rule::NonNegativeFinite);
+}
+constexpr DefaultsKey FitAngleKey(int32_t key, double factory) { return RealKey(key, factory, Rule::Finite); }
+
+/// "PriFit.dat": the 83 keys in file order, no common group.
+constexpr DefaultsKey kFitKeys[] = {
+    IntKey(FitPrimitiveKind, FitKindCube, FitKindCube, kFitKindLast),
+    // cube
+    FitSegKey(2522, 1), FitSegKey(2523, 1), FitSegKey(2524, 1), FitSizeKey(2526, 40.0), FitSegKey(2527, 5),
+    // sphere
+    FitSegKey(2529, 24), IntKey(2530, kSphereTypeFirstFit, kSphereTypeFirstFit, kSphereTypeLastFit),
+    FitAxisKey(2537, FitAxisX),
+    // cone
+    FitSizeKey(2543, 0.0), FitSegKey(2544, 1), FitSegKey(2545, 24), FitOrientKey(2546), BoolKey(2556, true),
+    FitSegKey(2557, 1), FitSegKey(2558, 1), FitSizeKey(2561, 50.0), FitSizeKey(2562, 50.0),
+    FitSizeKey(2563, 50.0), FitSizeKey(2564, 50.0), FitAngleKey(2567, 0.0), FitAngleKey(2568, kFitTwoPi),
+    FitSizeKey(2570, 10.0), FitAxisKey(2553, FitAxisX), FitAxisKey(2554, FitAxisY),
+    // cylinder
+    FitSegKey(2573, 1), FitSegKey(2574, 24), FitOrientKey(2575), BoolKey(2583, true), FitSegKey(2584, 1),
+    FitSegKey(2586, 5), FitSizeKey(2587, 20.0), FitAngleKey(2590, 0.0), BoolKey(2589, false),
+    FitAngleKey(2591, kFitPi), FitSizeKey(2593, 10.0), FitAxisKey(2594, FitAxisX), FitAxisKey(2595, FitAxisY),
+    BoolKey(2585, false), BoolKey(2592, false),
+    // pyramid
+    FitSegKey(2597, 1), FitOrientKey(2598),
+    // capsule
+    FitSegKey(2601, 8), FitSegKey(2602, 8), FitSegKey(2603, 24), FitOrientKey(2604), FitAngleKey(2607, 0.0),
+    FitAngleKey(2608, kFitPi), FitSizeKey(2610, 10.0), FitAxisKey(2611, FitAxisX), FitAxisKey(2612, FitAxisY),
+    // oil tank
+    FitSegKey(2615, 8), FitSizeKey(2616, 25.0), FitSegKey(2617, 8), FitSegKey(2618, 24), FitOrientKey(2619),
+    FitAngleKey(2622, 0.0), FitAngleKey(2623, kFitPi), FitSizeKey(2625, 10.0), FitAxisKey(2626, FitAxisX),
+    FitAxisKey(2627, FitAxisY),
+    // tube
+    FitSizeKey(2631, 50.0), FitSegKey(2632, 24), FitSegKey(2633, 1), FitSegKey(2634, 1), FitOrientKey(2635),
+    FitSegKey(2637, 8), FitSizeKey(2638, 20.0), FitAngleKey(2641, 0.0), FitAngleKey(2642, kFitPi),
+    FitSizeKey(2644, 10.0), IntKey(2645, FitRadiusOutside, FitRadiusInside, FitRadiusOutside),
+    FitAxisKey(2646, FitAxisX), FitAxisKey(2647, FitAxisY),
+    // torus
+    FitSegKey(2650, 24), FitSizeKey(2651, 30.0), FitSegKey(2652, 12), FitOrientKey(2653),
+    FitAngleKey(2656, 0.0), FitAngleKey(2657, kFitPi), FitSizeKey(2659, 10.0),
+    IntKey(2660, FitRadiusCentre, FitRadiusInside, FitRadiusOutside), FitAxisKey(2664, FitAxisY),
+};
+static_assert(std::size(kFitKeys) == 83, "PriFit.dat holds 83 keys besides its version");
+
+/// Only the defaults file of this row is used: the fitting tool has its
+/// own panel and no "Set As Default".
+constexpr ToolSettingsTraits kPrimitiveFit = {
+    .presetGroup = 0,
+    .anchors = {},
+    .extraEnabling = {},
+    .angleStepNeedsLongClicks = false,
+    .setDefaultLabel = "",
+    .defaults = {.fileName = "PriFit.dat", .ownKeys = kFitKeys, .tailKeys = {}, .hasCommonGroup = false},
+};
+
+}  // namespace
+
+const ToolSettingsTraits& PrimitiveFitSettingsRow() { return kPrimitiveFit; }
 
 // ===== 1. The primitive kinds ===============================================
 

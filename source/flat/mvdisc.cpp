@@ -24,6 +24,41 @@
 #include "hostapi/ids.h"
 #include "hostapi/values.h"
 #include "core/mvids.h"
+#include "core/mvsettings.h"
+
+// ===== The settings row =====================================================
+
+namespace {
+
+using namespace settingsrows;
+
+// Disc: "disk.dat" with the radii, segment counts, anchor and angle; the
+// angle step is always enabled; the click-mode toggle shows the flat tools'
+// icons.
+constexpr DefaultsKey kDiscOwnKeys[] = {
+    RealKey(DiscInnerRadius, 0.0, Rule::NonNegativeFinite),
+    RealKey(DiscOuterRadius, 200.0, Rule::PositiveFinite),
+    IntKey(DiscRotationSegments, 1, kMinSegments),
+    IntKey(DiscRadialSegments, 24, kMinSegments),
+    AnchorIndexKey(DiscAnchorCentre),
+    RealKey(DiscPresetAngle, 0.0, Rule::Finite),
+};
+
+constexpr ToolSettingsTraits kDisc = {
+    .presetGroup = DiscPresetGroup,
+    .anchors = {3139, 3136, 3137, 3134, DiscAnchorCentre, 3133, 3140, 3135, 3138},
+    .extraEnabling = {},
+    .angleStepNeedsLongClicks = false,
+    .setDefaultLabel = "Set Default:",
+    .defaults = {.fileName = "disk.dat", .ownKeys = kDiscOwnKeys, .tailKeys = SolidTailKeys},
+    .angleStepAlwaysEnabled = true,
+    .clickShortIcon = IconPlaneClickShort,
+    .clickLongIcon = IconPlaneClickLong,
+};
+
+}  // namespace
+
+const ToolSettingsTraits& DiscSettingsRow() { return kDisc; }
 
 using namespace solidgeo;
 

@@ -6,6 +6,35 @@
 
 #include "hostapi/ids.h"
 #include "flat/mvflatshape.h"
+#include "core/mvsettings.h"
+
+// ===== The settings row =====================================================
+
+namespace {
+
+using namespace settingsrows;
+
+constexpr DefaultsKey kPlaneOwnKeys[] = {
+    RealKey(PlaneWidth, 400.0, Rule::PositiveFinite),
+    RealKey(PlaneDepth, 400.0, Rule::PositiveFinite),
+    IntKey(PlaneWidthSegments, 1, kMinSegments),
+    IntKey(PlaneDepthSegments, 1, kMinSegments),
+    AnchorIndexKey(PlaneAnchorCentre),
+    RealKey(PlanePresetAngle, 0.0, Rule::Finite),
+};
+
+constexpr ToolSettingsTraits kPlane = {
+    .presetGroup = PlanePresetGroup,
+    .anchors = {3169, 3166, 3167, 3164, PlaneAnchorCentre, 3163, 3170, 3165, 3168},
+    .extraEnabling = {},
+    .angleStepNeedsLongClicks = true,
+    .setDefaultLabel = "Set Default:",
+    .defaults = {.fileName = "plane.dat", .ownKeys = kPlaneOwnKeys, .tailKeys = SolidTailKeys},
+};
+
+}  // namespace
+
+const ToolSettingsTraits& PlaneSettingsRow() { return kPlane; }
 
 namespace {
 

@@ -12,6 +12,51 @@
 #include "hostapi/calls.h"
 #include "hostapi/ids.h"
 #include "core/mvids.h"
+#include "core/mvsettings.h"
+
+// ===== The settings row =====================================================
+
+namespace {
+
+using namespace settingsrows;
+
+// Relief: everything waits for the image file; "relief.dat" is written by
+// "Set As Default" and never read (no factory values: the description's
+// defaults stand); the combine settings are hidden.
+constexpr DefaultsKey kReliefOwnKeys[] = {
+    {ReliefPresetSize, DefaultsKeyType::Vector, 0.0, Rule::NonNegativeFinite},
+    AnchorIndexKey(ReliefAnchorCentre),
+    RealKey(ReliefPresetAngle, 0.0, Rule::Finite),
+};
+constexpr DefaultsKey kReliefTailKeys[] = {VisibleOnlyKey, SpareFlagKey};
+constexpr int32_t kReliefHidden[] = {ToolAutoWeld, ToolCombineMode};
+constexpr int32_t kReliefTextGated[] = {ToolPlaneObject,      ToolDragMode,        ToolInsertMode,
+                                        ToolPresetSize,       ToolPickPlaneButton, ToolResetPlaneButton,
+                                        ToolAngleStep,        ReliefMirrorFlag};
+constexpr ExtraEnableRule kReliefEnabling[] = {
+    {ReliefMirrorFlag, When::PresetShown},
+};
+
+constexpr ToolSettingsTraits kRelief = {
+    .presetGroup = ReliefPresetGroup,
+    .anchors = {3238, 3235, 3236, 3233, ReliefAnchorCentre, 3232, 3239, 3234, 3237},
+    .extraEnabling = kReliefEnabling,
+    .angleStepNeedsLongClicks = false,
+    .setDefaultLabel = "Set Default:",
+    .defaults = {.fileName = "relief.dat",
+                 .ownKeys = kReliefOwnKeys,
+                 .tailKeys = kReliefTailKeys,
+                 .loadedAtInit = false},
+    .hiddenIds = kReliefHidden,
+    .angleStepAlwaysEnabled = true,
+    .requiredTextId = ReliefImageFile,
+    .textGatedIds = kReliefTextGated,
+    .linkGatesSeeThroughAndClickMode = true,
+};
+
+}  // namespace
+
+const ToolSettingsTraits& ReliefSettingsRow() { return kRelief; }
 
 namespace {
 

@@ -6,6 +6,36 @@
 
 #include "hostapi/ids.h"
 #include "flat/mvflatshape.h"
+#include "core/mvsettings.h"
+
+// ===== The settings row =====================================================
+
+namespace {
+
+using namespace settingsrows;
+
+constexpr DefaultsKey kSinglePolyOwnKeys[] = {
+    RealKey(SinglePolyWidth, 100.0, Rule::PositiveFinite),
+    RealKey(SinglePolyHeight, 100.0, Rule::PositiveFinite),
+    AnchorIndexKey(SinglePolyAnchorCentre),
+    // The file keeps 1272, not the segment count 3205 that the polygon gets.
+    IntKey(SinglePolyStoredSegments, 1, kMinSegments),
+    BoolKey(SinglePolyFlag, false),
+    RealKey(SinglePolyPresetAngle, 0.0, Rule::Finite),
+};
+
+constexpr ToolSettingsTraits kSinglePoly = {
+    .presetGroup = SinglePolyPresetGroup,
+    .anchors = {3199, 3196, 3197, 3194, SinglePolyAnchorCentre, 3193, 3200, 3195, 3198},
+    .extraEnabling = {},
+    .angleStepNeedsLongClicks = true,
+    .setDefaultLabel = "Set Default:",
+    .defaults = {.fileName = "singlepoly.dat", .ownKeys = kSinglePolyOwnKeys, .tailKeys = SolidTailKeys},
+};
+
+}  // namespace
+
+const ToolSettingsTraits& SinglePolySettingsRow() { return kSinglePoly; }
 
 namespace {
 

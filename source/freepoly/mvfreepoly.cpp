@@ -3,6 +3,7 @@
 // and the defaults file "freepoly.dat".
 //
 // Index
+//   0. The settings row: defaults-file keys, factory values, panel rows
 //   1. Object and links
 //   2. Lifecycle: reset, activation, deactivation, keys, defaults
 //   3. Work-plane commands
@@ -10,6 +11,8 @@
 //   5. Messages
 //   6. Defaults file and registration
 #include "freepoly/mvfreepoly.h"
+
+#include <limits>
 
 #include "hostapi/calls.h"
 #include "hostapi/ids.h"
@@ -19,6 +22,59 @@
 #include "core/mvids.h"
 #include "core/mvregister.h"
 #include "core/mvsettings.h"
+
+// ===== 0. The settings row ==================================================
+
+namespace {
+
+using namespace settingsrows;
+
+// No anchors and no preset group; "freepoly.dat" stores the common group
+// without the angle step, and ToolClickMode is written but never read back.
+
+constexpr DefaultsKey kFreePolyOwnKeys[] = {
+    IntKey(PolygonMode, PolygonModePlane, PolygonModePlane, PolygonModeOutline),
+    IntKey(WidthAlign, WidthAlignCenter, WidthAlignRight, WidthAlignCenter),
+    RealKey(OffsetX, 0.0, Rule::Finite),
+    RealKey(OffsetY, 0.0, Rule::Finite),
+    RealKey(OffsetZ, 0.0, Rule::Finite),
+    BoolKey(OffsetXEnable, true),
+    BoolKey(OffsetYEnable, true),
+    BoolKey(OffsetZEnable, true),
+    IntKey(AngleReference, AngleReferenceGlobal, AngleReferenceGlobal, AngleReferenceLocal),
+    RealKey(StripWidth, 100.0, Rule::PositiveFinite),
+    IntKey(ShapeType, ShapeTypeSolid, ShapeTypeSolid, ShapeTypePlane),
+    IntKey(ArcSubdivision, 12, 2),
+};
+constexpr DefaultsKey kFreePolyCommonKeys[] = {
+    IntKey(ToolPlaneMode, PlaneModeXZ, PlaneModeXZ, PlaneModeSurface),
+    IntKey(ToolDragMode, DragModeFree, DragModeCenter, DragModeFree),
+    IntKey(ToolInsertMode, InsertModeTop, InsertModeTop, InsertModeAsSibling),
+    BoolKey(ToolViewGridOverride, false),
+    RealKey(ToolGridSpacing, 100.0, Rule::PositiveFinite),
+    {ToolViewGridValueA, DefaultsKeyType::Int, 100.0, Rule::Any, 0, std::numeric_limits<int32_t>::max(), false},
+    {ToolViewGridValueB, DefaultsKeyType::Int, 10.0},
+    IntKey(ToolViewGridMode, ViewGridMode1, ViewGridMode0, ViewGridMode4),
+    {ToolClickMode, DefaultsKeyType::Int, 0.0, Rule::Any, 0, std::numeric_limits<int32_t>::max(), true, false},
+};
+constexpr DefaultsKey kFreePolyTailKeys[] = {CombineModeKey, VisibleOnlyKey, SpareFlagKey,
+                                             IntKey(SolidCapMode, SolidCapKeep, SolidCapKeep, SolidCapWithClosingFace)};
+
+constexpr ToolSettingsTraits kFreePoly = {
+    .presetGroup = 0,
+    .anchors = {},
+    .extraEnabling = {},
+    .angleStepNeedsLongClicks = false,
+    .setDefaultLabel = "Set Default:",
+    .defaults = {.fileName = "freepoly.dat",
+                 .ownKeys = kFreePolyOwnKeys,
+                 .tailKeys = kFreePolyTailKeys,
+                 .commonKeys = kFreePolyCommonKeys},
+};
+
+}  // namespace
+
+const ToolSettingsTraits& FreePolySettingsRow() { return kFreePoly; }
 
 namespace {
 

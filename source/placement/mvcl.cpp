@@ -1,6 +1,7 @@
 // The camera/light tool.
 //
 // Index
+//   0. The settings row: defaults-file keys, factory values, panel rows
 //   1. Object, registration, reset, activation, keys, defaults
 //   2. Panel: description, parameters, enabling
 //   3. Messages and the work-plane commands
@@ -22,6 +23,35 @@
 #include "core/mvids.h"
 #include "core/mvregister.h"
 #include "core/mvsettings.h"
+
+// ===== 0. The settings row ==================================================
+
+namespace {
+
+using namespace settingsrows;
+
+constexpr DefaultsKey kCamLightOwnKeys[] = {
+    IntKey(CamLightPanel, CamLightPanelB, CamLightPanelA, CamLightPanelB),
+    // Stored under the camera and light buttons; nothing reads them.
+    BoolKey(PlaceCameraButton, true),
+    BoolKey(PlaceLightButton, true),
+};
+constexpr DefaultsKey kCamLightTailKeys[] = {VisibleOnlyKey, SpareFlagKey};
+
+/// Only the defaults file of this row is used: the camera/light tool has
+/// its own panel and messages.
+constexpr ToolSettingsTraits kCamLight = {
+    .presetGroup = 0,
+    .anchors = {},
+    .extraEnabling = {},
+    .angleStepNeedsLongClicks = false,
+    .setDefaultLabel = "Set Default:",
+    .defaults = {.fileName = "CL.dat", .ownKeys = kCamLightOwnKeys, .tailKeys = kCamLightTailKeys},
+};
+
+}  // namespace
+
+const ToolSettingsTraits& CamLightSettingsRow() { return kCamLight; }
 
 // ===== 1. Object ============================================================
 

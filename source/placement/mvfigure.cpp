@@ -16,6 +16,38 @@
 #include "hostapi/calls.h"
 #include "hostapi/ids.h"
 #include "core/mvids.h"
+#include "core/mvsettings.h"
+
+// ===== The settings row =====================================================
+
+namespace {
+
+using namespace settingsrows;
+
+constexpr DefaultsKey kFigureOwnKeys[] = {
+    RealKey(FigurePresetHeight, 600.0, Rule::PositiveFinite),
+    AnchorIndexKey(FigureAnchorCentre),
+    IntKey(FigureSegments, 14, kMinSegments),
+    RealKey(FigurePresetAngle, 0.0, Rule::Finite),
+};
+/// The figure never shows the auto-weld switch.
+constexpr int32_t kFigureHidden[] = {ToolAutoWeld};
+
+constexpr ToolSettingsTraits kFigure = {
+    .presetGroup = FigurePresetGroup,
+    .anchors = {3148, 3145, 3146, 3143, FigureAnchorCentre, 3142, 3149, 3144, 3147},
+    .extraEnabling = {},
+    .angleStepNeedsLongClicks = false,
+    .setDefaultLabel = "Set Default:",
+    .defaults = {.fileName = "figure.dat", .ownKeys = kFigureOwnKeys, .tailKeys = SolidTailKeys},
+    .hiddenIds = kFigureHidden,
+    .angleStepAlwaysEnabled = true,
+    .missingAnchorIndexKeepsToggles = true,
+};
+
+}  // namespace
+
+const ToolSettingsTraits& FigureSettingsRow() { return kFigure; }
 
 namespace {
 

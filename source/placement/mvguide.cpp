@@ -20,6 +20,60 @@
 #include "hostapi/ids.h"
 #include "core/mvdrawkit.h"
 #include "flat/mvflatshape.h"
+#include "core/mvsettings.h"
+
+// ===== The settings row =====================================================
+
+namespace {
+
+using namespace settingsrows;
+
+constexpr DefaultsKey kGuideOwnKeys[] = {
+    IntKey(GuideKind, GuideKindLine, GuideKindLine, GuideKindPlane),
+    IntKey(GuideLineKind, GuideLineKind0, GuideLineKind0, GuideLineKind2),
+    BoolKey(GuideOption, false),
+    RealKey(GuideWidth, 200.0, Rule::PositiveFinite),
+    RealKey(GuideLength, 200.0, Rule::PositiveFinite),
+    BoolKey(GuideSpareFlag, false),
+    // Only the centre toggle is kept, as a flag.
+    AnchorCentreBoolKey(GuideAnchorCentre),
+    RealKey(GuideAngle, 0.0, Rule::Finite),
+};
+/// The guide neither combines nor stores 2097.
+constexpr DefaultsKey kGuideTailKeys[] = {VisibleOnlyKey, SpareFlagKey};
+constexpr ExtraEnableRule kGuideEnabling[] = {
+    {GuideLineKind, When::IntNot, GuideKind, GuideKindPlane},  // a line's kind: not for plane guides
+    {GuideWidth, When::IntNot, GuideKind, GuideKindLine},      // a width: not for line guides
+};
+/// The guide's panel has no mode toggles: the shared resource's 2104 and
+/// 2105 stay out of sight with the elements the guide never uses.
+constexpr int32_t kGuideHidden[] = {ToolHiddenGroup, ToolAutoWeld,   ToolLiveSizeGroup,  ToolAngleStep,
+                                    ToolCombineMode, ToolModeButton, ToolClickModeButton};
+constexpr HideWhenRule kGuideHiddenWhen[] = {
+    {GuidePresetGroup, GuideKind, GuideKindLine},
+    {ToolShapeGroupA, GuideKind, GuideKindLine},
+    {ToolShapeGroupB, GuideKind, GuideKindLine},
+};
+
+constexpr ToolSettingsTraits kGuide = {
+    .presetGroup = GuidePresetGroup,
+    .anchors = {6254, 6255, 6256, 6257, GuideAnchorCentre, 6258, 6259, 6260, 6261},
+    .extraEnabling = kGuideEnabling,
+    .angleStepNeedsLongClicks = true,
+    .setDefaultLabel = "Set Default:",
+    .defaults = {.fileName = "guide.dat", .ownKeys = kGuideOwnKeys, .tailKeys = kGuideTailKeys},
+    .setDefaultButton = GuideSetAsDefaultButton,
+    .hasModeButtons = false,
+    .centreDragForcesShortClicks = true,
+    .hiddenIds = kGuideHidden,
+    .hiddenWhen = kGuideHiddenWhen,
+    // 2091 is hidden; it keeps the host's answer.
+    .angleStepAlwaysEnabled = true,
+};
+
+}  // namespace
+
+const ToolSettingsTraits& GuideSettingsRow() { return kGuide; }
 
 using namespace solidgeo;
 

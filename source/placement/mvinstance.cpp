@@ -17,6 +17,7 @@
 //  - no smoothing tag, no height tag, never combined, no typed height.
 //
 // Index
+//   0. The settings row: defaults-file keys, factory values, panel rows
 //   1. Row and small helpers
 //   2. Settings, enabling and messages
 //   3. The reference measurement and the snapshot
@@ -31,6 +32,42 @@
 #include "hostapi/ids.h"
 #include "hostapi/values.h"
 #include "core/mvids.h"
+#include "core/mvsettings.h"
+
+// ===== 0. The settings row ==================================================
+
+namespace {
+
+using namespace settingsrows;
+
+// The instance file keeps the wanted size, the reference-axis anchor (the
+// nine other toggles are not stored) and the angle; it has no combine mode.
+constexpr DefaultsKey kInstanceOwnKeys[] = {
+    RealKey(InstanceSizeX, 0.0, Rule::NonNegativeFinite),
+    RealKey(InstanceSizeY, 0.0, Rule::NonNegativeFinite),
+    RealKey(InstanceSizeZ, 0.0, Rule::NonNegativeFinite),
+    BoolKey(InstanceReferenceAxisAnchor, true),
+    RealKey(InstancePresetAngle, 0.0, Rule::Finite),
+};
+constexpr DefaultsKey kInstanceTailKeys[] = {VisibleOnlyKey, SpareFlagKey};
+/// The instance never combines.
+constexpr int32_t kInstanceHidden[] = {ToolAutoWeld, ToolCombineMode};
+
+constexpr ToolSettingsTraits kInstance = {
+    .presetGroup = InstancePresetGroup,
+    .anchors = {3008, 3005, 3006, 3003, InstanceAnchorCentre, 3002, 3009, 3004, 3007},
+    .extraEnabling = {},
+    .angleStepNeedsLongClicks = false,
+    .setDefaultLabel = "Set Default:",
+    .defaults = {.fileName = "instance.dat", .ownKeys = kInstanceOwnKeys, .tailKeys = kInstanceTailKeys},
+    .hiddenIds = kInstanceHidden,
+    .extraAnchor = InstanceReferenceAxisAnchor,
+    .presetNeedsLinkId = InstanceReferenceObject,
+};
+
+}  // namespace
+
+const ToolSettingsTraits& InstanceSettingsRow() { return kInstance; }
 
 using namespace solidgeo;
 

@@ -1,13 +1,16 @@
 // The null tool: places a host null with one click on the work plane.
 //
 // Index
-//   1. Traits, settings row link and the start-up banner
+//   0. The settings row: defaults-file keys, factory values, panel rows
+//   1. Traits and the start-up banner
 //   2. Hover
 //   3. Press: a null, or one plane-pick step
 //   4. Creation
 //   5. Drawing
 #include "placement/mvnull.h"
 
+#include <array>
+#include <iterator>
 #include <string>
 
 #include "hostapi/calls.h"
@@ -15,6 +18,63 @@
 #include "hostapi/values.h"
 #include "core/mvdrawkit.h"
 #include "core/mvids.h"
+#include "core/mvsettings.h"
+
+// ===== 0. The settings row ==================================================
+
+namespace {
+
+using namespace settingsrows;
+
+/// The CommonDefaultsGroup of a tool whose angle step has another factory
+/// value (same keys, same order, same rules).
+constexpr std::array<DefaultsKey, std::size(CommonDefaultsGroup)> CommonGroupWithAngleStep(double angleStep) {
+  std::array<DefaultsKey, std::size(CommonDefaultsGroup)> out{};
+  for (size_t i = 0; i < out.size(); ++i) {
+    out[i] = CommonDefaultsGroup[i];
+    if (out[i].key == ToolAngleStep) out[i].factory = angleStep;
+  }
+  return out;
+}
+
+/// The null tool stores an angle step it never reads; its factory value is
+/// 10 (the other tools: 10 degrees in radians).
+constexpr auto kNullCommonKeys = CommonGroupWithAngleStep(10.0);
+constexpr DefaultsKey kNullOwnKeys[] = {
+    IntKey(NullDisplay, NullDisplayCircle, NullDisplayFirst, NullDisplayLast),
+    RealKey(NullRadius, 10.0, Rule::NonNegativeFinite),
+    IntKey(NullAspectRatio, 1, 0),
+    IntKey(NullOrientation, NullOrientationFirst, NullOrientationFirst, NullOrientationLast),
+};
+constexpr DefaultsKey kNullTailKeys[] = {VisibleOnlyKey, SpareFlagKey};
+constexpr ExtraEnableRule kNullEnabling[] = {
+    // The point display has no size, ratio or orientation.
+    {NullRadius, When::IntNot, NullDisplay, NullDisplayPoint},
+    {NullAspectRatio, When::IntNot, NullDisplay, NullDisplayPoint},
+    {NullOrientation, When::IntNot, NullDisplay, NullDisplayPoint},
+};
+constexpr int32_t kNullHidden[] = {ToolClickMode,      ToolAutoWeld,       ToolLiveSizeGroup,
+                                   ToolShapeGroupB,    ToolShapeGroupA,    ToolCombineMode};
+
+constexpr ToolSettingsTraits kNull = {
+    .presetGroup = 0,
+    .anchors = {},
+    .extraEnabling = kNullEnabling,
+    .angleStepNeedsLongClicks = false,
+    .setDefaultLabel = "Set Default:",
+    .defaults = {.fileName = "null.dat",
+                 .ownKeys = kNullOwnKeys,
+                 .tailKeys = kNullTailKeys,
+                 .commonKeys = kNullCommonKeys},
+    .setDefaultButton = NullSetAsDefaultButton,
+    .hasModeButtons = false,
+    .hiddenIds = kNullHidden,
+    .planeCommandsIgnoreStage = true,
+};
+
+}  // namespace
+
+const ToolSettingsTraits& NullSettingsRow() { return kNull; }
 
 // ===== 1. Traits and banner =================================================
 

@@ -14,3 +14,6 @@ class MVcapsule : public DragSolidBase {
   /// Message 19: a capsule is never shorter than its diameter.
   void ApplySizeRule(HSettings* settings) override;
 };
+
+/// The tool's row of the solid engine (mvcapsule.cpp).
+extern const SolidTraits SolidCapsuleTraits;

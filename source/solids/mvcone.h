@@ -10,3 +10,6 @@ class MVcone : public DragSolidBase {
   /// Registers the tool with the host; false stops the plugin start.
   static bool RegisterTool();
 };
+
+/// The tool's row of the solid engine (mvcone.cpp).
+extern const SolidTraits SolidConeTraits;

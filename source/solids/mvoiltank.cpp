@@ -1,5 +1,5 @@
 // The oil tank tool: drags out a host oil tank (size: x the radius, y the
-// height, z the cap height). Its row, SolidOilTankTraits (mvsolid.cpp), says
+// height, z the cap height). Its row, SolidOilTankTraits (below), says
 // how it differs from the cube: a free drag stretches a tank of radius 100,
 // height 200 and cap 25 over the box (divisors 200); the picked height keeps
 // the preset cap and never ends below the tank's minimum height. Its own:
@@ -7,6 +7,86 @@
 #include "solids/mvoiltank.h"
 
 #include <algorithm>
+
+#include "core/mvsettings.h"
+
+// ===== The drag row =========================================================
+
+using namespace solidrow;
+
+namespace {
+
+// The oil tank's picked height keeps the preset cap and is at least the
+// tank's minimum height (which its centre drag uses too).
+constexpr double kOilTankMinimumHeight = 50.0;
+PresetShape OilTankPreset(const HSettings* s) {
+  const double r = Real(s, 3151), h = Real(s, 3152), cap = Real(s, 3164);
+  return {{r, h, cap}, {r, 0.0, cap}, 2 * r, 2 * r, h / 2, kOilTankMinimumHeight};
+}
+
+constexpr PrimitiveParam OilTankParams[] = {
+    {OilTank_Radius, ParamSource::SizeX},
+    {OilTank_Height, ParamSource::SizeY},
+    {OilTank_CapHeight, ParamSource::SizeZ},
+    {OilTank_Segments2, ParamSource::SettingInt, 3166},
+    {OilTank_Segments3, ParamSource::SettingInt, 3167},
+    {OilTank_Segments1, ParamSource::SettingInt, 3165},
+};
+
+}  // namespace
+
+constinit const SolidTraits SolidOilTankTraits = {
+    .drag = SolidDragTraits(PluginId_OilTank, StrNameOilTank, "MVoiltank.tif", {}, "MVoiltank"),
+    .primitiveType = hostapi::HostObj_OilTank,
+    .family = SolidCycleFamily::ModeFirst,
+    .params = OilTankParams,
+    .anchorIds = {3159, 3156, 3157, 3154, 3161, 3153, 3160, 3155, 3158},
+    .presetAngleId = 3170,
+    .mirrorId = 3163,
+    .pickHeightId = 3171,
+    .presetShape = OilTankPreset,
+    .freeSizing = FreeSizing::Scaled,
+    .freeSize = {100.0, 200.0, 25.0},
+    .freeDivisors = {200.0, 200.0, 200.0},
+    .centreMapping = CentreMapping::RadiusHeight,
+    .dialog = ScaleOrClamp({200.0, 200.0, 200.0}, {100.0, 200.0, 25.0}),
+    .clearsFaceLockX = true,
+    .pickHeightDrawsBaseBand = true,
+};
+
+// ===== The settings row =====================================================
+
+namespace {
+
+using namespace settingsrows;
+
+constexpr DefaultsKey kOilTankOwnKeys[] = {
+    RealKey(3151, 100.0, Rule::PositiveFinite),    // preset radius
+    RealKey(3152, 200.0, Rule::PositiveFinite),    // preset height
+    RealKey(3164, 25.0, Rule::NonNegativeFinite),  // preset cap height
+    AnchorIndexKey(OilTankAnchorCentre),
+    IntKey(3165, 1, kMinSegments),     // segments 1
+    IntKey(3166, 8, kMinSegments),     // segments 2
+    IntKey(3167, 24, kMinSegments),    // segments 3
+    RealKey(3170, 0.0, Rule::Finite),  // preset angle
+};
+constexpr ExtraEnableRule kOilTankEnabling[] = {
+    {3152, When::FlagOff, 3171},
+    {3163, When::FlagOff, 3171},
+};
+
+constexpr ToolSettingsTraits kOilTank = {
+    .presetGroup = 3168,
+    .anchors = {3159, 3156, 3157, 3154, OilTankAnchorCentre, 3153, 3160, 3155, 3158},
+    .extraEnabling = kOilTankEnabling,
+    .angleStepNeedsLongClicks = false,
+    .setDefaultLabel = "Set Default:",
+    .defaults = {.fileName = "oiltank.dat", .ownKeys = kOilTankOwnKeys, .tailKeys = SolidTailKeys},
+};
+
+}  // namespace
+
+const ToolSettingsTraits& OilTankSettingsRow() { return kOilTank; }
 
 namespace {
 

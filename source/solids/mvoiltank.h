@@ -17,3 +17,6 @@ class MVoiltank : public DragSolidBase {
   /// Message 19: the cap never exceeds the radius nor half the height.
   void ApplySizeRule(HSettings* settings) override;
 };
+
+/// The tool's row of the solid engine (mvoiltank.cpp).
+extern const SolidTraits SolidOilTankTraits;

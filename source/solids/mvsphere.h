@@ -14,3 +14,6 @@ class MVsphere : public DragSolidBase {
   /// The half sphere stands on its flat face.
   bool CentreOnBase(const HSettings* settings) const override;
 };
+
+/// The tool's row of the solid engine (mvsphere.cpp).
+extern const SolidTraits SolidSphereTraits;

@@ -16,3 +16,6 @@ class MVtorus : public DragSolidBase {
   /// Message 19: the preset pipe never exceeds the preset ring.
   void ApplySizeRule(HSettings* settings) override;
 };
+
+/// The tool's row of the solid engine (mvtorus.cpp).
+extern const SolidTraits SolidTorusTraits;

@@ -19,3 +19,6 @@ class MVtube : public DragSolidBase {
   /// Message 19: the preset inner radius never exceeds the outer one.
   void ApplySizeRule(HSettings* settings) override;
 };
+
+/// The tool's row of the solid engine (mvtube.cpp).
+extern const SolidTraits SolidTubeTraits;
