@@ -1,17 +1,7 @@
-// The special solid tools (capsule, oil tank, pyramid, platonic) end to end:
-// the built module in the stand-in host, driven through hovers, presses, the
-// height popup and the panel as a user would, then the created primitive
-// inspected (its type, its own parameters, its tags and the frame its matrix
-// carries), undone and redone; their defaults files across host starts,
-// damaged files included; and their example sessions as the runner plays
-// them.
-//
-// Points are chosen in world coordinates on the default work plane (XZ) and
-// projected to the view's pixels; the scene is emptied before each case, so
-// the host's snap engine finds nothing and every press lands where the
-// cursor ray meets the plane of its stage. The height stage measures on the
-// upright plane through the extent point, so the extent points stay off the
-// camera's own upright plane (x = 0).
+// The special solids on the shared solid engine (capsule, oil tank, pyramid,
+// platonic), one table row per tool: every click sequence, undo, cancel,
+// the preset and its picked height, the height popup, the size rules, the
+// panel, the drawn figures, the defaults files and the example sessions.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,112 +31,11 @@
 #include "support/host_fixture.h"
 #include "support/settings_support.h"
 #include "support/solid_road.h"
+#include "support/special_solid_road.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using nlohmann::json;
-
-// ----- The numbers the host, the files and the descriptions see -----------
-
-constexpr int32_t kCapsule = 1023772;
-constexpr int32_t kOilTank = 1023773;
-constexpr int32_t kPyramid = 1023771;
-constexpr int32_t kPlatonic = 1023774;
-
-constexpr int32_t kCapsuleType = 5171;
-constexpr int32_t kOilTankType = 5172;
-constexpr int32_t kPyramidType = 5167;
-constexpr int32_t kPlatonicType = 5161;
-
-constexpr int32_t kHeightTagId = 1023823;
-constexpr int32_t kSmoothingTag = 5612;
-constexpr int32_t kFaceLockX = 4241;
-
-constexpr int32_t kDragMode = 2007;
-constexpr int32_t kDragCentre = 2008;
-constexpr int32_t kDragFree = 2009;
-constexpr int32_t kPresetSize = 2017;
-constexpr int32_t kClickMode = 2049;
-constexpr int32_t kClickShort = 2050;
-constexpr int32_t kClickLong = 2051;
-constexpr int32_t kAngleStep = 2091;
-constexpr int32_t kLiveX = 2045, kLiveY = 2046, kLiveZ = 2047;
-constexpr int32_t kHeightField = 2092;
-constexpr int32_t kHeightSet = 2093;
-constexpr int32_t kSetAsDefault = 2094;
-constexpr int32_t kModeButton = 2104;
-constexpr int32_t kQualifierHeightDialog = 4;
-constexpr int32_t kMsgRefresh = 19;
-
-// Host parameters of the primitives.
-constexpr int32_t kCapRadius = 5200, kCapHeight = 5201, kCapSegs1 = 5202, kCapSegs2 = 5203, kCapSegs3 = 5204;
-constexpr int32_t kOilRadius = 5100, kOilCap = 5101, kOilHeight = 5102, kOilSegs1 = 5103, kOilSegs2 = 5104,
-                  kOilSegs3 = 5105;
-constexpr int32_t kPyrSize = 1220, kPyrSegs = 1221;
-constexpr int32_t kPlaRadius = 1120, kPlaSegs = 1121, kPlaKind = 1122;
-
-// Tool settings.
-constexpr int32_t kCapPresetR = 3111, kCapPresetH = 3112, kCapMirror = 3123, kCapPick = 3130, kCapAnchor = 3121;
-constexpr int32_t kOilPresetR = 3151, kOilPresetH = 3152, kOilPresetCap = 3164, kOilMirror = 3163,
-                  kOilPick = 3171, kOilAngle = 3170, kOilAnchor = 3161;
-constexpr int32_t kPyrX = 3181, kPyrY = 3182, kPyrZ = 3183, kPyrMirror = 3194, kPyrPick = 3199,
-                  kPyrAnchor = 3192;
-constexpr int32_t kPlaPresetR = 3171, kPlaKindSetting = 3183, kPlaMirror = 3182, kPlaAnchor = 3180;
-
-constexpr double kTol = mvtest::kRoadTolerance;
-
-using host::Gesture;
-using mvtest::Det;
-using mvtest::ExpectVec;
-using mvtest::Len;
-
-using Setting = mvtest::ToolSetting;
-constexpr auto Real = mvtest::RealSetting;
-constexpr auto Int = mvtest::IntSetting;
-constexpr auto Bool = mvtest::BoolSetting;
-
-using Param = mvtest::ObjectParam;
-constexpr auto P = mvtest::RealParam;
-constexpr auto PInt = mvtest::IntParam;
-constexpr auto PVec = mvtest::VectorParam;
-
-/// What the four tools give every object they create, by tool.
-struct ToolFacts {
-  int32_t tool;
-  int32_t type;
-  const char* name;  ///< the host's name, then "#"
-  bool smoothingTag;
-  bool faceLockXOff;
-};
-constexpr ToolFacts kFacts[] = {
-    {kCapsule, kCapsuleType, "Capsule#", true, false},
-    {kOilTank, kOilTankType, "Oil Tank#", true, true},
-    {kPyramid, kPyramidType, "Pyramid#", false, false},
-    {kPlatonic, kPlatonicType, "Platonic#", false, true},
-};
-const ToolFacts& FactsOf(int32_t tool) {
-  for (const ToolFacts& f : kFacts)
-    if (f.tool == tool) return f;
-  return kFacts[0];
-}
-
-// ===== The fixture ==========================================================
-
-class SpecialRoad : public mvtest::SolidToolRoad {
- protected:
-  /// The tags and the name every special solid gets from its tool.
-  void expectToolMarks(HNode* n, int32_t tool) {
-    const ToolFacts& f = FactsOf(tool);
-    EXPECT_EQ(Obj_FindTag(n, kSmoothingTag) != nullptr, f.smoothingTag) << "smoothing tag";
-    HNode* tag = Obj_FindTag(n, kHeightTagId);
-    ASSERT_NE(tag, nullptr) << "height tag";
-    EXPECT_EQ(Cfg_GetBool(Node_GetSettings(tag), kFaceLockX, true), !f.faceLockXOff) << "FaceLockX";
-    hostapi::Text name;
-    Node_GetName(n, name.get());
-    EXPECT_EQ(name.str(), f.name);
-  }
-};
+using namespace specialsolidroad;
 
 // ===== The clicks of every sequence, one table for the four tools ===========
 
@@ -416,86 +305,6 @@ TEST_F(SpecialRoad, PressDragPresetCreatesAtTheMiddleOfTheDraggedBox) {
   }
 }
 
-// ===== What the tables cannot show ==========================================
-
-TEST_F(SpecialRoad, OilTankHeightStageKeepsTheRadiusAndShowsTheDraggedHeight) {
-  select(kOilTank, kDragCentre, kClickShort);
-  clearScene();
-  click({10, 0, 20});
-  hover({70, 0, 20});
-  // The radius stage: a flat disc without cap.
-  ExpectVec(ToHost(state().ShapeSize), {60, 0, 0});
-  click({70, 0, 20});
-  // The cursor moves away in the plane: the radius stays the one clicked.
-  hover({70, 30, 20});
-  ExpectVec(ToHost(state().ShapeSize), {60, 50, 25});
-  events_.redraw();
-  EXPECT_EQ(liveSize(kLiveX), 120.0);
-  EXPECT_EQ(liveSize(kLiveY), 30.0) << "the shown height is the dragged one";
-  EXPECT_EQ(liveSize(kLiveZ), 120.0);
-}
-
-TEST_F(SpecialRoad, OilTankPickedHeightTurnsByThePresetAngle) {
-  select(kOilTank, kDragCentre, kClickShort, true);
-  apply({Real(kOilPresetR, 50), Real(kOilPresetCap, 20), Real(kOilAngle, std::numbers::pi / 2),
-         Bool(kOilAnchor, false), Bool(3159, true), Bool(kOilPick, true)});
-  clearScene();
-  click({100, 0, 0});
-  click({100, 120, 0});
-  HNode* n = only(kOilTankType);
-  ASSERT_NE(n, nullptr);
-  mvtest::ExpectParams(n, {P(kOilRadius, 50), P(kOilHeight, 120), P(kOilCap, 20)});
-  const HMat m = Obj_GetGlobalMatrix(n);
-  // The frame turned a quarter about the plane normal: x runs along z.
-  ExpectVec(m.v1, {0, 0, 1});
-  ExpectVec(m.v2, {0, 1, 0});
-  // The anchor offset (50, -50) turned the same way about the base.
-  ExpectVec(m.off, {150, 60, 50});
-}
-
-TEST_F(SpecialRoad, PlatonicCentreDragHasNoHeightStageAndNoDialog) {
-  select(kPlatonic, kDragCentre, kClickShort);
-  clearScene();
-  click({10, 0, 20});
-  events_.qualifiers(kQualifierHeightDialog);
-  hover({60, 0, 20});
-  EXPECT_FALSE(dialogs_.shown(kPlatonic).has_value());
-  events_.qualifiers(0);
-  hover({60, 0, 20});
-  events_.redraw();
-  EXPECT_EQ(liveSize(kLiveX), 100.0);
-  EXPECT_EQ(liveSize(kLiveY), 100.0);
-  EXPECT_EQ(liveSize(kLiveZ), 100.0);
-  click({60, 0, 20});
-  EXPECT_EQ(ofType(kPlatonicType).size(), 1u);
-}
-
-TEST_F(SpecialRoad, PlatonicKindOutsideItsSetLeavesTheHostKind) {
-  select(kPlatonic, kDragCentre, kClickShort, true);
-  Cfg_SetInt(settings(), kPlaKindSetting, 4000);
-  clearScene();
-  click({0, 0, 0});
-  HNode* n = only(kPlatonicType);
-  ASSERT_NE(n, nullptr);
-  HNode* fresh = Obj_New(kPlatonicType);
-  ASSERT_NE(fresh, nullptr);
-  EXPECT_EQ(Cfg_GetInt(Node_GetSettings(n), kPlaKind, -1), Cfg_GetInt(Node_GetSettings(fresh), kPlaKind, -2));
-  Node_FreeAndClear(&fresh);
-}
-
-TEST_F(SpecialRoad, CapsuleFreeFootprintPreviewIsFlatWithTheFixedCapsule) {
-  select(kCapsule, kDragFree, kClickShort);
-  clearScene();
-  click({0, 0, 0});
-  hover({80, 0, 60});
-  const ToolInteractionState& s = state();
-  EXPECT_NEAR(Len(ToHost(s.ShapeFrame.v1)), 0.8, 1e-9);
-  EXPECT_NEAR(Len(ToHost(s.ShapeFrame.v2)), 0.0, 1e-12) << "flat until the height stage";
-  EXPECT_NEAR(Len(ToHost(s.ShapeFrame.v3)), 0.6, 1e-9);
-  ExpectVec(ToHost(s.ShapeSize), {50, 200, 0});
-  ExpectVec(ToHost(s.DraggedSize), {80, 0, 60});
-}
-
 // ===== The preset preview ===================================================
 
 TEST_F(SpecialRoad, PresetPreviewShowsThePlacementOrThePickedHeightBase) {
@@ -542,26 +351,6 @@ TEST_F(SpecialRoad, PresetPreviewShowsThePlacementOrThePickedHeightBase) {
     EXPECT_TRUE(ofType(FactsOf(row.tool).type).empty()) << "nothing created by the hover";
     host_.deselectTool();
   }
-}
-
-TEST_F(SpecialRoad, PlatonicPresetPreviewHasThePresetRadiusAndKind) {
-  select(kPlatonic, kDragCentre, kClickShort, true);
-  apply({Real(kPlaPresetR, 50), Int(kPlaKindSetting, 3185), Bool(kPlaMirror, false)});
-  clearScene();
-  hover({100, 0, 0});
-  events_.redraw();
-  const auto previews = host::views::entries(view_, "polygonObject");
-  ASSERT_FALSE(previews.empty());
-  ExpectVec(previews.back().matrix.off, {100, 50, 0});
-  // Kind 3185 is the host's hexahedron: a cube whose corners lie on the
-  // sphere of radius 50, the same as the placed solid.
-  click({100, 0, 0});
-  HNode* n = only(kPlatonicType);
-  ASSERT_NE(n, nullptr);
-  mvtest::ExpectParams(n, {P(kPlaRadius, 50), PInt(kPlaKind, 1)});
-  const double edge = 2 * 50 / std::sqrt(3.0);
-  const HVec3 lo = previews.back().boundsMin, hi = previews.back().boundsMax;
-  ExpectVec({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z}, {edge, edge, edge});
 }
 
 // ===== The height popup =====================================================
@@ -775,62 +564,6 @@ TEST_F(SpecialRoad, PickedHeightStageDrawsEachToolsOwnFigure) {
       return e.pen.x == 1 && e.pen.y == 0 && std::abs(e.args[4] - 40) < 1e-6;
     });
     EXPECT_NE(top, lines.end()) << "a red line reaches the top";
-    host_.deselectTool();
-  }
-}
-
-TEST_F(SpecialRoad, PyramidPreviewPutsItsSizeIntoTheLiveFields) {
-  // The base click of the picked height sets the preset footprint; only the
-  // pyramid's preview copies it into the shown size, so the next draw
-  // shows it in 2045-2047 before any hover measured a height.
-  const struct {
-    int32_t tool;
-    std::vector<Setting> settings;
-    HVec3 shown;
-  } rows[] = {
-      {kPyramid, {Real(kPyrX, 120), Real(kPyrZ, 80), Bool(kPyrPick, true)}, {120, 0, 80}},
-      {kCapsule, {Real(kCapPresetR, 50), Bool(kCapPick, true)}, {0, 0, 0}},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(FactsOf(row.tool).name);
-    select(row.tool, kDragCentre, kClickShort, true);
-    apply(row.settings);
-    clearScene();
-    click({100, 0, 0});
-    ASSERT_EQ(state().ClickState, ClickFootprintTaken);
-    events_.redraw();
-    events_.redraw();
-    EXPECT_EQ(liveSize(kLiveX), row.shown.x);
-    EXPECT_EQ(liveSize(kLiveY), row.shown.y);
-    EXPECT_EQ(liveSize(kLiveZ), row.shown.z);
-    host_.deselectTool();
-  }
-}
-
-TEST_F(SpecialRoad, PlatonicCentreDragSnapsTheRadiusDirectionAndKeepsItsLength) {
-  // Qualifier 2 with a 10 degree step, the cursor 14 degrees off the plane's
-  // x axis and 100 from the centre: the platonic's radius turns to 10
-  // degrees at the same length; the capsule's centre drag is not snapped.
-  const double step = 10 * std::numbers::pi / 180;
-  const double at = 14 * std::numbers::pi / 180;
-  const HVec3 base{10, 0, 20};
-  const HVec3 cursor{base.x + 100 * std::cos(at), 0, base.z + 100 * std::sin(at)};
-  const HVec3 snapped{base.x + 100 * std::cos(step), 0, base.z + 100 * std::sin(step)};
-  const struct {
-    int32_t tool;
-    HVec3 extent;
-  } rows[] = {{kPlatonic, snapped}, {kCapsule, cursor}};
-  for (const auto& row : rows) {
-    SCOPED_TRACE(FactsOf(row.tool).name);
-    select(row.tool, kDragCentre, kClickShort);
-    apply({Real(kAngleStep, step)});
-    clearScene();
-    click(base);
-    events_.qualifiers(2);
-    hover(cursor);
-    events_.qualifiers(0);
-    ExpectVec(ToHost(state().ExtentPoint), row.extent, 1e-6);
-    EXPECT_NEAR(state().DraggedSize.x, 200, 1e-6) << "the radius keeps its length";
     host_.deselectTool();
   }
 }

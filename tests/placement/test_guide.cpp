@@ -1,0 +1,218 @@
+// The guide tool end to end: line and plane guides, the panel that follows
+// the drag and the kind, its band, and the button that saves its defaults.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "../../runner/session.h"
+#include "core.h"
+#include "files/serfile.h"
+#include "host/events.h"
+#include "host/host.h"
+#include "host/panel.h"
+#include "host/scenequery.h"
+#include "host/views.h"
+#include "hostapi/calls.h"
+#include "hostapi/ids.h"
+#include "hostapi/values.h"
+#include "core/mvids.h"
+#include "scene/scene.h"
+#include "session.h"
+#include "support/example_support.h"
+#include "support/host_fixture.h"
+#include "support/settings_support.h"
+#include "support/solid_road.h"
+
+#include "support/flat_road.h"
+
+namespace {
+
+using namespace flatroad;
+
+const std::vector<RoadCase>& GuideCases() {
+  static const std::vector<RoadCase> cases = {
+      {"line: at the first click, along the second, its length", PluginId_Guide, hostapi::HostObj_Guide,
+       DragModeFree, ClickModeShort, false, {Int(GuideKind, GuideKindLine), Bool(GuideOption, true)},
+       {{10, 0, 20}, {70, 0, 100}},
+       {PInt(Guide_Kind, 0), PInt(Guide_LineKind, 0), PBool(Guide_Option, true), P(Guide_Length, 100)},
+       {10, 0, 20}, {60, 0, 80}},
+      {"line of the second kind, three-click mode changes nothing", PluginId_Guide, hostapi::HostObj_Guide,
+       DragModeFree, ClickModeLong, false, {Int(GuideKind, GuideKindLine), Int(GuideLineKind, GuideLineKind1)},
+       {{0, 0, 0}, {-50, 0, 0}},
+       {PInt(Guide_Kind, 0), PInt(Guide_LineKind, 1), P(Guide_Length, 50)},
+       {0, 0, 0}, {1, 0, 0}},
+      {"line of any other kind is kind 2", PluginId_Guide, hostapi::HostObj_Guide, DragModeFree, ClickModeShort,
+       false, {Int(GuideKind, GuideKindLine), Int(GuideLineKind, GuideLineKind2)},
+       {{0, 0, 0}, {0, 0, -30}},
+       {PInt(Guide_LineKind, 2), P(Guide_Length, 30)},
+       {0, 0, 0}, {0, 0, 1}},
+      {"plane dragged up-left: the origin at the smallest corner", PluginId_Guide, hostapi::HostObj_Guide,
+       DragModeFree, ClickModeShort, false, {Int(GuideKind, GuideKindPlane)},
+       {{0, 0, 0}, {-40, 0, 30}},
+       {PInt(Guide_Kind, 1), P(Guide_Width, 40), P(Guide_Length, 30), PBool(Guide_Centered, false)},
+       {-40, 0, 0}, {0, 0, 1}},
+      {"plane dragged up-right: the origin at the first click", PluginId_Guide, hostapi::HostObj_Guide,
+       DragModeFree, ClickModeShort, false, {Int(GuideKind, GuideKindPlane)},
+       {{0, 0, 0}, {40, 0, 30}},
+       {P(Guide_Width, 40), P(Guide_Length, 30), PBool(Guide_Centered, false)},
+       {0, 0, 0}, {0, 0, 1}},
+      {"plane dragged exactly left (180 degrees)", PluginId_Guide, hostapi::HostObj_Guide, DragModeFree,
+       ClickModeShort, false, {Int(GuideKind, GuideKindPlane)},
+       {{0, 0, 10}, {-40, 0, 10}},
+       {P(Guide_Width, 40), P(Guide_Length, 0)},
+       {-40, 0, 10}, {0, 0, 1}},
+      {"plane dragged down-left: the origin at the second click", PluginId_Guide, hostapi::HostObj_Guide,
+       DragModeFree, ClickModeShort, false, {Int(GuideKind, GuideKindPlane)},
+       {{0, 0, 0}, {-40, 0, -30}},
+       {P(Guide_Width, 40), P(Guide_Length, 30)},
+       {-40, 0, -30}, {0, 0, 1}},
+      {"plane centre drag: centred on the first click", PluginId_Guide, hostapi::HostObj_Guide, DragModeCenter,
+       ClickModeShort, false, {Int(GuideKind, GuideKindPlane)},
+       {{10, 0, 20}, {40, 0, 60}},
+       {P(Guide_Width, 100), P(Guide_Length, 100), PBool(Guide_Centered, true)},
+       {10, 0, 20}, {0, 0, 1}},
+      {"plane in three clicks: x across the edge runs to -z, so the origin is the far corner", PluginId_Guide, hostapi::HostObj_Guide,
+       DragModeFree, ClickModeLong, false, {Int(GuideKind, GuideKindPlane)},
+       {{0, 0, 0}, {100, 0, 0}, {40, 0, 30}},
+       {P(Guide_Width, 30), P(Guide_Length, 40), PBool(Guide_Centered, false)},
+       {0, 0, 30}, {1, 0, 0}},
+      {"plane preset at anchor 6254", PluginId_Guide, hostapi::HostObj_Guide, DragModeCenter, ClickModeShort, true,
+       {Int(GuideKind, GuideKindPlane), Real(GuideWidth, 200), Real(GuideLength, 100), Real(GuideAngle, 0),
+        Bool(GuideAnchorCentre, false), Bool(6254, true)},
+       {{0, 0, 0}},
+       {P(Guide_Width, 200), P(Guide_Length, 100), PBool(Guide_Centered, true)},
+       {100, 0, -50}, {0, 0, 1}},
+  };
+  return cases;
+}
+
+TEST_F(FlatCases, Guide) { run(GuideCases()); }
+
+// ===== The guide's panel follows the drag ====================================
+
+TEST_F(FlatRoad, LineGuideHoverWritesHeadingAndLengthUnlessTheAngleSnaps) {
+  select(PluginId_Guide, DragModeFree, ClickModeShort);
+  Cfg_SetInt(settings(), GuideKind, GuideKindLine);
+  Cfg_SetBool(settings(), GuideAngleSnap, false);
+  click({0, 0, 0});
+  hover({0, 0, 80});
+  EXPECT_NEAR(Cfg_GetFloat(settings(), GuideLength, 0), 80.0, kTol);
+  EXPECT_NEAR(std::fabs(Cfg_GetFloat(settings(), GuideAngle, 0)), M_PI / 2, kTol);
+  // With the snap on, the heading is the step, not written: 30 degrees.
+  Cfg_SetFloat(settings(), GuideAngle, M_PI / 6);
+  Cfg_SetBool(settings(), GuideAngleSnap, true);
+  hover({100, 0, 10});
+  EXPECT_NEAR(Cfg_GetFloat(settings(), GuideAngle, 0), M_PI / 6, kTol);
+  click({100, 0, 10});
+  HNode* n = only(hostapi::HostObj_Guide);
+  ASSERT_NE(n, nullptr);
+  // The direction snapped to a multiple of 30 degrees: 0.
+  const HMat m = Obj_GetGlobalMatrix(n);
+  EXPECT_NEAR(Alignment(m.v3, {1, 0, 0}), 1.0, kTol);
+}
+
+TEST_F(FlatRoad, DraggedLineEndSetsTheLengthItCreates) {
+  select(PluginId_Guide, DragModeFree, ClickModeShort);
+  Cfg_SetInt(settings(), GuideKind, GuideKindLine);
+  click({0, 0, 0});
+  // The second point is the middle of the drag, (0, 0, 60); the hover last
+  // saw (0, 0, 40).
+  drag({0, 0, 40}, {0, 0, 80});
+  HNode* n = only(hostapi::HostObj_Guide);
+  ASSERT_NE(n, nullptr);
+  expectParams(n, {P(Guide_Length, 60)});
+  EXPECT_NEAR(Cfg_GetFloat(settings(), GuideLength, 0), 60.0, kTol);
+}
+
+TEST_F(FlatRoad, PlaneGuideWithoutARedrawStillGetsItsDraggedSize) {
+  select(PluginId_Guide, DragModeFree, ClickModeShort);
+  Cfg_SetInt(settings(), GuideKind, GuideKindPlane);
+  Cfg_SetFloat(settings(), GuideWidth, 999);
+  click({0, 0, 0});
+  click({25, 0, 35});
+  HNode* n = only(hostapi::HostObj_Guide);
+  ASSERT_NE(n, nullptr);
+  expectParams(n, {P(Guide_Width, 25), P(Guide_Length, 35)});
+  EXPECT_NEAR(Cfg_GetFloat(settings(), GuideWidth, 0), 25.0, kTol);
+}
+
+TEST_F(FlatRoad, LineGuideDrawsItsBandAndNoPreview) {
+  select(PluginId_Guide, DragModeFree, ClickModeShort);
+  Cfg_SetInt(settings(), GuideKind, GuideKindLine);
+  click({0, 0, 0});
+  hover({50, 0, 0});
+  EXPECT_TRUE(previews().empty());
+  bool band = false;
+  for (const auto& e : host::views::entries(view_, "line")) {
+    if (std::fabs(e.args[3] - 50) < 1e-6 && std::fabs(e.args[0]) < 1e-6) band = true;
+  }
+  EXPECT_TRUE(band);
+  // The live sizes belong to the flat shapes: the guide leaves them alone.
+  EXPECT_FALSE(Cfg_HasKey(settings(), ToolLiveSizeX) &&
+               [&] {
+                 hostapi::Text t;
+                 Cfg_GetText(settings(), ToolLiveSizeX, t.get());
+                 return t.str() == "50";
+               }());
+}
+
+// ===== The panels =============================================================
+
+TEST_F(FlatRoad, GuidePanelFollowsTheKind) {
+  select(PluginId_Guide, DragModeCenter, ClickModeShort, true);
+  host::Panel panel(host_);
+  struct Row {
+    int32_t kind;
+    bool presetShown;
+    bool shapeGroupsShown;
+    bool lineKindEnabled;
+    bool widthEnabled;
+  };
+  const Row rows[] = {
+      {GuideKindLine, false, false, true, false},
+      {GuideKindPlane, true, true, false, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.kind);
+    Cfg_SetInt(settings(), GuideKind, r.kind);
+    ASSERT_TRUE(Built(panel));
+    EXPECT_EQ(!panel.hidden(GuidePresetGroup), r.presetShown);
+    EXPECT_EQ(!panel.hidden(ToolShapeGroupA), r.shapeGroupsShown);
+    EXPECT_TRUE(panel.hidden(ToolLiveSizeGroup));
+    EXPECT_TRUE(panel.hidden(ToolCombineMode));
+    // No mode toggles stand for the drag and click modes.
+    EXPECT_TRUE(panel.hidden(ToolModeButton));
+    EXPECT_TRUE(panel.hidden(ToolClickModeButton));
+    if (r.kind == GuideKindPlane) {
+      EXPECT_FALSE(panel.hidden(ToolDragMode));
+      EXPECT_FALSE(panel.hidden(ToolClickMode));
+    }
+    EXPECT_EQ(panel.enabled(GuideLineKind), r.lineKindEnabled);
+    EXPECT_EQ(panel.enabled(GuideWidth), r.widthEnabled);
+    EXPECT_TRUE(panel.enabled(GuideLength));
+  }
+}
+
+TEST(FlatDefaults, GuideButtonSavesTheSameFile) {
+  mvtest::TempPrefs prefs;
+  mvtest::LoadedWithPrefs module(prefs);
+  ASSERT_TRUE(module.loaded());
+  ASSERT_TRUE(module.h.selectTool(PluginId_Guide));
+  Cfg_SetInt(module.h.toolSettings(PluginId_Guide), GuideKind, GuideKindPlane);
+  host::Panel panel(module.h);
+  ASSERT_TRUE(Built(panel));
+  EXPECT_FALSE(panel.hidden(GuideSetAsDefaultButton));
+  const size_t boxes = module.h.messageBoxes().size();
+  EXPECT_TRUE(panel.press(GuideSetAsDefaultButton));
+  EXPECT_EQ(module.h.messageBoxes().size(), boxes + 1);
+  const host::Container c = ReadFile(prefs.file("guide.dat"));
+  EXPECT_EQ(std::get<int32_t>(*c.find(GuideKind)), GuideKindPlane);
+}
+
+}  // namespace
