@@ -1,3 +1,4 @@
+// The host's session: the document, the editor window, the active tool and its settings (see session.h).
 #include "session.h"
 
 #include "hostapi/ids.h"

@@ -7,9 +7,12 @@
 // (identity, registration, and behaviour flags named for the behaviour);
 // each leaf class only hands its row to the base.
 //
-// The click cycle, hover, drawing, creation, settings and messages grow on
-// this base later; the contract slots they fill are left at the host
-// defaults until then.
+// The base also runs the settings side of every drag tool (the panel, the
+// messages and command buttons, the defaults file: mvsettings.cpp,
+// mvmessages.cpp, mvdefaults.cpp) and the work-plane snapping of the height
+// stage (mvclickcycle.cpp). The mouse, hover and draw slots are filled by
+// the solid engine DragSolidBase (mvsolid.h), which runs 17 of the 18 drag
+// tools, and by the null tool itself.
 //
 // Index
 //   1. ClickStage
@@ -187,9 +190,8 @@ class DragToolBase : public ToolContractBase {
   /// runs before the work plane is recomputed.
   virtual void ApplySizeRule(HSettings* settings);
   /// Command 2108 after the plane-pick flags are cleared: asks for a name
-  /// and makes the construction plane. The dialog run and the plane itself
-  /// come with construction planes; until then nothing is made, as when the
-  /// dialog is cancelled.
+  /// in the plane-name dialog and makes the construction plane; a cancelled
+  /// dialog makes nothing.
   virtual void NameConstructionPlane(HDoc* doc, HSettings* settings);
 
  private:

@@ -1,3 +1,4 @@
+// Per-run side storage of the host: the run anchor and its slots (see runstore.h).
 #include "geom/runstore.h"
 
 namespace host {

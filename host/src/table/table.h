@@ -1,3 +1,4 @@
+// The host's function table: one complete table for a run of a given API version.
 #pragma once
 
 #include "hostapi/abi.h"

@@ -1,3 +1,4 @@
+// The host's built-in 6x8 ASCII font: the glyph bitmaps and the text drawing (see font.h).
 #include "view/font.h"
 
 #include <cmath>
