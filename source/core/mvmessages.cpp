@@ -81,6 +81,12 @@ void SwitchOnPlanePickSnapping(HDoc* doc, HSettings* settings) {
   }
 }
 
+void BeginWorkPlanePick(HDoc* doc, HSettings* settings, PlanePickFields& pick) {
+  SwitchOnPlanePickSnapping(doc, settings);
+  pick.PlanePickActive = 1;
+  Sys_PostUpdate(UpdateEventFlags);
+}
+
 void DragToolBase::ValidateSettings(HDoc* doc, HSettings* settings) {
   if (settings == nullptr) return;
   // The toggle the user has just switched on becomes the only one on; the
@@ -134,9 +140,7 @@ void DragToolBase::SaveDefaultsOnce(HSettings* settings, bool fromCommand) {
 bool DragToolBase::StartWorkPlanePick(HDoc* doc, HSettings* settings) {
   ResumeWorkPlaneSnapping(doc, settings);
   ResetToolState();
-  SwitchOnPlanePickSnapping(doc, settings);
-  state_.PlanePick.PlanePickActive = 1;
-  Sys_PostUpdate(UpdateEventFlags);
+  BeginWorkPlanePick(doc, settings, state_.PlanePick);
   return true;
 }
 

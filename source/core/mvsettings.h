@@ -43,6 +43,8 @@
 
 #include "core/mvdefaults.h"
 
+struct PlanePickFields;
+
 /// A tool's own enabling rule for one of its parameters.
 struct ExtraEnableRule {
   enum class When : uint8_t {
@@ -185,6 +187,9 @@ void ValidatePlaneAndSnapSettings(HDoc* doc, HSettings* settings, bool planePick
 /// The snapping a work-plane pick needs (command 2018): host modes all,
 /// polygon and vertex on, and 2021, 2024, 2022 set.
 void SwitchOnPlanePickSnapping(HDoc* doc, HSettings* settings);
+/// Command 2018 once the caller has ended its sequence: the pick snapping
+/// on, the next clicks pick the work plane, an update event.
+void BeginWorkPlanePick(HDoc* doc, HSettings* settings, PlanePickFields& pick);
 /// The bitmap button "Set As Default" (icon 2000008, toggle, tooltip) under
 /// `id` with its label; false when the description refused it.
 bool AddSetDefaultButton(HDescription* description, int32_t id, const char* label);

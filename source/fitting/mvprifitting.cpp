@@ -370,7 +370,7 @@ HNode* ResolveSource(HDoc* doc, const FitRecord& record) {
 
 // ===== 3. Tool object =======================================================
 
-MVpri::MVpri() : ToolContractBase(kIdentity) {}
+MVpri::MVpri() : OwnToolBase(kIdentity) {}
 
 MVpri::~MVpri() { ReleaseFitList(); }
 

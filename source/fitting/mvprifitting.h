@@ -26,7 +26,7 @@
 
 #include "hostapi/plugin.h"
 #include "core/mvtool.h"
-#include "core/mvtoolcontract.h"
+#include "core/mvowntool.h"
 
 /// One gathered box: half-extents along the source's own axes, the frame
 /// the box sits in, and the source. An empty record (no selected element)
@@ -37,12 +37,10 @@ struct FitRecord {
   HLink* source = nullptr;  ///< owned link to the source; null: empty record
 };
 
-class MVpri : public ToolContractBase {
+class MVpri : public OwnToolBase {
  public:
   MVpri();
   ~MVpri() override;
-  MVpri(const MVpri&) = delete;
-  MVpri& operator=(const MVpri&) = delete;
 
   bool OnToolActivate(HDoc* doc, HSettings* settings) override;
   void OnToolDeactivate(HDoc* doc, HSettings* settings) override;

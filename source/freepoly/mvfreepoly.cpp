@@ -110,7 +110,7 @@ bool IsOn(const HSettings* settings, int32_t id) { return Cfg_GetBool(settings, 
 
 // ===== 1. Object and links ==================================================
 
-MVfreeP::MVfreeP() : ToolContractBase(kIdentity), planeNameDialog_(kIdentity.registration.pluginId) {}
+MVfreeP::MVfreeP() : OwnToolBase(kIdentity), planeNameDialog_(kIdentity.registration.pluginId) {}
 
 MVfreeP::~MVfreeP() {
   if (state_.SnapEngine != nullptr) Snap_FreeAndClear(&state_.SnapEngine);
@@ -233,9 +233,7 @@ bool MVfreeP::OnToolKey(HDoc* doc, HSettings*, HView*, HWindow*, const HSettings
 
 bool MVfreeP::StartWorkPlanePick(HDoc* doc, HSettings* settings) {
   ResetToolState();
-  SwitchOnPlanePickSnapping(doc, settings);
-  state_.PlanePick.PlanePickActive = 1;
-  Sys_PostUpdate(UpdateEventFlags);
+  BeginWorkPlanePick(doc, settings, state_.PlanePick);
   return true;
 }
 

@@ -40,7 +40,7 @@
 #include "freepoly/mvfreepoly_dialogs.h"
 #include "core/mvplanenamedialog.h"
 #include "core/mvtool.h"
-#include "core/mvtoolcontract.h"
+#include "core/mvowntool.h"
 
 /// The tool's non-modal height popup of the extrusion stage: a typed value
 /// moves the top of the extrusion to that height above the base along the
@@ -157,12 +157,10 @@ struct FreePolygonState {
   Vector3 OffsetOriginPoint;     ///< cleared by every hover
 };
 
-class MVfreeP : public ToolContractBase {
+class MVfreeP : public OwnToolBase {
  public:
   MVfreeP();
   ~MVfreeP() override;
-  MVfreeP(const MVfreeP&) = delete;
-  MVfreeP& operator=(const MVfreeP&) = delete;
 
   // --- tool contract ------------------------------------------------------
   bool OnToolActivate(HDoc* doc, HSettings* settings) override;

@@ -83,7 +83,7 @@ Vector3 Midpoint(const Vector3& a, const Vector3& b) { return (a + b) * 0.5; }
 
 }  // namespace
 
-MVcl::MVcl() : ToolContractBase(kIdentity), planeNameDialog_(kIdentity.registration.pluginId) {}
+MVcl::MVcl() : OwnToolBase(kIdentity), planeNameDialog_(kIdentity.registration.pluginId) {}
 
 MVcl::~MVcl() {
   if (state_.SnapEngine != nullptr) Snap_FreeAndClear(&state_.SnapEngine);
@@ -307,9 +307,7 @@ bool MVcl::OnToolMessage(HDoc* doc, HSettings* settings, int32_t type, void* dat
 
 bool MVcl::StartWorkPlanePick(HDoc* doc, HSettings* settings) {
   ResetToolState();
-  SwitchOnPlanePickSnapping(doc, settings);
-  state_.PlanePick.PlanePickActive = 1;
-  Sys_PostUpdate(UpdateEventFlags);
+  BeginWorkPlanePick(doc, settings, state_.PlanePick);
   return true;
 }
 

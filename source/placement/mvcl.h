@@ -27,7 +27,7 @@
 #include "hostapi/plugin.h"
 #include "core/mvplanenamedialog.h"
 #include "core/mvtool.h"
-#include "core/mvtoolcontract.h"
+#include "core/mvowntool.h"
 
 /// What the next clicks place.
 enum PlacementKindValue : int32_t {
@@ -65,12 +65,10 @@ struct CameraLightState {
   HSnapEngine* SnapEngine = nullptr;   ///< owned; made on first use
 };
 
-class MVcl : public ToolContractBase {
+class MVcl : public OwnToolBase {
  public:
   MVcl();
   ~MVcl() override;
-  MVcl(const MVcl&) = delete;
-  MVcl& operator=(const MVcl&) = delete;
 
   bool OnToolActivate(HDoc* doc, HSettings* settings) override;
   void OnToolDeactivate(HDoc* doc, HSettings* settings) override;
