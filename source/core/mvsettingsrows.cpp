@@ -619,7 +619,7 @@ constexpr ToolSettingsTraits kPrimitiveFit = {
 
 constexpr DefaultsKey kFreePolyOwnKeys[] = {
     IntKey(PolygonMode, PolygonModePlane, PolygonModePlane, PolygonModeOutline),
-    IntKey(WidthAlign, WidthAlignCenter, WidthAlignRight, WidthAlignCenter),
+    IntSetKey(WidthAlign, WidthAlignCenter, WidthAlignValues),
     RealKey(OffsetX, 0.0, Rule::Finite),
     RealKey(OffsetY, 0.0, Rule::Finite),
     RealKey(OffsetZ, 0.0, Rule::Finite),
@@ -652,6 +652,7 @@ constexpr ToolSettingsTraits kFreePoly = {
     .angleStepNeedsLongClicks = false,
     .setDefaultLabel = "Set Default:",
     .defaults = {.fileName = "freepoly.dat",
+                 .saveErrorMode = 1,
                  .ownKeys = kFreePolyOwnKeys,
                  .tailKeys = kFreePolyTailKeys,
                  .commonKeys = kFreePolyCommonKeys},

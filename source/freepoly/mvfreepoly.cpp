@@ -198,6 +198,7 @@ bool MVfreeP::BuildToolDescription(HDoc*, HSettings* settings, HDescription* des
   if (description == nullptr) return false;
   const hostapi::Text symbol(Identity().resourceSymbol);
   if (!Desc_ReadResourceNamed(description, symbol.get())) return false;
+  savePress_.EndPress();
   const auto hide = [&](int32_t id, bool hidden) {
     if (HSettings* param = Desc_GetParamSettings(description, id, 0)) Cfg_SetBool(param, DescHideKey, hidden);
   };
@@ -237,7 +238,7 @@ bool MVfreeP::WriteToolParameter(HDoc* doc, HSettings* settings, const HDescId* 
   const int32_t first = Desc_FirstLevelId(id);
   for (const ArcButton& b : kArcButtons)
     if (first == b.id && state_.DrawStage == DrawDrawing) state_.ArcType = b.arcType;
-  if (first == PolySetAsDefaultButton) SyncDefaultsFile(settings, DefaultsSync::Save);
+  if (first == PolySetAsDefaultButton || first == ToolSetAsDefaultButton) SaveDefaultsOnce(settings, false);
   return DescriptionToolData::WriteToolParameter(doc, settings, id, data, flags);
 }
 
@@ -340,7 +341,7 @@ bool MVfreeP::OnToolMessage(HDoc* doc, HSettings* settings, int32_t type, void* 
           ResetWorkPlaneToWorld(doc, settings);
           break;
         case ToolSetAsDefaultButton:
-          SyncDefaultsFile(settings, DefaultsSync::Save);
+          SaveDefaultsOnce(settings, true);
           break;
         case ToolNamePlaneButton: {
           state_.PlanePick.PlanePickActive = 0;
@@ -384,6 +385,10 @@ void MVfreeP::RunArcDialog(HSettings* settings) {
 }
 
 // ===== 6. Defaults file and registration ====================================
+
+void MVfreeP::SaveDefaultsOnce(HSettings* settings, bool fromCommand) {
+  if (savePress_.NewPress(fromCommand)) SyncDefaultsFile(settings, DefaultsSync::Save);
+}
 
 void MVfreeP::SyncDefaultsFile(HSettings* settings, DefaultsSync mode) {
   const ToolSettingsTraits* traits = SettingsTraitsFor(PluginId_FreePolygon);
