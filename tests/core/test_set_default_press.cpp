@@ -113,7 +113,8 @@ TEST(SetDefaultPress, EveryToolShowingTheButtonSavesOncePerPressWhateverTheDeliv
           break;
         }
       }
-      ASSERT_EQ(h.messageBoxes().size(), boxes + 1) << "one press, one save";
+      EXPECT_EQ(h.messageBoxes().size(), boxes + 1) << "one press, one save";
+      if (h.messageBoxes().size() != boxes + 1) continue;
       const std::string& text = h.messageBoxes().back().text;
       EXPECT_EQ(text.rfind("Set to the default\n", 0), 0u) << text;
       EXPECT_TRUE(EndsWith(text, std::string("\\") + t.file)) << text;
