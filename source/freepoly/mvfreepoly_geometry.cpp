@@ -115,9 +115,10 @@ bool LastPlacedEdge(HNode* object, bool outline, int32_t side, Vector3& from, Ve
     to = world(n - 1);
     return true;
   }
-  // An outline holds one pair of points per placed corner (from its second
-  // corner on): the clicked point and its offset corner for a one-sided
-  // strip, the two corners around the clicked point for a centred one.
+  // An outline holds one pair of points per placed corner (the first two
+  // pairs come with its second corner): the clicked point and its offset
+  // corner for a one-sided strip, the two corners around the clicked point
+  // for a centred one.
   if (n < 4) return false;
   const auto corner = [&](int32_t pair) {
     return side != 0 ? world(pair) : (world(pair) + world(pair + 1)) * 0.5;
