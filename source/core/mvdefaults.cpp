@@ -16,6 +16,7 @@
 //   3. DragToolBase: the defaults operations
 #include "core/mvdefaults.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -89,7 +90,14 @@ bool RealAccepted(const DefaultsKey& k, double v) {
 }
 
 bool IntAccepted(const DefaultsKey& k, int32_t v) {
-  return k.rule != DefaultsValueRule::IntRange || (v >= k.min && v <= k.max);
+  switch (k.rule) {
+    case DefaultsValueRule::IntRange:
+      return v >= k.min && v <= k.max;
+    case DefaultsValueRule::IntSet:
+      return std::find(k.values.begin(), k.values.end(), v) != k.values.end();
+    default:
+      return true;
+  }
 }
 
 /// Calls f for every key of the layout in file order: own keys, the

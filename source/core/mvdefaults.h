@@ -21,6 +21,8 @@
 //   1. Key list types
 //   2. The CommonDefaultsGroup and the trailing common keys
 //   3. Folder and path
+//   4. The engine for tools outside DragToolBase
+//   5. One press, one save
 #pragma once
 
 #include <cstdint>
@@ -56,6 +58,7 @@ enum class DefaultsKeyType : uint8_t {
 enum class DefaultsValueRule : uint8_t {
   Any,
   IntRange,           ///< min..max inclusive (value sets, segment counts)
+  IntSet,             ///< one of `values` (a value set with gaps)
   PositiveFinite,     ///< sizes and the grid spacing
   NonNegativeFinite,  ///< sizes that may be 0 (top radius, inner radius), the angle step
   Finite,             ///< angles
@@ -78,6 +81,8 @@ struct DefaultsKey {
   /// gives it a factory value (the free polygon tool's ToolClickMode).
   bool readBack = true;
   // --- end free polygon ---
+  /// The accepted values of an IntSet key.
+  std::span<const int32_t> values = {};
 };
 
 /// A tool's defaults file: its name, the host error modes of its opens and
@@ -110,6 +115,11 @@ constexpr DefaultsKey RealKey(int32_t key, double factory, DefaultsValueRule rul
 constexpr DefaultsKey IntKey(int32_t key, int32_t factory, int32_t min,
                              int32_t max = std::numeric_limits<int32_t>::max()) {
   return {key, DefaultsKeyType::Int, static_cast<double>(factory), DefaultsValueRule::IntRange, min, max};
+}
+constexpr DefaultsKey IntSetKey(int32_t key, int32_t factory, std::span<const int32_t> values) {
+  DefaultsKey k{key, DefaultsKeyType::Int, static_cast<double>(factory), DefaultsValueRule::IntSet};
+  k.values = values;
+  return k;
 }
 constexpr DefaultsKey BoolKey(int32_t key, bool factory) {
   return {key, DefaultsKeyType::Bool, factory ? 1.0 : 0.0};
@@ -173,3 +183,27 @@ void SaveToolDefaults(const ToolSettingsTraits& traits, const HSettings* setting
 void ApplyToolDefaults(const ToolSettingsTraits& traits, const HSettings* stored, HSettings* settings);
 void SetToolFactoryDefaults(const ToolSettingsTraits& traits, HSettings* settings);
 bool WriteToolDefaults(const ToolSettingsTraits& traits, HSerFile* file, const HSettings* settings);
+
+// ===== 5. One press, one save ================================================
+
+/// "Set As Default" may reach a tool twice for one press: as the write of
+/// the button's parameter and as a command message. Only the first
+/// delivery of a press saves; the description build that follows every
+/// press ends it, so a command after a build is a new press.
+class SavePressGate {
+ public:
+  /// True when this delivery begins a new press (the tool saves).
+  bool NewPress(bool byCommand) {
+    if (byCommand && deliveredByWrite_) {
+      deliveredByWrite_ = false;
+      return false;
+    }
+    deliveredByWrite_ = !byCommand;
+    return true;
+  }
+  /// A description build: the press is over.
+  void EndPress() { deliveredByWrite_ = false; }
+
+ private:
+  bool deliveredByWrite_ = false;
+};

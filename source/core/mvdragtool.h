@@ -25,6 +25,7 @@
 #include <span>
 
 #include "hostapi/plugin.h"
+#include "core/mvdefaults.h"
 #include "core/mvheightdialog.h"
 #include "core/mvplanenamedialog.h"
 #include "core/mvregister.h"
@@ -203,10 +204,7 @@ class DragToolBase : public ToolContractBase {
   void SaveDefaultsOnce(HSettings* settings, bool fromCommand);
 
   const ToolSettingsTraits* settings_ = nullptr;
-  /// "Set As Default" was saved by a parameter write that no description
-  /// build has followed yet: the command message of the same press is not
-  /// a second save.
-  bool saveDeliveredByWrite_ = false;
+  SavePressGate savePress_;
   // --- end settings ---
 
  protected:

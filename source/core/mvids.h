@@ -659,6 +659,8 @@ constexpr int32_t AngleReference = 3123;
 constexpr int32_t AngleReferenceGlobal = 3124;
 constexpr int32_t AngleReferenceLocal = 3125;
 constexpr int32_t WidthAlignCenter = 3126;
+/// The values of WidthAlign.
+inline constexpr int32_t WidthAlignValues[] = {WidthAlignCenter, WidthAlignRight, WidthAlignLeft};
 constexpr int32_t ShapeType = 3127;
 constexpr int32_t ShapeTypeSolid = 3128;
 constexpr int32_t ShapeTypePlane = 3129;

@@ -127,14 +127,7 @@ void DragToolBase::RunCommand(HDoc* doc, HSettings* settings, int32_t buttonId) 
 }
 
 void DragToolBase::SaveDefaultsOnce(HSettings* settings, bool fromCommand) {
-  // A host may deliver one press of "Set As Default" both as a parameter
-  // write and as a command message; the second delivery is not a save.
-  if (fromCommand && saveDeliveredByWrite_) {
-    saveDeliveredByWrite_ = false;
-    return;
-  }
-  saveDeliveredByWrite_ = !fromCommand;
-  SyncDefaultsFile(settings, DefaultsSync::Save);
+  if (savePress_.NewPress(fromCommand)) SyncDefaultsFile(settings, DefaultsSync::Save);
 }
 
 bool DragToolBase::StartWorkPlanePick(HDoc* doc, HSettings* settings) {

@@ -123,8 +123,7 @@ bool DragToolBase::BuildToolDescription(HDoc* doc, HSettings* settings, HDescrip
                                         int32_t& flags) {
   if (settings_ == nullptr || description == nullptr || settings == nullptr)
     return DescriptionToolData::BuildToolDescription(doc, settings, description, flags);
-  // A build follows every press: a command message after it is a new press.
-  saveDeliveredByWrite_ = false;
+  savePress_.EndPress();
 
   const hostapi::Text symbol(Identity().resourceSymbol);
   if (!Desc_ReadResourceNamed(description, symbol.get())) return false;
@@ -271,7 +270,8 @@ bool DragToolBase::WriteToolParameter(HDoc* doc, HSettings* settings, const HDes
     // The written value itself means nothing: a press flips from the state
     // that the last description build cached.
     const int32_t param = Desc_FirstLevelId(id);
-    if (param == settings_->setDefaultButton) SaveDefaultsOnce(settings, false);
+    // The tool's own "Set As Default" button and the shared one, 2094.
+    if (param == settings_->setDefaultButton || param == ToolSetAsDefaultButton) SaveDefaultsOnce(settings, false);
     switch (settings_->hasModeButtons ? param : 0) {
       case ToolModeButton:
         if (state_.ModeToggleState != 0) {

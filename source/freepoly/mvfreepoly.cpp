@@ -34,7 +34,7 @@ using namespace settingsrows;
 
 constexpr DefaultsKey kFreePolyOwnKeys[] = {
     IntKey(PolygonMode, PolygonModePlane, PolygonModePlane, PolygonModeOutline),
-    IntKey(WidthAlign, WidthAlignCenter, WidthAlignRight, WidthAlignCenter),
+    IntSetKey(WidthAlign, WidthAlignCenter, WidthAlignValues),
     RealKey(OffsetX, 0.0, Rule::Finite),
     RealKey(OffsetY, 0.0, Rule::Finite),
     RealKey(OffsetZ, 0.0, Rule::Finite),
@@ -67,6 +67,7 @@ constexpr ToolSettingsTraits kFreePoly = {
     .angleStepNeedsLongClicks = false,
     .setDefaultLabel = "Set Default:",
     .defaults = {.fileName = "freepoly.dat",
+                 .saveErrorMode = 1,
                  .ownKeys = kFreePolyOwnKeys,
                  .tailKeys = kFreePolyTailKeys,
                  .commonKeys = kFreePolyCommonKeys},
@@ -252,6 +253,7 @@ bool MVfreeP::BuildToolDescription(HDoc*, HSettings* settings, HDescription* des
   if (description == nullptr) return false;
   const hostapi::Text symbol(Identity().resourceSymbol);
   if (!Desc_ReadResourceNamed(description, symbol.get())) return false;
+  savePress_.EndPress();
   const auto hide = [&](int32_t id, bool hidden) {
     if (HSettings* param = Desc_GetParamSettings(description, id, 0)) Cfg_SetBool(param, DescHideKey, hidden);
   };
@@ -291,7 +293,7 @@ bool MVfreeP::WriteToolParameter(HDoc* doc, HSettings* settings, const HDescId* 
   const int32_t first = Desc_FirstLevelId(id);
   for (const ArcButton& b : kArcButtons)
     if (first == b.id && state_.DrawStage == DrawDrawing) state_.ArcType = b.arcType;
-  if (first == PolySetAsDefaultButton) SyncDefaultsFile(settings, DefaultsSync::Save);
+  if (first == PolySetAsDefaultButton || first == ToolSetAsDefaultButton) SaveDefaultsOnce(settings, false);
   return DescriptionToolData::WriteToolParameter(doc, settings, id, data, flags);
 }
 
@@ -394,7 +396,7 @@ bool MVfreeP::OnToolMessage(HDoc* doc, HSettings* settings, int32_t type, void* 
           ResetWorkPlaneToWorld(doc, settings);
           break;
         case ToolSetAsDefaultButton:
-          SyncDefaultsFile(settings, DefaultsSync::Save);
+          SaveDefaultsOnce(settings, true);
           break;
         case ToolNamePlaneButton: {
           state_.PlanePick.PlanePickActive = 0;
@@ -438,6 +440,10 @@ void MVfreeP::RunArcDialog(HSettings* settings) {
 }
 
 // ===== 6. Defaults file and registration ====================================
+
+void MVfreeP::SaveDefaultsOnce(HSettings* settings, bool fromCommand) {
+  if (savePress_.NewPress(fromCommand)) SyncDefaultsFile(settings, DefaultsSync::Save);
+}
 
 void MVfreeP::SyncDefaultsFile(HSettings* settings, DefaultsSync mode) {
   const ToolSettingsTraits* traits = SettingsTraitsFor(PluginId_FreePolygon);

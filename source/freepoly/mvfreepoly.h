@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "hostapi/plugin.h"
+#include "core/mvdefaults.h"
 #include "freepoly/mvfreepoly_dialogs.h"
 #include "core/mvplanenamedialog.h"
 #include "core/mvtool.h"
@@ -258,6 +259,9 @@ class MVfreeP : public OwnToolBase {
   HNode* StartObject(HDoc* doc) const;
   void SetLink(HLink*& link, HNode* node);
   void ReleaseArcPoints();
+  /// "Set As Default" by button 3148 or 2094: one press saves once, whether
+  /// the host delivers it as a parameter write, a command message or both.
+  void SaveDefaultsOnce(HSettings* settings, bool fromCommand);
 
   FreePolygonState state_;
   HLink* shapeLink_ = nullptr;  ///< the object being drawn (owned link value)
@@ -268,6 +272,7 @@ class MVfreeP : public OwnToolBase {
   OptionToolDialog optionDialog_;
   SetHeightDialog heightDialog_;
   PlaneNameDialog planeNameDialog_;
+  SavePressGate savePress_;
 };
 
 /// One structural step on the shape object: a modelling context made and

@@ -232,7 +232,8 @@ int32_t HostSnapTypeFrom(int32_t toolType) {
   return HostSnapTypeAuto;
 }
 
-/// The snap-mode check boxes and the host snap mode each mirrors.
+/// The snap-mode check boxes and the host snap mode each mirrors, in the
+/// order the dialog fills them.
 constexpr std::pair<int32_t, int32_t> kSnapModeBoxes[] = {
     {ToolSnapVertex, hostapi::SnapMode_Vertex},
     {ToolSnapEdge, hostapi::SnapMode_Edge},
@@ -243,6 +244,9 @@ constexpr std::pair<int32_t, int32_t> kSnapModeBoxes[] = {
     {ToolSnapSpline, hostapi::SnapMode_Spline},
     {ToolSnapAxis, hostapi::SnapMode_Axis},
     {ToolSnapPerpendicular, hostapi::SnapMode_Perpendicular},
+    // Shown from the host's mode 431000005; a change writes the host's
+    // snap settings instead (OnDialogCommand takes it before this table).
+    {ToolQuantizeEnable, hostapi::SnapSetting_QuantizeEnable},
     {ToolSnapIntersection, hostapi::SnapMode_Intersection},
     {ToolSnapWorkplane, hostapi::SnapMode_Workplane},
     {ToolSnapGuide, hostapi::SnapMode_Guide},
@@ -417,8 +421,6 @@ bool SnapToolDialog::InitDialogValues() {
           SnapTypeFromHost(Cfg_GetInt(host.get(), hostapi::SnapSetting_SnapTypeMirror, HostSnapTypeAuto)));
   FillInt(this, ToolSnapRadius, Cfg_GetInt(host.get(), hostapi::SnapSetting_Radius, 0));
   for (const auto& [box, mode] : kSnapModeBoxes) Dlg_FillBool(this, box, Snap_ModeIsOn(doc, mode));
-  // Shown from where a change writes it: the host snap settings.
-  Dlg_FillBool(this, ToolQuantizeEnable, Cfg_GetBool(host.get(), hostapi::SnapSetting_QuantizeEnable, false));
   FillInt(this, SnapSubdivision, Cfg_GetInt(settings, SnapSubdivision, 0));
   Dlg_FillBool(this, ToolAutoWeld, Cfg_GetBool(settings, ToolAutoWeld, false));
   Dlg_FillBool(this, ToolSnapVisibleOnly, Cfg_GetBool(settings, ToolSnapVisibleOnly, false));

@@ -101,15 +101,42 @@ Vector3 PointTowardTarget(const Vector3& target, const Vector3& base, const Matr
   return FromPlane(plane, b + distance * Dir(Heading(t - b)));
 }
 
-Vector3 SnapAngleToPreviousEdge(const Vector3& point, double step, HNode* object, const Matrix4x3& plane) {
-  if (object == nullptr) return Vector3{};
+bool LastPlacedEdge(HNode* object, bool outline, int32_t side, Vector3& from, Vector3& to) {
+  if (object == nullptr) return false;
   const int32_t n = Obj_ElementCount(object, kElementPoints);
   const auto* pts = static_cast<const HVec3*>(Obj_ElementDataRead(object, kElementPoints));
-  // A step of 0 snaps nothing (the division would not be a number).
-  if (n < 3 || pts == nullptr || !(std::isfinite(step) && step != 0.0)) return point;
+  if (pts == nullptr) return false;
   const Matrix4x3 g = FromHost(Obj_GetGlobalMatrix(object));
-  const Vector3 a = ToPlane(plane, ApplyToPoint(g, FromHost(pts[n - 3])));
-  const Vector3 b = ToPlane(plane, ApplyToPoint(g, FromHost(pts[n - 2])));
+  const auto world = [&](int32_t i) { return ApplyToPoint(g, FromHost(pts[i])); };
+  if (!outline) {
+    // Every point of a polygon plane is a placed corner, in placing order.
+    if (n < 2) return false;
+    from = world(n - 2);
+    to = world(n - 1);
+    return true;
+  }
+  // An outline holds one pair of points per placed corner (the first two
+  // pairs come with its second corner): the clicked point and its offset
+  // corner for a one-sided strip, the two corners around the clicked point
+  // for a centred one.
+  if (n < 4) return false;
+  const auto corner = [&](int32_t pair) {
+    return side != 0 ? world(pair) : (world(pair) + world(pair + 1)) * 0.5;
+  };
+  from = corner(n - 4);
+  to = corner(n - 2);
+  return true;
+}
+
+Vector3 SnapAngleToPreviousEdge(const Vector3& point, double step, HNode* object, const Matrix4x3& plane,
+                                bool outline, int32_t side) {
+  if (object == nullptr) return Vector3{};
+  Vector3 from;
+  Vector3 to;
+  // A step of 0 snaps nothing (the division would not be a number).
+  if (!LastPlacedEdge(object, outline, side, from, to) || !(std::isfinite(step) && step != 0.0)) return point;
+  const Vector3 a = ToPlane(plane, from);
+  const Vector3 b = ToPlane(plane, to);
   const Vector3 p = ToPlane(plane, point);
   const Vector3 d0 = Unit(b - a);
   const Vector3 d1 = Unit(p - b);

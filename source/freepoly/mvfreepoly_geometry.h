@@ -52,11 +52,20 @@ bool VectorIsNumeric(const Vector3& v);
 /// The point at distance D from base toward target's heading in the plane,
 /// at the base's own height.
 Vector3 PointTowardTarget(const Vector3& target, const Vector3& base, const Matrix4x3& plane, double distance);
-/// The new edge from the object's second-last point turned to a whole
-/// multiple of step away from the previous edge (third-last to second-last
-/// point), keeping its length. (0, 0, 0) without an object; the point as it
-/// is with fewer than three points.
-Vector3 SnapAngleToPreviousEdge(const Vector3& point, double step, HNode* object, const Matrix4x3& plane);
+/// The last edge placed in the shape object, in world coordinates: from
+/// the second-last to the last placed corner. A polygon plane's points are
+/// its corners; an outline holds a pair of points per corner, whose clicked
+/// corner is the pair's first point for a one-sided strip (side code 1 or
+/// 2) and the pair's middle for a centred one (side 0). False while fewer
+/// than two corners are in the object.
+bool LastPlacedEdge(HNode* object, bool outline, int32_t side, Vector3& from, Vector3& to);
+/// The angle constraint against the last edge placed: the new edge starts
+/// at the last placed corner (the point being placed is never in the
+/// object) and turns a whole multiple of step away from the last edge,
+/// keeping its length. (0, 0, 0) without an object; the point as it is
+/// while there is no edge yet or the step is 0.
+Vector3 SnapAngleToPreviousEdge(const Vector3& point, double step, HNode* object, const Matrix4x3& plane,
+                                bool outline, int32_t side);
 
 // ===== 3. Strip offsets and mitre joins =====================================
 

@@ -172,7 +172,10 @@ bool MVfreeP::HoverDrawing(HDoc* doc, HSettings* settings, HView* view, double x
       Vector3 p = s.PendingPoint;
       s.PendingPoint = core.SnapAngle(p, s.PreviousPoint, step, s.ToolPlane);
     } else {
-      s.PendingPoint = freepoly::SnapAngleToPreviousEdge(s.PendingPoint, step, shape, s.ToolPlane);
+      s.PendingPoint = freepoly::SnapAngleToPreviousEdge(
+          s.PendingPoint, step, shape, s.ToolPlane,
+          Cfg_GetInt(settings, PolygonMode, PolygonModePlane) == PolygonModeOutline,
+          freepoly::SideCode(Cfg_GetInt(settings, WidthAlign, WidthAlignCenter)));
     }
   }
   if (!distance && !angle) {
@@ -242,8 +245,7 @@ bool MVfreeP::HoverOutline(HSettings* settings, HView* view, double x, double y,
     s.StripEndFix[2] = {n - 3, s.StripCorners[1]};
     s.StripEndFix[3] = {n - 1, s.StripCorners[3]};
     s.StripEndFixCount = n;
-    s.FirstPoint = WorldPoint(shape, M, n - 2);
-    s.PreviousSegmentStart = WorldPoint(shape, M, n - 4);
+    freepoly::LastPlacedEdge(shape, true, side, s.PreviousSegmentStart, s.FirstPoint);
     Vector3 A;
     Vector3 B;
     if (freepoly::MiterJoin(s.PreviousSegmentStart, s.FirstPoint, s.PendingPoint, s.ToolPlane, A, B, w, side)) {
@@ -263,8 +265,7 @@ bool MVfreeP::HoverOutline(HSettings* settings, HView* view, double x, double y,
     }
   } else {
     // Points come in pairs around the centre line.
-    s.FirstPoint = (WorldPoint(shape, M, n - 2) + WorldPoint(shape, M, n - 1)) * 0.5;
-    s.PreviousSegmentStart = (WorldPoint(shape, M, n - 4) + WorldPoint(shape, M, n - 3)) * 0.5;
+    freepoly::LastPlacedEdge(shape, true, side, s.PreviousSegmentStart, s.FirstPoint);
     if (core.PointNearCursor(settings, view, s.OutlineStartPoint, x, y)) {
       s.OutlineClosing = 1;
       s.PendingPoint = s.OutlineStartPoint;

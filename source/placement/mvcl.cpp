@@ -177,8 +177,7 @@ constexpr KindButton kKindButtons[] = {
 
 bool MVcl::BuildToolDescription(HDoc* doc, HSettings* settings, HDescription* description, int32_t& flags) {
   if (description == nullptr) return false;
-  // A build follows every press: a command message after it is a new press.
-  saveDeliveredByWrite_ = false;
+  savePress_.EndPress();
   const hostapi::Text symbol(Identity().resourceSymbol);
   if (!Desc_ReadResourceNamed(description, symbol.get())) return false;
   const bool areaPanel = IntOf(settings, CamLightPanel) == CamLightPanelA;
@@ -216,12 +215,7 @@ bool MVcl::WriteToolParameter(HDoc* doc, HSettings* settings, const HDescId* id,
 }
 
 void MVcl::SaveDefaultsOnce(const HSettings* settings, bool fromCommand) {
-  if (fromCommand && saveDeliveredByWrite_) {
-    saveDeliveredByWrite_ = false;
-    return;
-  }
-  saveDeliveredByWrite_ = !fromCommand;
-  SaveToolDefaults(Row(), settings);
+  if (savePress_.NewPress(fromCommand)) SaveToolDefaults(Row(), settings);
 }
 
 bool MVcl::IsToolParameterEnabled(HDoc* doc, HSettings* settings, const HDescId* id, const HVariant* data,

@@ -25,6 +25,7 @@
 #include <cstdint>
 
 #include "hostapi/plugin.h"
+#include "core/mvdefaults.h"
 #include "core/mvplanenamedialog.h"
 #include "core/mvtool.h"
 #include "core/mvowntool.h"
@@ -121,8 +122,6 @@ class MVcl : public OwnToolBase {
   void SaveDefaultsOnce(const HSettings* settings, bool fromCommand);
 
   CameraLightState state_;
-  /// A parameter write saved the defaults and no description build has
-  /// followed yet: a command message now is the same press.
-  bool saveDeliveredByWrite_ = false;
+  SavePressGate savePress_;
   PlaneNameDialog planeNameDialog_;
 };

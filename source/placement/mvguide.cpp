@@ -127,6 +127,14 @@ bool MVguide::RegisterTool() {
                             []() -> DescriptionToolData* { return HOSTAPI_NEW MVguide(); });
 }
 
+void MVguide::InitToolDefaults(HDoc* doc, HSettings* settings) {
+  // The shared sequence makes the centre anchor current; this tool leaves
+  // that to the first anchor selection.
+  const int32_t anchor = state_.CurrentAnchor;
+  DragSolidBase::InitToolDefaults(doc, settings);
+  state_.CurrentAnchor = anchor;
+}
+
 bool MVguide::OnToolHover(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info) {
   if (!DragSolidBase::OnToolHover(doc, settings, view, x, y, info)) return false;
   if (settings == nullptr || ChooseSequence(settings) != ClickSequence::Line ||

@@ -14,6 +14,9 @@ class MVguide : public DragSolidBase {
   /// Registers the tool with the host; false stops the plugin start.
   static bool RegisterTool();
 
+  /// The shared defaults sequence, except that the current anchor stays as
+  /// it was: none (0) from construction until message 17 first selects one.
+  void InitToolDefaults(HDoc* doc, HSettings* settings) override;
   bool OnToolHover(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info) override;
   int32_t OnToolDraw(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void* thread,
                      int32_t flags) override;

@@ -1,0 +1,153 @@
+// The free polygon tool's "Set As Default" and its defaults file as outside
+// input, and the snap settings window's quantising check box.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "files/serfile.h"
+#include "host/dialogs.h"
+#include "host/panel.h"
+#include "hostapi/values.h"
+#include "support/freepoly_support.h"
+#include "support/settings_support.h"
+
+namespace {
+
+constexpr int32_t kIdent = hostapi::FourCC("temp");
+
+/// The host's log lines of the opens of "freepoly.dat".
+std::vector<std::string> FileOpens(const host::Host& h) {
+  std::vector<std::string> out;
+  for (const std::string& line : h.callLog())
+    if (line.rfind("Ser_Open ", 0) == 0 && line.find("freepoly.dat mode") != std::string::npos) out.push_back(line);
+  return out;
+}
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The save opens the file for writing with error mode 1; the load and the
+// rewrite after factory values with 2.
+TEST(FreePolyDefaultsFile, SetAsDefaultOpensTheFileWithErrorMode1) {
+  mvtest::TempPrefs prefs;
+  mvtest::LoadedWithPrefs module(prefs);
+  ASSERT_TRUE(module.loaded());
+  host::Host& h = module.h;
+  ASSERT_TRUE(h.selectTool(PluginId_FreePolygon));
+  const std::vector<std::string> atLoad = FileOpens(h);
+  ASSERT_FALSE(atLoad.empty());
+  for (const std::string& line : atLoad) EXPECT_TRUE(EndsWith(line, " errmode 2")) << line;
+
+  host::Panel panel(h);
+  panel.build();
+  const auto saveBy = [&](const char* how, const auto& press) {
+    SCOPED_TRACE(how);
+    const size_t before = FileOpens(h).size();
+    press();
+    const std::vector<std::string> opens = FileOpens(h);
+    ASSERT_EQ(opens.size(), before + 1) << "one open for one press";
+    EXPECT_TRUE(EndsWith(opens.back(), "freepoly.dat mode 2 errmode 1")) << opens.back();
+  };
+  saveBy("its own button 3148", [&] { ASSERT_TRUE(panel.press(PolySetAsDefaultButton)) << panel.lastRefusal(); });
+  saveBy("the panel's 2094", [&] { ASSERT_TRUE(panel.press(ToolSetAsDefaultButton)) << panel.lastRefusal(); });
+  saveBy("command 2094", [&] { ASSERT_TRUE(panel.command(ToolSetAsDefaultButton)); });
+  EXPECT_EQ(h.messageBoxes().size(), 3u);
+  h.deselectTool();
+}
+
+// Rule 5: a stored WidthAlign outside its three values keeps the factory
+// value ("Centere"), even one that lies between two of them.
+TEST(FreePolyDefaultsFile, AStoredWidthAlignOutsideItsValuesKeepsTheFactoryValue) {
+  struct Case {
+    int32_t stored;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {WidthAlignRight, WidthAlignRight},   {WidthAlignLeft, WidthAlignLeft},
+      {WidthAlignCenter, WidthAlignCenter}, {3120, WidthAlignCenter},
+      {AngleReferenceLocal, WidthAlignCenter}, {0, WidthAlignCenter},
+      {-3112, WidthAlignCenter},            {5000, WidthAlignCenter},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    mvtest::TempPrefs prefs;
+    const std::string file = prefs.file("freepoly.dat");
+    {
+      mvtest::LoadedWithPrefs first(prefs);  // writes the factory file
+      ASSERT_TRUE(first.loaded());
+      ASSERT_TRUE(first.h.selectTool(PluginId_FreePolygon));
+      first.h.deselectTool();
+    }
+    host::Container stored;
+    std::string error;
+    ASSERT_TRUE(host::readSerFile(file, kIdent, stored, &error)) << error;
+    stored.set(WidthAlign, c.stored);
+    stored.set(StripWidth, 140.0);
+    ASSERT_TRUE(host::writeSerFile(file, kIdent, stored, &error)) << error;
+
+    mvtest::LoadedWithPrefs second(prefs);
+    ASSERT_TRUE(second.loaded());
+    ASSERT_TRUE(second.h.selectTool(PluginId_FreePolygon));
+    HSettings* s = second.h.toolSettings(PluginId_FreePolygon);
+    EXPECT_EQ(Cfg_GetInt(s, WidthAlign, 0), c.expected);
+    EXPECT_EQ(Cfg_GetFloat(s, StripWidth, 0), 140.0) << "the other keys are read";
+    second.h.deselectTool();
+  }
+}
+
+// ===== The snap settings window =============================================
+
+class FreePolySnapWindow : public mvtest::FreePolyScene {
+ protected:
+  HVec3 at(const Vector3& p) { return host::views::worldToScreen(view_, ToHost(p)); }
+
+  /// Holds the HUD qualifier at the origin and drags right from the HUD
+  /// centre: the snap settings window opens.
+  void openSnapWindow() {
+    events_.qualifiers(QualifierAngleSnap);
+    hover({0, 0, 0});
+    hover({0, 0, 0});
+    const HVec3 c = at(state().AxisHudCenter);
+    host::Gesture g;
+    g.steps = {host::GestureStep::by(70, 0)};
+    events_.press(c.x, c.y, g);
+  }
+  /// Lets the qualifier go: the next hover closes the window.
+  void closeSnapWindow() {
+    events_.qualifiers(0);
+    hover({0, 0, 0});
+  }
+
+  host::Dialogs dialogs_{host_};
+};
+
+// Quantising shows the host's snap mode 431000005, whatever the host's snap
+// settings hold under the same number.
+TEST_F(FreePolySnapWindow, QuantisingShowsTheHostsSnapMode) {
+  select(PolygonModePlane, ShapeTypePlane);
+  for (const bool mode : {true, false}) {
+    SCOPED_TRACE(mode ? "mode on, setting off" : "mode off, setting on");
+    {
+      hostapi::Settings host;
+      Snap_CopySettings(doc_, -1, host.get());
+      Cfg_SetBool(host.get(), hostapi::SnapSetting_QuantizeEnable, !mode);
+      Snap_StoreSettings(doc_, host.get(), -1);
+    }
+    Snap_SwitchMode(mode, doc_, hostapi::SnapSetting_QuantizeEnable);
+    openSnapWindow();
+    ASSERT_TRUE(dialogs_.shown(PluginId_FreePolygon).has_value());
+    const std::optional<host::GadgetInfo> box = dialogs_.gadget(ToolQuantizeEnable);
+    ASSERT_TRUE(box.has_value());
+    ASSERT_TRUE(box->hasValue);
+    EXPECT_EQ(std::get<bool>(box->value), mode);
+    closeSnapWindow();
+    EXPECT_FALSE(dialogs_.shown(PluginId_FreePolygon).has_value());
+  }
+}
+
+}  // namespace
