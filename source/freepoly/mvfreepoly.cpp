@@ -13,6 +13,7 @@
 #include "freepoly/mvfreepoly.h"
 
 #include <limits>
+#include <optional>
 
 #include "hostapi/calls.h"
 #include "hostapi/ids.h"
@@ -305,7 +306,6 @@ bool MVfreeP::IsToolParameterEnabled(HDoc* doc, HSettings* settings, const HDesc
   const bool linked = Cfg_ReadLinkedObject(settings, ToolPlaneObject, doc) != nullptr;
   const bool picked = state_.PlanePick.PlanePicked != 0;
   const bool surface = Cfg_GetInt(settings, ToolPlaneMode, 0) == PlaneModeSurface;
-  const bool snapping = IsOn(settings, ToolSnapEnable);
   const bool constrained = IsOn(settings, DistanceEnable) || IsOn(settings, AngleEnable);
   switch (first) {
     case ToolPlaneMode: {
@@ -324,30 +324,6 @@ bool MVfreeP::IsToolParameterEnabled(HDoc* doc, HSettings* settings, const HDesc
       return !picked && !surface;
     case ToolResetPlaneButton:
       return !linked && !surface;
-    case ToolSnapVertex:
-    case ToolSnapEdge:
-    case ToolSnapPolygon:
-    case ToolSnapSpline:
-    case ToolSnapAxis:
-    case ToolSnapIntersection:
-    case ToolSnapWorkplane:
-    case ToolSnapGuide:
-      return snapping;
-    case ToolSnapGridPoint:
-    case ToolSnapGridLine:
-      return snapping && IsOn(settings, ToolSnapWorkplane);
-    case ToolSnapPerpendicular:
-      return IsOn(settings, ToolSnapGuide) && snapping && IsOn(settings, ToolSnapDynamicGuide);
-    case ToolSnapMidpoint:
-      return snapping &&
-             (IsOn(settings, ToolSnapSpline) || IsOn(settings, ToolSnapEdge) || IsOn(settings, ToolSnapPolygon));
-    case ToolSnapDynamicGuide:
-      return IsOn(settings, ToolSnapGuide) && snapping;
-    case ToolGridSpacing:
-    case ToolViewGridValueA:
-    case ToolViewGridValueB:
-    case ToolViewGridMode:
-      return IsOn(settings, ToolViewGridOverride);
     case ToolNamePlaneButton:
       return idle && !picked;
     case PolygonMode:
@@ -371,6 +347,9 @@ bool MVfreeP::IsToolParameterEnabled(HDoc* doc, HSettings* settings, const HDesc
       return Cfg_GetInt(settings, ShapeType, 0) == ShapeTypeSolid &&
              Cfg_GetInt(settings, PolygonMode, 0) == PolygonModePlane;
     default:
+      // The snap flags and the view-grid values follow the rules every tool
+      // with snapping shares.
+      if (const std::optional<bool> shared = SnapAndGridEnabling(settings, first)) return *shared;
       return DescriptionToolData::IsToolParameterEnabled(doc, settings, id, data, itemDesc);
   }
 }
