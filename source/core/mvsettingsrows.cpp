@@ -297,6 +297,8 @@ constexpr ToolSettingsTraits kPlane = {
     .angleStepNeedsLongClicks = true,
     .setDefaultLabel = "Set Default:",
     .defaults = {.fileName = "plane.dat", .ownKeys = kPlaneOwnKeys, .tailKeys = SolidTailKeys},
+    .clickShortIcon = IconPlaneClickShort,
+    .clickLongIcon = IconPlaneClickLong,
 };
 
 constexpr DefaultsKey kSinglePolyOwnKeys[] = {
@@ -316,6 +318,8 @@ constexpr ToolSettingsTraits kSinglePoly = {
     .angleStepNeedsLongClicks = true,
     .setDefaultLabel = "Set Default:",
     .defaults = {.fileName = "singlepoly.dat", .ownKeys = kSinglePolyOwnKeys, .tailKeys = SolidTailKeys},
+    .clickShortIcon = IconPlaneClickShort,
+    .clickLongIcon = IconPlaneClickLong,
 };
 
 constexpr DefaultsKey kGuideOwnKeys[] = {

@@ -279,6 +279,7 @@ constinit const SolidTraits SolidCapsuleTraits = {
     .dialog = ScaleOrClamp({100.0, 200.0, 100.0}, {50.0, 200.0, 0.0}),
     .pickHeightDrawsBaseBand = true,
     .firstPressMeasuresBox = true,
+    .otherClickModeClicksLong = true,
 };
 
 constinit const SolidTraits SolidOilTankTraits = {
@@ -298,6 +299,7 @@ constinit const SolidTraits SolidOilTankTraits = {
     .dialog = ScaleOrClamp({200.0, 200.0, 200.0}, {100.0, 200.0, 25.0}),
     .clearsFaceLockX = true,
     .pickHeightDrawsBaseBand = true,
+    .otherClickModeClicksLong = true,
 };
 
 constinit const SolidTraits SolidPyramidTraits = {
@@ -314,6 +316,7 @@ constinit const SolidTraits SolidPyramidTraits = {
     .addsSmoothingTag = false,
     .previewSetsShownSize = true,
     .firstPressMeasuresBox = true,
+    .otherClickModeClicksLong = true,
 };
 
 constinit const SolidTraits SolidPlatonicTraits = {
