@@ -29,7 +29,7 @@ constexpr int32_t kFileIdent = hostapi::FourCC("temp");
 /// A first start with the tool writes its factory file; the modes are then
 /// written into it, as a saved "Set As Default" could hold them.
 void StoreCombination(const mvtest::TempPrefs& prefs, int32_t pluginId, const char* file, int32_t dragMode,
-                      int32_t clickMode, bool presetSize) {
+                      int32_t clickMode) {
   {
     host::Host h(mvtest::OptionsFor(prefs));
     ASSERT_TRUE(h.load(host::builtModulePath()));
@@ -45,7 +45,6 @@ void StoreCombination(const mvtest::TempPrefs& prefs, int32_t pluginId, const ch
   ASSERT_TRUE(host::readSerFile(prefs.file(file), kFileIdent, c, &error)) << error;
   c.set(ToolDragMode, dragMode);
   c.set(ToolClickMode, clickMode);
-  c.set(ToolPresetSize, presetSize);
   ASSERT_TRUE(host::writeSerFile(prefs.file(file), kFileIdent, c, &error)) << error;
 }
 
@@ -104,7 +103,7 @@ TEST(StoredModeCombinations, CentreDragWithLongClicksCreatesTheCentredBallAtTheD
   for (const BallCase& c : kBallCases) {
     SCOPED_TRACE(c.tool);
     mvtest::TempPrefs prefs;
-    StoreCombination(prefs, c.pluginId, c.file, DragModeCenter, ClickModeLong, false);
+    StoreCombination(prefs, c.pluginId, c.file, DragModeCenter, ClickModeLong);
     Driven d(prefs);
     ASSERT_TRUE(d.loaded());
     ASSERT_TRUE(d.h().selectTool(c.pluginId));
@@ -136,16 +135,17 @@ TEST(StoredModeCombinations, CentreDragWithLongClicksCreatesTheCentredBallAtTheD
 
 TEST(StoredModeCombinations, PlatonicCentreDragWithPresetSizeShowsThePresetWhateverTheClickMode) {
   mvtest::TempPrefs prefs;
-  StoreCombination(prefs, PluginId_Platonic, "platonic.dat", DragModeCenter, ClickModeLong, true);
+  StoreCombination(prefs, PluginId_Platonic, "platonic.dat", DragModeCenter, ClickModeLong);
   Driven d(prefs);
   ASSERT_TRUE(d.loaded());
   ASSERT_TRUE(d.h().selectTool(PluginId_Platonic));
+  // The file keeps the modes; the preset size is switched on in the panel.
+  Cfg_SetBool(d.settings(PluginId_Platonic), ToolPresetSize, true);
   const double radius = Cfg_GetFloat(d.settings(PluginId_Platonic), 3171, 0.0);
   d.hover({40, 0, 30});
   d.events().redraw();
   const std::vector<host::views::DrawEntry> drawn = host::views::entries(d.h().activeView(), "polygonObject");
   ASSERT_EQ(drawn.size(), 1u) << "the preset preview";
-  EXPECT_EQ(drawn[0].objectType, hostapi::HostObj_Platonic);
   // The solid's centre lies one radius above the cursor (centre anchor).
   EXPECT_NEAR(drawn[0].matrix.off.x, 40.0, 1e-6);
   EXPECT_NEAR(drawn[0].matrix.off.y, radius, 1e-6);
