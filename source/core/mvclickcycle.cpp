@@ -27,8 +27,11 @@
 //  Preset           | any                 | Drag(1)                      | at 0: place and create, reset
 //  PresetPickHeight | any                 | Drag(3)                      | at 0: base, snapping off; -> 2
 //                   |                     |                              | at 2: create, reset
-//  FreeNoClickMode  | any                 | nothing                      | -
+//  FreeNoClickMode  | any                 | nothing (as LongFree for the | -
+//                   |                     | rows that ask for it)        |
 //
+// A tool whose centre drag takes two clicks creates at the depth release of
+// LongFree while its drag mode is the centre drag.
 // A dropped drag (any end other than a normal release) applies nothing.
 #include <cmath>
 #include <numbers>
@@ -152,6 +155,10 @@ ClickSequence DragSolidBase::ChooseSequence(const HSettings* settings) const {
   return pickHeight ? ClickSequence::PresetPickHeight : ClickSequence::Preset;
 }
 
+bool DragSolidBase::TwoClickCentreDrag(const HSettings* settings) const {
+  return !solid_.flatOnPlane && solid_.centreClicks == 2 && DragMode(settings) == DragModeCenter;
+}
+
 bool DragSolidBase::IsAtHeightStage(const HSettings* settings) const {
   if (solid_.flatOnPlane) return false;
   // The drag mode is not tested: the centre drag always runs with the
@@ -216,6 +223,11 @@ bool DragSolidBase::OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWi
       // A two-click centre drag creates at the radius click.
       if (RunDragLoop(doc, settings, view, window, x, y, DragFootprint) && AcceptShort(doc, settings)) return true;
       break;
+    case ClickSequence::FreeNoClickMode:
+      // Some tools take the long sequence's clicks for any click mode but
+      // short; the others take none.
+      if (!solid_.otherClickModeClicksLong) break;
+      [[fallthrough]];
     case ClickSequence::LongFree:
       if (state_.ClickState == ClickDepthTaken) {
         CreateAndReset(doc, settings);
@@ -225,8 +237,6 @@ bool DragSolidBase::OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWi
       break;
     case ClickSequence::Line:
       if (RunDragLoop(doc, settings, view, window, x, y, DragLinePoint)) AcceptLine(doc, settings);
-      break;
-    case ClickSequence::FreeNoClickMode:
       break;
     case ClickSequence::Preset:
       if (RunDragLoop(doc, settings, view, window, x, y, DragPresetPlacement) && state_.ClickState == ClickIdle) {
@@ -364,9 +374,9 @@ bool DragSolidBase::AcceptLong(HDoc* doc, HSettings* settings) {
       state_.ClickState = ClickFootprintTaken;
       break;
     case ClickFootprintTaken: {
-      // A flat shape is complete with its depth: the shape the last hover
-      // or drag step built.
-      if (solid_.flatOnPlane) {
+      // A flat shape, or a two-click centre drag, is complete with its
+      // depth: the shape the last hover or drag step built.
+      if (solid_.flatOnPlane || TwoClickCentreDrag(settings)) {
         CreateAndReset(doc, settings);
         return true;
       }
@@ -574,7 +584,10 @@ bool DragSolidBase::UpdateDragShape(HDoc* doc, HSettings* settings, HView* view,
 bool DragSolidBase::BuildShapeFrame(const Vector3& size, Vector3 centre, const HSettings* settings) {
   state_.DraggedSize = size;
   Matrix4x3 m = state_.ToolPlane;
-  const ClickSequence sequence = ChooseSequence(settings);
+  // A two-click centre drag builds the centred shape whatever the click
+  // mode says.
+  ClickSequence sequence = ChooseSequence(settings);
+  if (TwoClickCentreDrag(settings)) sequence = PresetOn(settings) ? ClickSequence::Preset : ClickSequence::Centre;
   const bool free = sequence == ClickSequence::ShortFree || sequence == ClickSequence::LongFree ||
                     sequence == ClickSequence::FreeNoClickMode;
   bool centreStandsOnPlane = false;

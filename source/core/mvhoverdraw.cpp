@@ -361,7 +361,11 @@ int32_t DragSolidBase::OnToolDraw(HDoc* doc, HSettings* settings, HView* view, H
   }
 
   bool refused = false;
-  DrawStage(doc, view, settings, ctx, ChooseSequence(settings), refused);
+  // A two-click centre drag with the preset size shows the preset whatever
+  // the click mode says.
+  const ClickSequence drawn =
+      TwoClickCentreDrag(settings) && PresetOn(settings) ? ClickSequence::Preset : ChooseSequence(settings);
+  DrawStage(doc, view, settings, ctx, drawn, refused);
   if (refused) return 0;
   DrawCommonTail(view, settings);
   return kDrawAnswerDone;

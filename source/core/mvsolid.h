@@ -277,6 +277,10 @@ struct SolidTraits {
   /// A dragged first press of a free drag measures the box between the base
   /// and the middle of the drag; false: the circle around the base.
   bool firstPressMeasuresBox = false;
+  /// A free drag with a click mode other than short takes the long
+  /// sequence's four clicks (the hover and the draw know only the two
+  /// modes); false: such a click mode takes no clicks.
+  bool otherClickModeClicksLong = false;
   // --- end special solids ---
 };
 
@@ -342,6 +346,11 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   ClickSequence ChooseSequence(const HSettings* settings) const;
   /// The click that is pending takes the height.
   bool IsAtHeightStage(const HSettings* settings) const;
+  /// A tool whose centre drag takes two clicks (centre, radius) is in its
+  /// centre drag: the shape is the centred one and the depth click of a
+  /// long sequence (a click mode the panel never pairs with the centre
+  /// drag) creates it, as the radius click does.
+  bool TwoClickCentreDrag(const HSettings* settings) const;
   /// One step of a mouse drag. Always true.
   bool UpdateDragShape(HDoc* doc, HSettings* settings, HView* view, double x, double y,
                        const Matrix4x3& planeAtDragStart, DragKind kind, int32_t stage);

@@ -30,6 +30,8 @@ constexpr ToolSettingsTraits kPlane = {
     .angleStepNeedsLongClicks = true,
     .setDefaultLabel = "Set Default:",
     .defaults = {.fileName = "plane.dat", .ownKeys = kPlaneOwnKeys, .tailKeys = SolidTailKeys},
+    .clickShortIcon = IconPlaneClickShort,
+    .clickLongIcon = IconPlaneClickLong,
 };
 
 }  // namespace

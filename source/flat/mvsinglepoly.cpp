@@ -31,6 +31,8 @@ constexpr ToolSettingsTraits kSinglePoly = {
     .angleStepNeedsLongClicks = true,
     .setDefaultLabel = "Set Default:",
     .defaults = {.fileName = "singlepoly.dat", .ownKeys = kSinglePolyOwnKeys, .tailKeys = SolidTailKeys},
+    .clickShortIcon = IconPlaneClickShort,
+    .clickLongIcon = IconPlaneClickLong,
 };
 
 }  // namespace

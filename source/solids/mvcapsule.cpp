@@ -45,6 +45,7 @@ constinit const SolidTraits SolidCapsuleTraits = {
     .dialog = ScaleOrClamp({100.0, 200.0, 100.0}, {50.0, 200.0, 0.0}),
     .pickHeightDrawsBaseBand = true,
     .firstPressMeasuresBox = true,
+    .otherClickModeClicksLong = true,
 };
 
 // ===== The settings row =====================================================

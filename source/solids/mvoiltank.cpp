@@ -52,6 +52,7 @@ constinit const SolidTraits SolidOilTankTraits = {
     .dialog = ScaleOrClamp({200.0, 200.0, 200.0}, {100.0, 200.0, 25.0}),
     .clearsFaceLockX = true,
     .pickHeightDrawsBaseBand = true,
+    .otherClickModeClicksLong = true,
 };
 
 // ===== The settings row =====================================================

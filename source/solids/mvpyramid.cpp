@@ -38,6 +38,7 @@ constinit const SolidTraits SolidPyramidTraits = {
     .addsSmoothingTag = false,
     .previewSetsShownSize = true,
     .firstPressMeasuresBox = true,
+    .otherClickModeClicksLong = true,
 };
 
 // ===== The settings row =====================================================

@@ -1,0 +1,266 @@
+// The drag tools' hover, draw and height popup on their main paths, driven
+// end to end with the cube in the stand-in host: the height qualifier's
+// hold and the popup it opens, what a press at the height stage does, the
+// live sizes and when they follow a typed height, the angle label, the idle
+// draw, the drag box a dropped drag leaves, and the popup's height field.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/dialogs.h"
+#include "host/events.h"
+#include "host/views.h"
+#include "hostapi/calls.h"
+#include "hostapi/ids.h"
+#include "core/mvids.h"
+#include "support/solid_road.h"
+
+namespace {
+
+using mvtest::ExpectVec;
+
+constexpr HVec3 kRed{1, 0, 0};
+constexpr HVec3 kYellow{1, 1, 0};
+
+bool SameColour(const HVec3& a, const HVec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
+class HoverDraw : public mvtest::SolidToolRoad {
+ protected:
+  void SetUp() override {
+    SolidToolRoad::SetUp();
+    select(PluginId_Cube, DragModeFree, ClickModeShort);
+  }
+  /// Footprint (0, 0, 0) - (100, 0, 100) taken: the height stage.
+  void reachHeightStage() {
+    click({0, 0, 0});
+    click({100, 0, 100});
+    ASSERT_EQ(state().ClickState, ClickFootprintTaken);
+  }
+  std::vector<host::views::DrawEntry> drawn(const char* op) {
+    events_.redraw();
+    return host::views::entries(view_, op);
+  }
+  size_t countColoured(const char* op, const HVec3& pen) {
+    size_t n = 0;
+    for (const host::views::DrawEntry& e : host::views::entries(view_, op))
+      if (SameColour(e.pen, pen)) ++n;
+    return n;
+  }
+  std::string live(int32_t id) {
+    hostapi::Text t;
+    Cfg_GetText(settings(), id, t.get());
+    return t.str();
+  }
+  std::optional<double> field() {
+    const std::optional<host::GadgetInfo> g = dialogs_.gadget(HeightValueField);
+    if (!g || !std::holds_alternative<double>(g->value)) return std::nullopt;
+    return std::get<double>(g->value);
+  }
+};
+
+// ===== The height qualifier ===================================================
+
+TEST_F(HoverDraw, HoldingTheHeightQualifierOpensThePopupOnceBesideTheCursorAndFreezesTheShape) {
+  reachHeightStage();
+  hover({100, 40, 100});
+  const Vector3 heightBefore = state().HeightPoint;
+  const HVec3 cursor = screen({100, 60, 100});
+  events_.qualifiers(QualifierHeightDialog);
+  events_.hover(cursor.x, cursor.y);
+  const std::optional<host::DialogInfo> shown = dialogs_.shown(PluginId_Cube);
+  ASSERT_TRUE(shown.has_value());
+  EXPECT_EQ(shown->kind, 22) << "non-modal";
+  EXPECT_EQ(shown->x, static_cast<int32_t>(cursor.x) + 100) << "100 pixels right of the cursor";
+  EXPECT_EQ(shown->y, static_cast<int32_t>(cursor.y)) << "at the cursor's height";
+  // Held: the shape does not follow the cursor, and the popup opens once.
+  hover({100, 90, 100});
+  EXPECT_EQ(state().HeightPoint.y, heightBefore.y);
+  EXPECT_EQ(dialogs_.list().size(), 1u);
+  ASSERT_TRUE(field().has_value());
+  EXPECT_NEAR(*field(), 40.0, 1e-9) << "the popup shows the shown height";
+  // Released: the hover follows the cursor again; the popup stays open.
+  events_.qualifiers(0);
+  hover({100, 90, 100});
+  EXPECT_NEAR(state().HeightPoint.y, 90.0, 1e-9);
+  EXPECT_TRUE(dialogs_.shown(PluginId_Cube).has_value());
+}
+
+TEST_F(HoverDraw, TheHeightQualifierOpensNothingBeforeTheHeightStageOrWithOtherKeys) {
+  struct Case {
+    const char* name;
+    int clicks;
+    int32_t qualifiers;
+  };
+  const Case cases[] = {
+      {"idle", 0, QualifierHeightDialog},
+      {"footprint stage", 1, QualifierHeightDialog},
+      {"height stage, combine and height keys together", 2, QualifierCombine | QualifierHeightDialog},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    events_.key(CancelKeyCode);
+    events_.qualifiers(0);
+    const HVec3 points[] = {{0, 0, 0}, {100, 0, 100}};
+    for (int i = 0; i < c.clicks; ++i) click(points[i]);
+    events_.qualifiers(c.qualifiers);
+    hover({100, 50, 100});
+    EXPECT_FALSE(dialogs_.shown(PluginId_Cube).has_value());
+    EXPECT_EQ(state().CombineRequested, 0) << "several keys together ask for nothing";
+  }
+  events_.qualifiers(0);
+}
+
+TEST_F(HoverDraw, TheCancelKeyClosesThePopupAndEndsTheSequence) {
+  reachHeightStage();
+  events_.qualifiers(QualifierHeightDialog);
+  hover({100, 50, 100});
+  ASSERT_TRUE(dialogs_.shown(PluginId_Cube).has_value());
+  events_.qualifiers(0);
+  events_.key(CancelKeyCode);
+  EXPECT_FALSE(dialogs_.shown(PluginId_Cube).has_value());
+  EXPECT_EQ(state().ClickState, ClickIdle);
+  EXPECT_TRUE(ofType(hostapi::HostObj_Cube).empty());
+}
+
+// ===== A press at the height stage ============================================
+
+TEST_F(HoverDraw, APressAtTheHeightStageCreatesAtOnceWithoutADragLoop) {
+  reachHeightStage();
+  hover({100, 70, 100});
+  const size_t loops = events_.drags().size();
+  // The press lands somewhere else: the height of the last hover counts.
+  const HVec3 s = screen({0, 0, 0});
+  EXPECT_TRUE(events_.press(s.x, s.y));
+  EXPECT_EQ(events_.drags().size(), loops) << "created on button-down";
+  const std::vector<HNode*> cubes = ofType(hostapi::HostObj_Cube);
+  ASSERT_EQ(cubes.size(), 1u);
+  ExpectVec(Cfg_GetVector(Node_GetSettings(cubes[0]), Cube_Size), {100, 70, 100});
+  EXPECT_EQ(state().ClickState, ClickIdle);
+}
+
+// ===== Live sizes ===============================================================
+
+TEST_F(HoverDraw, LiveSizesShowTheShownSizeAndFollowATypedHeightAtTheNextDraw) {
+  reachHeightStage();
+  hover({100, 30, 100});
+  events_.redraw();
+  EXPECT_NEAR(std::stod(live(ToolLiveSizeX)), 100.0, 1e-6);
+  EXPECT_NEAR(std::stod(live(ToolLiveSizeY)), 30.0, 1e-6);
+  EXPECT_NEAR(std::stod(live(ToolLiveSizeZ)), 100.0, 1e-6);
+
+  events_.qualifiers(QualifierHeightDialog);
+  hover({100, 30, 100});
+  ASSERT_TRUE(dialogs_.set(HeightValueField, 120.0));
+  // The typed height is in the shape at once, in the shown size only at
+  // the next draw.
+  EXPECT_EQ(state().ShapeSize.y, 120.0);
+  EXPECT_NEAR(state().DraggedSize.y, 30.0, 1e-6);
+  EXPECT_NEAR(std::stod(live(ToolLiveSizeY)), 30.0, 1e-6);
+  events_.redraw();
+  EXPECT_NEAR(std::stod(live(ToolLiveSizeY)), 120.0, 1e-6);
+  EXPECT_EQ(state().HeightDialogChanged, 0);
+  // The next hover puts it into the field.
+  hover({100, 30, 100});
+  ASSERT_TRUE(field().has_value());
+  EXPECT_EQ(*field(), 120.0);
+  events_.qualifiers(0);
+}
+
+// ===== The draw =================================================================
+
+TEST_F(HoverDraw, TheIdleDrawShowsNoShapeAndNoRubberBand) {
+  hover({50, 0, 50});
+  const std::vector<host::views::DrawEntry> objects = drawn("polygonObject");
+  EXPECT_TRUE(objects.empty());
+  EXPECT_EQ(countColoured("line", kRed), 0u);
+  EXPECT_EQ(countColoured("handle", kYellow), 0u);
+  // One footprint point later the rubber band and the preview are there.
+  click({0, 0, 0});
+  hover({100, 0, 100});
+  EXPECT_EQ(drawn("polygonObject").size(), 1u);
+  EXPECT_EQ(countColoured("line", kRed), 1u);
+}
+
+TEST_F(HoverDraw, ADroppedDragLeavesItsBoxDrawnUntilTheNextPress) {
+  drag({0, 0, 0}, {80, 0, 40}, /*abort=*/true);
+  EXPECT_EQ(state().ClickState, ClickIdle) << "the dropped drag takes nothing";
+  EXPECT_EQ(state().Dragged, 1);
+  events_.redraw();
+  EXPECT_EQ(countColoured("handle", kYellow), 2u) << "both ends of the box";
+  size_t boxLines = 0;
+  for (const host::views::DrawEntry& e : host::views::entries(view_, "line")) {
+    if (!SameColour(e.pen, kYellow)) continue;
+    ++boxLines;
+    EXPECT_EQ(e.params.at(1000), 0.5) << "the box is drawn thin";
+  }
+  EXPECT_EQ(boxLines, 1u);
+  // A plain click clears it.
+  click({0, 0, 0});
+  events_.redraw();
+  EXPECT_EQ(countColoured("handle", kYellow), 0u);
+  EXPECT_EQ(countColoured("line", kYellow), 0u);
+}
+
+TEST_F(HoverDraw, TheAngleLabelIsDrawnOnlyAtTheFirstPointOfAFreeDragWhileAngleSnapIsHeld) {
+  struct Case {
+    const char* name;
+    int32_t dragMode;
+    int clicks;
+    bool labelled;
+  };
+  const Case cases[] = {
+      {"free drag, first point", DragModeFree, 1, true},
+      {"free drag, height stage", DragModeFree, 2, false},
+      {"centre drag, radius", DragModeCenter, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    events_.qualifiers(0);
+    events_.key(CancelKeyCode);
+    Cfg_SetInt(settings(), ToolDragMode, c.dragMode);
+    const HVec3 points[] = {{0, 0, 0}, {100, 0, 100}};
+    for (int i = 0; i < c.clicks; ++i) click(points[i]);
+    events_.qualifiers(QualifierAngleSnap);
+    hover({100, 20, 30});
+    EXPECT_EQ(!drawn("texturedPolygon").empty(), c.labelled);
+  }
+  events_.qualifiers(0);
+}
+
+// ===== The popup's height field ===================================================
+
+TEST_F(HoverDraw, TheTypedHeightIsTakenAsASizeAlongThePlanesNormal) {
+  struct Case {
+    double typed;
+    double height;
+  };
+  const Case cases[] = {{120.0, 120.0}, {-50.0, 50.0}, {0.0, 0.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    events_.qualifiers(0);
+    events_.key(CancelKeyCode);
+    reachHeightStage();
+    hover({100, 30, 100});
+    events_.qualifiers(QualifierHeightDialog);
+    hover({100, 30, 100});
+    ASSERT_TRUE(dialogs_.set(HeightValueField, c.typed));
+    EXPECT_EQ(state().ShapeSize.y, c.height);
+    // The centre goes half way up, the height point all the way, each
+    // keeping its place in the plane.
+    EXPECT_NEAR(state().ShapePosition.x, 50.0, 1e-9);
+    EXPECT_NEAR(state().ShapePosition.y, c.height / 2, 1e-9);
+    EXPECT_NEAR(state().ShapePosition.z, 50.0, 1e-9);
+    EXPECT_NEAR(state().HeightPoint.x, 100.0, 1e-9);
+    EXPECT_NEAR(state().HeightPoint.y, c.height, 1e-9);
+    EXPECT_NEAR(state().HeightPoint.z, 100.0, 1e-9);
+    EXPECT_EQ(state().ClickState, ClickFootprintTaken) << "typing creates nothing";
+    EXPECT_TRUE(ofType(hostapi::HostObj_Cube).empty());
+  }
+  events_.qualifiers(0);
+}
+
+}  // namespace
