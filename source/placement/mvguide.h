@@ -14,11 +14,13 @@ class MVguide : public DragSolidBase {
   /// Registers the tool with the host; false stops the plugin start.
   static bool RegisterTool();
 
-  bool OnToolHover(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info) override;
   int32_t OnToolDraw(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void* thread,
                      int32_t flags) override;
 
  protected:
+  /// The panel follows the hovered line: its heading (while the heading is
+  /// free) and its length.
+  void FollowHoveredLine(HSettings* settings) override;
   /// The guide's kind, line kind, option, sizes and centring; a plane
   /// guide dragged in free mode has its origin at the corner with the
   /// smallest frame x and z.

@@ -9,4 +9,8 @@ class MVcylinder : public DragSolidBase {
 
   /// Registers the tool with the host; false stops the plugin start.
   static bool RegisterTool();
+
+ protected:
+  /// Its snap settings are pushed at initialisation only with a document.
+  bool SnapPushNeedsDocument() const override { return true; }
 };
