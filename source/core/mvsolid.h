@@ -17,7 +17,8 @@
 //
 // A leaf class states only how its tool differs: its row, and at most a few
 // of the virtual hooks of section 4 (the centre mapping, the half shape,
-// message 19's size rule, the dialog's size limit).
+// message 19's size rule, the dialog's size limit, the line mode a preview
+// leaves, the drag loop's event read, the snap push at initialisation).
 //
 // Index
 //   1. ClickSequence, preset shapes, primitive parameters
