@@ -306,6 +306,10 @@ bool DragSolidBase::RunDragLoop(HDoc* doc, HSettings* settings, HView* view, HWi
   double dy = 0.0;
   hostapi::Settings channels;
   while (Win_PollMouseDrag(window, &dx, &dy, channels.get()) == DragPollContinues) {
+    if (DragLoopReadsLastEvent()) {
+      hostapi::Settings event;
+      Win_LastInputEvent(window, hostapi::MouseDevice, event.get());
+    }
     if (dx == 0.0 && dy == 0.0) continue;
     x += dx;
     y += dy;

@@ -220,17 +220,21 @@ HNode* BuildBoolean(HNode* target, HNode* newObject, int32_t mode, const Matrix4
   Node_InsertUnderLast(targetCopy, boolean.get());
   HNode* newCopy = RunObjectCommand(Cmd_MakeEditable, nullptr, newObject, nullptr, nullptr);
   if (newCopy == nullptr) return nullptr;
-  Node_InsertUnderLast(newCopy, boolean.get());
-
-  const HMat tw = ToHost(targetWorld);
+  // A hair larger, so that coplanar faces of the two do not coincide. The
+  // copy has no parent yet: its scale is its world scale, and it keeps that
+  // world frame under the boolean whatever the target's scale.
   const HMat nw = ToHost(newWorld);
-  Obj_SetGlobalMatrix(boolean.get(), &tw);
-  Obj_SetGlobalMatrix(targetCopy, &tw);
   Obj_SetGlobalMatrix(newCopy, &nw);
-  // A hair larger, so that coplanar faces of the two do not coincide.
   const HVec3 scale = Obj_GetScale(newCopy);
   Obj_SetScale(newCopy, HVec3{scale.x + kBooleanScaleNudge, scale.y + kBooleanScaleNudge,
                               scale.z + kBooleanScaleNudge});
+  const HMat nudged = Obj_GetGlobalMatrix(newCopy);
+
+  const HMat tw = ToHost(targetWorld);
+  Obj_SetGlobalMatrix(boolean.get(), &tw);
+  Obj_SetGlobalMatrix(targetCopy, &tw);
+  Node_InsertUnderLast(newCopy, boolean.get());
+  Obj_SetGlobalMatrix(newCopy, &nudged);
 
   HSettings* params = Node_GetSettings(boolean.get());
   if (mode == CombineModeBoolType0) Cfg_SetInt(params, BooleanParam_Type, 0);

@@ -2,7 +2,9 @@
 // list (DefaultsLayout in mvdefaults.h), and the defaults folder.
 //
 //   InitToolDefaults     centre anchor current; folder made; file loaded;
-//                        view grid and host snap settings pushed; reset
+//                        view grid and host snap settings pushed (without
+//                        a document: the grid spacing floored, or nothing
+//                        in the cube's family); reset
 //   SyncDefaultsFile     Load: file -> settings, or factory values + rewrite
 //                        Save: settings -> file, message box on success only
 //   ApplyStoredDefaults  the listed keys of a file's container, each one
@@ -258,11 +260,15 @@ void DragToolBase::InitToolDefaults(HDoc* doc, HSettings* settings) {
   // A file that is only written (the relief's) is not read here.
   if (settings_->defaults.loadedAtInit) SyncDefaultsFile(settings, DefaultsSync::Load);
   // --- end disc and relief ---
-  if (doc == nullptr) return;
+  const bool resetFirst = ResetsBeforeSnapPush();
+  if (resetFirst) ResetToolState();
+  if (doc == nullptr && SnapPushNeedsDocument()) return;
   const MVTOOL core;
+  // Without a document the push only floors the grid spacing.
   core.PushSnapSettings(doc, settings);
+  if (doc == nullptr) return;
   if (core.PushSnapFlags(doc, settings)) {
-    ResetToolState();
+    if (!resetFirst) ResetToolState();
     DescriptionToolData::InitToolDefaults(doc, settings);
   }
 }

@@ -194,6 +194,14 @@ class DragToolBase : public ToolContractBase {
   /// in the plane-name dialog and makes the construction plane; a cancelled
   /// dialog makes nothing.
   virtual void NameConstructionPlane(HDoc* doc, HSettings* settings);
+  /// InitToolDefaults pushes the snap settings only when it has a
+  /// document (the cube, cone, cylinder, sphere, torus and tube). Every
+  /// other drag tool pushes them always: without a document that only
+  /// floors ToolGridSpacing 2057.
+  virtual bool SnapPushNeedsDocument() const { return false; }
+  /// InitToolDefaults resets the tool before the snap push, document or
+  /// not (the plane tool), instead of after the snap flags with a document.
+  virtual bool ResetsBeforeSnapPush() const { return false; }
 
  private:
   /// Message 17: plane-mode correction, forced snaps, anchor exclusivity,

@@ -69,12 +69,12 @@ void Line(HView* view, const Vector3& a, const Vector3& b, const Vector3& rgb) {
 }
 
 /// A real as the live size fields and the angle label show it: free
-/// digits, no exponent, fill character 0.
+/// digits, no exponent, fill character '0'.
 hostapi::Text NumberText(double value) {
   constexpr int32_t kFreeDigits = -1;
-  constexpr int32_t kNoFill = 0;
+  constexpr int32_t kFillZero = '0';
   hostapi::Text text;
-  Txt_FromFloat(value, kFreeDigits, kFreeDigits, false, kNoFill, text.get());
+  Txt_FromFloat(value, kFreeDigits, kFreeDigits, false, kFillZero, text.get());
   return text;
 }
 
@@ -185,8 +185,8 @@ bool DragSolidBase::OnToolHover(HDoc* doc, HSettings* settings, HView* view, dou
       case ClickSequence::Line:
         if (stage == ClickFirstPointTaken) {
           const Vector3 e = HoverSnapFromBase(doc, settings, view, x, y);
-          if (!IsFinite(e)) break;
-          state_.ExtentPoint = state_.SnappedPoint = e;
+          if (IsFinite(e)) state_.ExtentPoint = state_.SnappedPoint = e;
+          FollowHoveredLine(settings);
         }
         break;
       case ClickSequence::Preset:
@@ -333,6 +333,8 @@ HeightDialogRule DragSolidBase::DialogRule(const HSettings* settings) const {
   }
   return rule;
 }
+
+void DragSolidBase::FollowHoveredLine(HSettings*) {}
 
 // ===== 3. OnToolDraw ========================================================
 
@@ -578,5 +580,6 @@ bool DragSolidBase::DrawShapePreview(HDoc* doc, HView* view, const HSettings* se
       View_DrawPolygonObject(view, ctx, mesh, seeThrough ? solid_.previewSeeThroughFlags : solid_.previewSolidFlags,
                              0, nullptr, ToHost(seeThrough ? kSeeThroughTint : kGreen));
   Node_FreeAndClear(&mesh);
+  if (drawn && RestoresLineModeAfterPreview()) SetViewDrawInt(view, kDrawParamLineMode, kLineModeNormal);
   return drawn;
 }

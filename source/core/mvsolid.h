@@ -20,7 +20,8 @@
 //
 // A leaf class states only how its tool differs: its row, and at most a few
 // of the virtual hooks of section 4 (the centre mapping, the half shape,
-// message 19's size rule, the dialog's size limit).
+// message 19's size rule, the dialog's size limit, the line mode a preview
+// leaves, the drag loop's event read, the snap push at initialisation).
 //
 // Index
 //   1. ClickSequence, preset shapes, primitive parameters
@@ -381,6 +382,12 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   /// The shape stands on a flat face through its centre (the half sphere):
   /// its centre stays on the base and the free drag's height divisor halves.
   virtual bool CentreOnBase(const HSettings* settings) const;
+  /// A drawn shape preview sets drawing parameter 2 back to the line mode
+  /// of the tool's own lines; false: it stays at the preview's 0.
+  virtual bool RestoresLineModeAfterPreview() const { return true; }
+  /// The drag loop fills an event container with the host's last mouse
+  /// event at every pass (the contents are not used).
+  virtual bool DragLoopReadsLastEvent() const { return false; }
 
   /// Fills a primitive's parameter container from a size and the settings.
   void WritePrimitiveParams(HSettings* target, const HSettings* settings, const Vector3& size) const;
@@ -422,6 +429,9 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   /// measured like the free drag's.
   virtual bool HoverCentreSecondStage(HDoc* doc, HSettings* settings, HView* view, double x, double y,
                                       HSettings* info);
+  /// The line sequence's hover moved the line's second point (before the
+  /// hover's redraw). Default: nothing.
+  virtual void FollowHoveredLine(HSettings* settings);
   /// The cursor snapped for the hover with the tool's fallback points.
   Vector3 HoverSnap(HDoc* doc, const HSettings* settings, HView* view, double x, double y, int32_t constraint,
                     int32_t pickFlag);

@@ -11,4 +11,8 @@ class MVplane : public DragSolidBase {
 
   /// Registers the tool with the host; false stops the plugin start.
   static bool RegisterTool();
+
+ protected:
+  /// It resets before the snap push at initialisation, document or not.
+  bool ResetsBeforeSnapPush() const override { return true; }
 };

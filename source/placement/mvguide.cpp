@@ -135,19 +135,12 @@ void MVguide::InitToolDefaults(HDoc* doc, HSettings* settings) {
   state_.CurrentAnchor = anchor;
 }
 
-bool MVguide::OnToolHover(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info) {
-  if (!DragSolidBase::OnToolHover(doc, settings, view, x, y, info)) return false;
-  if (settings == nullptr || ChooseSequence(settings) != ClickSequence::Line ||
-      state_.ClickState != ClickFirstPointTaken) {
-    return true;
-  }
-  // The panel follows the line: its heading (while the heading is free)
-  // and its length.
+void MVguide::FollowHoveredLine(HSettings* settings) {
+  if (settings == nullptr) return;
   if (!Cfg_GetBool(settings, GuideAngleSnap, false)) {
     Cfg_SetFloat(settings, GuideAngle, MVTOOL().PlaneHeading(state_.BasePoint, state_.ExtentPoint, state_.ToolPlane));
   }
   Cfg_SetFloat(settings, GuideLength, Length(state_.ExtentPoint - state_.BasePoint));
-  return true;
 }
 
 int32_t MVguide::OnToolDraw(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void* thread,

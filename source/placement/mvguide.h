@@ -17,11 +17,13 @@ class MVguide : public DragSolidBase {
   /// The shared defaults sequence, except that the current anchor stays as
   /// it was: none (0) from construction until message 17 first selects one.
   void InitToolDefaults(HDoc* doc, HSettings* settings) override;
-  bool OnToolHover(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info) override;
   int32_t OnToolDraw(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void* thread,
                      int32_t flags) override;
 
  protected:
+  /// The panel follows the hovered line: its heading (while the heading is
+  /// free) and its length.
+  void FollowHoveredLine(HSettings* settings) override;
   /// The guide's kind, line kind, option, sizes and centring; a plane
   /// guide dragged in free mode has its origin at the corner with the
   /// smallest frame x and z.

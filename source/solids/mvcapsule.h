@@ -11,6 +11,8 @@ class MVcapsule : public DragSolidBase {
   static bool RegisterTool();
 
  protected:
+  /// Its drag loop reads the last mouse event at every pass.
+  bool DragLoopReadsLastEvent() const override { return true; }
   /// Message 19: a capsule is never shorter than its diameter.
   void ApplySizeRule(HSettings* settings) override;
 };

@@ -9,6 +9,10 @@ class MVcylinder : public DragSolidBase {
 
   /// Registers the tool with the host; false stops the plugin start.
   static bool RegisterTool();
+
+ protected:
+  /// Its snap settings are pushed at initialisation only with a document.
+  bool SnapPushNeedsDocument() const override { return true; }
 };
 
 /// The tool's row of the solid engine (mvcylinder.cpp).

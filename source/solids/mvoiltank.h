@@ -11,6 +11,8 @@ class MVoiltank : public DragSolidBase {
   static bool RegisterTool();
 
  protected:
+  /// Its drag loop reads the last mouse event at every pass.
+  bool DragLoopReadsLastEvent() const override { return true; }
   /// Radius from the distance; the height stage keeps the radius of the
   /// radius stage, a height of at least 50 and a cap of 25.
   CentreShape MapCentreShape(const Vector3& measured, int32_t stage, const HSettings* settings) const override;

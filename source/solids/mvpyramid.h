@@ -9,6 +9,10 @@ class MVpyramid : public DragSolidBase {
 
   /// Registers the tool with the host; false stops the plugin start.
   static bool RegisterTool();
+
+ protected:
+  /// Its drag loop reads the last mouse event at every pass.
+  bool DragLoopReadsLastEvent() const override { return true; }
 };
 
 /// The tool's row of the solid engine (mvpyramid.cpp).

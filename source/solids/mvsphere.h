@@ -11,6 +11,8 @@ class MVsphere : public DragSolidBase {
   static bool RegisterTool();
 
  protected:
+  /// Its snap settings are pushed at initialisation only with a document.
+  bool SnapPushNeedsDocument() const override { return true; }
   /// The half sphere stands on its flat face.
   bool CentreOnBase(const HSettings* settings) const override;
 };

@@ -11,6 +11,8 @@ class MVtorus : public DragSolidBase {
   static bool RegisterTool();
 
  protected:
+  /// Its snap settings are pushed at initialisation only with a document.
+  bool SnapPushNeedsDocument() const override { return true; }
   /// Ring radius from the distance, pipe radius from half the height.
   CentreShape MapCentreShape(const Vector3& measured, int32_t stage, const HSettings* settings) const override;
   /// Message 19: the preset pipe never exceeds the preset ring.

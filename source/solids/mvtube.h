@@ -14,6 +14,8 @@ class MVtube : public DragSolidBase {
   void ConstrainTypedSize(Vector3& size) const override;
 
  protected:
+  /// Its snap settings are pushed at initialisation only with a document.
+  bool SnapPushNeedsDocument() const override { return true; }
   /// Outer radius from the distance, inner radius a quarter of it.
   CentreShape MapCentreShape(const Vector3& measured, int32_t stage, const HSettings* settings) const override;
   /// Message 19: the preset inner radius never exceeds the outer one.

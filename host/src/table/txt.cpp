@@ -245,6 +245,12 @@ int32_t Txt_Compare(const HText* a, const HText* b) {
 void Txt_FromInt(int32_t v, HText* out) { textOf(out).s = std::to_string(v); }
 
 void Txt_FromFloat(double v, int32_t before, int32_t after, bool exp, int32_t fill, HText* out) {
+  // The layout arguments shape the text only in some combinations (the fill
+  // only pads fixed widths): a trace shows what the caller asked for.
+  if (state().options.trace) {
+    record("Txt_FromFloat format " + std::to_string(before) + " " + std::to_string(after) + " " +
+           std::to_string(exp ? 1 : 0) + " " + std::to_string(fill));
+  }
   textOf(out).s = formatReal(v, before, after, exp, fill);
 }
 

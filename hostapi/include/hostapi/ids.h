@@ -102,6 +102,7 @@ constexpr int32_t InputXKey = FourCC("ipvx");
 constexpr int32_t InputYKey = FourCC("ipvy");
 constexpr int32_t InputDoubleClickKey = FourCC("ipdb");
 constexpr int32_t KeyboardDevice = FourCC("keyb");
+constexpr int32_t MouseDevice = FourCC("mous");
 constexpr int32_t InputQualifierKey = FourCC("ipqa");
 constexpr int32_t CursorInfoSkipId = FourCC("cirm");
 constexpr int32_t CursorInfoTextKey = 2;
