@@ -494,6 +494,19 @@ PresetShape DragSolidBase::Preset(const HSettings* settings) const {
 
 // ===== 7. UpdateDragShape, BuildShapeFrame, ComputeAnchorOffset =============
 
+void AlignPlaneDuringDrag(const HSettings* settings, const Matrix4x3& planeAtDragStart, Matrix4x3& plane) {
+  if (Cfg_GetInt(settings, ToolPlaneMode, PlaneModeXZ) != PlaneModeSurface ||
+      !Cfg_GetBool(settings, ToolSnapPolygon, false) || !Cfg_GetBool(settings, ToolSnapEnable, false))
+    return;
+  const HMat start = ToHost(planeAtDragStart);
+  const HMat now = ToHost(plane);
+  const HVec3 a1 = Math_MatrixToAngles(&start, kRotationOrder);
+  const HVec3 a2 = Math_MatrixToAngles(&now, kRotationOrder);
+  const HVec3 mean{(a1.x + a2.x) / 2, (a1.y + a2.y) / 2, (a1.z + a2.z) / 2};
+  plane = FromHost(Math_AnglesToMatrix(mean, kRotationOrder));
+  plane.off = {};
+}
+
 bool DragSolidBase::UpdateDragShape(HDoc* doc, HSettings* settings, HView* view, double x, double y,
                                     const Matrix4x3& planeAtDragStart, DragKind kind, int32_t stage) {
   const Vector3 p = MVTOOL().SnapCursorPoint(doc, settings, view, state_.SnapEngine, x, y, state_.ToolPlane,
@@ -514,18 +527,7 @@ bool DragSolidBase::UpdateDragShape(HDoc* doc, HSettings* settings, HView* view,
     return true;
   }
 
-  // On a surface the plane keeps the mean rotation of where the drag began
-  // and where it is now, without offset.
-  if (Cfg_GetInt(settings, ToolPlaneMode, PlaneModeXZ) == PlaneModeSurface &&
-      Cfg_GetBool(settings, ToolSnapPolygon, false) && Cfg_GetBool(settings, ToolSnapEnable, false)) {
-    const HMat start = ToHost(planeAtDragStart);
-    const HMat now = ToHost(state_.ToolPlane);
-    const HVec3 a1 = Math_MatrixToAngles(&start, kRotationOrder);
-    const HVec3 a2 = Math_MatrixToAngles(&now, kRotationOrder);
-    const HVec3 mean{(a1.x + a2.x) / 2, (a1.y + a2.y) / 2, (a1.z + a2.z) / 2};
-    state_.ToolPlane = FromHost(Math_AnglesToMatrix(mean, kRotationOrder));
-    state_.ToolPlane.off = {};
-  }
+  AlignPlaneDuringDrag(settings, planeAtDragStart, state_.ToolPlane);
 
   // --- disc and relief ---
   if (!solid_.dragStepBuildsShape) return true;

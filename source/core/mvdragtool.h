@@ -66,6 +66,9 @@ struct DragToolTraits {
   /// Links that deactivation empties, in order (ToolPlaneObject 2006 in
   /// every tool; the instance tool also its reference object).
   std::span<const int32_t> linksClearedOnDeactivate = PlaneObjectLinkOnly;
+  /// Command 2019 ends with an update event after its redraw (every drag
+  /// tool but the figure, which only redraws).
+  bool worldPlanePostsUpdate = true;
 };
 
 // ===== 3. ToolInteractionState ==============================================
@@ -190,6 +193,9 @@ class DragToolBase : public ToolContractBase {
   /// Message 19's size rule of the tools that have one (torus, tube ...);
   /// runs before the work plane is recomputed.
   virtual void ApplySizeRule(HSettings* settings);
+  /// The description builder's check once its resource has loaded; false
+  /// ends the build with false. Default: nothing to check.
+  virtual bool DescriptionMayBuild(HDoc* doc, HSettings* settings);
   /// Command 2108 after the plane-pick flags are cleared: asks for a name
   /// in the plane-name dialog and makes the construction plane; a cancelled
   /// dialog makes nothing.

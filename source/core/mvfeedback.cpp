@@ -6,10 +6,12 @@
 //   2. ScreenToWorld
 //   3. DrawSnapFeedback
 //   4. Labels: DrawViewportLabel, DrawColoredLabel
+//   5. DrawPolygonHierarchy
 #include <algorithm>
 #include <cmath>
 
 #include "hostapi/calls.h"
+#include "hostapi/ids.h"
 #include "hostapi/values.h"
 #include "core/mvgeometry.h"
 #include "core/mvhostids.h"
@@ -359,4 +361,20 @@ bool MVTOOL::DrawColoredLabel(hostapi::Text text, Vector3 point, double up, HVie
     style.blue = 255;
   }
   return DrawLabel(text, point, up, view, style);
+}
+
+// ===== 5. DrawPolygonHierarchy ==============================================
+
+void MVTOOL::DrawPolygonHierarchy(HView* view, HDrawCtx* ctx, HNode* first, int32_t highlight,
+                                  const HSettings* settings) const {
+  if (view == nullptr) return;
+  constexpr Vector3 kHighlight{0.5, 1.0, 1.0};
+  const Vector3 colour = highlight != 0 ? kHighlight : kGreen;
+  const bool seeThrough = settings != nullptr && Cfg_GetBool(settings, ToolPreviewSeeThrough, false);
+  const int32_t flags = seeThrough ? DrawPolygon_SeeThrough : DrawPolygon_Solid;
+  for (HNode* o = first; o != nullptr; o = Node_Next(o)) {
+    if (Node_GetType(o) == hostapi::HostObj_Polygon)
+      View_DrawPolygonObject(view, ctx, o, flags, 0, nullptr, ToHost(colour));
+    DrawPolygonHierarchy(view, ctx, Node_FirstChild(o), highlight, settings);
+  }
 }

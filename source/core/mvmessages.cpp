@@ -1,12 +1,13 @@
 // The drag tools' messages and command buttons.
 //
 //   message                     effect
-//   17 settings changed         plane mode 2005 back to 2002 when a plane is
-//                               picked or linked; in 2005 snapping and polygon
-//                               snapping forced on; one anchor toggle on; the
-//                               view grid and host snap settings pushed; the
-//                               snap flags pushed (no update event); centre
-//                               drag forces the short click mode
+//   17 settings changed         in this order: plane mode 2005 back to 2002
+//                               when a plane is picked or linked; in 2005
+//                               snapping and polygon snapping forced on; one
+//                               anchor toggle on; the view grid and host snap
+//                               settings pushed; the snap flags pushed (no
+//                               update event); centre drag forces the short
+//                               click mode
 //   18 command (button ID)      2018 plane pick, 2019 world plane, 2094 save
 //                               the defaults, 2108 name a construction plane
 //   19 refresh                  size rule, the work plane (idle only), update
@@ -43,28 +44,34 @@ bool DragToolBase::OnToolMessage(HDoc* doc, HSettings* settings, int32_t type, v
   }
 }
 
-void ValidatePlaneAndSnapSettings(HDoc* doc, HSettings* settings, bool planePicked) {
+void ValidatePlaneMode(HDoc* doc, HSettings* settings, bool planePicked) {
   if (settings == nullptr) return;
   const bool linked = doc != nullptr && Cfg_ReadLinkedObject(settings, ToolPlaneObject, doc) != nullptr;
   // A picked or linked plane has its own orientation: surface alignment
   // would fight it.
   if ((planePicked || linked) && Cfg_GetInt(settings, ToolPlaneMode, 0) == PlaneModeSurface)
     Cfg_SetInt(settings, ToolPlaneMode, PlaneModeXZ);
-  const bool surfaceMode = Cfg_GetInt(settings, ToolPlaneMode, 0) == PlaneModeSurface;
   // Surface alignment needs polygon hits.
-  if (surfaceMode) {
-    Cfg_SetBool(settings, ToolSnapEnable, true);
+  if (Cfg_GetInt(settings, ToolPlaneMode, 0) == PlaneModeSurface) {
+    if (!Cfg_GetBool(settings, ToolSnapEnable, false)) Cfg_SetBool(settings, ToolSnapEnable, true);
+    if (!Cfg_GetBool(settings, ToolSnapPolygon, false)) Cfg_SetBool(settings, ToolSnapPolygon, true);
+  }
+}
+
+void PushValidatedSnapSettings(HDoc* doc, HSettings* settings) {
+  if (settings == nullptr || doc == nullptr) return;
+  const MVTOOL core;
+  core.PushSnapSettings(doc, settings);
+  core.CopySnapFlagsToHost(doc, settings);
+  if (Cfg_GetInt(settings, ToolPlaneMode, 0) == PlaneModeSurface) {
+    Snap_SwitchMode(true, doc, hostapi::SnapMode_Polygon);
     Cfg_SetBool(settings, ToolSnapPolygon, true);
   }
-  if (doc != nullptr) {
-    const MVTOOL core;
-    core.PushSnapSettings(doc, settings);
-    core.CopySnapFlagsToHost(doc, settings);
-    if (surfaceMode) {
-      Snap_SwitchMode(true, doc, hostapi::SnapMode_Polygon);
-      Cfg_SetBool(settings, ToolSnapPolygon, true);
-    }
-  }
+}
+
+void ValidatePlaneAndSnapSettings(HDoc* doc, HSettings* settings, bool planePicked) {
+  ValidatePlaneMode(doc, settings, planePicked);
+  PushValidatedSnapSettings(doc, settings);
 }
 
 void SwitchOnPlanePickSnapping(HDoc* doc, HSettings* settings) {
@@ -89,14 +96,14 @@ void BeginWorkPlanePick(HDoc* doc, HSettings* settings, PlanePickFields& pick) {
 
 void DragToolBase::ValidateSettings(HDoc* doc, HSettings* settings) {
   if (settings == nullptr) return;
+  ValidatePlaneMode(doc, settings, state_.PlanePick.PlanePicked != 0);
   // The toggle the user has just switched on becomes the only one on; the
-  // current toggle switched off leaves none on. (Only anchor toggles
-  // change here; the order against the snap push does not matter.)
+  // current toggle switched off leaves none on.
   const int32_t extra = settings_->extraAnchor;
   if (extra != 0 && Cfg_GetBool(settings, extra, false) && extra != state_.CurrentAnchor) SelectAnchor(settings, extra);
   for (int32_t toggle : settings_->anchors)
     if (Cfg_GetBool(settings, toggle, false) && toggle != state_.CurrentAnchor) SelectAnchor(settings, toggle);
-  ValidatePlaneAndSnapSettings(doc, settings, state_.PlanePick.PlanePicked != 0);
+  PushValidatedSnapSettings(doc, settings);
   if ((settings_->hasModeButtons || settings_->centreDragForcesShortClicks) &&
       Cfg_GetInt(settings, ToolDragMode, 0) == DragModeCenter)
     Cfg_SetInt(settings, ToolClickMode, ClickModeShort);
@@ -148,7 +155,7 @@ bool DragToolBase::ResetWorkPlaneToWorld(HDoc* doc, HSettings* settings) {
   state_.PlanePick.PlanePickActive = 0;
   state_.PlanePick.PlanePicked = 0;
   Sys_RedrawViews(ToolRedrawFlags, 0);
-  Sys_PostUpdate(UpdateEventFlags);
+  if (traits_.worldPlanePostsUpdate) Sys_PostUpdate(UpdateEventFlags);
   return true;
 }
 

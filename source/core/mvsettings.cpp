@@ -125,8 +125,9 @@ bool DragToolBase::BuildToolDescription(HDoc* doc, HSettings* settings, HDescrip
     return DescriptionToolData::BuildToolDescription(doc, settings, description, flags);
   savePress_.EndPress();
 
-  const hostapi::Text symbol(Identity().resourceSymbol);
+  const hostapi::Text symbol(Identity().DescriptionName());
   if (!Desc_ReadResourceNamed(description, symbol.get())) return false;
+  if (!DescriptionMayBuild(doc, settings)) return false;
 
   const bool preset = PresetShown(settings) && HasGateText(*settings_, settings) &&
                       (settings_->presetNeedsLinkId == 0 ||
@@ -162,6 +163,8 @@ bool DragToolBase::BuildToolDescription(HDoc* doc, HSettings* settings, HDescrip
   return DescriptionToolData::BuildToolDescription(doc, settings, description, flags);
 }
 
+bool DragToolBase::DescriptionMayBuild(HDoc*, HSettings*) { return true; }
+
 // ===== Enabling =============================================================
 
 bool DragToolBase::IsToolParameterEnabled(HDoc* doc, HSettings* settings, const HDescId* id,
@@ -182,6 +185,8 @@ bool DragToolBase::IsToolParameterEnabled(HDoc* doc, HSettings* settings, const 
     // Asking about the drag mode keeps the centre drag's click mode short.
     if (param == ToolDragMode && dragMode == DragModeCenter && (!text || idle))
       Cfg_SetInt(settings, ToolClickMode, ClickModeShort);
+    // The drag mode waits for the text only, not for the sequence to end.
+    if (param == ToolDragMode) return text;
     const auto& gated = settings_->textGatedIds;
     if (!text && std::find(gated.begin(), gated.end(), param) != gated.end()) return false;
   }

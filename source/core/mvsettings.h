@@ -184,6 +184,11 @@ std::optional<bool> SnapAndGridEnabling(const HSettings* settings, int32_t param
 /// snapping forced on; the view grid, host snap settings and snap flags
 /// pushed (no update event).
 void ValidatePlaneAndSnapSettings(HDoc* doc, HSettings* settings, bool planePicked);
+/// Its two halves, for a tool that takes a step of its own between them
+/// (the drag tools' anchors): the plane-mode correction and forced snaps,
+/// then the pushes.
+void ValidatePlaneMode(HDoc* doc, HSettings* settings, bool planePicked);
+void PushValidatedSnapSettings(HDoc* doc, HSettings* settings);
 /// The snapping a work-plane pick needs (command 2018): host modes all,
 /// polygon and vertex on, and 2021, 2024, 2022 set.
 void SwitchOnPlanePickSnapping(HDoc* doc, HSettings* settings);

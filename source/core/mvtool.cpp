@@ -142,6 +142,17 @@ HNode* RunObjectCommand(int32_t command, HDoc* doc, HNode* object, HSettings* op
   return product;
 }
 
+HNode* JoinHierarchy(HNode* first) {
+  if (first == nullptr) return nullptr;
+  HostArray array;
+  if (array.get() == nullptr) return nullptr;
+  Arr_Append(array.get(), first);
+  MVTOOL().CollectHierarchy(Node_FirstChild(first), nullptr, array.get());
+  hostapi::Settings options;
+  Cfg_SetBool(options.get(), CmdParam_Join, true);
+  return RunObjectCommand(Cmd_JoinObjects, nullptr, nullptr, options.get(), array.get());
+}
+
 // ===== MVTOOL ===============================================================
 
 namespace {

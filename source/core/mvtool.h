@@ -129,6 +129,10 @@ class HostArray {
 /// caller's, or null when the command fails or makes nothing. Further
 /// products and the result array are freed here.
 HNode* RunObjectCommand(int32_t command, HDoc* doc, HNode* object, HSettings* options, HArray* objects);
+/// One polygon object joined (command 246, join option on) from first and
+/// every object below it, now the caller's; null when the join fails.
+/// first stays the caller's.
+HNode* JoinHierarchy(HNode* first);
 /// Inserts a new object by ToolInsertMode relative to the active object
 /// (table in mvcreate.cpp; without an active object, or with a value
 /// outside 2011-2016, at the top level). For "as parent" the active object's
@@ -161,6 +165,11 @@ void AssignToolLayer(HDoc* doc, const HSettings* settings, HNode* object);
 /// moves it (to the alternative position outside the perspective view) and
 /// sets the snap mode; the hit, or the unchanged point, goes to the engine.
 void SnapPressPoint(HDoc* doc, HSnapEngine* engine, Vector3& point, int32_t& lastSnapMode);
+/// A drag step on a surface (PlaneModeSurface with polygon snapping and
+/// snapping on) keeps the plane at the mean rotation of where the drag
+/// began and where it is now (angles of order 6), without offset
+/// (mvclickcycle.cpp). Any other settings leave the plane as it is.
+void AlignPlaneDuringDrag(const HSettings* settings, const Matrix4x3& planeAtDragStart, Matrix4x3& plane);
 
 // ===== 4. PlanePickFields ===================================================
 
@@ -314,6 +323,12 @@ class MVTOOL {
   /// The world point under screen (x, y) at depth z, by the view's
   /// projection parameters and camera.
   Vector3 ScreenToWorld(Vector3 screen, HView* view, int32_t projectionKind) const;
+  /// Draws every polygon object of the hierarchy that begins at first (each
+  /// object, then its children, then its next sibling): cyan-white when
+  /// highlight is set, else green; see-through by ToolPreviewSeeThrough
+  /// 2048. Objects of other types are not drawn, but their children are.
+  void DrawPolygonHierarchy(HView* view, HDrawCtx* ctx, HNode* first, int32_t highlight,
+                            const HSettings* settings) const;
   // --- end geomodule ---
 
   /// Copies the host's snap settings of the document into the tool

@@ -13,6 +13,12 @@ struct ToolIdentity {
   ToolRegistration registration;
   /// Name of the tool's description resource.
   const char* resourceSymbol;
+  /// The name the description builder loads the description under, when
+  /// the tool asks for it by another name than its resource symbol (the
+  /// disc); null: the resource symbol.
+  const char* descriptionName = nullptr;
+
+  const char* DescriptionName() const { return descriptionName != nullptr ? descriptionName : resourceSymbol; }
 };
 
 class ToolContractBase : public DescriptionToolData {

@@ -93,7 +93,7 @@ constexpr double kFreeDivisor = 2 * kFreeRadius;
 constexpr double kInnerRadiusMargin = 1.0;
 
 constinit const SolidTraits kDiscTraits = {
-    .drag = {.identity = {{PluginId_Disc, StrNameDisc, "MVdisc.tif", kFlatClickModeIcons}, "MVdisc"}},
+    .drag = {.identity = {{PluginId_Disc, StrNameDisc, "MVdisc.tif", kFlatClickModeIcons}, "MVdisc", "mvdisc"}},
     .primitiveType = hostapi::HostObj_Disc,
     .family = SolidCycleFamily::ClickModeFirst,
     .params = kDiscParams,
@@ -110,6 +110,7 @@ constinit const SolidTraits kDiscTraits = {
     .setsHeightPointAtDepth = false,
     .flatOnPlane = true,
     .previewSolidFlags = DrawPolygon_SolidOutlined,
+    .presetPreviewMirrorsNormalOnly = true,
     .flatLastStageAtPress = true,
     .dragStepBuildsShape = false,
 };

@@ -428,6 +428,7 @@ bool MVcl::OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWindow* win
   double x = Cfg_GetFloat(message, hostapi::InputXKey, 0.0);
   double y = Cfg_GetFloat(message, hostapi::InputYKey, 0.0);
   state_.DragStartPoint = state_.SnappedPoint;
+  const Matrix4x3 planeAtDragStart = state_.ToolPlane;
   Win_BeginMouseDrag(window, DragButtonCode, x, y, DragLoopFlags);
   double dx = 0.0, dy = 0.0;
   hostapi::Settings channels;
@@ -441,6 +442,7 @@ bool MVcl::OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWindow* win
                                                state_.PlacementAimPoint, Vector3{}, state_.PlanePick.PlanePickActive,
                                                state_.SnapPlane, state_.SnappedMouseX, state_.SnappedMouseY);
     state_.DragEndPoint = state_.SnappedPoint;
+    AlignPlaneDuringDrag(settings, planeAtDragStart, state_.ToolPlane);
     if (state_.ClickState == 1) {
       state_.PlacementAimPoint = Midpoint(state_.DragStartPoint, state_.DragEndPoint);
       Aim(doc, state_.PlacementKind == PlaceAreaLight);

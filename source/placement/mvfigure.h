@@ -12,10 +12,23 @@ class MVfigure : public DragSolidBase {
   /// Registers the tool with the host; false stops the plugin start.
   static bool RegisterTool();
 
+  /// The dragged figure: every polygon object of the figure the host makes
+  /// at the size's height, highlighted.
+  bool DrawShapePreview(HDoc* doc, HView* view, const HSettings* settings, HDrawCtx* ctx, Matrix4x3 frame,
+                        const Vector3& position, const Vector3& size) override;
+
  protected:
   /// The centre drag: the figure stands on the first click and is as high
   /// as twice the dragged distance; the preset's mirror does not apply.
   CentreShape MapCentreShape(const Vector3& measured, int32_t stage, const HSettings* settings) const override;
+  /// Only with a document, and once the host's snap settings are pulled.
+  bool DescriptionMayBuild(HDoc* doc, HSettings* settings) override;
+
+ private:
+  /// The preset figure at the snapped point: its parts made editable and
+  /// joined, shifted by the anchor by that figure's footprint, in green.
+  bool DrawPresetPreview(HDoc* doc, HView* view, const HSettings* settings, HDrawCtx* ctx,
+                         bool pickedHeightBase) override;
 };
 
 extern const SolidTraits SolidFigureTraits;

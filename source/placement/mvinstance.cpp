@@ -163,11 +163,13 @@ bool MVinstance::WriteToolParameter(HDoc* doc, HSettings* settings, const HDescI
   if (flags != ParamFlagsUserChange || id == nullptr) {
     return DescriptionToolData::WriteToolParameter(doc, settings, id, data, flags);
   }
-  if (Desc_FirstLevelId(id) == InstanceReferenceObject && settings != nullptr) {
+  if (Desc_FirstLevelId(id) == InstanceReferenceObject && settings != nullptr && doc != nullptr && data != nullptr &&
+      Var_GetLinkedObject(data, doc) != nullptr) {
     // A newly linked reference is measured at the next message 31. The new
-    // link is stored after this write, so it is armed whatever the old link
-    // resolves to: a reference linked in place of a deleted one is measured
-    // too, never scaled by the old one's size.
+    // link is stored after this write, so the written value decides, not
+    // the old link: a reference linked in place of a deleted one is
+    // measured too, never scaled by the old one's size, and emptying the
+    // link keeps the sizes measured last.
     Cfg_SetFloat(settings, InstanceSizeX, 0.0);
     Cfg_SetFloat(settings, InstanceSizeY, 0.0);
     Cfg_SetFloat(settings, InstanceSizeZ, 0.0);
@@ -236,17 +238,7 @@ HNode* MVinstance::ReferenceSnapshot(HDoc* doc, HNode* reference) const {
   HNode* first = RunObjectCommand(Cmd_CurrentStateToObject, doc, reference, nullptr, nullptr);
   if (first == nullptr || Node_FirstChild(first) == nullptr) return first;
   // A hierarchy is measured and drawn as one object joined from all of it.
-  HArray* array = Arr_New();
-  if (array == nullptr) {
-    Node_FreeAndClear(&first);
-    return nullptr;
-  }
-  Arr_Append(array, first);
-  MVTOOL().CollectHierarchy(Node_FirstChild(first), nullptr, array);
-  hostapi::Settings options;
-  Cfg_SetBool(options.get(), CmdParam_Join, true);
-  HNode* joined = RunObjectCommand(Cmd_JoinObjects, nullptr, nullptr, options.get(), array);
-  Arr_Free(&array);
+  HNode* joined = JoinHierarchy(first);
   Node_FreeAndClear(&first);
   return joined;
 }

@@ -19,6 +19,7 @@
 #include "files/filecache.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -397,7 +398,21 @@ FileCacheStats resourceCacheStats() { return g_resourceCacheStats; }
 const std::vector<DescParam>* findDescription(const std::string& symbol) {
   const Resources& r = state().resources;
   auto it = r.descriptions.find(symbol);
-  return it == r.descriptions.end() ? nullptr : &it->second;
+  if (it != r.descriptions.end()) return &it->second;
+  // Description names are file names to the host: a name that differs only
+  // in case finds the same resource (noted in the call log).
+  const auto folded = [](const std::string& s) {
+    std::string out = s;
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+  };
+  const std::string wanted = folded(symbol);
+  for (const auto& [name, params] : r.descriptions) {
+    if (folded(name) != wanted) continue;
+    record("description \"" + symbol + "\" read as \"" + name + "\"");
+    return &params;
+  }
+  return nullptr;
 }
 
 void appendDescriptionDefaults(const std::vector<DescParam>& params, Container& out) {

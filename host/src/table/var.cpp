@@ -1,4 +1,5 @@
 // Variants (one value of any container kind) and one-level description IDs.
+#include "scene/scene.h"
 #include "table/impl.h"
 
 namespace host::impl {
@@ -56,6 +57,14 @@ void Var_SetLink(HVariant* v, HElement* n) {
   // An element the scene does not know stores an empty link.
   if (n != nullptr && !elementIdentity(n, link)) link = LinkValue{};
   b.v = link;
+}
+
+HNode* Var_GetLinkedObject(const HVariant* v, HDoc* doc) {
+  const LinkValue* link = std::get_if<LinkValue>(&variantOf(v).v);
+  if (link == nullptr) return nullptr;
+  HElement* e = resolveLink(*link, doc);
+  if (e == nullptr || nodeOf(e).cls != NodeClass::Object) return nullptr;
+  return static_cast<HNode*>(e);
 }
 
 HPriority* Var_GetCustomData(const HVariant* v, int32_t type) {

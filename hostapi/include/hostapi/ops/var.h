@@ -17,4 +17,5 @@
   X(var, Desc_IdFromInt, void, (HDescId * out, int32_t id), (out, id))                     \
   X(var, Desc_FirstLevelId, int32_t, (const HDescId* id), (id))                            \
   X(var, Desc_IdCopy, void, (HDescId * dst, const HDescId* src), (dst, src))               \
-  X(var, Desc_IdDestroy, void, (HDescId * id), (id))
+  X(var, Desc_IdDestroy, void, (HDescId * id), (id))                                      \
+  X(var, Var_GetLinkedObject, HNode*, (const HVariant* v, HDoc* doc), (v, doc))
