@@ -80,6 +80,18 @@ hostapi::Text NumberText(double value) {
 
 void Append(hostapi::Text& text, const hostapi::Text& more) { Txt_Insert(text.get(), text.length(), more.get()); }
 
+/// Draws a built primitive and every polygon object beneath it (a host may
+/// build a primitive, such as the figure, as a hierarchy of parts placed by
+/// their matrices). False when a draw fails.
+bool DrawPolygonHierarchy(HView* view, HDrawCtx* ctx, HNode* object, int32_t flags, const HVec3& colour) {
+  bool drawn = true;
+  if (Node_GetType(object) == hostapi::HostObj_Polygon)
+    drawn = View_DrawPolygonObject(view, ctx, object, flags, 0, nullptr, colour);
+  for (HNode* c = Node_FirstChild(object); c != nullptr && drawn; c = Node_Next(c))
+    drawn = DrawPolygonHierarchy(view, ctx, c, flags, colour);
+  return drawn;
+}
+
 }  // namespace
 
 // ===== 2. OnToolHover =======================================================
@@ -545,9 +557,9 @@ bool DragSolidBase::DrawPresetPreview(HDoc* doc, HView* view, const HSettings* s
   const HMat frame = ToHost(m);
   Obj_SetGlobalMatrix(mesh, &frame);
   const bool seeThrough = Cfg_GetBool(settings, ToolPreviewSeeThrough, false);
-  const bool drawn = View_DrawPolygonObject(view, ctx, mesh,
-                                            seeThrough ? solid_.presetSeeThroughFlags : solid_.previewSolidFlags, 0,
-                                            nullptr, ToHost(kGreen));
+  const bool drawn = DrawPolygonHierarchy(view, ctx, mesh,
+                                          seeThrough ? solid_.presetSeeThroughFlags : solid_.previewSolidFlags,
+                                          ToHost(kGreen));
   Node_FreeAndClear(&mesh);
   SetViewDrawInt(view, kDrawParamLineMode, kLineModeNormal);
   return drawn;
@@ -571,8 +583,8 @@ bool DragSolidBase::DrawShapePreview(HDoc* doc, HView* view, const HSettings* se
   Obj_SetGlobalMatrix(mesh, &host);
   const bool seeThrough = Cfg_GetBool(settings, ToolPreviewSeeThrough, false);
   const bool drawn =
-      View_DrawPolygonObject(view, ctx, mesh, seeThrough ? solid_.previewSeeThroughFlags : solid_.previewSolidFlags,
-                             0, nullptr, ToHost(seeThrough ? kSeeThroughTint : kGreen));
+      DrawPolygonHierarchy(view, ctx, mesh, seeThrough ? solid_.previewSeeThroughFlags : solid_.previewSolidFlags,
+                           ToHost(seeThrough ? kSeeThroughTint : kGreen));
   Node_FreeAndClear(&mesh);
   return drawn;
 }

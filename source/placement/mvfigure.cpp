@@ -31,6 +31,30 @@ constexpr PrimitiveParam kFigureParams[] = {
     {Figure_Segments, ParamSource::SettingInt, FigureSegments},
 };
 
+/// The figure the host makes for `params`, as one polygon object to
+/// measure: its current state, and when that is a hierarchy of parts, the
+/// parts joined. Null when a step fails.
+HNode* MeasuredFigure(const HSettings* params) {
+  HNode* mesh =
+      Obj_BuildPrimitiveMesh(nullptr, hostapi::HostObj_Figure, params, kMeshDetail, kMeshFlags, nullptr);
+  if (mesh == nullptr) return nullptr;
+  HNode* state = RunObjectCommand(Cmd_CurrentStateToObject, nullptr, mesh, nullptr, nullptr);
+  Node_FreeAndClear(&mesh);
+  if (state == nullptr || !Obj_Call1264(state, state)) return state;
+  HArray* array = Arr_New();
+  if (array == nullptr) {
+    Node_FreeAndClear(&state);
+    return nullptr;
+  }
+  Arr_Append(array, state);
+  hostapi::Settings options;
+  Cfg_SetBool(options.get(), CmdParam_Join, true);
+  HNode* joined = RunObjectCommand(Cmd_JoinObjects, nullptr, nullptr, options.get(), array);
+  Arr_Free(&array);
+  Node_FreeAndClear(&state);
+  return joined;
+}
+
 /// The preset figure: (h, h, h), standing on the plane, its anchor
 /// footprint measured on the figure the host makes at that height (the
 /// natural proportions when the host makes none).
@@ -41,12 +65,11 @@ PresetShape FigurePreset(const HSettings* s) {
   hostapi::Settings params;
   Cfg_SetFloat(params.get(), Figure_Height, h);
   Cfg_SetInt(params.get(), Figure_Segments, Cfg_GetInt(s, FigureSegments, 0));
-  if (HNode* mesh = Obj_BuildPrimitiveMesh(nullptr, hostapi::HostObj_Figure, params.get(), kMeshDetail, kMeshFlags,
-                                           nullptr)) {
-    const HVec3 half = Obj_BoundsRadius(mesh);
+  if (HNode* measured = MeasuredFigure(params.get())) {
+    const HVec3 half = Obj_BoundsRadius(measured);
     w = 2 * half.x;
     d = 2 * half.z;
-    Node_FreeAndClear(&mesh);
+    Node_FreeAndClear(&measured);
   }
   return {{h, h, h}, {}, w, d, h / 2};
 }
