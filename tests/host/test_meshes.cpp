@@ -9,6 +9,7 @@
 #include "geom/mesh.h"
 #include "hostapi/ids.h"
 #include "support/host_fixture.h"
+#include "support/mesh_checks.h"
 
 namespace {
 
@@ -110,20 +111,8 @@ TEST_F(Meshes, ParameterBoxHoldsForSegmentCountsThatMissTheAxes) {
   EXPECT_NEAR(meshBounds(m).max.z, 100.0, 1e-9);
 }
 
-/// Every edge of a closed surface belongs to exactly two faces, once in
-/// each direction when the faces agree in orientation.
 void expectClosedAndConsistent(const Mesh& m, const std::string& what) {
-  std::map<std::pair<int32_t, int32_t>, int> directed;
-  for (const HPolygon& q : m.polys) {
-    const int32_t c[4] = {q.a, q.b, q.c, q.d};
-    const int n = q.c == q.d ? 3 : 4;
-    for (int s = 0; s < n; ++s) ++directed[{c[s], c[(s + 1) % n]}];
-  }
-  for (const auto& [e, count] : directed) {
-    EXPECT_EQ(count, 1) << what << ": edge " << e.first << "-" << e.second << " repeated in one direction";
-    EXPECT_EQ(directed.count({e.second, e.first}), 1u) << what << ": open edge " << e.first << "-" << e.second;
-    if (::testing::Test::HasFailure()) return;
-  }
+  mvtest::ExpectClosedAndConsistent(m.polys, what);
 }
 
 TEST_F(Meshes, ClosedSolidsAreWatertightAndConsistentlyOriented) {
