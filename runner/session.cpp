@@ -711,6 +711,9 @@ int runSessionFile(const std::string& sessionPath, const std::string& outDir, co
   }
   host::HostOptions options;
   options.prefsFolder = prefsFolder;
+  // The session stands for a document saved next to it: relative paths it
+  // names (a relief's image) are found beside the session file.
+  options.documentFolder = std::filesystem::absolute(sessionPath, ec).parent_path().string();
   host::Host h(options);
   if (!h.load(modulePath)) {
     for (const std::string& e : h.errors()) err << "host error: " << e << "\n";

@@ -50,7 +50,8 @@ struct FigureCase {
 
 const std::vector<FigureCase>& FigureCases() {
   // The free drag keeps the height at 600 and scales by box / (610.2, 600,
-  // 105); the host's figure at height h measures h/3 by h/6 on the plane.
+  // 105); the host's figure at height h measures 1.017 h by 0.175 h on the
+  // plane (610.2 by 105 at 600), measured on its parts joined.
   static const std::vector<FigureCase> cases = {
       {"free short: 305.1 x 52.5 x 300 is half the natural figure", kDragFree, kClickShort, false, {}, {kFigCentre},
        {{0, 0, 0}, {305.1, 0, 52.5}, {305.1, 300, 52.5}}, 600, {0.5, 0.5, 0.5}, {152.55, 150, 26.25}},
@@ -63,7 +64,7 @@ const std::vector<FigureCase>& FigureCases() {
        {{kFigPresetHeight, 600}, {kFigAngle, 0}}, {kFigCentre}, {{10, 0, 20}}, 600, {1, 1, 1}, {10, 300, 20}},
       {"preset at the top-left anchor moves by half the measured footprint", kDragCentre, kClickShort, true,
        {{kFigPresetHeight, 600}, {kFigAngle, 0}}, {kFigTopLeft}, {{10, 0, 20}}, 600, {1, 1, 1},
-       {10 + 100, 300, 20 - 50}},
+       {10 + 305.1, 300, 20 - 52.5}},
   };
   return cases;
 }

@@ -31,6 +31,11 @@ struct HostOptions {
   bool passModulePath = true;
   /// Host folder of kind 1 (POSIX). Empty: a fresh temporary folder, removed at the end.
   std::string prefsFolder;
+  /// Folder of the document (POSIX), as if it were saved there: relative
+  /// paths that the document names (a relief's image, like a texture's)
+  /// are taken under it. Empty: an unsaved document, whose relative paths
+  /// find nothing.
+  std::string documentFolder;
   /// Per library ID; an ID not listed is offered at version 1.
   std::map<int32_t, LibraryOption> libraries;
   /// Fault injection: operation name -> the N-th call (1-based) fails.

@@ -1,4 +1,4 @@
-// TIFF reading with libtiff.
+// Image reading: TIFF with libtiff, PNG with libpng's simplified API.
 //
 // libtiff reports problems through handlers; by default they print to
 // stderr. Every open here installs per-file handlers that collect the
@@ -7,8 +7,11 @@
 // replaced as well (once), for the few messages libtiff emits without a file.
 #include "files/image.h"
 
+#include <png.h>
 #include <tiffio.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <filesystem>
@@ -80,6 +83,45 @@ struct DecodedImage {
   std::vector<std::string> warnings;
 };
 
+bool isPng(const std::string& fsPath) {
+  unsigned char head[8] = {0};
+  std::FILE* f = std::fopen(fsPath.c_str(), "rb");
+  if (f == nullptr) return false;
+  const size_t n = std::fread(head, 1, sizeof head, f);
+  std::fclose(f);
+  return n == sizeof head && png_sig_cmp(head, 0, sizeof head) == 0;
+}
+
+/// Decodes a PNG file to straight (not premultiplied) RGBA8; `bad` makes
+/// the failure answer.
+template <class Bad>
+std::shared_ptr<const DecodedImage> decodePng(const std::string& fsPath, Bad& bad) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, fsPath.c_str()))
+    return bad(std::string("not a PNG image: ") + image.message);
+  struct Release {
+    png_image* i;
+    ~Release() { png_image_free(i); }
+  } release{&image};
+  const bool hasAlpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+  if (image.width == 0 || image.height == 0 || int64_t{image.width} * image.height > kMaxImagePixels)
+    return bad("image size " + std::to_string(image.width) + "x" + std::to_string(image.height) + " refused");
+  image.format = PNG_FORMAT_RGBA;
+  auto out = std::make_shared<DecodedImage>();
+  out->width = image.width;
+  out->height = image.height;
+  out->rgba.assign(PNG_IMAGE_SIZE(image), 0);
+  if (!png_image_finish_read(&image, nullptr, out->rgba.data(), 0, nullptr))
+    return bad(std::string("pixel data damaged: ") + image.message);
+  out->hasAlpha = hasAlpha;
+  if (hasAlpha) {
+    out->alpha.resize(size_t{out->width} * out->height);
+    for (size_t i = 0; i < out->alpha.size(); ++i) out->alpha[i] = out->rgba[i * 4 + 3];
+  }
+  return out;
+}
+
 /// Reads and decodes; null (the reason in the call log) for a file that is
 /// not a readable image.
 std::shared_ptr<const DecodedImage> decode(const std::string& fsPath, int32_t frame) {
@@ -91,6 +133,10 @@ std::shared_ptr<const DecodedImage> decode(const std::string& fsPath, int32_t fr
   };
   std::error_code ec;
   if (!std::filesystem::is_regular_file(fsPath, ec)) return bad("not a file");
+  if (isPng(fsPath)) {
+    if (frame > 0) return bad("no frame " + std::to_string(frame) + " in a PNG file");
+    return decodePng(fsPath, bad);
+  }
 
   std::unique_ptr<TIFFOpenOptions, OptionsFree> opts(TIFFOpenOptionsAlloc());
   if (!opts) return bad("out of memory");
@@ -169,5 +215,52 @@ ImageRead readImageFile(const std::string& fsPath, int32_t frame, BitmapBody& ou
 }
 
 FileCacheStats imageCacheStats() { return g_imageCacheStats; }
+
+std::string documentFilePath(const std::string& hostPath) {
+  const std::filesystem::path p(toFsPath(hostPath));
+  if (p.empty()) return "";
+  if (p.is_absolute()) return p.string();
+  const std::string& folder = state().options.documentFolder;
+  if (folder.empty()) return "";
+  return (std::filesystem::path(folder) / p).lexically_normal().string();
+}
+
+double GreyImage::sample(double u, double v) const {
+  if (width <= 0 || height <= 0 || grey.size() < size_t(width) * size_t(height)) return 0.0;
+  const double x = std::clamp(u, 0.0, 1.0) * (width - 1);
+  const double y = std::clamp(v, 0.0, 1.0) * (height - 1);
+  const int32_t x0 = static_cast<int32_t>(std::floor(x)), y0 = static_cast<int32_t>(std::floor(y));
+  const int32_t x1 = std::min(x0 + 1, width - 1), y1 = std::min(y0 + 1, height - 1);
+  const double fx = x - x0, fy = y - y0;
+  const auto at = [&](int32_t i, int32_t j) { return grey[size_t(j) * size_t(width) + size_t(i)]; };
+  const double top = at(x0, y0) * (1 - fx) + at(x1, y0) * fx;
+  const double bottom = at(x0, y1) * (1 - fx) + at(x1, y1) * fx;
+  return top * (1 - fy) + bottom * fy;
+}
+
+bool readDocumentImage(const std::string& hostPath, const std::string& user, GreyImage& out) {
+  out = GreyImage{};
+  if (hostPath.empty()) return false;
+  const std::string fsPath = documentFilePath(hostPath);
+  BitmapBody bmp;
+  const ImageRead read = fsPath.empty() ? ImageRead::Missing : readImageFile(fsPath, 0, bmp);
+  if (read != ImageRead::Ok) {
+    const std::string warning = user + ": the image \"" + hostPath + "\" " +
+                                (read == ImageRead::Missing ? "was not found" : "is not a readable image") + " (" +
+                                (fsPath.empty() ? std::string("the document has no folder") : fsPath) + ")";
+    std::vector<std::string>& console = state().console;
+    if (std::find(console.begin(), console.end(), warning) == console.end()) console.push_back(warning);
+    record(warning);
+    return false;
+  }
+  out.width = bmp.width;
+  out.height = bmp.height;
+  out.grey.resize(size_t(bmp.width) * size_t(bmp.height));
+  for (size_t i = 0; i < out.grey.size(); ++i) {
+    const uint8_t* px = &bmp.rgba[i * 4];
+    out.grey[i] = (0.299 * px[0] + 0.587 * px[1] + 0.114 * px[2]) / 255.0;
+  }
+  return true;
+}
 
 }  // namespace host

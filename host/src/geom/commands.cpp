@@ -2,17 +2,22 @@
 // current state to object (245), join in world coordinates (246) and
 // convert selection (247) and extrude (1011183).
 //
-// Boolean objects (1010865) are evaluated by make editable only, and only
-// as far as joining their first two children's meshes without intersecting
-// them: the result carries kApproximateBooleanKey with the boolean type so
-// that the dump and the tests can tell such a result from a real one.
+// Boolean objects (1010865) are evaluated by make editable: union (type 0)
+// and subtraction (type 1) of their first two children's meshes are
+// computed for real (geom/meshboolean.h) when both are closed. Otherwise
+// (an open or self-intersecting input, another type, an evaluation that
+// fails) the result only joins the two meshes without intersecting them
+// and carries kApproximateBooleanKey with the boolean type, so that the
+// dump and the tests can tell such a result from a real one.
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "geom/mesh.h"
+#include "geom/meshboolean.h"
 #include "geom/modelling.h"
 #include "geom/vecmath.h"
 #include "host/modelling.h"
@@ -23,6 +28,8 @@ namespace host {
 namespace {
 
 constexpr int32_t kBooleanType = 1000;
+constexpr int32_t kBooleanUnion = 0;
+constexpr int32_t kBooleanSubtract = 1;
 
 /// Appends `src`'s points (through `m`), polygons and n-gons to `dst`.
 void appendMesh(NodeBody& dst, const std::vector<HVec3>& points, const std::vector<HPolygon>& polys,
@@ -58,6 +65,61 @@ NodeBody* newPolygonObject(const std::string& name) {
   return r;
 }
 
+/// The triangles of the mesh `o` shows, in the space `toSpace` applied
+/// after its world matrix (quads split along their first diagonal).
+meshbool::TriangleMesh trianglesOf(NodeBody* o, const HMat& toSpace) {
+  meshbool::TriangleMesh t;
+  MeshRef ref;
+  if (!objectMesh(o, ref)) return t;
+  const HMat m = geo::multiply(toSpace, ref.world);
+  for (const HVec3& p : *ref.points) t.points.push_back(geo::apply(m, p));
+  for (const HPolygon& q : *ref.polys) {
+    t.triangles.push_back({q.a, q.b, q.c});
+    if (q.c != q.d) t.triangles.push_back({q.a, q.c, q.d});
+  }
+  return t;
+}
+
+/// A boolean object's evaluation into `r`, in the boolean's own space
+/// (`toLocal`). False when no operand shows a mesh.
+bool evaluateBoolean(NodeBody& r, NodeBody* boolean, const HMat& toLocal) {
+  std::vector<NodeBody*> operands;
+  for (NodeBody* c : boolean->children) {
+    if (operands.size() == 2) break;
+    MeshRef ref;
+    if (objectMesh(c, ref)) operands.push_back(c);
+  }
+  if (operands.empty()) return false;
+  const int32_t type = boolean->params.c().getInt(kBooleanType, 0);
+  if (operands.size() == 1) {
+    // Nothing to unite with or subtract: the one operand is the result.
+    return appendShownMesh(r, operands[0], toLocal);
+  }
+  std::string why = "type " + std::to_string(type) + " is not evaluated";
+  if (type == kBooleanUnion || type == kBooleanSubtract) {
+    meshbool::TriangleMesh result;
+    const meshbool::Outcome outcome =
+        meshbool::evaluate(type == kBooleanUnion ? meshbool::Operation::Union : meshbool::Operation::Difference,
+                           trianglesOf(operands[0], toLocal), trianglesOf(operands[1], toLocal), result, why);
+    if (outcome == meshbool::Outcome::Done) {
+      r.points = std::move(result.points);
+      for (const std::array<int32_t, 3>& t : result.triangles) r.polygons.push_back({t[0], t[1], t[2], t[2]});
+      return true;
+    }
+  }
+  record("boolean " + std::to_string(type) + " joined without intersecting: " + why);
+  for (NodeBody* c : operands) appendShownMesh(r, c, toLocal);
+  r.params.c().set(kApproximateBooleanKey, type);
+  return true;
+}
+
+/// `o` and its descendants, depth first, each once, into `out`.
+void collectHierarchy(NodeBody* o, std::set<NodeBody*>& seen, std::vector<NodeBody*>& out) {
+  if (o == nullptr || !seen.insert(o).second) return;
+  out.push_back(o);
+  for (NodeBody* c : o->children) collectHierarchy(c, seen, out);
+}
+
 }  // namespace
 
 NodeBody* makeEditableCopy(NodeBody* o) {
@@ -66,20 +128,8 @@ NodeBody* makeEditableCopy(NodeBody* o) {
   NodeBody* r = newPolygonObject(o->name);
   if (r == nullptr) return nullptr;
   const HMat toLocal = geo::invert(world);
-  bool shown = false;
-  if (o->type == hostapi::HostObj_Boolean) {
-    // The first two children are the operands; their meshes are joined in
-    // the boolean's own space.
-    int operands = 0;
-    for (NodeBody* c : o->children) {
-      if (operands == 2) break;
-      if (appendShownMesh(*r, c, toLocal)) ++operands;
-    }
-    shown = operands > 0;
-    if (shown) r->params.c().set(kApproximateBooleanKey, o->params.c().getInt(kBooleanType, 0));
-  } else {
-    shown = appendShownMesh(*r, o, toLocal);
-  }
+  const bool shown = o->type == hostapi::HostObj_Boolean ? evaluateBoolean(*r, o, toLocal)
+                                                         : appendShownMesh(*r, o, toLocal);
   if (!shown) {
     freeNode(r);
     return nullptr;
@@ -94,9 +144,14 @@ NodeBody* joinInWorld(const std::vector<NodeBody*>& objects) {
   if (objects.empty()) return nullptr;
   NodeBody* r = newPolygonObject(objects.front() ? objects.front()->name : std::string("Polygon"));
   if (r == nullptr) return nullptr;
+  // As a host joins: each object with everything beneath it; an object
+  // listed as well as lying under a listed one is joined once.
+  std::set<NodeBody*> seen;
+  std::vector<NodeBody*> all;
+  for (NodeBody* o : objects) collectHierarchy(o, seen, all);
   bool any = false;
-  for (NodeBody* o : objects)
-    if (o != nullptr && appendShownMesh(*r, o, geo::identity())) any = true;
+  for (NodeBody* o : all)
+    if (appendShownMesh(*r, o, geo::identity())) any = true;
   if (!any) {
     freeNode(r);
     return nullptr;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core.h"
@@ -37,6 +38,19 @@ bool hasGenerator(int32_t type);
 /// parameters that are not finite. Segment counts are clamped to sane
 /// ranges so that a huge count cannot exhaust memory.
 bool buildPrimitiveMesh(int32_t type, const Container& params, Mesh& out);
+/// A part of a primitive that a host builds as a hierarchy of polygon
+/// objects (the figure): its mesh about its own origin, which lies at
+/// `offset` from its parent's (-1: the root, whose own mesh is empty).
+struct PrimitivePart {
+  std::string name;
+  int parent = -1;
+  HVec3 offset{0, 0, 0};
+  Mesh mesh;
+};
+/// The parts of a primitive built as a hierarchy, orientation included;
+/// false (and no parts) for a primitive built as one mesh. The flat mesh
+/// of buildPrimitiveMesh holds the same parts at their places.
+bool primitiveParts(int32_t type, const Container& params, std::vector<PrimitivePart>& out);
 /// The object-space box that the parameters imply, orientation included.
 /// The generated mesh fills exactly this box when its round segment counts
 /// are multiples of 4 (the defaults are).
@@ -61,6 +75,15 @@ bool objectMesh(NodeBody* o, MeshRef& out);
 /// Fills a polygon object with the mesh of a primitive (the scene's
 /// primitive mesher).
 bool meshPrimitiveInto(int32_t type, const Container& params, NodeBody& out);
+
+/// The free-standing polygon object that a host's generator of `type` makes
+/// for `params` (Obj_BuildPrimitiveMesh): one polygon object, or for a
+/// primitive built of parts (the figure) a root without points holding the
+/// parts as polygon objects beneath it, each placed by its matrix. Null for
+/// a type without a generator or bad parameters. A generator object in a
+/// document keeps the flat mesh as its cache, so that what it shows,
+/// snaps to and exports is the whole shape.
+NodeBody* buildPrimitiveObject(int32_t type, const Container& params);
 
 /// Installs the mesher and the draw-pass hook into the scene (done once at
 /// start-up; safe to repeat).

@@ -14,6 +14,32 @@ bool meshPrimitiveInto(int32_t type, const Container& params, NodeBody& out) {
   return true;
 }
 
+NodeBody* buildPrimitiveObject(int32_t type, const Container& params) {
+  NodeBody* root = buildPrimitive(type, params);
+  if (root == nullptr) return nullptr;
+  std::vector<PrimitivePart> parts;
+  if (!primitiveParts(type, params, parts)) return root;
+  root->points.clear();
+  root->polygons.clear();
+  std::vector<NodeBody*> made;
+  for (PrimitivePart& part : parts) {
+    NodeBody* n = newObject(hostapi::HostObj_Polygon);
+    if (n == nullptr) {
+      freeNode(root);
+      return nullptr;
+    }
+    n->name = part.name;
+    n->points = std::move(part.mesh.points);
+    n->polygons = std::move(part.mesh.polys);
+    n->local.off = part.offset;
+    const bool underPart = part.parent >= 0 && static_cast<size_t>(part.parent) < made.size();
+    insertUnder(n, underPart ? made[static_cast<size_t>(part.parent)] : root, nullptr, true);
+    made.push_back(n);
+  }
+  touch(root);
+  return root;
+}
+
 namespace {
 
 NodeBody* instanceReference(NodeBody* o) {

@@ -7,6 +7,7 @@
 #include <numbers>
 #include <unordered_map>
 
+#include "files/image.h"
 #include "geom/mesh.h"
 #include "hostapi/ids.h"
 
@@ -107,7 +108,10 @@ class Builder {
       for (int32_t j = 0; j < nv; ++j) face({at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)}, outward);
   }
 
-  void box(HVec3 lo, HVec3 hi, int32_t sx, int32_t sy, int32_t sz) {
+  /// A box; with `shared` false its points are not welded to points made
+  /// before (a part that merely touches another stays a closed box).
+  void box(HVec3 lo, HVec3 hi, int32_t sx, int32_t sy, int32_t sz, bool shared = true) {
+    if (!shared) index_.clear();
     const HVec3 dx{hi.x - lo.x, 0, 0}, dy{0, hi.y - lo.y, 0}, dz{0, 0, hi.z - lo.z};
     patch(lo, dy, dz, sy, sz, {-1, 0, 0});
     patch(lo + dx, dy, dz, sy, sz, {1, 0, 0});
@@ -115,6 +119,22 @@ class Builder {
     patch(lo + dy, dx, dz, sx, sz, {0, 1, 0});
     patch(lo, dx, dy, sx, sy, {0, 0, -1});
     patch(lo + dz, dx, dy, sx, sy, {0, 0, 1});
+  }
+
+  /// A grid of nx by nz cells over the x-z extent of `size` from `lo`, each
+  /// grid point raised by its height (0 to 1, row-major by z then x) times
+  /// size.y above lo.y; faces up.
+  void heightField(HVec3 lo, HVec3 size, int32_t nx, int32_t nz, const std::vector<double>& heights) {
+    const auto at = [&](int32_t i, int32_t j) { return static_cast<size_t>(j * (nx + 1) + i); };
+    std::vector<int32_t> ids(static_cast<size_t>((nx + 1) * (nz + 1)));
+    for (int32_t j = 0; j <= nz; ++j)
+      for (int32_t i = 0; i <= nx; ++i) {
+        const double t = at(i, j) < heights.size() ? heights[at(i, j)] : 0.0;
+        ids[at(i, j)] = point({lo.x + size.x * i / nx, lo.y + size.y * t, lo.z + size.z * j / nz});
+      }
+    for (int32_t j = 0; j < nz; ++j)
+      for (int32_t i = 0; i < nx; ++i)
+        face({ids[at(i, j)], ids[at(i + 1, j)], ids[at(i + 1, j + 1)], ids[at(i, j + 1)]}, {0, 1, 0});
   }
 
   /// Surface of revolution about Y of a profile of (radius, height) points.
@@ -297,6 +317,57 @@ int32_t orientationOf(const Container& c) {
   return (o >= 0 && o <= 5) ? o : 2;
 }
 
+// --- The figure's parts ------------------------------------------------------------------
+
+/// The figure's extent per unit of height: 610.2 x 600 x 105 at height 600.
+constexpr HVec3 kFigureExtent{610.2 / 600.0, 1.0, 105.0 / 600.0};
+
+/// A box part of the figure, in units of its height, centred on the
+/// figure's centre; `parent` indexes this table (-1: under the root).
+struct FigurePart {
+  const char* name;
+  int parent;
+  HVec3 lo, hi;
+};
+
+constexpr double kArm = 610.2 / 1200.0;  // half the span of the arms
+constexpr double kDepth = 105.0 / 1200.0;  // half the torso's depth
+constexpr FigurePart kFigureParts[] = {
+    {"Torso", -1, {-0.15, -0.02, -kDepth}, {0.15, 0.34, kDepth}},
+    {"Head", 0, {-0.07, 0.36, -0.07}, {0.07, 0.5, 0.07}},
+    {"Left Arm", 0, {-kArm, 0.26, -0.04}, {-0.15, 0.32, 0.04}},
+    {"Right Arm", 0, {0.15, 0.26, -0.04}, {kArm, 0.32, 0.04}},
+    {"Left Leg", -1, {-0.13, -0.5, -0.06}, {-0.02, -0.02, 0.06}},
+    {"Right Leg", -1, {0.02, -0.5, -0.06}, {0.13, -0.02, 0.06}},
+};
+
+HVec3 partCentre(const FigurePart& q, double h) { return (q.lo + q.hi) * (h / 2); }
+
+// --- The relief's heights --------------------------------------------------------------------
+
+/// Relief parameters besides its size (1260): the grid's cell counts along
+/// x and z, and its image file (a host path).
+constexpr int32_t kReliefSegmentsX = 1261;
+constexpr int32_t kReliefSegmentsZ = 1262;
+constexpr int32_t kReliefImage = 1263;
+
+/// The heights (0 to 1) of a grid of nx by nz points sampled from the
+/// image's brightness: x runs from the image's left to its right, z from
+/// its bottom to its top (so the top view shows the image upright). Without
+/// a readable image every height is 0 (one warning per image and run).
+std::vector<double> reliefHeights(const std::string& hostPath, int32_t nx, int32_t nz) {
+  std::vector<double> out(static_cast<size_t>(nx) * static_cast<size_t>(nz), 0.0);
+  GreyImage img;
+  if (!readDocumentImage(hostPath, "Relief", img)) return out;
+  for (int32_t j = 0; j < nz; ++j)
+    for (int32_t i = 0; i < nx; ++i) {
+      const double u = nx > 1 ? static_cast<double>(i) / (nx - 1) : 0.5;
+      const double v = nz > 1 ? 1.0 - static_cast<double>(j) / (nz - 1) : 0.5;
+      out[static_cast<size_t>(j * nx + i)] = img.sample(u, v);
+    }
+  return out;
+}
+
 // --- The generators ------------------------------------------------------------------------
 
 /// Builds along +Y (no orientation). Answers the implied box through `box`.
@@ -418,19 +489,10 @@ bool generate(int32_t type, const Container& c, Mesh* mesh, Box& box) {
     case hostapi::HostObj_Figure: {
       const double h = P.size(1210, 600.0);
       if (!P.ok) return false;
-      const double w = h / 3, d = h / 6;
-      setBox({-w / 2, -h / 2, -d / 2}, {w / 2, h / 2, d / 2});
-      if (build) {
-        struct Part {
-          double x0, x1, y0, y1, z;
-        };
-        // Legs, torso, arms and head of a block figure, in units of the box.
-        const Part parts[] = {{-0.25, -0.05, -0.5, -0.05, 0.4}, {0.05, 0.25, -0.5, -0.05, 0.4},
-                              {-0.3, 0.3, -0.05, 0.3, 0.5},     {-0.5, -0.32, -0.05, 0.28, 0.3},
-                              {0.32, 0.5, -0.05, 0.28, 0.3},    {-0.12, 0.12, 0.33, 0.5, 0.35}};
-        for (const Part& q : parts)
-          b.box({q.x0 * w, q.y0 * h, -q.z * d}, {q.x1 * w, q.y1 * h, q.z * d}, 1, 1, 1);
-      }
+      setBox(kFigureExtent * (-h / 2), kFigureExtent * (h / 2));
+      // The flat mesh: every part at its place, each part's points its own.
+      if (build)
+        for (const FigurePart& q : kFigureParts) b.box(q.lo * h, q.hi * h, 1, 1, 1, /*shared=*/false);
       return true;
     }
     case hostapi::HostObj_Pyramid: {
@@ -505,9 +567,15 @@ bool generate(int32_t type, const Container& c, Mesh* mesh, Box& box) {
     }
     case hostapi::HostObj_Relief: {
       const HVec3 s = P.vec(1260, {200, 100, 200});
+      const int32_t nx = P.segs(kReliefSegmentsX, 32, 1, kMaxSegs), nz = P.segs(kReliefSegmentsZ, 32, 1, kMaxSegs);
       if (!P.ok) return false;
       setBox(s * -0.5, s * 0.5);
-      if (build) b.box(s * -0.5, s * 0.5, 1, 1, 1);
+      if (build) {
+        const Value* v = c.find(kReliefImage);
+        const std::string* text = v ? std::get_if<std::string>(v) : nullptr;
+        const std::vector<double> heights = reliefHeights(text ? *text : std::string(), nx + 1, nz + 1);
+        b.heightField({-s.x / 2, -s.y / 2, -s.z / 2}, s, nx, nz, heights);
+      }
       return true;
     }
     default: return false;
@@ -544,6 +612,28 @@ bool buildPrimitiveMesh(int32_t type, const Container& params, Mesh& out) {
   const int32_t o = orientationOf(params);
   if (o != 2)
     for (HVec3& p : out.points) p = orient(p, o);
+  return true;
+}
+
+bool primitiveParts(int32_t type, const Container& params, std::vector<PrimitivePart>& out) {
+  out.clear();
+  if (type != hostapi::HostObj_Figure) return false;
+  Params P{params};
+  const double h = P.size(1210, 600.0);
+  if (!P.ok) return false;
+  const int32_t o = orientationOf(params);
+  for (const FigurePart& q : kFigureParts) {
+    PrimitivePart part;
+    part.name = q.name;
+    part.parent = q.parent;
+    const HVec3 centre = partCentre(q, h);
+    const HVec3 parentCentre = q.parent < 0 ? HVec3{0, 0, 0} : partCentre(kFigureParts[q.parent], h);
+    part.offset = orient(centre - parentCentre, o);
+    Builder b(part.mesh);
+    b.box(q.lo * h - centre, q.hi * h - centre, 1, 1, 1);
+    for (HVec3& p : part.mesh.points) p = orient(p, o);
+    out.push_back(std::move(part));
+  }
   return true;
 }
 

@@ -75,7 +75,7 @@ const std::vector<ObjectDefaults>& objectDefaults() {
       {hostapi::HostObj_Capsule, "Capsule", {{5200, 50.0}, {5201, 200.0}, {5202, 8}, {5203, 8}, {5204, 24}}},
       {hostapi::HostObj_OilTank, "Oil Tank",
        {{5100, 100.0}, {5101, 25.0}, {5102, 200.0}, {5103, 1}, {5104, 8}, {5105, 24}}},
-      {hostapi::HostObj_Relief, "Relief", {{1260, HVec3{200, 100, 200}}, {1263, std::string()}}},
+      {hostapi::HostObj_Relief, "Relief", {{1260, HVec3{200, 100, 200}}, {1261, 32}, {1262, 32}, {1263, std::string()}}},
       {hostapi::HostObj_SinglePolygon, "Polygon", {{1270, 200.0}, {1271, 200.0}, {1272, 1}, {1273, false}}},
       {hostapi::HostObj_Polygon, "Polygon", {}},
       {hostapi::HostObj_Spline, "Spline", {}},
@@ -1190,7 +1190,7 @@ bool boundsOf(NodeBody* o, HVec3& centre, HVec3& radius) {
     }
     case hostapi::HostObj_Figure: {
       double h = p.getFloat(1210, 600);
-      r = {h / 6, h / 2, h / 12};
+      r = {h * 610.2 / 1200, h / 2, h * 105 / 1200};  // 610.2 x 600 x 105 at height 600
       break;
     }
     case hostapi::HostObj_Pyramid:

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "geom/mesh.h"
 #include "hostapi/ids.h"
 #include "scene/scene.h"
 #include "table/impl.h"
@@ -112,7 +113,7 @@ HNode* Obj_BuildPrimitiveMesh(HDoc* doc, int32_t type, const HSettings* s, doubl
   if (doc) (void)docOf(doc);
   const Container empty;
   const Container& params = s ? settingsOf(s).c : empty;
-  NodeBody* mesh = buildPrimitive(type, params);
+  NodeBody* mesh = buildPrimitiveObject(type, params);
   if (mesh == nullptr) {
     record("Obj_BuildPrimitiveMesh " + std::to_string(type) + ": no generator");
     return nullptr;

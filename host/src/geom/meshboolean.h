@@ -1,0 +1,39 @@
+// Boolean operations on closed triangle meshes: union and difference.
+//
+// The interface holds plain data only; the one file that implements it
+// (meshboolean_cgal.cpp) is the only one that includes the geometry library
+// (CGAL's corefinement), so that its build cost stays in one place.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "hostapi/abi.h"
+
+namespace host::meshbool {
+
+struct TriangleMesh {
+  std::vector<HVec3> points;
+  std::vector<std::array<int32_t, 3>> triangles;
+};
+
+enum class Operation {
+  Union,       ///< a ∪ b
+  Difference,  ///< a minus b
+};
+
+enum class Outcome {
+  Done,       ///< `out` holds the result: closed, outward oriented (possibly empty)
+  NotClosed,  ///< an input does not bound a volume (open, non-manifold, self-intersecting)
+  Failed,     ///< the inputs are closed but the evaluation could not be made
+};
+
+/// Evaluates `a op b`. Triangles with a repeated corner are dropped, an
+/// inward-facing input is turned outward. On anything but Done, `out` is
+/// empty and `why` says what stopped it.
+Outcome evaluate(Operation op, const TriangleMesh& a, const TriangleMesh& b, TriangleMesh& out,
+                 std::string& why);
+
+}  // namespace host::meshbool

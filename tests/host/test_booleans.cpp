@@ -1,0 +1,249 @@
+// Boolean objects made editable (command 230): union and subtraction of
+// closed operands are computed for real; anything else joins the operands
+// and is marked approximate. Then the same through the module's combine
+// modes, end to end: a cube drawn with the combine qualifier over a closed
+// target.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "host/events.h"
+#include "host/modelling.h"
+#include "host/scenequery.h"
+#include "host/views.h"
+#include "hostapi/ids.h"
+#include "hostapi/values.h"
+#include "core/mvids.h"
+#include "geom/mesh.h"
+#include "geom/vecmath.h"
+#include "scene/scene.h"
+#include "session.h"
+#include "support/host_fixture.h"
+#include "support/mesh_checks.h"
+
+namespace {
+
+constexpr int32_t kBooleanType = 1000;
+constexpr int32_t kUnion = 0, kSubtract = 1;
+
+HMat At(HVec3 off) { return {off, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}; }
+
+class Booleans : public mvtest::HostFixture {
+ protected:
+  /// A boolean of `type` at `where` over two cubes of the given sizes at the
+  /// given world places (the operands in that order).
+  HNode* Boolean(int32_t type, HVec3 sizeA, const HMat& worldA, HVec3 sizeB, const HMat& worldB,
+                 const HMat& where = At({0, 0, 0})) {
+    HNode* b = Obj_New(hostapi::HostObj_Boolean);
+    Cfg_SetInt(Node_GetSettings(b), kBooleanType, type);
+    Obj_SetGlobalMatrix(b, &where);
+    for (const auto& [size, world] : {std::pair{sizeA, worldA}, std::pair{sizeB, worldB}}) {
+      HNode* cube = Obj_New(hostapi::HostObj_Cube);
+      Cfg_SetVector(Node_GetSettings(cube), 1100, size);
+      Node_InsertUnderLast(cube, b);
+      Obj_SetGlobalMatrix(cube, &world);
+    }
+    owned_.push_back(b);
+    return b;
+  }
+  /// Command 230 on `o`; the result, owned by the test.
+  HNode* MakeEditable(HNode* o) {
+    HCommandRecord rec{};
+    rec.command = 230;
+    rec.object = o;
+    if (!Sys_RunObjectCommand(&rec)) return nullptr;
+    HNode* r = Arr_At(rec.result, 0);
+    Cmd_FreeResult(&rec.result);
+    owned_.push_back(r);
+    return r;
+  }
+  void TearDown() override {
+    for (HNode*& o : owned_) Node_FreeAndClear(&o);
+    HostFixture::TearDown();
+  }
+  /// The call log's lines about boolean evaluations (why one was joined).
+  std::string BooleanLog() const {
+    std::string out;
+    for (const std::string& l : host_.callLog())
+      if (l.rfind("boolean", 0) == 0) out += l + "\n";
+    return out;
+  }
+  std::vector<HNode*> owned_;
+};
+
+using host::geo::operator*;
+using host::geo::operator+;
+using host::geo::operator-;
+
+// Cube A: 200 on a side at the origin; cube B: 200 on a side at (100, 100,
+// 100); they share a 100 x 100 x 100 block.
+constexpr HVec3 kSide{200, 200, 200};
+
+TEST_F(Booleans, OverlappingBoxesGiveTheExactUnionAndDifferenceClosedAndOutward) {
+  struct Case {
+    const char* name;
+    int32_t type;
+    HMat placeB;
+    double volume;
+  };
+  const Case cases[] = {
+      {"union", kUnion, At({100, 100, 100}), 2 * 8e6 - 1e6},
+      {"difference", kSubtract, At({100, 100, 100}), 8e6 - 1e6},
+      {"union of apart boxes", kUnion, At({500, 0, 0}), 2 * 8e6},
+      {"difference of apart boxes", kSubtract, At({500, 0, 0}), 8e6},
+      {"difference of a box turned a quarter about y", kSubtract,
+       HMat{{100, 0, 0}, {0, 0, -1}, {0, 1, 0}, {1, 0, 0}}, 8e6 - 100 * 200 * 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HNode* r = MakeEditable(Boolean(c.type, kSide, At({0, 0, 0}), kSide, c.placeB));
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(Node_GetType(r), hostapi::HostObj_Polygon);
+    EXPECT_FALSE(host::approximateBoolean(r).has_value()) << "closed operands are evaluated for real\n" << BooleanLog();
+    const host::NodeBody& b = host::objectOf(r);
+    EXPECT_NEAR(mvtest::SignedVolume(b.points, b.polygons), c.volume, c.volume * 1e-9);
+    mvtest::ExpectClosedAndConsistent(b.polygons, c.name);
+  }
+}
+
+TEST_F(Booleans, TheResultLiesInTheBooleansSpaceAndAMirroredOperandStillCounts) {
+  // The boolean at (1000, 0, 0); cube B mirrored in x (its faces turn
+  // inward) still takes away its block.
+  const HMat where = At({1000, 0, 0});
+  const HMat mirrored{{1100, 100, 100}, {-1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  HNode* r = MakeEditable(Boolean(kSubtract, kSide, At({1000, 0, 0}), kSide, mirrored, where));
+  ASSERT_NE(r, nullptr);
+  EXPECT_FALSE(host::approximateBoolean(r).has_value()) << BooleanLog();
+  const host::NodeBody& b = host::objectOf(r);
+  EXPECT_NEAR(mvtest::SignedVolume(b.points, b.polygons), 7e6, 1e-3);
+  mvtest::ExpectClosedAndConsistent(b.polygons, "mirrored");
+  EXPECT_DOUBLE_EQ(Obj_GetGlobalMatrix(r).off.x, 1000);
+  double lo = 1e9, hi = -1e9;
+  for (const HVec3& p : b.points) {
+    lo = std::min(lo, p.x);
+    hi = std::max(hi, p.x);
+  }
+  EXPECT_DOUBLE_EQ(lo, -100) << "points in the boolean's own space";
+  EXPECT_DOUBLE_EQ(hi, 100);
+}
+
+TEST_F(Booleans, SubtractingEverythingLeavesAnEmptyExactResult) {
+  HNode* r = MakeEditable(Boolean(kSubtract, {100, 100, 100}, At({0, 0, 0}), kSide, At({0, 0, 0})));
+  ASSERT_NE(r, nullptr);
+  EXPECT_FALSE(host::approximateBoolean(r).has_value()) << BooleanLog();
+  EXPECT_EQ(Obj_ElementCount(r, 5604), 0);
+}
+
+TEST_F(Booleans, OpenOrUnevaluatedInputsAreJoinedAndMarkedApproximate) {
+  struct Case {
+    const char* name;
+    int32_t type;
+    bool openB;  ///< replace cube B by an open quad
+  };
+  for (const Case& c : {Case{"open operand, union", kUnion, true}, Case{"open operand, subtraction", kSubtract, true},
+                        Case{"intersection is not evaluated", 2, false}}) {
+    SCOPED_TRACE(c.name);
+    HNode* b = Boolean(c.type, kSide, At({0, 0, 0}), kSide, At({100, 100, 100}));
+    if (c.openB) {
+      HNode* cubeB = Node_Next(Node_FirstChild(b));
+      Node_Remove(cubeB);
+      Node_FreeAndClear(&cubeB);
+      HNode* quad = Obj_New(hostapi::HostObj_Polygon);
+      host::objectOf(quad).points = {{0, 0, 0}, {50, 0, 0}, {50, 0, 50}, {0, 0, 50}};
+      host::objectOf(quad).polygons = {{0, 3, 2, 1}};
+      Node_InsertUnderLast(quad, b);
+    }
+    const int32_t inputs = Obj_ElementCount(Obj_GetCache(Node_FirstChild(b)), 5604) +
+                           (c.openB ? 1 : Obj_ElementCount(Obj_GetCache(Node_Next(Node_FirstChild(b))), 5604));
+    HNode* r = MakeEditable(b);
+    ASSERT_NE(r, nullptr);
+    ASSERT_TRUE(host::approximateBoolean(r).has_value());
+    EXPECT_EQ(*host::approximateBoolean(r), c.type);
+    EXPECT_EQ(Obj_ElementCount(r, 5604), inputs) << "the operands joined, not intersected";
+  }
+}
+
+// ===== End to end: the combine modes ==========================================
+
+class BooleanCombine : public mvtest::LoadedModule {
+ protected:
+  /// A closed target: a polygon box from (0, 0, 0) to (200, 200, 200),
+  /// active.
+  HNode* AddClosedTarget() {
+    host::NodeBody* t = host::newObject(hostapi::HostObj_Polygon);
+    t->name = "Block";
+    host::Container p;
+    p.set(1100, HVec3{200, 200, 200});
+    host::Mesh m;
+    EXPECT_TRUE(host::buildPrimitiveMesh(hostapi::HostObj_Cube, p, m));
+    for (HVec3& q : m.points) q = {q.x + 100, q.y + 100, q.z + 100};
+    t->points = m.points;
+    t->polygons = m.polys;
+    host::insertTopLevel(&host::docOf(doc_), t, nullptr);
+    HNode* h = host::handleOf<HNode>(t);
+    host::SceneQuery(host_).select(h);
+    return h;
+  }
+  void Click(HVec3 world) {
+    const HVec3 s = host::views::worldToScreen(host_.activeView(), world);
+    events_.hover(s.x, s.y);
+    events_.press(s.x, s.y);
+  }
+  host::Events events_{host_};
+};
+
+TEST_F(BooleanCombine, CombineModesUniteWithAndSubtractFromAClosedTarget) {
+  struct Case {
+    int32_t mode;  ///< 0: no combining, to measure the cube the clicks make
+    bool unite;
+  };
+  HVec3 lo{}, hi{};  // the cube's world box, as it goes into the boolean
+  for (const Case c : {Case{0, false}, Case{CombineModeBoolType0, true}, Case{CombineModeBoolType1, false}}) {
+    SCOPED_TRACE(c.mode);
+    host::resetSessionDocument();
+    doc_ = host_.document();
+    AddClosedTarget();
+    ASSERT_TRUE(host_.selectTool(PluginId_Cube));
+    HSettings* s = host_.toolSettings(PluginId_Cube);
+    Cfg_SetInt(s, ToolDragMode, DragModeFree);
+    Cfg_SetInt(s, ToolClickMode, ClickModeShort);
+    Cfg_SetBool(s, ToolPresetSize, false);
+    Cfg_SetInt(s, ToolCombineMode, c.mode == 0 ? CombineModeBoolType0 : c.mode);
+    Click({-100, 0, -50});
+    Click({200, 0, 150});
+    if (c.mode != 0) events_.qualifiers(QualifierCombine);
+    Click({200, 80, 150});
+    events_.qualifiers(0);
+    host_.deselectTool();
+    host::SceneQuery q(host_);
+    if (c.mode == 0) {
+      // The cube goes into the boolean a hair (0.001) larger about its centre.
+      HNode* cube = q.find("Cube#");
+      ASSERT_NE(cube, nullptr);
+      const HVec3 size = q.paramVector(cube, 1100) * 1.001 * 0.5;
+      const HVec3 centre = q.globalMatrix(cube).off;
+      lo = centre - size;
+      hi = centre + size;
+      ASSERT_GT(size.x * size.y * size.z, 0.0);
+      continue;
+    }
+    const auto overlap = [](double a0, double a1) { return std::max(0.0, std::min(a1, 200.0) - std::max(a0, 0.0)); };
+    const double cube = (hi.x - lo.x) * (hi.y - lo.y) * (hi.z - lo.z);
+    const double common = overlap(lo.x, hi.x) * overlap(lo.y, hi.y) * overlap(lo.z, hi.z);
+    ASSERT_GT(common, 0.0) << "the cube overlaps the target";
+    const auto top = q.topLevel();
+    ASSERT_EQ(top.size(), 1u);
+    HNode* r = top[0];
+    EXPECT_EQ(q.name(r), "Block");
+    EXPECT_FALSE(host::approximateBoolean(r).has_value());
+    const auto pts = q.points(r);
+    const auto polys = q.polygons(r);
+    EXPECT_NEAR(mvtest::SignedVolume(pts, polys), c.unite ? 8e6 + cube - common : 8e6 - common, 1e-3);
+    mvtest::ExpectClosedAndConsistent(polys, "combined");
+  }
+}
+
+}  // namespace
