@@ -23,28 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/// A temporary folder, removed with everything in it at the end.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "mvbench-session-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
 void SessionBench(benchmark::State& state, const fs::path& session) {
   DropToolScene();
-  TempFolder temp;
+  TempFolder temp("mvbench-session");
   if (temp.path().empty()) {
     state.SkipWithError("no temporary folder");
     return;

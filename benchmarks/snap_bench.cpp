@@ -1,6 +1,9 @@
 // Snap_SnapPoint over a polygon object of 1,000 / 100,000 / 1,000,000
-// points: hovering (the index is built once per view and scene) and the
-// first call after a change (which builds the index).
+// points: hovering (the index is built once per view and scene), the first
+// call after the object moved (its object data and its part of the index
+// are made again), the first call after the camera moved (the scene is
+// projected again) and the first call after a small cube was added beside
+// the large object (only the cube's part is made).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -61,6 +64,32 @@ class Scene {
     m.off.y += 0.001;
     Obj_SetGlobalMatrix(object_, &m);
   }
+  /// Moves the camera a little (back and forth between two places): the
+  /// next snap projects the scene again.
+  void moveCamera() {
+    HMat c = host::views::camera(view_);
+    c.off.x += (flip_ = !flip_) ? 0.5 : -0.5;
+    host::views::setCamera(view_, c);
+  }
+  /// Adds a cube of 24 points (six quads with their own corners) standing
+  /// on the ground near its middle.
+  void addCube() {
+    const double s = 20.0, x = -200.0 + 20.0 * static_cast<double>(cubes_ % 20), z = -100.0;
+    ++cubes_;
+    std::vector<HVec3> pts;
+    std::vector<HPolygon> polys;
+    const HVec3 c[8] = {{x, 0, z}, {x + s, 0, z}, {x + s, s, z}, {x, s, z},
+                        {x, 0, z + s}, {x + s, 0, z + s}, {x + s, s, z + s}, {x, s, z + s}};
+    const int faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}};
+    for (const auto& f : faces) {
+      const int32_t base = static_cast<int32_t>(pts.size());
+      for (int k = 0; k < 4; ++k) pts.push_back(c[f[k]]);
+      polys.push_back({base, base + 1, base + 2, base + 3});
+    }
+    HNode* cube = Obj_New(hostapi::HostObj_Polygon);
+    host::views::setPolygonObject(cube, std::move(pts), std::move(polys));
+    Doc_AddObject(doc_, cube, nullptr, nullptr, 0);
+  }
 
  private:
   host::Host host_;
@@ -69,6 +98,8 @@ class Scene {
   HNode* object_ = nullptr;
   HSnapEngine* engine_ = nullptr;
   std::vector<HVec3> queries_;
+  bool flip_ = false;
+  int cubes_ = 0;
 };
 
 void BM_SnapHover(benchmark::State& state) {
@@ -80,19 +111,31 @@ void BM_SnapHover(benchmark::State& state) {
   state.counters["hit_ratio"] = static_cast<double>(hits) / static_cast<double>(std::max<size_t>(k, 1));
 }
 
-void BM_SnapFirstCall(benchmark::State& state) {
+/// Times the first snap after `change` (made with the clock stopped), over
+/// a scene whose index was built once before.
+template <class Change>
+void FirstSnapAfter(benchmark::State& state, Change&& change) {
   mvbench::DropToolScene();
   Scene scene(state.range(0));
+  scene.snap(0);
   size_t k = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    scene.change();
+    change(scene);
     state.ResumeTiming();
     benchmark::DoNotOptimize(scene.snap(k++));
   }
 }
 
+void BM_SnapFirstCall(benchmark::State& state) { FirstSnapAfter(state, [](Scene& s) { s.change(); }); }
+void BM_SnapAfterViewChange(benchmark::State& state) { FirstSnapAfter(state, [](Scene& s) { s.moveCamera(); }); }
+void BM_SnapAfterCubeAdded(benchmark::State& state) { FirstSnapAfter(state, [](Scene& s) { s.addCube(); }); }
+
 }  // namespace
 
 BENCHMARK(BM_SnapHover)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SnapFirstCall)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SnapFirstCall)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_SnapFirstCall)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SnapAfterViewChange)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_SnapAfterViewChange)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SnapAfterCubeAdded)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(20);

@@ -2,8 +2,9 @@
 // caches), the work plane, its grid and the line guides; filtered by the
 // snap radius around the cursor pixel and ranked by class, pixel distance
 // and depth. A screen-space index of the scene's points, edges and
-// triangles is kept per view and rebuilt only when the view or the scene
-// changed, so that hovering over large meshes stays fast.
+// triangles is kept per view, one part per object (snapindex.h): a view
+// change projects the kept object data again, an object change makes that
+// object's part again, so the work follows what changed.
 #pragma once
 
 #include <vector>
@@ -22,6 +23,29 @@ bool snapPoint(DocBody& doc, ViewBody& view, HVec3 p, HSnapHit& hit);
 /// Tests and the runner: move the hit's alternative position along the
 /// view direction onto the work plane (off: it equals the snapped point).
 void setAlternativeOnWorkPlane(bool on);
+
+/// How the screen index is kept (tests and benchmarks). `incremental` off:
+/// a separate reference index that any change of the view or the scene
+/// makes again from nothing, which the incremental one must match;
+/// `parallelFrom`: the element count from which a build
+/// is split over threads; `threads`: the most threads a build uses (0: one
+/// per core, at most 8).
+struct IndexOptions {
+  bool incremental = true;
+  size_t parallelFrom = 32768;
+  unsigned threads = 0;
+};
+void setIndexOptions(const IndexOptions& options);
+IndexOptions indexOptions();
+
+/// Time spent making index data (object data, projections, grids) since
+/// the last reset, and the number of object parts projected.
+struct IndexStats {
+  uint64_t nanoseconds = 0;
+  uint64_t builds = 0;
+};
+IndexStats indexStats();
+void resetIndexStats();
 
 /// A triangle of an object's mesh in world space.
 struct WorldTriangle {

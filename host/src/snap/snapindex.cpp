@@ -1,0 +1,717 @@
+// The snap engine's screen index: object data per document, parts per view.
+#include "snap/snapindex.h"
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <map>
+#include <thread>
+
+#include "geom/mesh.h"
+#include "snap/snapengine.h"
+
+namespace host::snap {
+
+namespace {
+IndexOptions g_options;
+IndexStats g_stats;
+/// The reference index is made from nothing at its next query.
+bool g_referenceStale = true;
+}  // namespace
+
+void setIndexOptions(const IndexOptions& o) {
+  g_options = o;
+  g_referenceStale = true;
+}
+IndexOptions indexOptions() { return g_options; }
+IndexStats indexStats() { return g_stats; }
+void resetIndexStats() { g_stats = IndexStats{}; }
+
+namespace index {
+
+using namespace geo;
+
+namespace {
+
+// --- Work split over threads --------------------------------------------------------
+
+size_t threadCount() {
+  size_t threads = g_options.threads;
+  if (threads == 0) threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+  return threads;
+}
+
+/// How many chunks n elements are split into: one below the threshold,
+/// else one per parallelFrom elements, at most four per thread (the chunks
+/// are taken by whichever thread is free, so a thread the machine holds
+/// back delays a small chunk, not a large one).
+size_t chunkCount(size_t n) {
+  const size_t from = std::max<size_t>(1, g_options.parallelFrom);
+  if (n < from) return 1;
+  return std::clamp<size_t>(n / from, 1, 4 * threadCount());
+}
+
+/// Worker threads that live for the process and take chunks of the job at
+/// hand; the calling thread takes chunks too, and the call returns when
+/// every chunk is done. Only the calling thread (the host's) starts jobs.
+class Pool {
+ public:
+  static Pool& instance() {
+    static Pool pool;
+    return pool;
+  }
+  ~Pool() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : workers_) t.join();
+  }
+
+  /// Runs job(c) for c in [0, k) with up to `threads` threads in all.
+  void run(size_t k, size_t threads, const std::function<void(size_t)>& job) {
+    grow(std::min(threads, k) - 1);
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      job_ = &job;
+      chunks_ = k;
+      next_ = 0;
+      left_ = k;
+      ++round_;
+    }
+    wake_.notify_all();
+    std::unique_lock<std::mutex> lock(m_);
+    take(lock);
+    done_.wait(lock, [&] { return left_ == 0; });
+    job_ = nullptr;
+  }
+
+ private:
+  Pool() = default;
+
+  void grow(size_t wanted) {
+    while (workers_.size() < wanted) {
+      try {
+        workers_.emplace_back([this] { work(); });
+      } catch (...) {
+        return;  // no more threads: the others (and the caller) do the work
+      }
+    }
+  }
+
+  /// Runs chunks while there are any; called with the lock held.
+  void take(std::unique_lock<std::mutex>& lock) {
+    while (job_ != nullptr && next_ < chunks_) {
+      const size_t c = next_++;
+      const std::function<void(size_t)>* job = job_;
+      lock.unlock();
+      (*job)(c);
+      lock.lock();
+      if (--left_ == 0) done_.notify_all();
+    }
+  }
+
+  void work() {
+    std::unique_lock<std::mutex> lock(m_);
+    uint64_t seen = round_;
+    for (;;) {
+      wake_.wait(lock, [&] { return stop_ || round_ != seen; });
+      if (stop_) return;
+      seen = round_;
+      take(lock);
+    }
+  }
+
+  std::mutex m_;
+  std::condition_variable wake_, done_;
+  std::vector<std::thread> workers_;
+  const std::function<void(size_t)>* job_ = nullptr;
+  size_t chunks_ = 0, next_ = 0, left_ = 0;
+  uint64_t round_ = 0;
+  bool stop_ = false;
+};
+
+/// Runs f(chunk, lo, hi) for the k chunks of [0, n) (on several threads
+/// when k > 1). An exception of any chunk is passed on.
+template <class F>
+void inChunks(size_t n, size_t k, F&& f) {
+  if (k <= 1) {
+    f(size_t{0}, size_t{0}, n);
+    return;
+  }
+  std::vector<std::exception_ptr> errors(k);
+  const std::function<void(size_t)> job = [&](size_t c) {
+    try {
+      f(c, n * c / k, n * (c + 1) / k);
+    } catch (...) {
+      errors[c] = std::current_exception();
+    }
+  };
+  Pool::instance().run(k, threadCount(), job);
+  for (const std::exception_ptr& e : errors)
+    if (e) std::rethrow_exception(e);
+}
+
+/// Runs f(lo, hi) over [0, n) split as chunkCount(n) says.
+template <class F>
+void parallelRange(size_t n, F&& f) {
+  inChunks(n, chunkCount(n), [&](size_t, size_t lo, size_t hi) { f(lo, hi); });
+}
+
+/// Adds the time from construction to destruction to the index statistics.
+class BuildTimer {
+ public:
+  BuildTimer() : t0_(std::chrono::steady_clock::now()) {}
+  ~BuildTimer() {
+    const auto d = std::chrono::steady_clock::now() - t0_;
+    g_stats.nanoseconds += static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(d).count());
+  }
+  BuildTimer(const BuildTimer&) = delete;
+  BuildTimer& operator=(const BuildTimer&) = delete;
+
+ private:
+  std::chrono::steady_clock::time_point t0_;
+};
+
+// --- Buckets ------------------------------------------------------------------------------
+
+/// An item in a grid cell.
+struct Pair {
+  uint16_t cx, cy;
+  uint32_t item;
+};
+
+/// Collects one chunk's pairs and the range of cells they fall in.
+struct Sink {
+  std::vector<Pair>* out;
+  int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = -1, y1 = -1;
+  void add(int32_t cx, int32_t cy, size_t item) {
+    out->push_back({static_cast<uint16_t>(cx), static_cast<uint16_t>(cy), static_cast<uint32_t>(item)});
+    x0 = std::min(x0, cx);
+    x1 = std::max(x1, cx);
+    y0 = std::min(y0, cy);
+    y1 = std::max(y1, cy);
+  }
+};
+
+/// Buffers of the bucket fills, kept from one build to the next: a large
+/// fresh allocation costs a page fault per page touched, which every
+/// projection after a view change would pay again.
+struct Scratch {
+  std::vector<std::vector<Pair>> pairs;
+  std::vector<std::vector<uint32_t>> counts;
+};
+
+Scratch& scratch() { return runLocal<Scratch>(); }
+
+/// Fills b from the pairs that emit(lo, hi, sink) adds for items lo..hi-1
+/// (in ascending item order): a counting sort into the window of cells the
+/// pairs fall in, chunk by chunk, so every cell lists its items in
+/// ascending order however the work was split.
+template <class Emit>
+void fillBuckets(size_t n, Buckets& b, Emit&& emit) {
+  const size_t k = chunkCount(n);
+  Scratch& sc = scratch();
+  if (sc.pairs.size() < k) sc.pairs.resize(k);
+  if (sc.counts.size() < k) sc.counts.resize(k);
+  std::vector<std::vector<Pair>>& pairs = sc.pairs;
+  std::vector<std::vector<uint32_t>>& counts = sc.counts;
+  std::vector<Sink> sinks(k);
+  inChunks(n, k, [&](size_t c, size_t lo, size_t hi) {
+    pairs[c].clear();
+    pairs[c].reserve(hi - lo);
+    Sink sink{&pairs[c]};  // on this thread's stack: no cache line shared with other chunks
+    emit(lo, hi, sink);
+    sinks[c] = sink;
+  });
+  Sink all;
+  size_t total = 0;
+  for (size_t c = 0; c < k; ++c) {
+    all.x0 = std::min(all.x0, sinks[c].x0);
+    all.x1 = std::max(all.x1, sinks[c].x1);
+    all.y0 = std::min(all.y0, sinks[c].y0);
+    all.y1 = std::max(all.y1, sinks[c].y1);
+    total += pairs[c].size();
+  }
+  b.items.clear();
+  if (total == 0) {
+    b.x0 = b.y0 = b.w = b.h = 0;
+    b.start.assign(1, 0);
+    return;
+  }
+  b.x0 = all.x0;
+  b.y0 = all.y0;
+  b.w = all.x1 - all.x0 + 1;
+  b.h = all.y1 - all.y0 + 1;
+  const size_t cells = static_cast<size_t>(b.w) * static_cast<size_t>(b.h);
+  const uint32_t w = static_cast<uint32_t>(b.w), bx = static_cast<uint32_t>(b.x0), by = static_cast<uint32_t>(b.y0);
+  auto local = [&](const Pair& p) { return (p.cy - by) * w + (p.cx - bx); };
+  // The counts of each chunk per window cell.
+  inChunks(k, k, [&](size_t c, size_t, size_t) {
+    std::vector<uint32_t>& cnt = counts[c];
+    cnt.assign(cells, 0);
+    for (const Pair& p : pairs[c]) ++cnt[local(p)];
+  });
+  // Offsets: cell by cell, chunk by chunk; each chunk's counts become its
+  // fill positions.
+  b.start.resize(cells + 1);
+  uint32_t at = 0;
+  for (size_t cell = 0; cell < cells; ++cell) {
+    b.start[cell] = at;
+    for (size_t c = 0; c < k; ++c) {
+      const uint32_t m = counts[c][cell];
+      counts[c][cell] = at;
+      at += m;
+    }
+  }
+  b.start[cells] = at;
+  b.items.resize(total);
+  inChunks(k, k, [&](size_t c, size_t, size_t) {
+    std::vector<uint32_t>& fill = counts[c];
+    for (const Pair& p : pairs[c]) b.items[fill[local(p)]++] = p.item;
+  });
+}
+
+/// Clips the 2D segment to the grid rectangle (Liang-Barsky); false when
+/// nothing is left.
+bool clipToGrid(const Frame& g, double& ax, double& ay, double& bx, double& by) {
+  double t0 = 0, t1 = 1;
+  const double dx = bx - ax, dy = by - ay;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {ax - g.x0, g.x1() - 1e-9 - ax, ay - g.y0, g.y1() - 1e-9 - ay};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const double r = q[i] / p[i];
+    if (p[i] < 0) t0 = std::max(t0, r);
+    else t1 = std::min(t1, r);
+    if (t0 > t1) return false;
+  }
+  const double sx = ax, sy = ay;
+  ax = sx + t0 * dx;
+  ay = sy + t0 * dy;
+  bx = sx + t1 * dx;
+  by = sy + t1 * dy;
+  return true;
+}
+
+/// Registers a 2D segment in every cell a sample of it falls in; samples
+/// lie at most a quarter cell apart, and queries widen their square by one
+/// cell, so no segment within the radius is missed.
+void registerSegment(const Frame& g, double ax, double ay, double bx, double by, size_t item, Sink& out) {
+  int32_t ca, cya, cb, cyb;
+  if (g.cellOf(ax, ay, ca, cya) && g.cellOf(bx, by, cb, cyb) && ca == cb && cya == cyb) {
+    out.add(ca, cya, item);  // both ends in one cell (most edges of a dense mesh)
+    return;
+  }
+  if (!clipToGrid(g, ax, ay, bx, by)) return;
+  const double len = std::sqrt((bx - ax) * (bx - ax) + (by - ay) * (by - ay));
+  const int64_t steps = std::max<int64_t>(1, static_cast<int64_t>(std::ceil(len / (kCell / 4))));
+  int32_t lastX = -1, lastY = -1;
+  for (int64_t s = 0; s <= steps; ++s) {
+    const double t = static_cast<double>(s) / static_cast<double>(steps);
+    int32_t cx, cy;
+    if (!g.cellOf(ax + (bx - ax) * t, ay + (by - ay) * t, cx, cy)) {
+      lastX = lastY = -1;
+      continue;
+    }
+    if (cx != lastX || cy != lastY) out.add(cx, cy, item);
+    lastX = cx;
+    lastY = cy;
+  }
+}
+
+/// Projects points into sp and buckets those in front of the camera.
+void projectInto(const Frame& fr, const ViewState& vs, const std::vector<HVec3>& world,
+                 std::vector<ScreenPoint>& sp, Buckets& b) {
+  sp.resize(world.size());
+  fillBuckets(world.size(), b, [&](size_t lo, size_t hi, Sink& out) {
+    for (size_t i = lo; i < hi; ++i) {
+      const HVec3 s = projectPoint(vs, world[i]);
+      sp[i] = {s.x, s.y, s.z};
+      int32_t cx, cy;
+      if (inFront(s.z) && fr.cellOf(s.x, s.y, cx, cy)) out.add(cx, cy, i);
+    }
+  });
+}
+
+// --- Object data ----------------------------------------------------------------------
+
+/// What the tree walk finds for one object.
+struct Entry {
+  NodeBody* object;
+  NodeBody* holder;
+  HMat world;
+  BodyKey objectKey, holderKey;
+  uint64_t revision;
+  size_t points, polys;
+};
+
+bool matches(const ObjectData& d, const Entry& e) {
+  return d.holderKey == e.holderKey && d.revision == e.revision && d.pointCount == e.points &&
+         d.polyCount == e.polys && std::memcmp(&d.world, &e.world, sizeof(HMat)) == 0;
+}
+
+struct DocData {
+  std::map<BodyKey, std::shared_ptr<ObjectData>> objects;
+};
+
+struct Store {
+  std::map<BodyKey, DocData> byDoc;
+  std::map<BodyKey, ViewIndex> byView;
+  std::vector<Entry> entries;  ///< the last walk (kept for its storage)
+};
+
+/// The reference index (IndexOptions::incremental off) lives apart, so that
+/// switching between the two leaves the incremental one as it was.
+struct ReferenceStore : Store {};
+
+Store& store() { return g_options.incremental ? runLocal<Store>() : runLocal<ReferenceStore>(); }
+
+void gather(DocBody& doc, std::vector<Entry>& out) {
+  out.clear();
+  forEachNode(&doc, [&](NodeBody* n) {
+    if (n->cls != NodeClass::Object || !n->inTree || n == doc.workPlane) return;
+    MeshRef ref;
+    if (!objectMesh(n, ref) || ref.points->empty()) return;
+    out.push_back({n, ref.holder, ref.world, keyOf(n), keyOf(ref.holder), ref.holder->revision, ref.points->size(),
+                   ref.polys->size()});
+  });
+}
+
+/// The object's data for entry e; the topology of `old` is kept when the
+/// holder's polygons are the same.
+std::shared_ptr<ObjectData> makeData(const Entry& e, const ObjectData* old) {
+  auto d = std::make_shared<ObjectData>();
+  d->object = e.object;
+  d->holder = e.holder;
+  d->objectKey = e.objectKey;
+  d->holderKey = e.holderKey;
+  d->revision = e.revision;
+  d->pointCount = e.points;
+  d->polyCount = e.polys;
+  d->world = e.world;
+  const std::vector<HPolygon>& polys = e.holder->polygons;
+  if (old != nullptr && old->topo && old->pointCount == e.points && old->topo->polygons.size() == polys.size() &&
+      (polys.empty() ||
+       std::memcmp(old->topo->polygons.data(), polys.data(), polys.size() * sizeof(HPolygon)) == 0)) {
+    d->topo = old->topo;
+  } else {
+    d->topo = std::make_shared<Topology>();
+    d->topo->polygons = polys;
+  }
+  const std::vector<HVec3>& P = e.holder->points;
+  d->wp.resize(P.size());
+  const HMat m = e.world;
+  parallelRange(P.size(), [&](size_t lo, size_t hi) {
+    for (size_t i = lo; i < hi; ++i) d->wp[i] = apply(m, P[i]);
+  });
+  return d;
+}
+
+/// Each edge once, in ascending (low point, high point) order, named by
+/// the first polygon side that has it: sides are bucketed by their low
+/// point (in side order), then each bucket is sorted by high point.
+void makeEdges(Topology& t, size_t pointCount) {
+  const auto& polys = t.polygons;
+  std::vector<uint32_t> start(pointCount + 1, 0);
+  auto forSides = [&](auto&& f) {
+    for (size_t p = 0; p < polys.size(); ++p) {
+      const HPolygon& q = polys[p];
+      const int32_t c[4] = {q.a, q.b, q.c, q.d};
+      const bool tri = q.c == q.d;
+      for (int32_t s = 0; s < 4; ++s) {
+        if (tri && s == 2) continue;
+        const int32_t a = c[s], b = c[(s + 1) % 4];
+        if (a == b || a < 0 || b < 0 || static_cast<size_t>(a) >= pointCount || static_cast<size_t>(b) >= pointCount)
+          continue;
+        f(static_cast<uint32_t>(std::min(a, b)), static_cast<uint32_t>(std::max(a, b)),
+          static_cast<int32_t>(4 * p + static_cast<size_t>(s)));
+      }
+    }
+  };
+  forSides([&](uint32_t lo, uint32_t, int32_t) { ++start[lo + 1]; });
+  for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+  struct Side {
+    uint32_t hi;
+    int32_t side;
+  };
+  std::vector<Side> sides(start.back());
+  {
+    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+    forSides([&](uint32_t lo, uint32_t hi, int32_t side) { sides[fill[lo]++] = {hi, side}; });
+  }
+  // Per chunk of low points: sort each bucket by (high, side), keep the
+  // first of each high point; chunks are joined in order.
+  const size_t k = chunkCount(pointCount);
+  std::vector<std::vector<EdgeRec>> parts(k);
+  inChunks(pointCount, k, [&](size_t c, size_t lo, size_t hi) {
+    std::vector<EdgeRec>& out = parts[c];
+    out.reserve(start[hi] - start[lo]);
+    for (size_t a = lo; a < hi; ++a) {
+      Side* first = sides.data() + start[a];
+      Side* last = sides.data() + start[a + 1];
+      std::sort(first, last, [](const Side& x, const Side& y) { return x.hi != y.hi ? x.hi < y.hi : x.side < y.side; });
+      for (Side* s = first; s != last; ++s) {
+        if (s != first && s->hi == (s - 1)->hi) continue;
+        out.push_back({static_cast<uint32_t>(a), s->hi, s->side});
+      }
+    }
+  });
+  t.edges.clear();
+  size_t total = 0;
+  for (const auto& p : parts) total += p.size();
+  t.edges.reserve(total);
+  for (const auto& p : parts) t.edges.insert(t.edges.end(), p.begin(), p.end());
+  t.edgesReady = true;
+}
+
+/// The triangles of the polygons whose corners are all valid.
+void makeTris(Topology& t, size_t pointCount) {
+  const auto& polys = t.polygons;
+  auto ok = [&](int32_t v) { return v >= 0 && static_cast<size_t>(v) < pointCount; };
+  auto count = [&](const HPolygon& q) -> uint32_t {
+    if (!ok(q.a) || !ok(q.b) || !ok(q.c) || !ok(q.d)) return 0;
+    return q.c != q.d ? 2 : 1;
+  };
+  const size_t k = chunkCount(polys.size());
+  std::vector<size_t> offset(k + 1, 0);
+  inChunks(polys.size(), k, [&](size_t c, size_t lo, size_t hi) {
+    size_t n = 0;
+    for (size_t p = lo; p < hi; ++p) n += count(polys[p]);
+    offset[c + 1] = n;
+  });
+  for (size_t c = 1; c <= k; ++c) offset[c] += offset[c - 1];
+  t.tris.resize(offset[k]);
+  inChunks(polys.size(), k, [&](size_t c, size_t lo, size_t hi) {
+    size_t at = offset[c];
+    for (size_t p = lo; p < hi; ++p) {
+      const HPolygon& q = polys[p];
+      if (count(q) == 0) continue;
+      const auto u = [](int32_t v) { return static_cast<uint32_t>(v); };
+      t.tris[at++] = {u(q.a), u(q.b), u(q.c), static_cast<int32_t>(p)};
+      if (q.c != q.d) t.tris[at++] = {u(q.a), u(q.c), u(q.d), static_cast<int32_t>(p)};
+    }
+  });
+  t.trisReady = true;
+}
+
+void ensureObjectEdges(ObjectData& d) {
+  if (!d.topo->edgesReady) makeEdges(*d.topo, d.pointCount);
+  if (d.midReady) return;
+  const auto& edges = d.topo->edges;
+  d.mid.resize(edges.size());
+  parallelRange(edges.size(), [&](size_t lo, size_t hi) {
+    for (size_t e = lo; e < hi; ++e) d.mid[e] = (d.wp[edges[e].a] + d.wp[edges[e].b]) * 0.5;
+  });
+  d.midReady = true;
+}
+
+// --- Parts ----------------------------------------------------------------------------
+
+void buildPoints(Part& part, const Frame& fr, const ViewState& vs) {
+  projectInto(fr, vs, part.data->wp, part.sp, part.points);
+  ++g_stats.builds;
+}
+
+void buildMids(Part& part, const Frame& fr, const ViewState& vs) {
+  ObjectData& d = *part.data;
+  ensureObjectEdges(d);
+  projectInto(fr, vs, d.mid, part.mp, part.mids);
+  part.midsBuilt = true;
+}
+
+void buildEdges(Part& part, const Frame& fr, const ViewState& vs) {
+  ObjectData& d = *part.data;
+  ensureObjectEdges(d);
+  const auto& edges = d.topo->edges;
+  fillBuckets(edges.size(), part.edges, [&](size_t lo, size_t hi, Sink& out) {
+    for (size_t e = lo; e < hi; ++e) {
+      const EdgeRec& r = edges[e];
+      const ScreenPoint &pa = part.sp[r.a], &pb = part.sp[r.b];
+      // Both ends at or beyond the near plane: the segment stays as it is
+      // and its ends' projections are the points' own.
+      if (pa.d >= kNear && pb.d >= kNear) {
+        if (finiteScreen(pa) && finiteScreen(pb))
+          registerSegment(fr, pa.x, pa.y, pb.x, pb.y, e, out);
+        continue;
+      }
+      HVec3 a = d.wp[r.a], b = d.wp[r.b];
+      if (!frontPart(vs, a, b)) continue;
+      const HVec3 sa = projectPoint(vs, a), sb = projectPoint(vs, b);
+      if (finite(sa) && finite(sb)) registerSegment(fr, sa.x, sa.y, sb.x, sb.y, e, out);
+    }
+  });
+  part.edgesBuilt = true;
+}
+
+void buildTris(Part& part, const Frame& fr, const ViewState& vs) {
+  ObjectData& d = *part.data;
+  if (!d.topo->trisReady) makeTris(*d.topo, d.pointCount);
+  const auto& tris = d.topo->tris;
+  fillBuckets(tris.size(), part.tris, [&](size_t lo, size_t hi, Sink& out) {
+    for (size_t t = lo; t < hi; ++t) {
+      const TriRec& tr = tris[t];
+      const uint32_t v[3] = {tr.a, tr.b, tr.c};
+      double xa = 1e300, ya = 1e300, xb = -1e300, yb = -1e300;
+      bool any = false;
+      auto add = [&](double x, double y, double z) {
+        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return;
+        any = true;
+        xa = std::min(xa, x);
+        ya = std::min(ya, y);
+        xb = std::max(xb, x);
+        yb = std::max(yb, y);
+      };
+      const ScreenPoint &p0 = part.sp[v[0]], &p1 = part.sp[v[1]], &p2 = part.sp[v[2]];
+      if (p0.d >= kNear && p1.d >= kNear && p2.d >= kNear) {
+        // Wholly in front: the box of its corners' projections.
+        for (const ScreenPoint* p : {&p0, &p1, &p2}) add(p->x, p->y, p->d);
+      } else {
+        // The box of its part in front of the camera: its front corners
+        // plus the points where its sides cross the near plane.
+        for (int k = 0; k < 3; ++k) {
+          HVec3 a = d.wp[v[k]], b = d.wp[v[(k + 1) % 3]];
+          if (!frontPart(vs, a, b)) continue;
+          for (const HVec3& p : {a, b}) {
+            const HVec3 s = projectPoint(vs, p);
+            add(s.x, s.y, s.z);
+          }
+        }
+      }
+      if (!any || xb < fr.x0 || yb < fr.y0 || xa >= fr.x1() || ya >= fr.y1()) continue;
+      int32_t cx0, cy0, cx1, cy1;
+      fr.cellRange(xa, ya, xb, yb, cx0, cy0, cx1, cy1);
+      for (int32_t cy = cy0; cy <= cy1; ++cy)
+        for (int32_t cx = cx0; cx <= cx1; ++cx) out.add(cx, cy, t);
+    }
+  });
+  part.trisBuilt = true;
+}
+
+}  // namespace
+
+void Frame::setup(int32_t w, int32_t h) {
+  x0 = -kMargin;
+  y0 = -kMargin;
+  nx = static_cast<int32_t>(std::ceil((w + 2 * kMargin) / kCell));
+  ny = static_cast<int32_t>(std::ceil((h + 2 * kMargin) / kCell));
+}
+
+void Frame::cellRange(double xa, double ya, double xb, double yb, int32_t& cx0, int32_t& cy0, int32_t& cx1,
+                      int32_t& cy1) const {
+  cx0 = std::max(0, static_cast<int32_t>(std::floor((xa - x0) / kCell)));
+  cy0 = std::max(0, static_cast<int32_t>(std::floor((ya - y0) / kCell)));
+  cx1 = std::min(nx - 1, static_cast<int32_t>(std::floor((xb - x0) / kCell)));
+  cy1 = std::min(ny - 1, static_cast<int32_t>(std::floor((yb - y0) / kCell)));
+}
+
+bool frontPart(const ViewState& vs, HVec3& a, HVec3& b) {
+  const double da = depthOf(vs, a), db = depthOf(vs, b);
+  if (da <= kNear && db <= kNear) return false;
+  if (da < kNear) a = a + (b - a) * ((kNear - da) / (db - da));
+  else if (db < kNear) b = b + (a - b) * ((kNear - db) / (da - db));
+  return true;
+}
+
+ViewIndex& update(DocBody& doc, ViewBody& view, const ViewState& vs) {
+  Store& st = store();
+  std::vector<Entry>& entries = st.entries;
+  gather(doc, entries);
+  const BodyKey docKey = keyOf(&doc), viewKey = keyOf(&view);
+  const bool fresh = !g_options.incremental && g_referenceStale;
+  if (!g_options.incremental) g_referenceStale = false;
+  if (!fresh) {
+    ViewIndex& ix = st.byView[viewKey];
+    if (ix.valid && ix.doc == docKey && ix.viewRevision == vs.revision && ix.parts.size() == entries.size()) {
+      bool same = true;
+      for (size_t i = 0; same && i < entries.size(); ++i) {
+        const ObjectData& d = *ix.parts[i].data;
+        same = d.objectKey == entries[i].objectKey && matches(d, entries[i]);
+      }
+      if (same) return ix;
+    }
+  }
+
+  BuildTimer timer;
+  if (!g_options.incremental) {
+    // The reference: made from nothing when its options were set, and
+    // again after any change it sees.
+    st.byDoc.clear();
+    st.byView.clear();
+  }
+  ViewIndex& ix = st.byView[viewKey];
+  DocData& dd = st.byDoc[docKey];
+  const bool viewSame = ix.valid && ix.doc == docKey && ix.viewRevision == vs.revision;
+  if (!viewSame) {
+    ix.frame.setup(vs.width, vs.height);
+    ix.doc = docKey;
+    ix.viewRevision = vs.revision;
+  }
+  // The parts from before, by object.
+  std::map<BodyKey, size_t> kept;
+  for (size_t i = 0; i < ix.parts.size(); ++i) kept.emplace(ix.parts[i].data->objectKey, i);
+  std::vector<Part> parts;
+  parts.reserve(entries.size());
+  for (const Entry& e : entries) {
+    std::shared_ptr<ObjectData>& slot = dd.objects[e.objectKey];
+    if (!slot || !matches(*slot, e)) slot = makeData(e, slot.get());
+    const auto it = kept.find(e.objectKey);
+    if (it != kept.end() && viewSame && ix.parts[it->second].data == slot) {
+      parts.push_back(std::move(ix.parts[it->second]));
+      continue;
+    }
+    // A part made again keeps the storage of the object's old one.
+    Part p = it != kept.end() ? std::move(ix.parts[it->second]) : Part{};
+    p.data = slot;
+    p.midsBuilt = p.edgesBuilt = p.trisBuilt = false;
+    buildPoints(p, ix.frame, vs);
+    parts.push_back(std::move(p));
+  }
+  ix.parts = std::move(parts);
+  ix.valid = true;
+  // Object data of objects that left the tree is let go (other views that
+  // still show them keep theirs until they update).
+  if (dd.objects.size() != entries.size()) {
+    std::map<BodyKey, std::shared_ptr<ObjectData>> live;
+    for (const Entry& e : entries) live.emplace(e.objectKey, dd.objects[e.objectKey]);
+    dd.objects = std::move(live);
+  }
+  return ix;
+}
+
+void ensureMids(ViewIndex& ix, const ViewState& vs) {
+  for (Part& p : ix.parts)
+    if (!p.midsBuilt) {
+      BuildTimer timer;
+      buildMids(p, ix.frame, vs);
+    }
+}
+
+void ensureEdges(ViewIndex& ix, const ViewState& vs) {
+  for (Part& p : ix.parts)
+    if (!p.edgesBuilt) {
+      BuildTimer timer;
+      buildEdges(p, ix.frame, vs);
+    }
+}
+
+void ensureTris(ViewIndex& ix, const ViewState& vs) {
+  for (Part& p : ix.parts)
+    if (!p.trisBuilt) {
+      BuildTimer timer;
+      buildTris(p, ix.frame, vs);
+    }
+}
+
+}  // namespace index
+}  // namespace host::snap

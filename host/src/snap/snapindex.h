@@ -1,0 +1,163 @@
+// The snap engine's screen index, kept per view and made of one part per
+// scene object that shows a mesh.
+//
+// Two layers, so that the work after a change is proportional to it:
+//   - object data (per document, shared by its views): the world points of
+//     an object, its edges and midpoints, its triangles. Made again only
+//     when the object's mesh holder, its revision, its element counts or
+//     its world matrix change (a parent's move changes the world matrix
+//     too); the edge and triangle lists survive a move, and survive a
+//     revision change that left the polygons as they were.
+//   - view parts: the object's points, midpoints, edges and triangles
+//     projected and bucketed into the view's screen grid, each part in a
+//     window of the grid's cells that covers just that object. A view
+//     change projects every part again (from the kept object data); an
+//     object change makes that object's part again and nothing else.
+// Midpoints, edges and triangles (object data and parts) are made on first
+// need: when a snap mode that looks at them is on and a query gets to them. Large parts are built on several
+// threads; the result does not depend on the split (every cell lists its
+// items in ascending order).
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "geom/runstore.h"
+#include "scene/scene.h"
+#include "view/viewstate.h"
+
+namespace host::snap::index {
+
+// The grid covers the view plus a margin, in cells of kCell pixels. A query
+// whose square reaches beyond it falls back to a scan of everything.
+constexpr double kCell = 8.0;
+constexpr double kMargin = 256.0;
+
+/// The view's screen grid: its origin and size in cells.
+struct Frame {
+  double x0 = 0, y0 = 0;
+  int32_t nx = 0, ny = 0;
+
+  void setup(int32_t w, int32_t h);
+  double x1() const { return x0 + nx * kCell; }
+  double y1() const { return y0 + ny * kCell; }
+  bool covers(double xa, double ya, double xb, double yb) const {
+    return xa >= x0 && ya >= y0 && xb < x1() && yb < y1();
+  }
+  /// The cell of a screen point; false outside the grid.
+  bool cellOf(double x, double y, int32_t& cx, int32_t& cy) const {
+    if (!(x >= x0 && y >= y0 && x < x1() && y < y1())) return false;
+    cx = std::min(nx - 1, static_cast<int32_t>((x - x0) / kCell));
+    cy = std::min(ny - 1, static_cast<int32_t>((y - y0) / kCell));
+    return true;
+  }
+  /// The cell range a screen rectangle overlaps (clamped to the grid).
+  void cellRange(double xa, double ya, double xb, double yb, int32_t& cx0, int32_t& cy0, int32_t& cx1,
+                 int32_t& cy1) const;
+};
+
+/// One part's items per grid cell, in a window of the grid (the cells its
+/// items fall in); items of a cell in ascending order.
+struct Buckets {
+  int32_t x0 = 0, y0 = 0, w = 0, h = 0;
+  std::vector<uint32_t> start;  ///< w*h+1 offsets into items
+  std::vector<uint32_t> items;
+
+  bool overlaps(int32_t cx0, int32_t cy0, int32_t cx1, int32_t cy1) const {
+    return w > 0 && cx1 >= x0 && cy1 >= y0 && cx0 < x0 + w && cy0 < y0 + h;
+  }
+  /// Calls f(item) for the items of grid cell (cx, cy).
+  template <class F>
+  void visitCell(int32_t cx, int32_t cy, F&& f) const {
+    const int32_t lx = cx - x0, ly = cy - y0;
+    if (lx < 0 || ly < 0 || lx >= w || ly >= h) return;
+    const size_t c = static_cast<size_t>(ly) * static_cast<size_t>(w) + static_cast<size_t>(lx);
+    for (uint32_t k = start[c]; k < start[c + 1]; ++k) f(items[k]);
+  }
+};
+
+/// Screen x, y and depth of a point.
+struct ScreenPoint {
+  double x, y, d;
+};
+inline bool finiteScreen(const ScreenPoint& s) { return std::isfinite(s.x) && std::isfinite(s.y) && std::isfinite(s.d); }
+
+struct EdgeRec {
+  uint32_t a, b;      ///< point indices of the object
+  int32_t component;  ///< 4 * polygon + side of the first polygon side that has it
+};
+
+struct TriRec {
+  uint32_t a, b, c;
+  int32_t polygon;
+};
+
+/// What depends on the holder's polygons only: the edges (each once) and
+/// the triangles (quads split a-b-c, a-c-d), with the polygons they were
+/// made from.
+struct Topology {
+  std::vector<HPolygon> polygons;
+  bool edgesReady = false;
+  std::vector<EdgeRec> edges;
+  bool trisReady = false;
+  std::vector<TriRec> tris;
+};
+
+/// An object's mesh in world space.
+struct ObjectData {
+  NodeBody* object = nullptr;  ///< the scene object
+  NodeBody* holder = nullptr;  ///< the polygon object holding the mesh
+  BodyKey objectKey, holderKey;
+  uint64_t revision = 0;  ///< the holder's
+  size_t pointCount = 0, polyCount = 0;
+  HMat world{};
+
+  std::vector<HVec3> wp;  ///< world points
+  std::shared_ptr<Topology> topo;
+  bool midReady = false;
+  std::vector<HVec3> mid;  ///< world midpoints of topo->edges
+};
+
+/// An object's data projected into one view.
+struct Part {
+  std::shared_ptr<ObjectData> data;  ///< the part is stale when the object's slot holds other data
+  std::vector<ScreenPoint> sp;
+  Buckets points;
+  bool midsBuilt = false;
+  std::vector<ScreenPoint> mp;  ///< midpoints
+  Buckets mids;
+  bool edgesBuilt = false;
+  Buckets edges;
+  bool trisBuilt = false;
+  Buckets tris;
+};
+
+/// A view's index: its grid and its parts in the document's tree order.
+struct ViewIndex {
+  BodyKey doc;
+  uint64_t viewRevision = 0;
+  bool valid = false;
+  Frame frame;
+  std::vector<Part> parts;
+};
+
+/// The view's index, brought up to date with the document and the view.
+ViewIndex& update(DocBody& doc, ViewBody& view, const ViewState& vs);
+/// Makes the midpoints of every part that lacks them.
+void ensureMids(ViewIndex& ix, const ViewState& vs);
+/// Makes the edges of every part that lacks them.
+void ensureEdges(ViewIndex& ix, const ViewState& vs);
+/// Makes the triangles of every part that lacks them.
+void ensureTris(ViewIndex& ix, const ViewState& vs);
+
+/// Depth in front of which a segment is cut (the near plane of the snap).
+constexpr double kNear = 1e-3;
+
+/// The part of segment a-b in front of the camera; false when none.
+bool frontPart(const ViewState& vs, HVec3& a, HVec3& b);
+inline bool inFront(double depth) { return depth > 0.0 && std::isfinite(depth); }
+
+}  // namespace host::snap::index
