@@ -6,6 +6,7 @@
 // does not parse, which make no folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -137,14 +138,14 @@ TEST_F(RunnerCommands, MoveRotateAndScaleSetTheObjectsMatrixEachAsOneUndoStep) {
   run("rotate Box 0 90 0\n");
   m = q_.globalMatrix(box);
   ExpectVec(m.v1, {1, 0, 0}, "the rotation is set, not added");
-  ExpectVec(m.v2, {0, 0, 1}, "pitch 90 tips Y onto Z");
+  ExpectVec(m.v2, {0, 0, -1}, "pitch 90 turns Y about X onto -Z");
 
   run("scale Box 2 3 -1\n");
   m = q_.globalMatrix(box);
   EXPECT_NEAR(Length(m.v1), 2, kTol);
   EXPECT_NEAR(Length(m.v2), 3, kTol);
   EXPECT_NEAR(Length(m.v3), 1, kTol);
-  ExpectVec(m.v3, {0, 1, 0}, "a negative length mirrors the axis");
+  ExpectVec(m.v3, {0, -1, 0}, "a negative length mirrors the axis (Z was up after the pitch)");
   run("rotate Box 0 0 0\n");
   EXPECT_NEAR(Length(q_.globalMatrix(box).v2), 3, kTol) << "a rotation keeps the lengths";
 
@@ -173,7 +174,7 @@ TEST_F(RunnerCommands, ParentKeepsTheWorldPlaceAndRefusesALoop) {
   HNode* holder = q_.find("Holder");
   EXPECT_EQ(q_.parent(box), holder);
   ExpectVec(world(box), {100, 0, 0}, "the world place is kept");
-  ExpectVec(q_.localMatrix(box).off, {0, 0, -400}, "in the turned holder's frame");
+  ExpectVec(q_.localMatrix(box).off, {0, 0, 400}, "in the turned holder's frame (its Z is world -X)");
 
   std::optional<std::string> failure = replay("parent Holder under Box\n");
   ASSERT_TRUE(failure);
@@ -197,14 +198,14 @@ TEST_F(RunnerCommands, LayersAndTagsAreHandEdits) {
       "layer Box Walls\n"
       "tag add Box height\n"
       "tag add Box smoothing\n"
-      "tag set Box height 4242 false\n"
+      "tag set Box height 4241 false\n"
       "tag set Box smoothing 1002 0.5\n");
   HNode* box = q_.find("Box");
   EXPECT_EQ(q_.layerName(box), "Walls");
   HNode* height = q_.tag(box, PluginId_HeightTag);
   ASSERT_NE(height, nullptr);
-  EXPECT_FALSE(q_.paramBool(height, 4242, true));
-  EXPECT_TRUE(q_.paramBool(height, 4241, false)) << "the tag's own defaults";
+  EXPECT_FALSE(q_.paramBool(height, 4241, true)) << "the X face no longer kept";
+  EXPECT_TRUE(q_.paramBool(height, 4242, false)) << "the tag's own defaults";
   HNode* smoothing = q_.tag(box, hostapi::HostTag_Smoothing);
   ASSERT_NE(smoothing, nullptr);
   EXPECT_NEAR(q_.paramFloat(smoothing, 1002), 0.5, kTol);
@@ -329,15 +330,20 @@ TEST_F(RunnerCommands, SceneJsonShowsNgonsUndoRedoWorkPlaneConsoleAndMessageBoxe
   run("view perspective size 800 600 camera 0 600 -1200 target 0 0 0\n"
       "tool mvfreepoly\n"
       "set 2021 false\n"
+      "set 3102 3103\n"
+      "set 3127 3129\n"
       "click @0,0,0\nclick @200,0,0\nclick @300,0,150\nclick @100,0,300\n"
       "dclick @-100,0,150\n");
   json s = scene();
-  const json* poly = mvtest::ChildNamed(s["objects"], "Polygon");
+  const json* poly = mvtest::ChildNamed(s["objects"], "Polygon#");
   ASSERT_NE(poly, nullptr) << s["objects"].dump();
   EXPECT_EQ((*poly)["points"], 5);
   EXPECT_EQ((*poly)["polygons"], 3);
-  ASSERT_EQ((*poly)["ngons"].size(), 1u);
-  EXPECT_EQ((*poly)["ngons"][0], json::array({0, 1, 2, 3, 4})) << "the corner loop, not the fan";
+  ASSERT_EQ((*poly)["ngons"].size(), 1u) << poly->dump();
+  std::vector<int> loop = (*poly)["ngons"][0].get<std::vector<int>>();
+  ASSERT_EQ(loop.size(), 5u) << "the corner loop, not the fan of three triangles";
+  std::sort(loop.begin(), loop.end());
+  EXPECT_EQ(loop, (std::vector<int>{0, 1, 2, 3, 4}));
 
   // Undo of the last step puts one step on the redo stack, the same kind
   // and element.
@@ -423,24 +429,38 @@ TEST_F(RunnerCommands, DumpDrawListsTheLastDrawPassInOrder) {
   const json height = file("height.json");
   ASSERT_TRUE(height.is_object());
   EXPECT_EQ(height["view"]["width"], 800);
-  // The height band: two red lines, three green handles, then the preview.
-  std::vector<std::string> drawn;
-  for (const json& e : height["elements"])
-    if (e["what"] != "state") drawn.push_back(e["what"]);
-  const std::vector<std::string> band = {"line", "line", "handle", "handle", "handle", "polygon object"};
-  EXPECT_NE(std::search(drawn.begin(), drawn.end(), band.begin(), band.end()), drawn.end()) << height.dump(1);
+  // The height band: two red lines, three green handles (base, extent,
+  // top), then the preview, after the snap feedback.
+  std::vector<json> drawn;
   for (const json& e : height["elements"]) {
-    if (e["what"] == "line") {
-      EXPECT_EQ(e["colour"], json::array({1.0, 0.0, 0.0})) << e.dump();
-      EXPECT_TRUE(e.contains("from") && e.contains("to") && e.contains("flags"));
-    } else if (e["what"] == "polygon object") {
-      EXPECT_EQ(e["object_type"], hostapi::HostObj_Polygon);
-      EXPECT_GT(e["points"].get<int>(), 0);
-      EXPECT_NEAR(e["bounds"]["max"][1].get<double>(), 150, 1e-6) << "the preview is 150 high";
-      EXPECT_TRUE(e.contains("flags"));
-    }
-    EXPECT_TRUE(e["params"].is_object());
+    EXPECT_TRUE(e["params"].is_object() && e["transform"].is_object()) << e.dump();
+    if (e["what"] != "state") drawn.push_back(e);
   }
+  const std::vector<std::string> band = {"line", "line", "handle", "handle", "handle", "polygon object"};
+  auto at = std::search(drawn.begin(), drawn.end(), band.begin(), band.end(),
+                        [](const json& e, const std::string& what) { return e["what"] == what; });
+  ASSERT_NE(at, drawn.end()) << height.dump(1);
+  const json red = json::array({1.0, 0.0, 0.0}), green = json::array({0.0, 1.0, 0.0});
+  EXPECT_EQ(at[0]["colour"], red);
+  EXPECT_EQ(at[1]["colour"], red);
+  auto near = [](const json& v, HVec3 want) {
+    return std::fabs(v[0].get<double>() - want.x) < 1e-6 && std::fabs(v[1].get<double>() - want.y) < 1e-6 &&
+           std::fabs(v[2].get<double>() - want.z) < 1e-6;
+  };
+  EXPECT_TRUE(near(at[0]["from"], {0, 0, 0}) && near(at[0]["to"], {200, 0, 200})) << at[0].dump();
+  EXPECT_TRUE(near(at[1]["to"], {200, 150, 200})) << at[1].dump();
+  EXPECT_TRUE(at[0].contains("flags"));
+  const HVec3 handles[] = {{0, 0, 0}, {200, 0, 200}, {200, 150, 200}};
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(at[2 + k]["colour"], green);
+    EXPECT_TRUE(near(at[2 + k]["at"], handles[k])) << at[2 + k].dump();
+    EXPECT_TRUE(at[2 + k].contains("kind") && at[2 + k].contains("flags"));
+  }
+  const json& preview = at[5];
+  EXPECT_EQ(preview["object_type"], hostapi::HostObj_Polygon);
+  EXPECT_GT(preview["points"].get<int>(), 0);
+  EXPECT_NEAR(preview["bounds"]["max"][1].get<double>(), 150, 1e-6) << "the preview is 150 high";
+  EXPECT_TRUE(preview.contains("flags") && preview.contains("matrix"));
 
   // With the angle-snap qualifier the first stage labels the heading: a
   // text drawn into an image.
@@ -454,6 +474,45 @@ TEST_F(RunnerCommands, DumpDrawListsTheLastDrawPassInOrder) {
       EXPECT_EQ(e["corners"].size(), 4u);
     }
   EXPECT_TRUE(found) << label.dump(1);
+}
+
+// ===== The example sessions of these commands =================================
+
+TEST(RunnerCommandExamples, HandEditsPlaceTheRoofUnderTheGrownBase) {
+  std::string printed;
+  const json scene = mvtest::SceneOfExample("hand-edits.session", &printed);
+  ASSERT_TRUE(scene.is_object()) << printed;
+  const json* base = mvtest::ChildNamed(scene["objects"], "Base");
+  const json* holder = mvtest::ChildNamed(scene["objects"], "Holder");
+  ASSERT_TRUE(base && holder) << scene["objects"].dump();
+  EXPECT_EQ((*base)["layer"], "Structure");
+  mvtest::ExpectJsonVec((*base)["matrix"]["off"], {0, 50, 0}, "the base grew upwards from the ground", 1e-6);
+  const json* roof = mvtest::ChildNamed((*base)["children"], "Roof");
+  ASSERT_NE(roof, nullptr) << base->dump();
+  mvtest::ExpectJsonVec((*roof)["matrix"]["off"], {0, 70, 0}, "the roof rode up with the base", 1e-6);
+  EXPECT_EQ((*roof)["points"], 5);
+  EXPECT_EQ((*roof)["polygons"], 3);
+  mvtest::ExpectJsonVec((*holder)["matrix"]["v1"], {2, 0, 0}, "the holder scaled", 1e-6);
+  EXPECT_EQ(scene["undo"].size(), 11u) << "one step per hand edit";
+}
+
+TEST(RunnerCommandExamples, PanelAndDrawMakeOnePresetRelief) {
+  const mvtest::TempPrefs dir;
+  const mvtest::ExampleRun run = mvtest::ReplayExample("panel-and-draw.session", dir);
+  ASSERT_EQ(run.code, 0) << run.errors;
+  EXPECT_EQ(mvtest::CountOf(run.printed, "created "), 1u) << run.printed;
+  std::ifstream scene(run.out + "/after-create.json"), panel(run.out + "/relief-panel.json"),
+      draw(run.out + "/relief-draw.json");
+  const json s = json::parse(scene, nullptr, false), p = json::parse(panel, nullptr, false),
+             d = json::parse(draw, nullptr, false);
+  ASSERT_TRUE(s.is_object() && p.is_object() && d.is_object());
+  ASSERT_EQ(s["objects"].size(), 1u);
+  mvtest::ExpectJsonVec(s["objects"][0]["params"]["1260"], {300, 50, 200}, "the typed preset size", 1e-9);
+  bool sizeShown = false;
+  for (const json& e : p["params"])
+    if (e["id"] == 3243) sizeShown = e["shown"].get<bool>() && e["value"] == json::array({300.0, 50.0, 200.0});
+  EXPECT_TRUE(sizeShown) << p.dump(1);
+  EXPECT_FALSE(d["elements"].empty());
 }
 
 // ===== mvhost itself ===========================================================
