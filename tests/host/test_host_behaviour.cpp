@@ -24,6 +24,7 @@
 #include "session.h"
 #include "support/host_fixture.h"
 #include "support/settings_support.h"
+#include "support/solid_road.h"
 #include "support/testplug.h"
 
 namespace {
@@ -121,27 +122,12 @@ TEST_F(HostBehaviour, TheRunnersDoubleClickAndOtherButtonsReachTheTool) {
 
 // ===== With the module ========================================================
 
-/// The preferences folder, made before the host that uses it.
-struct ModuleBehaviourPrefs {
-  mvtest::TempPrefs prefs_;
-};
-
-class ModuleBehaviour : protected ModuleBehaviourPrefs, public mvtest::LoadedModule {
+/// The module loaded, with the road fixture's screen, hover and click.
+class ModuleBehaviour : public mvtest::SolidToolRoad {
  protected:
-  ModuleBehaviour() : mvtest::LoadedModule(mvtest::OptionsFor(prefs_)) {}
   void TearDown() override {
     host_.deselectTool();
-    mvtest::LoadedModule::TearDown();
-  }
-  HVec3 screen(HVec3 world) { return host::views::worldToScreen(view_, world); }
-  void hover(HVec3 world) {
-    const HVec3 s = screen(world);
-    events_.hover(s.x, s.y);
-  }
-  void click(HVec3 world) {
-    const HVec3 s = screen(world);
-    events_.hover(s.x, s.y);
-    events_.press(s.x, s.y);
+    mvtest::SolidToolRoad::TearDown();
   }
   /// The names of the construction planes, in order.
   std::vector<std::string> planeNames() {
@@ -152,7 +138,6 @@ class ModuleBehaviour : protected ModuleBehaviourPrefs, public mvtest::LoadedMod
     return out;
   }
 
-  host::Events events_{host_};
   host::Dialogs dialogs_{host_};
   host::SceneQuery q_{host_};
 };

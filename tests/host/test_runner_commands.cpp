@@ -78,6 +78,12 @@ TEST(RunnerCommandsParse, BadLinesNameTheLineAndWhatWasExpected) {
 
 // ===== Replays with the module ================================================
 
+/// A session line that runs into an error, and the error.
+struct BadLine {
+  const char* line;
+  const char* error;
+};
+
 /// The preferences folder, made before the host that uses it.
 struct RunnerCommandsPrefs {
   mvtest::TempPrefs prefs_;
@@ -98,6 +104,16 @@ class RunnerCommands : protected RunnerCommandsPrefs, public mvtest::LoadedModul
     mvrun::RunOptions o;
     o.outDir = prefs_.root();
     return mvrun::runSession(host_, r.commands, o, out);
+  }
+  /// Each line fails with its error.
+  template <size_t N>
+  void expectFailures(const BadLine (&bad)[N]) {
+    for (const BadLine& b : bad) {
+      SCOPED_TRACE(b.line);
+      const std::optional<std::string> failure = replay(b.line);
+      ASSERT_TRUE(failure);
+      EXPECT_EQ(*failure, b.error);
+    }
   }
   void run(const std::string& text) {
     const std::optional<std::string> failure = replay(text);
@@ -120,6 +136,7 @@ void ExpectVec(const HVec3& got, const HVec3& want, const char* what) {
 }
 
 double Length(const HVec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
 
 TEST_F(RunnerCommands, MoveRotateAndScaleSetTheObjectsMatrixEachAsOneUndoStep) {
   run("scene add cube name Box size 100 100 100\n"
@@ -227,22 +244,14 @@ TEST_F(RunnerCommands, LayersAndTagsAreHandEdits) {
   run("layer Box none\n");
   EXPECT_EQ(q_.layerName(box), "");
 
-  const struct {
-    const char* line;
-    const char* error;
-  } bad[] = {
+  const BadLine bad[] = {
       {"tag add Box nosuch\n", "line 1: no tag type 'nosuch'"},
       {"tag add Box 4711\n", "line 1: the host cannot make a tag of type 4711"},
       {"tag set Box 5676 1 2\n", "line 1: 'Box' has no tag of type 5676"},
       {"tag set Box height 4242 maybe\n", "line 1: parameter 4242 takes true or false"},
       {"layer Nobody Walls\n", "line 1: no object named 'Nobody'"},
   };
-  for (const auto& b : bad) {
-    SCOPED_TRACE(b.line);
-    const std::optional<std::string> failure = replay(b.line);
-    ASSERT_TRUE(failure);
-    EXPECT_EQ(*failure, b.error);
-  }
+  expectFailures(bad);
 }
 
 TEST_F(RunnerCommands, VectorParametersOfToolsAndObjects) {
@@ -257,21 +266,13 @@ TEST_F(RunnerCommands, VectorParametersOfToolsAndObjects) {
   ExpectVec(size, {300, 50, 200}, "the tool's vector");
   ExpectVec(q_.paramVector(q_.find("Box"), 1100), {10, 20, 30}, "the object's vector");
 
-  const struct {
-    const char* line;
-    const char* error;
-  } bad[] = {
+  const BadLine bad[] = {
       {"set 3243 1,2\n", "line 1: parameter 3243 takes a vector X,Y,Z of finite numbers"},
       {"set 3243 1,2,inf\n", "line 1: parameter 3243 takes a vector X,Y,Z of finite numbers"},
       {"set 3243 -1,2,3\n", "line 1: the panel refused 3243: parameter 3243: outside the parameter's range"},
       {"set Box 1100 1,2\n", "line 1: parameter 1100 takes a vector X,Y,Z of finite numbers"},
   };
-  for (const auto& b : bad) {
-    SCOPED_TRACE(b.line);
-    const std::optional<std::string> failure = replay(b.line);
-    ASSERT_TRUE(failure);
-    EXPECT_EQ(*failure, b.error);
-  }
+  expectFailures(bad);
   ExpectVec(Cfg_GetVector(host_.toolSettings(PluginId_Relief), ReliefPresetSize), {300, 50, 200}, "unchanged");
 }
 
