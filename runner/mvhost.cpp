@@ -4,9 +4,11 @@
 //                                   replay a session; write scene.json, scene.obj, view.png
 //   mvhost tools [--module PATH]    load the module and list what registered
 //   mvhost dat dump FILE            print a defaults file as JSON
+//   mvhost --help                   the usage on stdout
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,14 +18,17 @@
 
 namespace {
 
-int usage() {
-  std::fputs(
+const char* const kUsage =
       "usage:\n"
       "  mvhost run SESSION [--out DIR] [--prefs DIR] [--module PATH]\n"
       "                                 replay a session, write scene.json, scene.obj, view.png\n"
       "  mvhost tools [--module PATH]   load the module and list its registrations\n"
-      "  mvhost dat dump FILE           print a defaults file as JSON\n",
-      stderr);
+      "  mvhost dat dump FILE           print a defaults file as JSON\n"
+      "  mvhost --help                  this text\n";
+
+/// A call the runner does not understand: the usage on stderr.
+int usage() {
+  std::fputs(kUsage, stderr);
   return 2;
 }
 
@@ -60,8 +65,15 @@ int listTools(const std::string& modulePath) {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return usage();
+  // Asking for help (mvhost --help, mvhost run --help ...) makes nothing on disk.
+  const auto isHelp = [](const std::string& a) { return a == "--help" || a == "-h" || a == "help"; };
+  if (isHelp(args[0]) || (args.size() >= 2 && (args[1] == "--help" || args[1] == "-h"))) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   if (args[0] == "run" && args.size() >= 2) {
-    std::string out = ".", prefs = mvrun::defaultPrefsFolder(), module = host::builtModulePath();
+    std::string out = ".", module = host::builtModulePath();
+    std::optional<std::string> prefs;
     for (size_t i = 2; i < args.size(); ++i) {
       if (args[i] == "--out" && i + 1 < args.size()) {
         out = args[++i];
@@ -73,7 +85,12 @@ int main(int argc, char** argv) {
         return usage();
       }
     }
-    return mvrun::runSessionFile(args[1], out, module, prefs, std::cout, std::cerr);
+    // The session is read and checked first: a bad one makes no folder,
+    // neither the output nor the preferences.
+    std::optional<std::vector<mvrun::Command>> commands = mvrun::readSessionFile(args[1], std::cerr);
+    if (!commands) return 2;
+    return mvrun::runCommands(args[1], *commands, out, module, prefs ? *prefs : mvrun::defaultPrefsFolder(),
+                              std::cout, std::cerr);
   }
   if (args[0] == "tools") {
     std::string module = host::builtModulePath();

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "host/dialogs.h"
+#include "host/edits.h"
 #include "host/events.h"
 #include "host/host.h"
 #include "host/objectparams.h"
@@ -122,6 +123,60 @@ std::vector<int32_t> readIndexList(const std::string& text) {
   return out;
 }
 
+/// "X,Y,Z" of finite numbers.
+bool readTriple(const std::string& text, HVec3& v) {
+  std::vector<std::string> parts;
+  std::stringstream ss(text);
+  std::string part;
+  while (std::getline(ss, part, ',')) parts.push_back(part);
+  return parts.size() == 3 && toNumber(parts[0], v.x) && toNumber(parts[1], v.y) && toNumber(parts[2], v.z);
+}
+
+/// The words of `scene add` that start a part of their own.
+bool isSceneKeyword(const std::string& w) {
+  return w == "name" || w == "at" || w == "size" || w == "select" || w == "points" || w == "polygons";
+}
+
+/// `points X,Y,Z ...` at words[i] (i at the keyword); advances i past the list.
+std::vector<HVec3> readPointList(const std::vector<std::string>& w, size_t& i) {
+  std::vector<HVec3> out;
+  for (++i; i < w.size() && !isSceneKeyword(w[i]); ++i) {
+    HVec3 p{};
+    if (!readTriple(w[i], p)) throw LineError{"a point is X,Y,Z of finite numbers, got " + w[i]};
+    out.push_back(p);
+  }
+  if (out.empty()) throw LineError{"points needs at least one point X,Y,Z"};
+  return out;
+}
+
+/// `polygons A,B,C[,D] ...` at words[i]; each polygon three or four
+/// different corners among `pointCount` points.
+std::vector<HPolygon> readPolygonList(const std::vector<std::string>& w, size_t& i, size_t pointCount) {
+  std::vector<HPolygon> out;
+  for (++i; i < w.size() && !isSceneKeyword(w[i]); ++i) {
+    const std::vector<int32_t> corners = readIndexList(w[i]);
+    if (corners.size() < 3 || corners.size() > 4)
+      throw LineError{"a polygon is A,B,C or A,B,C,D, got " + w[i]};
+    for (size_t k = 0; k < corners.size(); ++k) {
+      if (static_cast<size_t>(corners[k]) >= pointCount)
+        throw LineError{"polygon " + w[i] + " names point " + std::to_string(corners[k]) + " of " +
+                        std::to_string(pointCount)};
+      for (size_t m = 0; m < k; ++m)
+        if (corners[m] == corners[k]) throw LineError{"polygon " + w[i] + " repeats a corner"};
+    }
+    // A triangle repeats its third corner, as the host stores it.
+    out.push_back({corners[0], corners[1], corners[2], corners.size() == 4 ? corners[3] : corners[2]});
+  }
+  if (out.empty()) throw LineError{"polygons needs at least one polygon A,B,C[,D]"};
+  return out;
+}
+
+const std::map<std::string, int32_t>& mouseButtons() {
+  static const std::map<std::string, int32_t> buttons = {
+      {"left", host::MouseLeft}, {"right", host::MouseRight}, {"middle", host::MouseMiddle}};
+  return buttons;
+}
+
 /// Checks one command's words; throws LineError with what is wrong.
 void check(Command& c) {
   const auto& w = c.words;
@@ -147,11 +202,29 @@ void check(Command& c) {
     if (w.size() < 2 || w[0] != "add") throw LineError{"scene needs: add cube|plane|polygon ..."};
     if (w[1] != "cube" && w[1] != "plane" && w[1] != "polygon") throw LineError{"unknown object kind '" + w[1] + "'"};
     i = 2;
+    size_t points = 0;
+    bool sized = false, polygons = false;
     while (i < w.size()) {
-      if (w[i] == "name") {
+      if (w[i] == "points" || w[i] == "polygons") {
+        if (w[1] != "polygon") throw LineError{"only polygon objects take points and polygons"};
+        if (w[i] == "points") {
+          if (points) throw LineError{"points given twice"};
+          points = readPointList(w, i).size();
+        } else {
+          if (!points) throw LineError{"polygons need the points before them"};
+          if (polygons) throw LineError{"polygons given twice"};
+          readPolygonList(w, i, points);
+          polygons = true;
+        }
+        if (sized) throw LineError{"a polygon object takes either size or points"};
+      } else if (w[i] == "name") {
         if (i + 1 >= w.size()) throw LineError{"name needs a value"};
         i += 2;
       } else if (w[i] == "at" || w[i] == "size") {
+        if (w[i] == "size") {
+          if (points) throw LineError{"a polygon object takes either size or points"};
+          sized = true;
+        }
         ++i;
         readVec(w, i, w[i - 1]);
       } else if (w[i] == "select") {
@@ -174,8 +247,13 @@ void check(Command& c) {
   } else if (n == "command") {
     int32_t id = 0;
     if (w.size() != 1 || !toInt(w[0], id)) throw LineError{"command needs one numeric ID"};
-  } else if (n == "hover" || n == "click" || n == "press" || n == "dclick") {
+  } else if (n == "hover" || n == "dclick") {
     c.points.push_back(readPoint(w, i, "the point"));
+    requireEnd(w, i);
+  } else if (n == "click" || n == "press") {
+    c.points.push_back(readPoint(w, i, "the point"));
+    if (i < w.size() && mouseButtons().count(w[i])) ++i;
+    else if (i < w.size()) throw LineError{n + " takes a point and then left, right or middle, got '" + w[i] + "'"};
     requireEnd(w, i);
   } else if (n == "drag") {
     c.points.push_back(readPoint(w, i, "the start point"));
@@ -217,8 +295,38 @@ void check(Command& c) {
     }
   } else if (n == "undo" || n == "redo") {
     requireEnd(w, 0);
-  } else if (n == "dump" || n == "render") {
-    if (w.size() != 1) throw LineError{n + " needs one file name"};
+  } else if (n == "dump") {
+    if (w.size() == 2 && (w[0] == "panel" || w[0] == "draw")) return;
+    if (w.size() != 1) throw LineError{"dump needs FILE, panel FILE or draw FILE"};
+  } else if (n == "render") {
+    if (w.size() != 1) throw LineError{"render needs one file name"};
+  } else if (n == "move") {
+    i = (w.size() >= 2 && w[1] == "by") ? 2 : 1;
+    if (w.size() != i + 3) throw LineError{"move needs NAME X Y Z or NAME by X Y Z"};
+    readVec(w, i, "move");
+  } else if (n == "rotate") {
+    if (w.size() != 4) throw LineError{"rotate needs NAME H P B (degrees)"};
+    i = 1;
+    readVec(w, i, "rotate");
+  } else if (n == "scale") {
+    if (w.size() != 4) throw LineError{"scale needs NAME X Y Z"};
+    i = 1;
+    const HVec3 s = readVec(w, i, "scale");
+    if (s.x == 0 || s.y == 0 || s.z == 0) throw LineError{"scale needs three numbers other than 0"};
+  } else if (n == "parent") {
+    if (!((w.size() == 3 && w[1] == "under") || (w.size() == 2 && w[1] == "top")))
+      throw LineError{"parent needs NAME under OTHER or NAME top"};
+  } else if (n == "tag") {
+    int32_t id = 0;
+    if (w.size() == 3 && w[0] == "add") return;
+    if (w.size() < 5 || w[0] != "set" || !toInt(w[3], id))
+      throw LineError{"tag needs add NAME TYPE or set NAME TYPE ID VALUE"};
+  } else if (n == "layer") {
+    if (w.size() != 2) throw LineError{"layer needs NAME LAYER or NAME none"};
+  } else if (n == "message") {
+    int32_t type = 0;
+    if (w.size() != 1 || !toInt(w[0], type)) throw LineError{"message needs one numeric message type"};
+    if (type == hostapi::MsgCommand) throw LineError{"message 18 names a button: use command ID"};
   } else {
     throw LineError{"unknown command '" + n + "'"};
   }
@@ -231,6 +339,15 @@ std::string joinFrom(const std::vector<std::string>& w, size_t from) {
 }
 
 std::string fail(int line, const std::string& message) { return "line " + std::to_string(line) + ": " + message; }
+
+std::string lower(const std::string& s) {
+  std::string out;
+  for (char ch : s) out += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return out;
+}
+
+HVec3 times(HVec3 v, double s) { return {v.x * s, v.y * s, v.z * s}; }
+double length(HVec3 v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
 HVec3 sub(HVec3 a, HVec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 HVec3 cross(HVec3 a, HVec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
@@ -329,8 +446,11 @@ class Runner {
       int32_t id = 0;
       toInt(w[0], id);
       if (!h_.activeTool()) return (message = "command needs an active tool", false);
-      if (!panel_.press(id) && !panel_.lastRefusal().empty()) {
-        // Not a panel button: send the command message as the host does.
+      if (!panel_.press(id)) {
+        // A button the panel shows hidden or disabled cannot be pressed; a
+        // command the panel does not show at all goes to the tool as the
+        // host sends it.
+        if (panel_.param(id)) return (message = "the panel refused " + std::to_string(id) + ": " + panel_.lastRefusal(), false);
         panel_.command(id);
       }
       events_.cycle();
@@ -389,7 +509,19 @@ class Runner {
       markSeen();  // elements an undo or redo brings back are not new creations
       return true;
     }
-    if (n == "dump") return scene_.writeFile(outPath(w[0]), scene_.sceneJson(), &message);
+    if (n == "dump") return dump(w, message);
+    if (n == "move" || n == "rotate" || n == "scale") return place(c, message);
+    if (n == "parent") return parent(w, message);
+    if (n == "tag") return tag(w, message);
+    if (n == "layer") return layer(w, message);
+    if (n == "message") {
+      int32_t type = 0;
+      toInt(w[0], type);
+      if (!h_.activeTool()) return (message = "message needs an active tool", false);
+      panel_.message(type);
+      events_.cycle();
+      return true;
+    }
     if (n == "render") return render(outPath(w[0]), message);
     message = "unknown command '" + n + "'";
     return false;
@@ -434,10 +566,16 @@ class Runner {
     std::string name;
     std::optional<HVec3> at, size;
     std::vector<std::pair<host::selections::Elements, std::vector<int32_t>>> selections;
+    std::optional<std::vector<HVec3>> meshPoints;
+    std::vector<HPolygon> meshPolygons;
     for (size_t i = 2; i < w.size();) {
       if (w[i] == "name") {
         name = w[i + 1];
         i += 2;
+      } else if (w[i] == "points") {
+        meshPoints = readPointList(w, i);
+      } else if (w[i] == "polygons") {
+        meshPolygons = readPolygonList(w, i, meshPoints ? meshPoints->size() : 0);
       } else if (w[i] == "select") {
         selections.emplace_back(elementKinds().at(w[i + 1]), readIndexList(w[i + 2]));
         i += 3;
@@ -458,6 +596,9 @@ class Runner {
     } else if (type == hostapi::HostObj_Plane) {
       setReal(s, 1230, size ? sz.x : 400.0);
       setReal(s, 1231, size ? sz.z : 400.0);
+    } else if (meshPoints) {
+      // A polygon object of the given points and polygons, open or closed.
+      host::views::setPolygonObject(o, std::move(*meshPoints), std::move(meshPolygons));
     } else {
       // A polygon object: a box of the size, centred on its axis.
       const double x = sz.x / 2, y = sz.y / 2, z = sz.z / 2;
@@ -486,25 +627,117 @@ class Runner {
     if (!o) return (message = "no object named '" + name + "'", false);
     int32_t id = 0;
     toInt(idText, id);
+    return handEdit([&] { return host::objectparams::setAsEdit(o, id, value, &message); });
+  }
+
+  /// A hand edit of the document. A real host has run and drawn the scene
+  /// many times before a user gets to edit it, so the tags get one pass and
+  /// one draw of the scene as it stands first; then the edit, its pass and
+  /// its draw, so that a height tag both acts on this change and is ready
+  /// for the next one.
+  template <class Edit>
+  bool handEdit(Edit edit) {
     events_.execute();
     events_.redraw();
-    if (!host::objectparams::set(o, id, value, &message)) return false;
-    events_.execute();
-    events_.redraw();
+    if (!edit()) return false;
+    events_.cycle();
     return true;
+  }
+
+  /// `move NAME [by] X Y Z`, `rotate NAME H P B`, `scale NAME X Y Z`: the
+  /// object's matrix in its parent's frame, as the coordinate fields of a
+  /// host set it.
+  bool place(const Command& c, std::string& message) {
+    const auto& w = c.words;
+    HNode* o = scene_.find(w[0]);
+    if (!o) return (message = "no object named '" + w[0] + "'", false);
+    const bool by = c.name == "move" && w[1] == "by";
+    size_t i = by ? 2 : 1;
+    const HVec3 v = readVec(w, i, c.name);
+    HMat m = host::edits::localMatrix(o);
+    const HVec3 scale{length(m.v1), length(m.v2), length(m.v3)};
+    if (c.name == "move") {
+      m.off = by ? HVec3{m.off.x + v.x, m.off.y + v.y, m.off.z + v.z} : v;
+    } else if (c.name == "rotate") {
+      // Heading about Y, then pitch about X, then bank about Z: the host's order.
+      constexpr double kDegree = 3.14159265358979323846 / 180.0;
+      constexpr int32_t kHostRotationOrder = 6;
+      const HMat r =
+          h_.table()->math->Math_AnglesToMatrix({v.x * kDegree, v.y * kDegree, v.z * kDegree}, kHostRotationOrder);
+      m = {m.off, times(r.v1, scale.x), times(r.v2, scale.y), times(r.v3, scale.z)};
+    } else {
+      if (scale.x == 0 || scale.y == 0 || scale.z == 0) return (message = "the object's axes have no length", false);
+      m = {m.off, times(m.v1, v.x / scale.x), times(m.v2, v.y / scale.y), times(m.v3, v.z / scale.z)};
+    }
+    return handEdit([&] { return host::edits::setLocalMatrix(h_, o, m, &message); });
+  }
+
+  bool parent(const std::vector<std::string>& w, std::string& message) {
+    HNode* o = scene_.find(w[0]);
+    if (!o) return (message = "no object named '" + w[0] + "'", false);
+    HNode* p = nullptr;
+    if (w[1] == "under" && (p = scene_.find(w[2])) == nullptr)
+      return (message = "no object named '" + w[2] + "'", false);
+    return handEdit([&] { return host::edits::reparent(h_, o, p, &message); });
+  }
+
+  bool layer(const std::vector<std::string>& w, std::string& message) {
+    HNode* o = scene_.find(w[0]);
+    if (!o) return (message = "no object named '" + w[0] + "'", false);
+    const std::string name = w[1] == "none" ? "" : w[1];
+    return handEdit([&] { return host::edits::putOnLayer(h_, o, name, &message); });
+  }
+
+  /// A tag type by number, "smoothing" (the host's phong tag), or the name
+  /// or symbol of a registered tag ("height" for MVheight_tag).
+  bool tagType(const std::string& which, int32_t& type, std::string& message) {
+    if (toInt(which, type)) return true;
+    const std::string want = lower(which);
+    if (want == "smoothing" || want == "phong") return (type = hostapi::HostTag_Smoothing, true);
+    for (const host::Registration& r : h_.registrations()) {
+      if (r.type != host::Registration::Type::Tag) continue;
+      std::string symbol = lower(r.symbol);
+      if (lower(r.name) == want || symbol == want) return (type = r.pluginId, true);
+      if (symbol.rfind("mv", 0) == 0) symbol.erase(0, 2);
+      if (symbol.size() > 4 && symbol.compare(symbol.size() - 4, 4, "_tag") == 0) symbol.resize(symbol.size() - 4);
+      if (symbol == want) return (type = r.pluginId, true);
+    }
+    message = "no tag type '" + which + "'";
+    return false;
+  }
+
+  /// `tag add NAME TYPE`, `tag set NAME TYPE ID VALUE`.
+  bool tag(const std::vector<std::string>& w, std::string& message) {
+    HNode* o = scene_.find(w[1]);
+    if (!o) return (message = "no object named '" + w[1] + "'", false);
+    int32_t type = 0;
+    if (!tagType(w[2], type, message)) return false;
+    if (w[0] == "add") return handEdit([&] { return host::edits::attachTag(h_, o, type, &message) != nullptr; });
+    HNode* t = scene_.tag(o, type);
+    if (!t) return (message = "'" + w[1] + "' has no tag of type " + std::to_string(type), false);
+    int32_t id = 0;
+    toInt(w[3], id);
+    const std::string value = joinFrom(w, 4);
+    return handEdit([&] { return host::objectparams::setAsEdit(t, id, value, &message); });
+  }
+
+  /// `dump FILE` (scene.json), `dump panel FILE`, `dump draw FILE`.
+  bool dump(const std::vector<std::string>& w, std::string& message) {
+    if (w.size() == 1) return scene_.writeFile(outPath(w[0]), scene_.sceneJson(), &message);
+    if (w[0] == "panel") return scene_.writeFile(outPath(w[1]), panel_.dumpJson(), &message);
+    HView* v = h_.activeView();
+    if (!v) return (message = "there is no active view", false);
+    return scene_.writeFile(outPath(w[1]), host::views::drawListJson(v), &message);
   }
 
   bool tool(const std::string& which, std::string& message) {
     int32_t id = 0;
     if (!toInt(which, id)) {
-      std::string lower;
-      for (char ch : which) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      const std::string want = lower(which);
       for (const host::Registration& r : h_.registrations()) {
         if (r.type != host::Registration::Type::Tool) continue;
-        std::string name, symbol;
-        for (char ch : r.name) name += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        for (char ch : r.symbol) symbol += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        if (name == lower || symbol == lower || symbol == "mv" + lower) {
+        const std::string name = lower(r.name), symbol = lower(r.symbol);
+        if (name == want || symbol == want || symbol == "mv" + want) {
           id = r.pluginId;
           break;
         }
@@ -535,6 +768,11 @@ class Runner {
     } else if (type == "real") {
       if (!toNumber(text, d)) return (message = "parameter " + std::to_string(id) + " takes a number", false);
       v = d;
+    } else if (type == "vector") {
+      HVec3 typed{};
+      if (!readTriple(text, typed))
+        return (message = "parameter " + std::to_string(id) + " takes a vector X,Y,Z of finite numbers", false);
+      v = typed;
     } else if (type == "text") {
       v = text;
     } else if (type == "link") {
@@ -559,25 +797,28 @@ class Runner {
   bool mouse(const Command& c, std::string& message) {
     double x = 0, y = 0;
     if (!pixel(c.points[0], x, y, message)) return false;
+    int32_t button = host::MouseLeft;
+    if (!c.words.empty()) {
+      if (auto it = mouseButtons().find(c.words.back()); it != mouseButtons().end()) button = it->second;
+    }
     if (c.name == "hover") {
       events_.hover(x, y);
       return true;
     }
     if (c.name == "press") {
-      events_.press(x, y);
+      events_.pressButton(x, y, button);
       return true;
     }
     events_.hover(x, y);  // a real mouse passes over its first point before pressing
     if (c.name == "click") {
-      events_.press(x, y);
+      events_.pressButton(x, y, button);
       return true;
     }
-    // --- free polygon ---
     if (c.name == "dclick") {
-      events_.press(x, y, {}, true);
+      // A single press, then the double press, as a host delivers a double click.
+      events_.doubleClick(x, y);
       return true;
     }
-    // --- end free polygon ---
     double x1 = 0, y1 = 0;
     if (!pixel(c.points[1], x1, y1, message)) return false;
     events_.press(x, y, host::Gesture::line(x, y, x1, y1, c.steps));
@@ -689,20 +930,31 @@ std::string defaultPrefsFolder() {
   return ec ? "" : prefs.string();
 }
 
-int runSessionFile(const std::string& sessionPath, const std::string& outDir, const std::string& modulePath,
-                   const std::string& prefsFolder, std::ostream& out, std::ostream& err) {
+std::optional<std::vector<Command>> readSessionFile(const std::string& sessionPath, std::ostream& err) {
   std::ifstream f(sessionPath);
   if (!f) {
     err << "mvhost: cannot read the session " << sessionPath << "\n";
-    return 2;
+    return std::nullopt;
   }
   std::stringstream text;
   text << f.rdbuf();
   ParseResult parsed = parseSession(text.str());
   if (parsed.error) {
     err << sessionPath << ": " << *parsed.error << "\n";
-    return 2;
+    return std::nullopt;
   }
+  return std::move(parsed.commands);
+}
+
+int runSessionFile(const std::string& sessionPath, const std::string& outDir, const std::string& modulePath,
+                   const std::string& prefsFolder, std::ostream& out, std::ostream& err) {
+  std::optional<std::vector<Command>> commands = readSessionFile(sessionPath, err);
+  if (!commands) return 2;
+  return runCommands(sessionPath, *commands, outDir, modulePath, prefsFolder, out, err);
+}
+
+int runCommands(const std::string& sessionPath, const std::vector<Command>& commands, const std::string& outDir,
+                const std::string& modulePath, const std::string& prefsFolder, std::ostream& out, std::ostream& err) {
   std::error_code ec;
   std::filesystem::create_directories(outDir, ec);
   if (ec) {
@@ -722,7 +974,7 @@ int runSessionFile(const std::string& sessionPath, const std::string& outDir, co
   }
   RunOptions ro;
   ro.outDir = outDir;
-  std::optional<std::string> failure = runSession(h, parsed.commands, ro, out);
+  std::optional<std::string> failure = runSession(h, commands, ro, out);
   host::SceneQuery scene(h);
   const std::filesystem::path dir(outDir);
   std::string error;

@@ -5,15 +5,25 @@
 //   scene add cube|plane|polygon [name N] [at X Y Z] [size X Y Z]
 //             [select points|edges|polygons I,J,...]   (polygon: a box; the
 //             selection may be given more than once, one kind each)
+//   scene add polygon [name N] [at X Y Z] points X,Y,Z ... [polygons A,B,C[,D] ...]
+//                           a polygon object of those points and polygons
+//                           (open meshes too; corners index the points from 0)
 //   tool NAME|PLUGIN-ID
 //   set ID VALUE            through the attribute panel (refusals stop the session);
-//                           a link parameter takes an object NAME or none
+//                           a link parameter takes an object NAME or none, a
+//                           vector parameter X,Y,Z
 //   set NAME ID VALUE       a parameter of the object NAME, typed as its panel
 //                           would (vectors X,Y,Z); then the tags run and the
 //                           view is drawn
-//   command ID              a command button of the panel
-//   hover P | click P | press P | drag P1 P2 [steps N]
-//   dclick P                a double click (hovers at P first)
+//   command ID              a command button of the panel (a hidden or
+//                           disabled one is refused); an ID the panel does
+//                           not show goes to the tool as a command message
+//   message TYPE            a message to the active tool (19 the refresh,
+//                           1001090 the snap settings ...; not 18, see command)
+//   hover P | click P [left|right|middle] | press P [left|right|middle]
+//   drag P1 P2 [steps N]
+//   dclick P                a double click: hovers at P, then a press and the
+//                           double press, as a host delivers it
 //   qualifier none|combine|anglesnap|height|BITS
 //   key cancel|CODE
 //   dialog FIELD-ID VALUE | dialog press BUTTON-ID
@@ -22,8 +32,27 @@
 //   select mode objects|points|edges|polygons|N   the edit mode (1019)
 //   select points|edges|polygons NAME I,J,...     replaces that selection of
 //                           the polygon object NAME and makes it active
-//   undo | redo | dump FILE | render FILE
+//   move NAME X Y Z | move NAME by X Y Z          the object's position in
+//                           its parent's frame / a move by that vector
+//   rotate NAME H P B       the object's rotation, heading, pitch and bank in
+//                           degrees turned in the host's order (about Y, then
+//                           X, then Z); position and axis lengths kept
+//   scale NAME X Y Z        the lengths of the object's axes (not 0; a
+//                           negative one mirrors); position and rotation kept
+//   parent NAME under OTHER | parent NAME top     moves the object in the
+//                           hierarchy (last child / last at the top level),
+//                           keeping its place in the world
+//   layer NAME LAYER|none   puts the object on a layer (made when missing)
+//   tag add NAME TYPE       attaches a tag: a type number, smoothing, or a
+//                           registered tag's name (height)
+//   tag set NAME TYPE ID VALUE   a parameter of the object's first tag of that type
+//   undo | redo | render FILE
+//   dump FILE               the document (scene.json's content)
+//   dump panel FILE         the active tool's panel as the host built it
+//   dump draw FILE          the active view's last draw pass, element by element
 //
+// The hand edits (set NAME, move, rotate, scale, parent, layer, tag) are
+// one undo step each, as in the host's own managers.
 // A point P is pixels "X Y" or a world point "@X,Y,Z" projected in the
 // current view; click and drag hover at their first point before pressing.
 // `dialog` lines act on a shown dialog that has the gadget; otherwise they
@@ -76,8 +105,19 @@ struct RunOptions {
 std::optional<std::string> runSession(host::Host& h, const std::vector<Command>& commands,
                                       const RunOptions& options, std::ostream& out);
 
-/// mvhost run: loads the module, replays the file, writes scene.json,
-/// scene.obj and view.png into `outDir`. Answers the process exit code.
+/// Reads and parses a session file; prints why to `err` and answers nothing
+/// when it cannot be read or a line is malformed.
+std::optional<std::vector<Command>> readSessionFile(const std::string& sessionPath, std::ostream& err);
+
+/// mvhost run on a parsed session: makes `outDir`, loads the module,
+/// replays the commands, writes scene.json, scene.obj and view.png into
+/// `outDir`. Answers the process exit code.
+int runCommands(const std::string& sessionPath, const std::vector<Command>& commands, const std::string& outDir,
+                const std::string& modulePath, const std::string& prefsFolder, std::ostream& out,
+                std::ostream& err);
+
+/// readSessionFile, then runCommands; nothing is made on disk when the
+/// session does not parse.
 int runSessionFile(const std::string& sessionPath, const std::string& outDir,
                    const std::string& modulePath, const std::string& prefsFolder, std::ostream& out,
                    std::ostream& err);

@@ -199,6 +199,9 @@ struct BitmapBody : HostObj {
   std::vector<uint8_t> rgba;   ///< width * height * 4
   bool hasAlphaChannel = false;
   std::vector<uint8_t> alpha;  ///< width * height, when hasAlphaChannel
+  /// The texts a canvas drew into it, in order (so a drawn label can be
+  /// read back as text).
+  std::vector<std::string> texts;
 };
 
 /// One parameter of a description: its ID and its settings (name, type,

@@ -27,7 +27,7 @@ TEST_F(DialogsTest, ModalScriptsAreConsumedInOrder) {
   EXPECT_EQ(name_->result, "Roof");
   EXPECT_FALSE(ModalDlg_Run(name_.get(), -1, -1, 0, 0));
   EXPECT_EQ(name_->commands, (std::vector<int32_t>{2109, 2110, 2111}));
-  EXPECT_EQ(name_->layouts, 1);  // the layout is built once
+  EXPECT_EQ(name_->layouts, 2);  // each run opens a new window: its layout is built again
   EXPECT_EQ(dialogs_.pendingModalScripts(), 0u);
   EXPECT_FALSE(Dlg_IsShown(name_.get()));
 }

@@ -23,6 +23,7 @@ class DragTool : public DescriptionToolData {
  public:
   bool OnToolMouse(HDoc*, HSettings*, HView*, HWindow* win, const HSettings* msg) override {
     double x = Cfg_GetFloat(msg, hostapi::InputXKey, 0), y = Cfg_GetFloat(msg, hostapi::InputYKey, 0);
+    presses.push_back({Cfg_GetInt(msg, hostapi::InputChannelKey, 0), Cfg_GetInt(msg, hostapi::InputDoubleClickKey, 0)});
     Win_BeginMouseDrag(win, 61440, x, y, 3);
     double dx = 0, dy = 0;
     hostapi::Settings channels;
@@ -32,7 +33,11 @@ class DragTool : public DescriptionToolData {
       y += dy;
       path.push_back({x, y});
       drawsSeenAtStep.push_back(draws);
-      Sys_RedrawViews(1282, 0);
+      if (updateAtSteps) {
+        Sys_PostUpdate(0);
+      } else {
+        Sys_RedrawViews(1282, 0);
+      }
     }
     lastEnd = Win_EndMouseDrag(win);
     Sys_PostUpdate(0);
@@ -56,6 +61,10 @@ class DragTool : public DescriptionToolData {
     return true;
   }
 
+  /// At each step of the drag: post an update instead of asking for a redraw.
+  bool updateAtSteps = false;
+  /// Each press: the button ('ipca') and the double-click flag ('ipdb').
+  std::vector<std::pair<int32_t, int32_t>> presses;
   std::vector<std::pair<double, double>> path;
   std::vector<int> drawsSeenAtStep;
   int draws = 0;

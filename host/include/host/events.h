@@ -1,7 +1,8 @@
 // The event API of the host: what a user does with the mouse and the
 // keyboard, sent to the active tool. Each call runs the host's scheduling
-// afterwards (tag execution when an update is pending, then a redraw of the
-// active view when one is pending), as a real host does after each event.
+// afterwards, as a real host does after each event: a pending update runs
+// the tags and then redraws the active view; a pending redraw alone
+// redraws it.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +50,11 @@ struct DragRecord {
   int32_t endAnswer = 0;   ///< what Win_EndMouseDrag answered (0 while running)
 };
 
+/// The mouse buttons as 'ipca' numbers them in a mouse message.
+constexpr int32_t MouseLeft = 1;
+constexpr int32_t MouseRight = 2;
+constexpr int32_t MouseMiddle = 3;
+
 class Events {
  public:
   explicit Events(Host& h) : host_(h) {}
@@ -57,8 +63,15 @@ class Events {
   /// container (own ID 0, or 'cirm' with `skipId`).
   HoverResult hover(double x, double y, bool skipId = false);
   /// A left-button press at (x, y): OnToolMouse with 'ipca' 1, 'ipvx',
-  /// 'ipvy', 'ipdb'; a drag loop the tool starts runs the gesture.
+  /// 'ipvy', 'ipdb'; a drag loop the tool starts runs the gesture. With
+  /// `doubleClick` it is the second press of a double click on its own.
   bool press(double x, double y, const Gesture& gesture = {}, bool doubleClick = false);
+  /// A press of another button ('ipca' MouseLeft, MouseRight or MouseMiddle).
+  bool pressButton(double x, double y, int32_t button, const Gesture& gesture = {});
+  /// A double click at (x, y) as a host delivers it: a single press, then
+  /// the double press ('ipdb' 1), each with the scheduling after it.
+  /// Answers the double press's answer.
+  bool doubleClick(double x, double y);
   /// A key message to the active tool (code under 'ipca').
   bool key(int32_t code);
   /// The qualifier bits that Sys_SampleInputChannel ('ipqa') and
@@ -80,6 +93,7 @@ class Events {
   double mouseY() const;
 
  private:
+  bool pressWith(double x, double y, int32_t button, const Gesture& gesture, bool doubleClick);
   Host& host_;
 };
 

@@ -9,12 +9,15 @@
 
 namespace host::objectparams {
 
-/// Writes `text` to parameter `id` of the object, in the type the
+/// Writes `text` to parameter `id` of the object (or tag), in the type the
 /// parameter already has (bool: true/false/on/off/1/0; whole number; real;
 /// vector "X,Y,Z"; text); a parameter not set yet takes the type the text
 /// shows. Non-finite numbers are refused. The object is marked changed and
 /// an update is posted, as after a panel edit. False with `error` set when
 /// the text does not fit.
 bool set(HNode* object, int32_t id, const std::string& text, std::string* error = nullptr);
+/// The same write as a hand edit: one undo step (a change of the element)
+/// before the value is written.
+bool setAsEdit(HNode* element, int32_t id, const std::string& text, std::string* error = nullptr);
 
 }  // namespace host::objectparams

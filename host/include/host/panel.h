@@ -47,7 +47,8 @@ struct PanelParam {
   int32_t otherIcon = 0;    ///< 'ico2': the icon of the other state (0: none)
 };
 
-using PanelValue = std::variant<bool, int32_t, double, std::string>;
+/// A value typed into the panel; vectors are the three fields of a vector parameter.
+using PanelValue = std::variant<bool, int32_t, double, std::string, HVec3>;
 
 /// A change of the host's snap settings; unset fields stay as they are.
 struct HostSnapChange {
@@ -90,6 +91,16 @@ class Panel {
   /// Changes the active document's snap settings, then sends 1001090 to the
   /// active tool (its answer; true when no tool is active).
   bool changeHostSnap(const HostSnapChange& change);
+
+  /// The panel as the host builds it for the active tool, as JSON: {"tool":
+  /// {"id", "name"}, "built", "build_flags", "params": [{"id", "type",
+  /// "name", "group", "hidden" (its own flag), "shown" (neither it nor an
+  /// enclosing group hidden), "enabled", "value" (value parameters: what
+  /// ReadToolParameter answers, else the tool's settings), "choice" (the
+  /// label of a choice), "bitmap_button": {"icon", "icon_registered",
+  /// "other_icon", "label", "tooltip", "toggle"}}]}. Builds the
+  /// description first; {"tool": null} without an active tool.
+  std::string dumpJson();
 
   /// Why the last set or press was refused ("" after one that went through).
   const std::string& lastRefusal() const { return refusal_; }

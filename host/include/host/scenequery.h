@@ -60,8 +60,16 @@ class SceneQuery {
   size_t redoDepth() const;
 
   /// The document as JSON: {"objects": [...], "active": NAME|null,
-  /// "undo_depth": N, "tool": {"id": N, "settings": {...}}}; each object
-  /// {"name", "type", "matrix" (global), "params", "tags", "layer", "children"}.
+  /// "undo_depth": N, "undo": [...], "redo": [...], "layers": [...],
+  /// "work_plane": {"matrix"}, "counts": {"update_requests",
+  /// "redraw_requests", "executions", "redraws"}, "console": [lines],
+  /// "message_boxes": [{"text", "style"}], "tool": {"id", "name",
+  /// "settings"}}. Each object {"name", "type", "matrix" (global),
+  /// "params", "tags", "layer", "children"}; a polygon object adds
+  /// "points" and "polygons" (counts), "selections" {"points", "edges",
+  /// "polygons"} and "ngons" (each n-gon's corner loop). Each undo or redo
+  /// step (oldest first) is {"entries": [{"kind", "element": {"name",
+  /// "type", "class", "in_document"}}]}.
   std::string sceneJson() const;
   /// The meshes of the objects in world coordinates as Wavefront OBJ.
   std::string sceneObj() const;

@@ -51,6 +51,7 @@ struct DrawEntry {
   int32_t imageHeight = 0;
   std::vector<uint8_t> imageRgba;
   std::vector<uint8_t> imageAlpha;  ///< empty when the bitmap had no alpha channel
+  std::vector<std::string> texts;   ///< the texts a canvas drew into the bitmap
 };
 
 // --- View set-up ----------------------------------------------------------------
@@ -81,6 +82,17 @@ void beginRedraw(HView* view);
 const std::vector<DrawEntry>& drawList(HView* view);
 /// Entries of one op.
 std::vector<DrawEntry> entries(HView* view, const std::string& op);
+/// The draw list of the view's last draw pass as JSON, in drawing order:
+/// {"view": {"projection", "width", "height"}, "elements": [...]}. Each
+/// element has "op", "what" (line, point, handle, polygon object, text,
+/// image, state), "colour" (the pen, or the colour a polygon object was
+/// drawn with), "params" (the drawing parameters in force, by ID),
+/// "transform", and its own fields: "from"/"to" and "flags" for lines,
+/// "at", "kind" and "flags" for handles, "centre" and "radius" for circles,
+/// for a polygon object "object_type", "flags", "matrix", "points",
+/// "polygons", "bounds", for a textured polygon "corners", "flags", the
+/// image size and the "texts" drawn into it, and "args" for the rest.
+std::string drawListJson(HView* view);
 /// A drawing context for a redraw: the document and the helper matrix
 /// (identity for tool draws, the object's matrix for tag draws).
 HDrawCtx* newDrawContext(HDoc* doc, const HMat& helper);

@@ -37,10 +37,9 @@ bool fail(std::string* error, const std::string& message) {
   return false;
 }
 
-}  // namespace
-
-bool set(HNode* object, int32_t id, const std::string& text, std::string* error) {
-  NodeBody& n = objectOf(object);
+bool write(HNode* element, int32_t id, const std::string& text, std::string* error, bool asEdit) {
+  NodeBody& n = nodeOf(element, "element");
+  if (n.cls != NodeClass::Object && n.cls != NodeClass::Tag) return fail(error, "only objects and tags have parameters");
   Container& c = n.params.c();
   const Value* current = c.find(id);
   const std::string what = "parameter " + std::to_string(id);
@@ -72,10 +71,21 @@ bool set(HNode* object, int32_t id, const std::string& text, std::string* error)
   } else {
     return fail(error, what + " cannot be typed as text");
   }
+  if (asEdit && n.doc && n.inTree) recordUndo(n.doc, UndoKindChange, &n);
   c.set(id, std::move(v));
   touch(&n);
   if (n.doc) n.doc->updatePending = true;
   return true;
+}
+
+}  // namespace
+
+bool set(HNode* element, int32_t id, const std::string& text, std::string* error) {
+  return write(element, id, text, error, false);
+}
+
+bool setAsEdit(HNode* element, int32_t id, const std::string& text, std::string* error) {
+  return write(element, id, text, error, true);
 }
 
 }  // namespace host::objectparams

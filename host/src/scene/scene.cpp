@@ -921,6 +921,30 @@ bool redo(DocBody* d) {
   return true;
 }
 
+std::vector<std::vector<UndoEntryInfo>> undoStack(DocBody* d, bool redoSide) {
+  std::vector<std::vector<UndoEntryInfo>> out;
+  for (const UndoStep& step : redoSide ? d->redoSteps : d->undoSteps) {
+    std::vector<UndoEntryInfo> entries;
+    for (const std::shared_ptr<UndoEntry>& e : step.entries) {
+      UndoEntryInfo info;
+      info.kind = e->kind;
+      // The element as the document holds it now, else as the step keeps it.
+      const NodeBody* n = findInDocument(d, e->uid);
+      info.live = n != nullptr;
+      if (!n) n = e->snapshot;
+      if (n) {
+        info.name = n->name;
+        info.type = n->type;
+        info.cls = n->cls;
+        info.known = true;
+      }
+      entries.push_back(std::move(info));
+    }
+    out.push_back(std::move(entries));
+  }
+  return out;
+}
+
 // --- Plug-in calls, passes, deferred frees --------------------------------------------
 
 namespace {
@@ -1059,11 +1083,16 @@ void drawPass(DocBody* d, ViewBody* v, int32_t toolFlags) {
 
 void runPendingCycle(DocBody* d) {
   if (d == nullptr) return;
+  // An update event runs the tags and then redraws the views, whether or
+  // not a redraw was asked for as well: what the scene and the tool show
+  // follows the change at once.
+  bool draw = d->redrawPending;
   if (d->updatePending) {
     d->updatePending = false;
     executeTags(d);
+    draw = true;
   }
-  if (d->redrawPending) {
+  if (draw) {
     d->redrawPending = false;
     drawPass(d, d->activeView, 2);
   }

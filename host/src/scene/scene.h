@@ -256,6 +256,21 @@ void closeUndoGroup(DocBody* d);
 bool undo(DocBody* d);
 bool redo(DocBody* d);
 
+/// One entry of an undo or redo step as the dumps show it: its kind and
+/// the element it names, as the document holds it now or, when it is not
+/// in the document, as the step keeps it.
+struct UndoEntryInfo {
+  int32_t kind = 0;
+  bool known = false;  ///< the element could be named
+  bool live = false;   ///< it is in the document now
+  std::string name;
+  int32_t type = 0;
+  NodeClass cls = NodeClass::Object;
+};
+/// The steps of the undo stack (or the redo stack), oldest first, each with
+/// its entries in the order they were recorded.
+std::vector<std::vector<UndoEntryInfo>> undoStack(DocBody* d, bool redo);
+
 // ===== 7. Plug-in calls, passes, deferred frees ===============================
 
 /// Marks the element "in call" for the scope: a free asked for meanwhile
@@ -285,8 +300,8 @@ void drawPass(DocBody* d, ViewBody* v, int32_t toolFlags);
 /// The view side of the host may hook the start of every draw pass (to
 /// begin a fresh draw list).
 void setDrawPassHook(std::function<void(ViewBody*)> hook);
-/// The scheduling step: execute if an update is pending, then draw the
-/// active view if a redraw is pending.
+/// The scheduling step: a pending update executes the tags and then draws
+/// the active view; a pending redraw alone draws it.
 void runPendingCycle(DocBody* d);
 
 // ===== 8. Meshes ==============================================================

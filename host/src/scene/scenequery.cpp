@@ -9,6 +9,7 @@
 #include "geom/mesh.h"
 #include "hostapi/ids.h"
 #include "scene/scene.h"
+#include "scene/valuejson.h"
 #include "session.h"
 
 namespace host {
@@ -19,42 +20,6 @@ DocBody* doc() { return state().activeDocument ? sessionDocument() : nullptr; }
 NodeBody* body(HNode* n) { return n ? &nodeOf(n) : nullptr; }
 
 HNode* handle(NodeBody* n) { return n ? handleOf<HNode>(n) : nullptr; }
-
-nlohmann::json finite(double v) { return std::isfinite(v) ? nlohmann::json(v) : nlohmann::json(nullptr); }
-
-nlohmann::json vec(const HVec3& v) { return nlohmann::json::array({finite(v.x), finite(v.y), finite(v.z)}); }
-
-nlohmann::json valueJson(const Value& v, DocBody* d) {
-  struct Visitor {
-    DocBody* d;
-    nlohmann::json operator()(std::monostate) const { return nullptr; }
-    nlohmann::json operator()(bool b) const { return b; }
-    nlohmann::json operator()(int32_t i) const { return i; }
-    nlohmann::json operator()(double r) const { return finite(r); }
-    nlohmann::json operator()(const HVec3& p) const { return vec(p); }
-    nlohmann::json operator()(const std::string& s) const { return s; }
-    nlohmann::json operator()(const LinkValue& l) const {
-      NodeBody* n = d ? findInDocument(d, l.elementId) : nullptr;
-      return nlohmann::json{{"link", n ? nlohmann::json(n->name) : nlohmann::json(nullptr)}};
-    }
-    nlohmann::json operator()(const ContainerPtr& c) const {
-      nlohmann::json o = nlohmann::json::object();
-      if (c)
-        for (const auto& [k, x] : c->entries) o[std::to_string(k)] = std::visit(*this, x);
-      return o;
-    }
-    nlohmann::json operator()(const HPriority& p) const {
-      return nlohmann::json::array({p.element[0], p.element[1], p.element[2], p.element[3]});
-    }
-  };
-  return std::visit(Visitor{d}, v);
-}
-
-nlohmann::json containerJson(const Container& c, DocBody* d) {
-  nlohmann::json o = nlohmann::json::object();
-  for (const auto& [k, v] : c.entries) o[std::to_string(k)] = valueJson(v, d);
-  return o;
-}
 
 std::string layerNameOf(const NodeBody* n, DocBody* d) {
   if (n->layer.elementId == 0 || !d) return "";
@@ -67,7 +32,7 @@ nlohmann::json objectJson(NodeBody* o, DocBody* d) {
   nlohmann::json j;
   j["name"] = o->name;
   j["type"] = o->type;
-  j["matrix"] = {{"off", vec(m.off)}, {"v1", vec(m.v1)}, {"v2", vec(m.v2)}, {"v3", vec(m.v3)}};
+  j["matrix"] = matrixJson(m);
   j["params"] = containerJson(o->params.c(), d);
   // A boolean made editable is only approximated here: the two meshes are
   // joined without being intersected. Say so instead of a raw marker key.
@@ -87,8 +52,45 @@ nlohmann::json objectJson(NodeBody* o, DocBody* d) {
   if (o->type == hostapi::HostObj_Polygon) {
     j["points"] = o->points.size();
     j["polygons"] = o->polygons.size();
+    j["selections"] = {{"points", o->pointSelection},
+                       {"edges", o->edgeSelection},
+                       {"polygons", o->polygonSelection}};
+    // The n-gons as the faces a person sees: their corner loops, not the
+    // polygons that tile them.
+    j["ngons"] = nlohmann::json::array();
+    for (const NodeBody::Ngon& g : o->ngons) j["ngons"].push_back(g.loop);
   }
   return j;
+}
+
+const char* className(NodeClass c) {
+  switch (c) {
+    case NodeClass::Object: return "object";
+    case NodeClass::Tag: return "tag";
+    case NodeClass::Layer: return "layer";
+    case NodeClass::LayerHead: return "layers";
+  }
+  return "element";
+}
+
+/// The undo or redo stack, oldest step first: each step the entries it
+/// recorded, with their kind and the element they name.
+nlohmann::json undoStackJson(DocBody* d, bool redo) {
+  nlohmann::json steps = nlohmann::json::array();
+  for (const std::vector<UndoEntryInfo>& step : undoStack(d, redo)) {
+    nlohmann::json entries = nlohmann::json::array();
+    for (const UndoEntryInfo& e : step) {
+      nlohmann::json entry = {{"kind", e.kind}};
+      if (e.known) {
+        entry["element"] = {{"name", e.name}, {"type", e.type}, {"class", className(e.cls)}, {"in_document", e.live}};
+      } else {
+        entry["element"] = nullptr;
+      }
+      entries.push_back(std::move(entry));
+    }
+    steps.push_back({{"entries", std::move(entries)}});
+  }
+  return steps;
 }
 
 HVec3 apply(const HMat& m, const HVec3& p) {
@@ -225,9 +227,20 @@ std::string SceneQuery::sceneJson() const {
     for (NodeBody* o : d->objects) j["objects"].push_back(objectJson(o, d));
     if (NodeBody* a = activeObject(d)) j["active"] = a->name;
     j["undo_depth"] = d->undoSteps.size();
+    j["undo"] = undoStackJson(d, false);
+    j["redo"] = undoStackJson(d, true);
     j["layers"] = nlohmann::json::array();
     forEachLayer(d, [&](NodeBody* l) { j["layers"].push_back(l->name); });
+    if (d->workPlane) j["work_plane"] = {{"matrix", matrixJson(host::globalMatrix(d->workPlane))}};
+    j["counts"] = {{"update_requests", state().updateRequests},
+                   {"redraw_requests", state().redrawRequests},
+                   {"executions", d->executions},
+                   {"redraws", d->redraws}};
   }
+  j["console"] = state().console;
+  j["message_boxes"] = nlohmann::json::array();
+  for (const MessageBoxRecord& m : state().messageBoxes)
+    j["message_boxes"].push_back({{"text", m.text}, {"style", m.style}});
   if (ToolEntry* t = activeToolEntry()) {
     nlohmann::json tool;
     tool["id"] = t->info.pluginId;

@@ -43,6 +43,7 @@ HBitmap* Bmp_Clone(const HBitmap* b) {
   dst.rgba = src.rgba;
   dst.hasAlphaChannel = src.hasAlphaChannel;
   dst.alpha = src.alpha;
+  dst.texts = src.texts;
   return copy;
 }
 

@@ -56,6 +56,7 @@ bool Canvas_Size(HCanvas* canvas, int32_t w, int32_t h, int32_t bits) {
   c.image->rgba.assign(static_cast<size_t>(w) * static_cast<size_t>(h) * 4, 0);
   c.image->hasAlphaChannel = false;
   c.image->alpha.clear();
+  c.image->texts.clear();
   return true;
 }
 
@@ -116,8 +117,9 @@ void Canvas_PenColor(HCanvas* canvas, int32_t r, int32_t g, int32_t b, int32_t a
 void Canvas_DrawText(HCanvas* canvas, int32_t x, int32_t y, const HText* t) {
   CanvasBody& c = canvasOf(canvas);
   if (c.lockDepth == 0) record("Canvas_DrawText outside Canvas_Lock");
-  font::draw(c.image->rgba, c.image->width, c.image->height, x, y, t ? textOf(t).s : std::string(), c.fontSize,
-             c.pen);
+  const std::string text = t ? textOf(t).s : std::string();
+  font::draw(c.image->rgba, c.image->width, c.image->height, x, y, text, c.fontSize, c.pen);
+  c.image->texts.push_back(text);
 }
 
 HBitmap* Canvas_Image(HCanvas* c) { return handleOf<HBitmap>(canvasOf(c).image); }

@@ -1,5 +1,6 @@
 // Dialogs. A dialog that was never shown or run has no host record, so
-// destroying it is a no-op. Layout calls build the record's gadget list;
+// destroying it is a no-op. Layout calls build the record's gadget list
+// (once for a non-modal dialog, at every run for a modal one);
 // values, ranges and enabled states live per gadget; modal runs follow the
 // queued scripts and never block.
 #include <cmath>
@@ -331,6 +332,10 @@ bool ModalDlg_Run(GeDialog* d, int32_t x, int32_t y, int32_t w, int32_t h) {
   r.y = y;
   r.w = w;
   r.h = h;
+  // Every run opens a new window: its layout is built again, so each
+  // gadget starts from the layout's initial value, not from what was
+  // typed into the last run.
+  r.built = false;
   if (!open(r)) return false;
   {
     DialogRecord& rec = ui::recordOf(d);

@@ -150,6 +150,7 @@ bool View_DrawTexturedPolygon(HView* view, const HBitmap* bmp, const HVec3* corn
     e.imageHeight = b.height;
     e.imageRgba = b.rgba;
     if (b.hasAlphaChannel) e.imageAlpha = b.alpha;
+    e.texts = b.texts;
   }
   return true;
 }

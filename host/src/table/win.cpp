@@ -12,7 +12,7 @@ namespace {
 void fillMouse(Container& c, const ui::UiState& u) {
   c.set(hostapi::InputXKey, u.mouseX);
   c.set(hostapi::InputYKey, u.mouseY);
-  c.set(hostapi::InputChannelKey, u.pressing ? int32_t{1} : int32_t{0});
+  c.set(hostapi::InputChannelKey, u.pressing ? u.button : int32_t{0});
   c.set(hostapi::InputQualifierKey, state().qualifiers);
 }
 }  // namespace

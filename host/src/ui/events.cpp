@@ -73,6 +73,19 @@ HoverResult Events::hover(double x, double y, bool skipId) {
 }
 
 bool Events::press(double x, double y, const Gesture& gesture, bool doubleClick) {
+  return pressWith(x, y, MouseLeft, gesture, doubleClick);
+}
+
+bool Events::pressButton(double x, double y, int32_t button, const Gesture& gesture) {
+  return pressWith(x, y, button, gesture, false);
+}
+
+bool Events::doubleClick(double x, double y) {
+  press(x, y);
+  return press(x, y, {}, true);
+}
+
+bool Events::pressWith(double x, double y, int32_t button, const Gesture& gesture, bool doubleClick) {
   ui::UiState& u = ui::ui();
   u.mouseX = x;
   u.mouseY = y;
@@ -80,10 +93,10 @@ bool Events::press(double x, double y, const Gesture& gesture, bool doubleClick)
   bool answer = false;
   if (t && t->tool) {
     u.pressing = true;
-    u.button = 1;
+    u.button = button;
     u.pressGesture = gesture;
     OwnedSettings msg;
-    msg.c().set(hostapi::InputChannelKey, int32_t{1});
+    msg.c().set(hostapi::InputChannelKey, button);
     msg.c().set(hostapi::InputXKey, x);
     msg.c().set(hostapi::InputYKey, y);
     msg.c().set(hostapi::InputDoubleClickKey, doubleClick);

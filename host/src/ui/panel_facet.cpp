@@ -2,12 +2,14 @@
 // description, checks what a person could touch, and sends the tool the
 // calls and messages that the host sends for a change or a press.
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "core.h"
 #include "files/resources.h"
 #include "host/panel.h"
 #include "hostapi/ids.h"
 #include "scene/scene.h"
+#include "scene/valuejson.h"
 
 namespace host {
 
@@ -41,6 +43,10 @@ class CallVariant {
   CallVariant(const CallVariant&) = delete;
   CallVariant& operator=(const CallVariant&) = delete;
   const HVariant* get() const { return &slot_; }
+  /// The slot for a call that fills it (a parameter read).
+  HVariant* out() { return &slot_; }
+  /// What the slot holds after the call (empty when the body is gone).
+  Value value() const { return state().registry.isLive(body_) ? cloneValue(body_->v) : Value{}; }
 
  private:
   VariantBody* body_;
@@ -116,6 +122,19 @@ std::optional<Value> convert(const Container& c, const PanelValue& value, std::s
       return std::nullopt;
     }
     return Value(r);
+  } else if (type == "vector") {
+    if (const HVec3* p = std::get_if<HVec3>(&value)) {
+      if (!std::isfinite(p->x) || !std::isfinite(p->y) || !std::isfinite(p->z)) {
+        why = "not a vector of finite numbers";
+        return std::nullopt;
+      }
+      // The range holds for each component, as the panel's three fields show it.
+      if (!inRange(c, p->x) || !inRange(c, p->y) || !inRange(c, p->z)) {
+        why = "outside the parameter's range";
+        return std::nullopt;
+      }
+      return Value(*p);
+    }
   } else if (type == "text") {
     if (const std::string* s = std::get_if<std::string>(&value)) return Value(*s);
   } else {
@@ -251,6 +270,65 @@ bool Panel::set(int32_t id, PanelValue value) {
   tool->OnToolMessage(doc, settings, hostapi::MsgDataChanged, nullptr);
   build();
   return true;
+}
+
+std::string Panel::dumpJson() {
+  nlohmann::json j;
+  const int32_t toolId = host_.activeTool();
+  DescriptionToolData* tool = host_.tool(toolId);
+  if (tool == nullptr) {
+    j["tool"] = nullptr;
+    j["params"] = nlohmann::json::array();
+    return j.dump(2);
+  }
+  const bool answer = build();
+  nlohmann::json t = {{"id", toolId}};
+  for (const Registration& r : host_.registrations())
+    if (r.type == Registration::Type::Tool && r.pluginId == toolId) t["name"] = r.name;
+  j["tool"] = t;
+  j["built"] = answer;
+  j["build_flags"] = flags_;
+  j["params"] = nlohmann::json::array();
+  if (!impl_->live()) return j.dump(2);
+  HSettings* settings = host_.toolSettings(toolId);
+  DocBody* doc = host_.document() ? &docOf(host_.document()) : nullptr;
+  // A snapshot: the tool's answers below must not pull the list from under the walk.
+  const std::vector<DescParam> described = impl_->desc->params;
+  for (const DescParam& d : described) {
+    const PanelParam p = toPanelParam(d);
+    nlohmann::json e = {{"id", p.id}, {"type", p.type}, {"name", p.name}, {"group", p.group},
+                        {"hidden", p.hidden}, {"shown", impl_->live() && impl_->visible(d)},
+                        {"enabled", enabled(p.id)}};
+    if (p.type == "bool" || p.type == "int" || p.type == "real" || p.type == "vector" || p.type == "text" ||
+        p.type == "link") {
+      // What the panel shows: the tool's own answer when it gives one, else
+      // the value its settings hold.
+      const HDescId descId = oneLevel(p.id);
+      int32_t flags = 0;
+      CallVariant read(Value{});
+      tool->ReadToolParameter(host_.document(), settings, &descId, read.out(), flags);
+      Value v;
+      if ((flags & kHandledFlag) != 0) {
+        v = read.value();
+      } else if (const Value* held = settingsOf(settings).c.find(p.id)) {
+        v = cloneValue(*held);
+      }
+      e["value"] = valueJson(v, doc);
+      if (const Value* cycle = d.settings.find(desckey::Cycle)) {
+        const ContainerPtr* entries = std::get_if<ContainerPtr>(cycle);
+        const int32_t* chosen = std::get_if<int32_t>(&v);
+        if (entries && *entries && chosen) e["choice"] = (*entries)->getText(*chosen);
+      }
+    }
+    if (isBitmapButton(p)) {
+      e["bitmap_button"] = {{"icon", p.icon},         {"icon_registered", host_.hasIcon(p.icon)},
+                            {"other_icon", p.otherIcon}, {"label", p.name},
+                            {"tooltip", p.tooltip},   {"toggle", p.toggle}};
+    }
+    j["params"].push_back(std::move(e));
+    if (!impl_->live()) break;
+  }
+  return j.dump(2);
 }
 
 bool Panel::setLink(int32_t id, HNode* object) {

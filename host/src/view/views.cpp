@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 #include "geom/mesh.h"
 #include "hostapi/ids.h"
+#include "scene/valuejson.h"
 #include "session.h"
 #include "view/viewstate.h"
 
@@ -81,6 +83,82 @@ std::vector<DrawEntry> entries(HView* view, const std::string& op) {
   for (const DrawEntry& e : viewState(view).drawList)
     if (e.op == op) out.push_back(e);
   return out;
+}
+
+namespace {
+
+/// What a person sees drawn by an op.
+std::string drawnKind(const DrawEntry& e) {
+  if (e.op == "line" || e.op == "line2d") return "line";
+  if (e.op == "handle" || e.op == "handle2d") return "handle";
+  if (e.op == "circle2d") return "circle";
+  if (e.op == "polygonObject") return "polygon object";
+  if (e.op == "texturedPolygon") return e.texts.empty() ? "image" : "text";
+  if (e.op == "surfaceMarker") return "marker";
+  return "state";
+}
+
+HVec3 argPoint(const std::vector<double>& a, size_t at) {
+  return at + 2 < a.size() ? HVec3{a[at], a[at + 1], a[at + 2]} : HVec3{0, 0, 0};
+}
+
+int32_t argInt(const std::vector<double>& a, size_t at) {
+  return at < a.size() && std::isfinite(a[at]) ? static_cast<int32_t>(a[at]) : 0;
+}
+
+nlohmann::json entryJson(const DrawEntry& e) {
+  nlohmann::json j = {{"op", e.op}, {"what", drawnKind(e)}, {"colour", vecJson(e.pen)},
+                      {"transform", matrixJson(e.transform)}};
+  nlohmann::json params = nlohmann::json::object();
+  for (const auto& [id, v] : e.params) params[std::to_string(id)] = finiteJson(v);
+  j["params"] = std::move(params);
+  const std::vector<double>& a = e.args;
+  if (e.op == "line" || e.op == "line2d") {
+    j["from"] = vecJson(argPoint(a, 0));
+    j["to"] = vecJson(argPoint(a, 3));
+    if (e.op == "line") j["flags"] = argInt(a, 6);
+  } else if (e.op == "handle" || e.op == "handle2d") {
+    j["at"] = vecJson(argPoint(a, 0));
+    j["kind"] = argInt(a, 3);
+    if (e.op == "handle") j["flags"] = argInt(a, 4);
+  } else if (e.op == "circle2d") {
+    j["centre"] = nlohmann::json::array({finiteJson(a.size() > 0 ? a[0] : 0), finiteJson(a.size() > 1 ? a[1] : 0)});
+    j["radius"] = finiteJson(a.size() > 2 ? a[2] : 0);
+  } else if (e.op == "polygonObject") {
+    j["colour"] = vecJson(e.colour);
+    j["pen"] = vecJson(e.pen);
+    j["object_type"] = e.objectType;
+    j["flags"] = e.flags;
+    j["matrix"] = matrixJson(e.matrix);
+    j["points"] = e.pointCount;
+    j["polygons"] = e.polygonCount;
+    j["bounds"] = {{"min", vecJson(e.boundsMin)}, {"max", vecJson(e.boundsMax)}};
+  } else if (e.op == "texturedPolygon") {
+    nlohmann::json corners = nlohmann::json::array();
+    for (size_t i = 0; i + 3 < a.size(); i += 3) corners.push_back(vecJson(argPoint(a, i)));
+    j["corners"] = std::move(corners);
+    j["flags"] = e.flags;
+    j["image"] = {{"width", e.imageWidth}, {"height", e.imageHeight}, {"alpha", !e.imageAlpha.empty()}};
+    j["texts"] = e.texts;
+  } else if (e.op == "surfaceMarker") {
+    j["matrix"] = matrixJson(e.matrix);
+  } else {
+    nlohmann::json args = nlohmann::json::array();
+    for (double v : a) args.push_back(finiteJson(v));
+    j["args"] = std::move(args);
+  }
+  return j;
+}
+
+}  // namespace
+
+std::string drawListJson(HView* view) {
+  const ViewState& s = viewState(view);
+  nlohmann::json j;
+  j["view"] = {{"projection", viewOf(view).projection}, {"width", s.width}, {"height", s.height}};
+  j["elements"] = nlohmann::json::array();
+  for (const DrawEntry& e : s.drawList) j["elements"].push_back(entryJson(e));
+  return j.dump(2);
 }
 
 HDrawCtx* newDrawContext(HDoc* doc, const HMat& helper) {

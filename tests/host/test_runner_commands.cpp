@@ -1,0 +1,560 @@
+// The runner's commands for what a user does by hand (placing objects,
+// the hierarchy, layers, tags, vector parameters, other mouse buttons, tool
+// messages, polygon objects from points), and what it shows: scene.json's
+// undo and redo stacks, selections, n-gons, work plane, console and counts,
+// the panel dump and the draw dump. Also `mvhost --help` and a session that
+// does not parse, which make no folder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../../runner/session.h"
+#include "core/mvids.h"
+#include "host/scenequery.h"
+#include "hostapi/ids.h"
+#include "support/example_support.h"
+#include "support/host_fixture.h"
+#include "support/settings_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr double kTol = 1e-9;
+
+// ===== Parsing ================================================================
+
+TEST(RunnerCommandsParse, BadLinesNameTheLineAndWhatWasExpected) {
+  struct Case {
+    const char* text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"move Box 1 2\n", "line 1: move needs NAME X Y Z or NAME by X Y Z"},
+      {"move Box by 1 2 x\n", "line 1: move needs three numbers"},
+      {"rotate Box 90 0\n", "line 1: rotate needs NAME H P B (degrees)"},
+      {"scale Box 1 0 1\n", "line 1: scale needs three numbers other than 0"},
+      {"parent Box into Other\n", "line 1: parent needs NAME under OTHER or NAME top"},
+      {"tag put Box height\n", "line 1: tag needs add NAME TYPE or set NAME TYPE ID VALUE"},
+      {"tag set Box height x 1\n", "line 1: tag needs add NAME TYPE or set NAME TYPE ID VALUE"},
+      {"layer Box\n", "line 1: layer needs NAME LAYER or NAME none"},
+      {"message refresh\n", "line 1: message needs one numeric message type"},
+      {"message 18\n", "line 1: message 18 names a button: use command ID"},
+      {"click 1 2 sideways\n", "line 1: click takes a point and then left, right or middle, got 'sideways'"},
+      {"dclick 1 2 right\n", "line 1: unexpected 'right'"},
+      {"dump panel a b\n", "line 1: dump needs FILE, panel FILE or draw FILE"},
+      {"scene add polygon points 0,0,0 1,0,0 polygons 0,1,2\n", "line 1: polygon 0,1,2 names point 2 of 2"},
+      {"scene add polygon points 0,0,0 1,0\n", "line 1: a point is X,Y,Z of finite numbers, got 1,0"},
+      {"scene add polygon polygons 0,1,2\n", "line 1: polygons need the points before them"},
+      {"scene add polygon points 0,0,0 0,1,0 1,0,0 polygons 0,1,1\n", "line 1: polygon 0,1,1 repeats a corner"},
+      {"scene add polygon points 0,0,0 polygons 0,1\n", "line 1: a polygon is A,B,C or A,B,C,D, got 0,1"},
+      {"scene add polygon points\n", "line 1: points needs at least one point X,Y,Z"},
+      {"scene add cube points 0,0,0\n", "line 1: only polygon objects take points and polygons"},
+      {"scene add polygon size 1 1 1 points 0,0,0\n", "line 1: a polygon object takes either size or points"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const mvrun::ParseResult r = mvrun::parseSession(c.text);
+    ASSERT_TRUE(r.error);
+    EXPECT_EQ(*r.error, c.error);
+  }
+  const mvrun::ParseResult good = mvrun::parseSession(
+      "move Box by 1 2 3\nrotate Box 90 0 -45\nscale Box 2 -1 1\nparent Box top\nparent Box under Other\n"
+      "tag add Box height\ntag set Box height 4242 false\nlayer Box none\nmessage 19\nclick 1 2 right\n"
+      "press @0,0,0 middle\ndump panel p.json\ndump draw d.json\n"
+      "scene add polygon name Open points 0,0,0 1,0,0 1,0,1 0,0,1 polygons 0,1,2,3 0,1,2 select points 1\n");
+  EXPECT_FALSE(good.error) << *good.error;
+  EXPECT_EQ(good.commands.size(), 14u);
+}
+
+// ===== Replays with the module ================================================
+
+/// A session line that runs into an error, and the error.
+struct BadLine {
+  const char* line;
+  const char* error;
+};
+
+/// The preferences folder, made before the host that uses it.
+struct RunnerCommandsPrefs {
+  mvtest::TempPrefs prefs_;
+};
+
+class RunnerCommands : protected RunnerCommandsPrefs, public mvtest::LoadedModule {
+ protected:
+  RunnerCommands() : mvtest::LoadedModule(mvtest::OptionsFor(prefs_)) {}
+  void TearDown() override {
+    host_.deselectTool();
+    mvtest::LoadedModule::TearDown();
+  }
+  /// Replays session text; the failure, if any. Dumps go to the test's folder.
+  std::optional<std::string> replay(const std::string& text) {
+    const mvrun::ParseResult r = mvrun::parseSession(text);
+    if (r.error) return r.error;
+    std::ostringstream out;
+    mvrun::RunOptions o;
+    o.outDir = prefs_.root();
+    return mvrun::runSession(host_, r.commands, o, out);
+  }
+  /// Each line fails with its error.
+  template <size_t N>
+  void expectFailures(const BadLine (&bad)[N]) {
+    for (const BadLine& b : bad) {
+      SCOPED_TRACE(b.line);
+      const std::optional<std::string> failure = replay(b.line);
+      ASSERT_TRUE(failure);
+      EXPECT_EQ(*failure, b.error);
+    }
+  }
+  void run(const std::string& text) {
+    const std::optional<std::string> failure = replay(text);
+    ASSERT_FALSE(failure) << *failure;
+  }
+  json scene() { return json::parse(q_.sceneJson()); }
+  json file(const std::string& name) {
+    std::ifstream f(fs::path(prefs_.root()) / name);
+    return json::parse(f, nullptr, false);
+  }
+  HVec3 world(HNode* o) { return q_.globalMatrix(o).off; }
+
+  host::SceneQuery q_{host_};
+};
+
+void ExpectVec(const HVec3& got, const HVec3& want, const char* what) {
+  EXPECT_NEAR(got.x, want.x, kTol) << what;
+  EXPECT_NEAR(got.y, want.y, kTol) << what;
+  EXPECT_NEAR(got.z, want.z, kTol) << what;
+}
+
+double Length(const HVec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+
+TEST_F(RunnerCommands, MoveRotateAndScaleSetTheObjectsMatrixEachAsOneUndoStep) {
+  run("scene add cube name Box size 100 100 100\n"
+      "move Box 10 20 30\n"
+      "move Box by 5 0 0\n");
+  HNode* box = q_.find("Box");
+  ExpectVec(world(box), {15, 20, 30}, "moved to, then by");
+
+  run("rotate Box 90 0 0\n");
+  HMat m = q_.globalMatrix(box);
+  // Heading turns about Y: the host's Y rotation takes X to (cos, 0, sin).
+  ExpectVec(m.v1, {0, 0, 1}, "x axis after heading 90");
+  ExpectVec(m.v3, {-1, 0, 0}, "z axis after heading 90");
+  ExpectVec(m.off, {15, 20, 30}, "the position stays");
+
+  run("rotate Box 0 90 0\n");
+  m = q_.globalMatrix(box);
+  ExpectVec(m.v1, {1, 0, 0}, "the rotation is set, not added");
+  ExpectVec(m.v2, {0, 0, -1}, "pitch 90 turns Y about X onto -Z");
+
+  run("scale Box 2 3 -1\n");
+  m = q_.globalMatrix(box);
+  EXPECT_NEAR(Length(m.v1), 2, kTol);
+  EXPECT_NEAR(Length(m.v2), 3, kTol);
+  EXPECT_NEAR(Length(m.v3), 1, kTol);
+  ExpectVec(m.v3, {0, -1, 0}, "a negative length mirrors the axis (Z was up after the pitch)");
+  run("rotate Box 0 0 0\n");
+  EXPECT_NEAR(Length(q_.globalMatrix(box).v2), 3, kTol) << "a rotation keeps the lengths";
+
+  const json s = scene();
+  ASSERT_EQ(s["undo"].size(), 6u);
+  for (const json& step : s["undo"]) {
+    ASSERT_EQ(step["entries"].size(), 1u);
+    EXPECT_EQ(step["entries"][0]["kind"], 40);
+    EXPECT_EQ(step["entries"][0]["element"]["name"], "Box");
+  }
+  run("undo\nundo\nundo\nundo\nundo\n");
+  ExpectVec(world(box), {10, 20, 30}, "undone back to the first move");
+  EXPECT_EQ(scene()["redo"].size(), 5u);
+
+  const std::optional<std::string> failure = replay("move Nobody 1 2 3\n");
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(*failure, "line 1: no object named 'Nobody'");
+}
+
+TEST_F(RunnerCommands, ParentKeepsTheWorldPlaceAndRefusesALoop) {
+  run("scene add cube name Box at 100 0 0\n"
+      "scene add cube name Holder at 500 0 0\n"
+      "rotate Holder 90 0 0\n"
+      "parent Box under Holder\n");
+  HNode* box = q_.find("Box");
+  HNode* holder = q_.find("Holder");
+  EXPECT_EQ(q_.parent(box), holder);
+  ExpectVec(world(box), {100, 0, 0}, "the world place is kept");
+  ExpectVec(q_.localMatrix(box).off, {0, 0, 400}, "in the turned holder's frame (its Z is world -X)");
+
+  std::optional<std::string> failure = replay("parent Holder under Box\n");
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(*failure, "line 1: 'Box' is 'Holder' or lies below it");
+  failure = replay("parent Box under Box\n");
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(*failure, "line 1: 'Box' is 'Box' or lies below it");
+
+  run("move Holder by 0 50 0\n");
+  ExpectVec(world(box), {100, 50, 0}, "the child follows its parent");
+  run("parent Box top\n");
+  EXPECT_EQ(q_.parent(box), nullptr);
+  EXPECT_EQ(q_.topLevel().back(), box) << "last at the top level";
+  ExpectVec(world(box), {100, 50, 0}, "the world place is kept");
+  run("undo\n");
+  EXPECT_EQ(q_.parent(box), holder) << "undo puts it back under its parent";
+}
+
+TEST_F(RunnerCommands, LayersAndTagsAreHandEdits) {
+  run("scene add cube name Box size 200 100 200\n"
+      "layer Box Walls\n"
+      "tag add Box height\n"
+      "tag add Box smoothing\n"
+      "tag set Box height 4241 false\n"
+      "tag set Box smoothing 1002 0.5\n");
+  HNode* box = q_.find("Box");
+  EXPECT_EQ(q_.layerName(box), "Walls");
+  HNode* height = q_.tag(box, PluginId_HeightTag);
+  ASSERT_NE(height, nullptr);
+  EXPECT_FALSE(q_.paramBool(height, 4241, true)) << "the X face no longer kept";
+  EXPECT_TRUE(q_.paramBool(height, 4242, false)) << "the tag's own defaults";
+  HNode* smoothing = q_.tag(box, hostapi::HostTag_Smoothing);
+  ASSERT_NE(smoothing, nullptr);
+  EXPECT_NEAR(q_.paramFloat(smoothing, 1002), 0.5, kTol);
+
+  // The height tag works on the later size change: the bottom (-Y) stays.
+  run("set Box 1100 200,300,200\n");
+  EXPECT_NEAR(world(box).y, 100, kTol);
+
+  const json s = scene();
+  std::vector<int> kinds;
+  std::vector<std::string> classes;
+  for (const json& step : s["undo"]) {
+    kinds.push_back(step["entries"][0]["kind"]);
+    classes.push_back(step["entries"][0]["element"]["class"]);
+  }
+  EXPECT_EQ(kinds, (std::vector<int>{40, 44, 44, 40, 40, 40}));
+  EXPECT_EQ(classes, (std::vector<std::string>{"object", "tag", "tag", "tag", "tag", "object"}));
+
+  run("layer Box none\n");
+  EXPECT_EQ(q_.layerName(box), "");
+
+  const BadLine bad[] = {
+      {"tag add Box nosuch\n", "line 1: no tag type 'nosuch'"},
+      {"tag add Box 4711\n", "line 1: the host cannot make a tag of type 4711"},
+      {"tag set Box 5676 1 2\n", "line 1: 'Box' has no tag of type 5676"},
+      {"tag set Box height 4242 maybe\n", "line 1: parameter 4242 takes true or false"},
+      {"layer Nobody Walls\n", "line 1: no object named 'Nobody'"},
+  };
+  expectFailures(bad);
+}
+
+TEST_F(RunnerCommands, VectorParametersOfToolsAndObjects) {
+  run("tool MVrelief\n"
+      "set 3231 hills.png\n"
+      "command 2104\n"
+      "set 2017 true\n"
+      "set 3243 300,50,200\n"
+      "scene add cube name Box\n"
+      "set Box 1100 10,20,30\n");
+  const HVec3 size = Cfg_GetVector(host_.toolSettings(PluginId_Relief), ReliefPresetSize);
+  ExpectVec(size, {300, 50, 200}, "the tool's vector");
+  ExpectVec(q_.paramVector(q_.find("Box"), 1100), {10, 20, 30}, "the object's vector");
+
+  const BadLine bad[] = {
+      {"set 3243 1,2\n", "line 1: parameter 3243 takes a vector X,Y,Z of finite numbers"},
+      {"set 3243 1,2,inf\n", "line 1: parameter 3243 takes a vector X,Y,Z of finite numbers"},
+      {"set 3243 -1,2,3\n", "line 1: the panel refused 3243: parameter 3243: outside the parameter's range"},
+      {"set Box 1100 1,2\n", "line 1: parameter 1100 takes a vector X,Y,Z of finite numbers"},
+  };
+  expectFailures(bad);
+  ExpectVec(Cfg_GetVector(host_.toolSettings(PluginId_Relief), ReliefPresetSize), {300, 50, 200}, "unchanged");
+}
+
+TEST_F(RunnerCommands, OtherButtonsAreNotClicksAndMessagesReachTheTool) {
+  run("tool MVcube\n"
+      "set 2021 false\n"
+      "click @0,0,0 right\n"
+      "click @0,0,0 middle\n"
+      "press @0,0,0 right\n");
+  EXPECT_EQ(mvtest::DragTool(host_, PluginId_Cube)->State().ClickState, ClickIdle) << "only the left button clicks";
+  run("click @0,0,0\n");
+  EXPECT_EQ(mvtest::DragTool(host_, PluginId_Cube)->State().ClickState, ClickFirstPointTaken);
+
+  // The refresh (19) posts an update and a redraw: one more execution and draw.
+  const json before = scene()["counts"];
+  run("message 19\n");
+  const json after = scene()["counts"];
+  EXPECT_EQ(after["update_requests"].get<int>(), before["update_requests"].get<int>() + 1);
+  EXPECT_EQ(after["redraw_requests"].get<int>(), before["redraw_requests"].get<int>() + 1);
+  EXPECT_EQ(after["executions"].get<int>(), before["executions"].get<int>() + 1);
+  EXPECT_EQ(after["redraws"].get<int>(), before["redraws"].get<int>() + 1);
+
+  host_.deselectTool();
+  const std::optional<std::string> failure = replay("message 19\n");
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(*failure, "line 1: message needs an active tool");
+}
+
+TEST_F(RunnerCommands, PolygonObjectsFromPointsIncludingOpenOnes) {
+  run("scene add polygon name Open at 0 10 0 points 0,0,0 100,0,0 100,0,100 0,0,100 50,80,-50 "
+      "polygons 0,1,2,3 1,0,4 select points 1,4\n");
+  HNode* open = q_.find("Open");
+  ASSERT_NE(open, nullptr);
+  ASSERT_EQ(q_.points(open).size(), 5u);
+  ExpectVec(q_.points(open)[4], {50, 80, -50}, "point 4");
+  const std::vector<HPolygon> polys = q_.polygons(open);
+  ASSERT_EQ(polys.size(), 2u);
+  EXPECT_EQ((std::vector<int32_t>{polys[1].a, polys[1].b, polys[1].c, polys[1].d}),
+            (std::vector<int32_t>{1, 0, 4, 4}))
+      << "a triangle repeats its third corner";
+  ExpectVec(world(open), {0, 10, 0}, "at");
+
+  const json s = scene();
+  const json& o = s["objects"][0];
+  EXPECT_EQ(o["points"], 5);
+  EXPECT_EQ(o["polygons"], 2);
+  EXPECT_EQ(o["selections"]["points"], json::array({1, 4}));
+  EXPECT_EQ(o["selections"]["polygons"], json::array());
+  // The open mesh is written as it is: two faces, nothing closed.
+  const std::string obj = q_.sceneObj();
+  EXPECT_NE(obj.find("f 1 2 3 4\nf 2 1 5\n"), std::string::npos) << obj;
+}
+
+TEST_F(RunnerCommands, SceneJsonShowsNgonsUndoRedoWorkPlaneConsoleAndMessageBoxes) {
+  // A five-corner plane from the free polygon tool is one n-gon tiled by triangles.
+  run("view perspective size 800 600 camera 0 600 -1200 target 0 0 0\n"
+      "tool mvfreepoly\n"
+      "set 2021 false\n"
+      "set 3102 3103\n"
+      "set 3127 3129\n"
+      "click @0,0,0\nclick @200,0,0\nclick @300,0,150\nclick @100,0,300\n"
+      "dclick @-100,0,150\n");
+  json s = scene();
+  const json* poly = mvtest::ChildNamed(s["objects"], "Polygon#");
+  ASSERT_NE(poly, nullptr) << s["objects"].dump();
+  EXPECT_EQ((*poly)["points"], 5);
+  EXPECT_EQ((*poly)["polygons"], 3);
+  ASSERT_EQ((*poly)["ngons"].size(), 1u) << poly->dump();
+  std::vector<int> loop = (*poly)["ngons"][0].get<std::vector<int>>();
+  ASSERT_EQ(loop.size(), 5u) << "the corner loop, not the fan of three triangles";
+  std::sort(loop.begin(), loop.end());
+  EXPECT_EQ(loop, (std::vector<int>{0, 1, 2, 3, 4}));
+
+  // Undo of the last step puts one step on the redo stack, the same kind
+  // and element.
+  const json lastStep = s["undo"].back();
+  run("undo\n");
+  s = scene();
+  ASSERT_EQ(s["redo"].size(), 1u);
+  EXPECT_EQ(s["redo"][0]["entries"][0]["kind"], lastStep["entries"][0]["kind"]);
+  EXPECT_EQ(s["redo"][0]["entries"][0]["element"]["name"], lastStep["entries"][0]["element"]["name"]);
+  // The first step made the object: kind 44 first.
+  EXPECT_EQ(s["undo"][0]["entries"][0]["kind"], 44);
+
+  ASSERT_TRUE(s["work_plane"].is_object());
+  EXPECT_EQ(s["work_plane"]["matrix"]["v2"], json::array({0.0, 1.0, 0.0}));
+  // The module's start banner is on the console.
+  ASSERT_TRUE(s["console"].is_array());
+  EXPECT_FALSE(s["console"].empty());
+  EXPECT_EQ(s["message_boxes"], json::array());
+  host_.queueMessageBoxAnswer(1);
+  hostapi::Text text("Shown");
+  Sys_MessageBox(text.get(), 3);
+  EXPECT_EQ(scene()["message_boxes"], json::parse(R"([{"text": "Shown", "style": 3}])"));
+  for (const char* key : {"update_requests", "redraw_requests", "executions", "redraws"})
+    EXPECT_GT(scene()["counts"][key].get<int>(), 0) << key;
+}
+
+TEST_F(RunnerCommands, DumpPanelShowsValuesVisibilityEnablingAndBitmapButtons) {
+  run("tool MVcube\n"
+      "set 2021 false\n"
+      "dump panel free.json\n"
+      "command 2104\n"
+      "set 2017 true\n"
+      "dump panel centre.json\n");
+  const json free = file("free.json");
+  const json centre = file("centre.json");
+  ASSERT_TRUE(free.is_object());
+  ASSERT_TRUE(centre.is_object());
+  EXPECT_EQ(free["tool"]["id"], PluginId_Cube);
+  auto param = [](const json& panel, int32_t id) {
+    for (const json& p : panel["params"])
+      if (p["id"] == id) return p;
+    return json();
+  };
+  EXPECT_EQ(param(free, 2000)["value"], 2002);
+  EXPECT_EQ(param(free, 2000)["choice"], "XZ");
+  EXPECT_EQ(param(free, 2021)["value"], false);
+  EXPECT_EQ(param(free, 2022)["enabled"], false) << "a snap flag while snapping is off";
+  EXPECT_EQ(param(free, 3118)["shown"], false) << "the preset group is hidden in the free drag";
+  EXPECT_EQ(param(free, 3101)["shown"], false);
+  EXPECT_EQ(param(free, 2107)["hidden"], false);
+  EXPECT_EQ(param(free, 2107)["shown"], false) << "inside the hidden group 2090";
+  EXPECT_EQ(param(free, 2105)["enabled"], true);
+  const json mode = param(free, 2104)["bitmap_button"];
+  ASSERT_TRUE(mode.is_object()) << param(free, 2104).dump();
+  EXPECT_TRUE(mode["icon_registered"].get<bool>());
+  EXPECT_NE(mode["icon"], mode["other_icon"]);
+  EXPECT_EQ(mode["tooltip"], "Mode");
+
+  EXPECT_EQ(param(centre, 3118)["shown"], true);
+  EXPECT_EQ(param(centre, 3101)["value"], 200.0);
+  EXPECT_EQ(param(centre, 2105)["enabled"], false) << "the click mode waits in the centre drag";
+  EXPECT_NE(param(centre, 2104)["bitmap_button"]["icon"], mode["icon"]) << "the mode button shows its other state";
+
+  host_.deselectTool();
+  run("dump panel none.json\n");
+  EXPECT_TRUE(file("none.json")["tool"].is_null());
+}
+
+TEST_F(RunnerCommands, DumpDrawListsTheLastDrawPassInOrder) {
+  run("view perspective size 800 600 camera 0 600 -1200 target 0 0 0\n"
+      "tool MVcube\n"
+      "set 2021 false\n"
+      "click @0,0,0\n"
+      "click @200,0,200\n"
+      "hover @200,150,200\n"
+      "dump draw height.json\n"
+      "scene add cube name Other\n"
+      "qualifier anglesnap\n"
+      "key cancel\n"
+      "click @0,0,0\n"
+      "hover @100,0,50\n"
+      "dump draw label.json\n");
+  const json height = file("height.json");
+  ASSERT_TRUE(height.is_object());
+  EXPECT_EQ(height["view"]["width"], 800);
+  // The height band: two red lines, three green handles (base, extent,
+  // top), then the preview, after the snap feedback.
+  std::vector<json> drawn;
+  for (const json& e : height["elements"]) {
+    EXPECT_TRUE(e["params"].is_object() && e["transform"].is_object()) << e.dump();
+    if (e["what"] != "state") drawn.push_back(e);
+  }
+  const std::vector<std::string> band = {"line", "line", "handle", "handle", "handle", "polygon object"};
+  auto at = std::search(drawn.begin(), drawn.end(), band.begin(), band.end(),
+                        [](const json& e, const std::string& what) { return e["what"] == what; });
+  ASSERT_NE(at, drawn.end()) << height.dump(1);
+  const json red = json::array({1.0, 0.0, 0.0}), green = json::array({0.0, 1.0, 0.0});
+  EXPECT_EQ(at[0]["colour"], red);
+  EXPECT_EQ(at[1]["colour"], red);
+  auto near = [](const json& v, HVec3 want) {
+    return std::fabs(v[0].get<double>() - want.x) < 1e-6 && std::fabs(v[1].get<double>() - want.y) < 1e-6 &&
+           std::fabs(v[2].get<double>() - want.z) < 1e-6;
+  };
+  EXPECT_TRUE(near(at[0]["from"], {0, 0, 0}) && near(at[0]["to"], {200, 0, 200})) << at[0].dump();
+  EXPECT_TRUE(near(at[1]["to"], {200, 150, 200})) << at[1].dump();
+  EXPECT_TRUE(at[0].contains("flags"));
+  const HVec3 handles[] = {{0, 0, 0}, {200, 0, 200}, {200, 150, 200}};
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(at[2 + k]["colour"], green);
+    EXPECT_TRUE(near(at[2 + k]["at"], handles[k])) << at[2 + k].dump();
+    EXPECT_TRUE(at[2 + k].contains("kind") && at[2 + k].contains("flags"));
+  }
+  const json& preview = at[5];
+  EXPECT_EQ(preview["object_type"], hostapi::HostObj_Polygon);
+  EXPECT_GT(preview["points"].get<int>(), 0);
+  EXPECT_NEAR(preview["bounds"]["max"][1].get<double>(), 150, 1e-6) << "the preview is 150 high";
+  EXPECT_TRUE(preview.contains("flags") && preview.contains("matrix"));
+
+  // With the angle-snap qualifier the first stage labels the heading: a
+  // text drawn into an image.
+  const json label = file("label.json");
+  bool found = false;
+  for (const json& e : label["elements"])
+    if (e["what"] == "text") {
+      found = true;
+      ASSERT_FALSE(e["texts"].empty());
+      EXPECT_EQ(e["texts"][0].get<std::string>().rfind("R=", 0), 0u) << e["texts"];
+      EXPECT_EQ(e["corners"].size(), 4u);
+    }
+  EXPECT_TRUE(found) << label.dump(1);
+}
+
+// ===== The example sessions of these commands =================================
+
+TEST(RunnerCommandExamples, HandEditsPlaceTheRoofUnderTheGrownBase) {
+  std::string printed;
+  const json scene = mvtest::SceneOfExample("hand-edits.session", &printed);
+  ASSERT_TRUE(scene.is_object()) << printed;
+  const json* base = mvtest::ChildNamed(scene["objects"], "Base");
+  const json* holder = mvtest::ChildNamed(scene["objects"], "Holder");
+  ASSERT_TRUE(base && holder) << scene["objects"].dump();
+  EXPECT_EQ((*base)["layer"], "Structure");
+  mvtest::ExpectJsonVec((*base)["matrix"]["off"], {0, 50, 0}, "the base grew upwards from the ground", 1e-6);
+  const json* roof = mvtest::ChildNamed((*base)["children"], "Roof");
+  ASSERT_NE(roof, nullptr) << base->dump();
+  mvtest::ExpectJsonVec((*roof)["matrix"]["off"], {0, 70, 0}, "the roof rode up with the base", 1e-6);
+  EXPECT_EQ((*roof)["points"], 5);
+  EXPECT_EQ((*roof)["polygons"], 3);
+  mvtest::ExpectJsonVec((*holder)["matrix"]["v1"], {2, 0, 0}, "the holder scaled", 1e-6);
+  EXPECT_EQ(scene["undo"].size(), 11u) << "one step per hand edit";
+}
+
+TEST(RunnerCommandExamples, PanelAndDrawMakeOnePresetRelief) {
+  const mvtest::TempPrefs dir;
+  const mvtest::ExampleRun run = mvtest::ReplayExample("panel-and-draw.session", dir);
+  ASSERT_EQ(run.code, 0) << run.errors;
+  EXPECT_EQ(mvtest::CountOf(run.printed, "created "), 1u) << run.printed;
+  std::ifstream scene(run.out + "/after-create.json"), panel(run.out + "/relief-panel.json"),
+      draw(run.out + "/relief-draw.json");
+  const json s = json::parse(scene, nullptr, false), p = json::parse(panel, nullptr, false),
+             d = json::parse(draw, nullptr, false);
+  ASSERT_TRUE(s.is_object() && p.is_object() && d.is_object());
+  ASSERT_EQ(s["objects"].size(), 1u);
+  mvtest::ExpectJsonVec(s["objects"][0]["params"]["1260"], {300, 50, 200}, "the typed preset size", 1e-9);
+  bool sizeShown = false;
+  for (const json& e : p["params"])
+    if (e["id"] == 3243) sizeShown = e["shown"].get<bool>() && e["value"] == json::array({300.0, 50.0, 200.0});
+  EXPECT_TRUE(sizeShown) << p.dump(1);
+  EXPECT_FALSE(d["elements"].empty());
+}
+
+// ===== mvhost itself ===========================================================
+
+/// Runs the built mvhost with HOME and XDG_DATA_HOME in `home`; its exit code.
+int Mvhost(const fs::path& home, const std::string& args, const fs::path& output) {
+  const std::string command = "cd '" + home.string() + "' && HOME='" + home.string() + "' XDG_DATA_HOME='" +
+                              (home / "xdg").string() + "' '" + MV_MVHOST + "' " + args + " > '" + output.string() +
+                              "' 2>&1";
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<std::string> Entries(const fs::path& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST(MvhostFolders, HelpAndASessionThatDoesNotParseMakeNoFolder) {
+  const mvtest::TempPrefs dir;
+  const fs::path home = fs::path(dir.root()) / "home";
+  fs::create_directories(home);
+  std::ofstream(home / "bad.session") << "tool MVcube\nwiggle 3\n";
+  const fs::path output = fs::path(dir.root()) / "output.txt";
+
+  for (const char* help : {"--help", "-h", "run --help"}) {
+    SCOPED_TRACE(help);
+    EXPECT_EQ(Mvhost(home, help, output), 0);
+    std::ifstream f(output);
+    std::stringstream text;
+    text << f.rdbuf();
+    EXPECT_NE(text.str().find("mvhost run SESSION"), std::string::npos) << text.str();
+  }
+  EXPECT_EQ(Mvhost(home, "run bad.session --out out", output), 2);
+  std::ifstream f(output);
+  std::stringstream text;
+  text << f.rdbuf();
+  EXPECT_NE(text.str().find("line 2: unknown command 'wiggle'"), std::string::npos) << text.str();
+  EXPECT_EQ(Entries(home), (std::vector<std::string>{"bad.session"})) << "no output, preferences or data folder";
+}
+
+}  // namespace
