@@ -155,11 +155,11 @@ TEST_F(HoverDraw, LiveSizesShowTheShownSizeAndFollowATypedHeightAtTheNextDraw) {
   events_.qualifiers(QualifierHeightDialog);
   hover({100, 30, 100});
   ASSERT_TRUE(dialogs_.set(HeightValueField, 120.0));
-  // The typed height is in the shape at once, in the shown size only at
-  // the next draw.
+  // The typed height is in the shape at once; the shown size follows at
+  // the draw that the dialog's update event brings.
   EXPECT_EQ(state().ShapeSize.y, 120.0);
-  EXPECT_NEAR(state().DraggedSize.y, 30.0, 1e-6);
-  EXPECT_NEAR(std::stod(live(ToolLiveSizeY)), 30.0, 1e-6);
+  EXPECT_NEAR(state().DraggedSize.y, 120.0, 1e-6);
+  EXPECT_NEAR(std::stod(live(ToolLiveSizeY)), 120.0, 1e-6);
   events_.redraw();
   EXPECT_NEAR(std::stod(live(ToolLiveSizeY)), 120.0, 1e-6);
   EXPECT_EQ(state().HeightDialogChanged, 0);

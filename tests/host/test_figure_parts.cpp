@@ -170,8 +170,9 @@ class FigurePreview : public mvtest::LoadedModule {
     const HVec3 s = host::views::worldToScreen(view_, world);
     events_.press(s.x, s.y);
   }
-  /// The polygon objects of the last draw pass, as drawn: their world box.
-  void ExpectDrawnFigure(HVec3 lo, HVec3 hi) {
+  /// The polygon objects of the last draw pass, as drawn: how many carry
+  /// points, and their world box.
+  void ExpectDrawnFigure(int parts, HVec3 lo, HVec3 hi) {
     events_.redraw();
     const auto drawn = host::views::entries(view_, "polygonObject");
     HVec3 dlo{1e9, 1e9, 1e9}, dhi{-1e9, -1e9, -1e9};
@@ -182,7 +183,7 @@ class FigurePreview : public mvtest::LoadedModule {
       dlo = {std::min(dlo.x, e.boundsMin.x), std::min(dlo.y, e.boundsMin.y), std::min(dlo.z, e.boundsMin.z)};
       dhi = {std::max(dhi.x, e.boundsMax.x), std::max(dhi.y, e.boundsMax.y), std::max(dhi.z, e.boundsMax.z)};
     }
-    EXPECT_EQ(withPoints, 6) << "every part of the figure is drawn";
+    EXPECT_EQ(withPoints, parts) << "every part of the figure is drawn";
     ExpectVec(dlo, lo, 1e-6, "drawn low corner");
     ExpectVec(dhi, hi, 1e-6, "drawn high corner");
   }
@@ -200,14 +201,15 @@ TEST_F(FigurePreview, TheDragAndPresetPreviewsDrawTheWholeFigure) {
   Click({0, 0, 0});
   Click({305.1, 0, 52.5});
   Hover({305.1, 300, 52.5});
-  ExpectDrawnFigure({0, 0, 0}, {305.1, 300, 52.5});
+  ExpectDrawnFigure(6, {0, 0, 0}, {305.1, 300, 52.5});
 
   host_.key(61723);  // cancel
   Cfg_SetInt(s, ToolDragMode, DragModeCenter);
   Cfg_SetBool(s, ToolPresetSize, true);
   Cfg_SetFloat(s, 3141, 600.0);
   Hover({10, 0, 20});
-  ExpectDrawnFigure({10 - 305.1, 0, 20 - 52.5}, {10 + 305.1, 600, 20 + 52.5});
+  // The preset preview draws the figure as it is measured: its parts joined.
+  ExpectDrawnFigure(1, {10 - 305.1, 0, 20 - 52.5}, {10 + 305.1, 600, 20 + 52.5});
 }
 
 }  // namespace

@@ -109,6 +109,22 @@ FigureBounds HostFigureBounds(double height) {
   return b;
 }
 
+/// How many polygon objects the host's own figure holds, root included.
+int HostFigurePolygonObjects() {
+  hostapi::Settings params;
+  Cfg_SetFloat(params.get(), Figure_Height, 600);
+  HNode* figure = Obj_BuildPrimitiveMesh(nullptr, hostapi::HostObj_Figure, params.get(), 1.0, 0, nullptr);
+  const auto count = [](auto&& self, HNode* n) -> int {
+    int c = 0;
+    for (; n != nullptr; n = Node_Next(n))
+      c += (Node_GetType(n) == hostapi::HostObj_Polygon ? 1 : 0) + self(self, Node_FirstChild(n));
+    return c;
+  };
+  const int n = count(count, figure);
+  Node_FreeAndClear(&figure);
+  return n;
+}
+
 class FigurePreviews : public mvtest::SolidToolRoad {
  protected:
   void select(int32_t dragMode, bool preset) {
@@ -124,6 +140,8 @@ class FigurePreviews : public mvtest::SolidToolRoad {
 };
 
 TEST_F(FigurePreviews, TheDraggedFigureIsDrawnPartByPartHighlightedSeeThroughBySetting) {
+  const int hostParts = HostFigurePolygonObjects();
+  ASSERT_GE(hostParts, 1);
   const FigureOfParts parts(host_);
   for (bool seeThrough : {false, true}) {
     SCOPED_TRACE(seeThrough);
@@ -132,7 +150,7 @@ TEST_F(FigurePreviews, TheDraggedFigureIsDrawnPartByPartHighlightedSeeThroughByS
     click({0, 0, 0});
     hover({305.1, 0, 52.5});
     const std::vector<DrawEntry> drawn = previews();
-    ASSERT_EQ(drawn.size(), 2u) << "the head and the figure beneath it";
+    ASSERT_EQ(drawn.size(), static_cast<size_t>(1 + hostParts)) << "the head and the whole figure beneath it";
     for (const DrawEntry& e : drawn) {
       ExpectVec(e.colour, {0.5, 1, 1});
       EXPECT_EQ(e.flags, seeThrough ? DrawPolygon_SeeThrough : DrawPolygon_Solid);
