@@ -11,4 +11,8 @@ class MVrelief : public DragSolidBase {
 
   /// Registers the tool with the host; false stops the plugin start.
   static bool RegisterTool();
+
+ protected:
+  /// Its drag loop reads the last mouse event at every pass.
+  bool DragLoopReadsLastEvent() const override { return true; }
 };

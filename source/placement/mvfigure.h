@@ -18,6 +18,10 @@ class MVfigure : public DragSolidBase {
                         const Vector3& position, const Vector3& size) override;
 
  protected:
+  /// It resets before the snap push at initialisation, document or not.
+  bool ResetsBeforeSnapPush() const override { return true; }
+  /// Its drag loop reads the last mouse event at every pass.
+  bool DragLoopReadsLastEvent() const override { return true; }
   /// The centre drag: the figure stands on the first click and is as high
   /// as twice the dragged distance; the preset's mirror does not apply.
   CentreShape MapCentreShape(const Vector3& measured, int32_t stage, const HSettings* settings) const override;

@@ -21,6 +21,8 @@ class MVguide : public DragSolidBase {
                      int32_t flags) override;
 
  protected:
+  /// Its drag loop reads the last mouse event at every pass.
+  bool DragLoopReadsLastEvent() const override { return true; }
   /// The panel follows the hovered line: its heading (while the heading is
   /// free) and its length.
   void FollowHoveredLine(HSettings* settings) override;

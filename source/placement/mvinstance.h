@@ -41,6 +41,8 @@ class MVinstance : public DragSolidBase {
                         const Vector3& position, const Vector3& size) override;
 
  protected:
+  /// Its drag loop reads the last mouse event at every pass.
+  bool DragLoopReadsLastEvent() const override { return true; }
   bool ReadyForClicks(HDoc* doc, const HSettings* settings) override;
   bool HoverCentreSecondStage(HDoc* doc, HSettings* settings, HView* view, double x, double y,
                               HSettings* info) override;

@@ -79,15 +79,17 @@ TEST_F(DragLoopStages, TheDepthPressDragSnapsLikeAPlainClickOnThePlaneThroughThe
 
 // ===== The last input event ======================================================
 
-TEST_F(DragLoopStages, TheSpecialSolidsReadTheLastMouseEventAtEveryPass) {
+TEST_F(DragLoopStages, TheToolsThatReadTheLastMouseEventDoSoAtEveryPass) {
   const struct {
     const char* name;
     int32_t tool;
     bool reads;
   } cases[] = {{"capsule", PluginId_Capsule, true},   {"oil tank", PluginId_OilTank, true},
                {"pyramid", PluginId_Pyramid, true},   {"platonic", PluginId_Platonic, true},
+               {"single polygon", PluginId_SinglePolygon, true},
+               {"figure", PluginId_Figure, true},     {"guide", PluginId_Guide, true},
                {"cube", PluginId_Cube, false},        {"cone", PluginId_Cone, false},
-               {"sphere", PluginId_Sphere, false}};
+               {"sphere", PluginId_Sphere, false},    {"plane", PluginId_Plane, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     select(c.tool, DragModeFree, ClickModeShort);

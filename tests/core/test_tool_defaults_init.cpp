@@ -3,8 +3,9 @@
 //
 // Without a document the cube, cone, cylinder, sphere, torus and tube skip
 // the snap push; every other drag tool pushes, which without a document only
-// floors ToolGridSpacing 2057. The plane tool resets its click state before
-// that push whatever the document; the others reset only with a document.
+// floors ToolGridSpacing 2057. The plane and figure tools reset their click
+// state before that push whatever the document; the others reset only with a
+// document.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -52,7 +53,7 @@ TEST(ToolDefaultsInit, WithoutADocumentTheSnapPushFloorsTheGridSpacingWhereTheTo
       {"guide", PluginId_Guide, 12.0, 1},
       {"instance", PluginId_Instance, 12.0, 1},
       {"null", PluginId_Null, 12.0, 1},
-      {"figure", PluginId_Figure, 12.0, std::nullopt},
+      {"figure", PluginId_Figure, 12.0, 0},
   };
   mvtest::TempPrefs prefs;
   mvtest::LoadedWithPrefs module(prefs);
