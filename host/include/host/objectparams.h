@@ -13,7 +13,8 @@ namespace host::objectparams {
 /// parameter already has (bool: true/false/on/off/1/0; whole number; real;
 /// vector "X,Y,Z"; text); a parameter not set yet takes the type the text
 /// shows. Non-finite numbers are refused. The object is marked changed and
-/// an update is posted, as after a panel edit. False with `error` set when
+/// an update is posted, as after a panel edit; a plug-in tag then gets the
+/// data-changed message (31), as the panel sends it. False with `error` set when
 /// the text does not fit.
 bool set(HNode* object, int32_t id, const std::string& text, std::string* error = nullptr);
 /// The same write as a hand edit: one undo step (a change of the element)

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <vector>
 
+#include "hostapi/ids.h"
 #include "scene/scene.h"
 
 namespace host::objectparams {
@@ -75,6 +76,12 @@ bool write(HNode* element, int32_t id, const std::string& text, std::string* err
   c.set(id, std::move(v));
   touch(&n);
   if (n.doc) n.doc->updatePending = true;
+  // The attribute panel tells a plug-in tag that its data changed, so the
+  // tag can take the new values into account before its next execution.
+  if (n.cls == NodeClass::Tag && n.plugin != nullptr) {
+    InCall call(&n);
+    n.plugin->NodeMessage(handleOf<HNode>(&n), hostapi::MsgDataChanged, nullptr);
+  }
   return true;
 }
 
