@@ -28,7 +28,7 @@
 #include "support/host_fixture.h"
 #include "support/settings_support.h"
 #include "support/solid_road.h"
-#include "support/special_solid_road.h"
+#include "support/four_solid_road.h"
 
 namespace {
 
