@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <variant>
@@ -57,6 +59,78 @@ TEST(FreePolyDefaultsFile, SetAsDefaultOpensTheFileWithErrorMode1) {
   saveBy("the panel's 2094", [&] { ASSERT_TRUE(panel.press(ToolSetAsDefaultButton)) << panel.lastRefusal(); });
   saveBy("command 2094", [&] { ASSERT_TRUE(panel.command(ToolSetAsDefaultButton)); });
   EXPECT_EQ(h.messageBoxes().size(), 3u);
+  h.deselectTool();
+}
+
+// ===== The factory file ======================================================
+
+/// One key of "freepoly.dat" in file order, with its type and factory value.
+struct FactoryKey {
+  enum class Type { Int, Real, Bool } type;
+  int32_t key;
+  double factory;
+  /// False: written from the settings as they stand, never read back and
+  /// given no factory value (the click mode).
+  bool hasFactory = true;
+};
+
+// A first start with no file: the tool holds every key of its file with the
+// factory value, and the file it writes holds the same keys, in this order,
+// with these types and values. The angle step is neither stored nor set.
+TEST(FreePolyDefaultsFile, AFirstStartWritesAndHoldsEveryKeysFactoryValue) {
+  using T = FactoryKey::Type;
+  const FactoryKey keys[] = {
+      {T::Int, 3102, 3103},  {T::Int, 3111, 3126}, {T::Real, 3118, 0.0},  {T::Real, 3120, 0.0},
+      {T::Real, 3122, 0.0},  {T::Bool, 3117, 1},   {T::Bool, 3119, 1},    {T::Bool, 3121, 1},
+      {T::Int, 3123, 3124},  {T::Real, 3114, 100}, {T::Int, 3127, 3128},  {T::Int, 3132, 12},
+      {T::Int, 2000, 2002},  {T::Int, 2007, 2009}, {T::Int, 2010, 2011},  {T::Bool, 2058, 0},
+      {T::Real, 2057, 100},  {T::Int, 2060, 10},   {T::Int, 2061, 2063},  {T::Int, 2049, 0, false},
+      {T::Int, 2097, 2098},  {T::Bool, 2103, 0},   {T::Bool, 2107, 0},    {T::Int, 3149, 3150},
+  };
+  mvtest::TempPrefs prefs;
+  const std::string file = prefs.file("freepoly.dat");
+  ASSERT_FALSE(std::filesystem::exists(file));
+  mvtest::LoadedWithPrefs module(prefs);
+  ASSERT_TRUE(module.loaded());
+  host::Host& h = module.h;
+  ASSERT_TRUE(h.selectTool(PluginId_FreePolygon));
+  HSettings* s = h.toolSettings(PluginId_FreePolygon);
+
+  host::Container written;
+  std::string error;
+  ASSERT_TRUE(host::readSerFile(file, kIdent, written, &error)) << error;
+  ASSERT_EQ(written.entries.size(), std::size(keys) + 1) << "the keys and the version text";
+  for (size_t i = 0; i < std::size(keys); ++i) {
+    const FactoryKey& k = keys[i];
+    SCOPED_TRACE(k.key);
+    EXPECT_EQ(written.entries[i].first, k.key) << "position " << i;
+    const host::Value& v = written.entries[i].second;
+    switch (k.type) {
+      case T::Int:
+        ASSERT_TRUE(std::holds_alternative<int32_t>(v));
+        if (k.hasFactory) {
+          EXPECT_EQ(std::get<int32_t>(v), static_cast<int32_t>(k.factory)) << "the file";
+          EXPECT_EQ(Cfg_GetInt(s, k.key, -1), static_cast<int32_t>(k.factory)) << "the tool";
+        } else {
+          EXPECT_EQ(Cfg_GetInt(s, k.key, std::get<int32_t>(v)), std::get<int32_t>(v)) << "written as held";
+        }
+        break;
+      case T::Real:
+        ASSERT_TRUE(std::holds_alternative<double>(v));
+        EXPECT_EQ(std::get<double>(v), k.factory) << "the file";
+        EXPECT_EQ(Cfg_GetFloat(s, k.key, -1), k.factory) << "the tool";
+        break;
+      case T::Bool:
+        ASSERT_TRUE(std::holds_alternative<bool>(v));
+        EXPECT_EQ(std::get<bool>(v), k.factory != 0) << "the file";
+        EXPECT_EQ(Cfg_GetBool(s, k.key, k.factory == 0), k.factory != 0) << "the tool";
+        break;
+    }
+  }
+  EXPECT_EQ(written.entries.back().first, DefaultsVersionKey);
+  EXPECT_EQ(written.getText(DefaultsVersionKey), mvtest::ResourceText(10032));
+  EXPECT_EQ(Cfg_GetInt(s, ToolViewGridValueA, -1), 100) << "set with the factory values, never stored";
+  EXPECT_EQ(written.find(ToolAngleStep), nullptr);
   h.deselectTool();
 }
 

@@ -168,6 +168,34 @@ TEST_F(Relief, HeightsFollowTheBrightnessOfAPngOrTiffImage) {
   EXPECT_EQ(Warnings(), 0u);
 }
 
+// Between pixels the image is sampled bilinearly: a black row above a white
+// one gives a ramp along the depth, the image's top at +z. With three grid
+// rows the middle one lies halfway between the pixels, at half the height.
+TEST_F(Relief, GridRowsBetweenPixelsTakeTheBlendOfTheirNeighbours) {
+  const Grey blackOverWhite{2, 2, {0, 0, 255, 255}};
+  ASSERT_TRUE(WritePng(Folder() / "half.png", blackOverWhite));
+  ASSERT_TRUE(WriteTiff(Folder() / "half.tif", blackOverWhite));
+  for (const char* file : {"half.png", "half.tif"}) {
+    for (const int32_t cells : {2, 4}) {
+      SCOPED_TRACE(std::string(file) + ", cells along the depth: " + std::to_string(cells));
+      HNode* r = Make(file, 1, cells);
+      ASSERT_NE(Obj_GetCache(r), nullptr);
+      for (int32_t j = 0; j <= cells; ++j) {
+        const double z = -100.0 + 200.0 * j / cells;
+        // The relief is 100 high, from -50 to 50; white (the image's bottom)
+        // at -z is its top.
+        const double expected = -50.0 + 100.0 * (1.0 - static_cast<double>(j) / cells);
+        for (const double x : {-100.0, 100.0}) EXPECT_NEAR(HeightAt(r, x, z), expected, 1e-9) << "z " << z;
+      }
+    }
+  }
+  const Grey blackOverWhiteNarrow{1, 2, {0, 255}};
+  ASSERT_TRUE(WritePng(Folder() / "narrow.png", blackOverWhiteNarrow));
+  HNode* r = Make("narrow.png", 1, 2);
+  EXPECT_NEAR(HeightAt(r, -100.0, 0), 0.0, 1e-9) << "the middle row of a one-pixel-wide image";
+  EXPECT_EQ(Warnings(), 0u);
+}
+
 TEST_F(Relief, PathsAreTakenAsTextures) {
   ASSERT_TRUE(fs::create_directories(Folder() / "tex"));
   ASSERT_TRUE(WritePng(Folder() / "tex" / "ramp.png", Ramp()));

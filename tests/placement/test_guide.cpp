@@ -130,6 +130,44 @@ TEST_F(FlatRoad, DraggedLineEndSetsTheLengthItCreates) {
   EXPECT_NEAR(Cfg_GetFloat(settings(), GuideLength, 0), 60.0, kTol);
 }
 
+// The line guide stands at the first click and its z axis runs from the
+// first click to the second, never back along the line; its length is the
+// distance between the clicks.
+TEST_F(FlatRoad, LineGuideZAxisRunsFromTheFirstClickToTheSecond) {
+  const struct {
+    const char* name;
+    HVec3 first, second;
+    HVec3 z;
+    double length;
+  } cases[] = {
+      {"along +x", {0, 0, 0}, {100, 0, 0}, {1, 0, 0}, 100},
+      {"along -x", {0, 0, 0}, {-100, 0, 0}, {-1, 0, 0}, 100},
+      {"along +z", {0, 0, 0}, {0, 0, 100}, {0, 0, 1}, 100},
+      {"along -z from off the origin", {20, 0, 10}, {20, 0, -50}, {0, 0, -1}, 60},
+      {"a diagonal", {0, 0, 0}, {60, 0, 80}, {0.6, 0, 0.8}, 100},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    select(PluginId_Guide, DragModeFree, ClickModeShort);
+    Cfg_SetInt(settings(), GuideKind, GuideKindLine);
+    Cfg_SetBool(settings(), GuideAngleSnap, false);
+    clickOnEmptyScene(hostapi::HostObj_Guide, {c.first, c.second});
+    HNode* n = only(hostapi::HostObj_Guide);
+    if (n == nullptr) {
+      host_.deselectTool();
+      continue;
+    }
+    expectParams(n, {PInt(Guide_Kind, 0), P(Guide_Length, c.length)});
+    const HMat m = Obj_GetGlobalMatrix(n);
+    // The host turns frames with a single-precision pi.
+    ExpectVec(m.off, c.first, kTurnTol);
+    ExpectVec(m.v3, c.z, kTurnTol);
+    ExpectVec(m.v2, {0, 1, 0}, kTurnTol);
+    EXPECT_GT(Det(m), 0.0);
+    host_.deselectTool();
+  }
+}
+
 TEST_F(FlatRoad, PlaneGuideWithoutARedrawStillGetsItsDraggedSize) {
   select(PluginId_Guide, DragModeFree, ClickModeShort);
   Cfg_SetInt(settings(), GuideKind, GuideKindPlane);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <numbers>
 #include <optional>
@@ -761,6 +762,44 @@ TEST(SpecialDefaults, AStoredValueOutsideItsSetKeepsTheFactoryValue) {
     WithTool(prefs, row.pluginId, [&](host::Host&, HSettings* s) {
       mvtest::ExpectStored(s, row.factory);
       mvtest::ExpectStored(s, row.other);
+    });
+  }
+}
+
+// The oil tank's cap height may be 0 (flat caps): a stored 0 loads as 0. A
+// negative or non-finite one keeps the factory value 25; the rest loads.
+TEST(SpecialDefaults, AStoredOilTankCapHeightOfZeroLoadsAsFlatCaps) {
+  const struct {
+    const char* name;
+    double stored;
+    double loaded;
+  } rows[] = {
+      {"0: flat caps", 0.0, 0.0},
+      {"a positive height", 15.0, 15.0},
+      {"negative", -5.0, 25.0},
+      {"not a number", std::nan(""), 25.0},
+      {"infinite", std::numeric_limits<double>::infinity(), 25.0},
+  };
+  constexpr int32_t kCap = 3164;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    mvtest::TempPrefs prefs;
+    WithTool(prefs, kOilTank, [&](host::Host& h, HSettings* s) {
+      mvtest::Store(s, Real(3151, 70));
+      host::Panel panel(h);
+      ASSERT_TRUE(panel.press(kSetAsDefault));
+    });
+    host::Container c;
+    std::string error;
+    ASSERT_TRUE(host::readSerFile(prefs.file("oiltank.dat"), host::kSerAnyIdent, c, &error)) << error;
+    ASSERT_NE(c.find(kCap), nullptr);
+    for (auto& [key, value] : c.entries)
+      if (key == kCap) value = row.stored;
+    ASSERT_TRUE(host::writeSerFile(prefs.file("oiltank.dat"), hostapi::FourCC("temp"), c, &error)) << error;
+
+    WithTool(prefs, kOilTank, [&](host::Host&, HSettings* s) {
+      EXPECT_EQ(Cfg_GetFloat(s, kCap, -1), row.loaded);
+      mvtest::ExpectStored(s, Real(3151, 70));
     });
   }
 }
