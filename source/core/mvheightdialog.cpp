@@ -118,11 +118,18 @@ void SolidHeightDialog::ApplyTypedHeight(double h) {
   ToolInteractionState& s = *state_;
   // The plane's rotation only: a four-click edge turn is not part of it.
   const Matrix4x3 r = solidgeo::AngleRotation(s.ToolPlane);
-  const double base = Local(r, s.BasePoint).y;
-  const Vector3 top = Local(r, s.HeightPoint);
-  s.HeightPoint = ApplyToPoint(r, {top.x, base + h, top.z});
-  const Vector3 centre = Local(r, s.ShapePosition);
-  s.ShapePosition = ApplyToPoint(r, {centre.x, base + rule_.centreFraction * h, centre.z});
+  // The points move in the frame the shape is created in, so that the shape
+  // stands on the base whatever the plane's scale: the work plane itself
+  // (scale and offset included) where "Set" creates in it, else its
+  // rotation, which every other frame of the dialog is built on. On a
+  // plane scaled by 2 the cube's typed 100 is 200 units tall in the world,
+  // and its centre must rise by those 100 plane units, not by 50.
+  const Matrix4x3& along = rule_.policy == HeightDialogPolicy::YOnly ? s.ToolPlane : r;
+  const double base = Local(along, s.BasePoint).y;
+  const Vector3 top = Local(along, s.HeightPoint);
+  s.HeightPoint = ApplyToPoint(along, {top.x, base + h, top.z});
+  const Vector3 centre = Local(along, s.ShapePosition);
+  s.ShapePosition = ApplyToPoint(along, {centre.x, base + rule_.centreFraction * h, centre.z});
 
   bool scale = rule_.policy == HeightDialogPolicy::Scale;
   if (rule_.policy == HeightDialogPolicy::ScaleOrClamp) {

@@ -35,8 +35,11 @@ struct ToolInteractionState;
 ///
 /// w and d are the footprint the dialog copied when it opened. In every
 /// policy HeightPoint moves to h above the base along the plane normal and
-/// ShapePosition to centreFraction * h above it. The frame a typed height
-/// makes is the dialog's own: the tool's work plane is never changed.
+/// ShapePosition to centreFraction * h above it, both measured in the frame
+/// the shape is created in: in the tool plane itself for YOnly (on a scaled
+/// plane h is in the plane's units, as the cube's size is), in its rotation
+/// for the others (their frames carry no plane scale). The frame a typed
+/// height makes is the dialog's own: the tool's work plane is never changed.
 enum class HeightDialogPolicy : int32_t {
   YOnly,           ///< cube
   Scale,           ///< sphere, torus, platonic

@@ -5,6 +5,7 @@
 // draw, the drag box a dropped drag leaves, and the popup's height field.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "hostapi/calls.h"
 #include "hostapi/ids.h"
 #include "core/mvids.h"
+#include "scene/scene.h"
 #include "support/solid_road.h"
 
 namespace {
@@ -261,6 +263,75 @@ TEST_F(HoverDraw, TheTypedHeightIsTakenAsASizeAlongThePlanesNormal) {
     EXPECT_TRUE(ofType(hostapi::HostObj_Cube).empty());
   }
   events_.qualifiers(0);
+}
+
+// ===== A scaled work plane =====================================================
+
+TEST_F(HoverDraw, ATypedHeightOnAScaledWorkPlaneStandsOnThePlane) {
+  // A polygon object scaled by 2 at y = -500 is the work plane. Every tool's
+  // shape must stand on it after a typed 100. The cube is created in the
+  // work plane itself, so its height is in the plane's units (200 in the
+  // world); the others are created in frames built on the plane's rotation
+  // alone, so theirs is in the world's.
+  constexpr double kPlaneY = -500.0;
+  const struct {
+    const char* name;
+    int32_t tool;
+    int32_t type;
+    int32_t dragMode;
+    double top;
+  } rows[] = {
+      {"cube", PluginId_Cube, hostapi::HostObj_Cube, DragModeFree, -300},
+      {"cone, free: scaled frame", PluginId_Cone, hostapi::HostObj_Cone, DragModeFree, -400},
+      {"cylinder, centre: sized in the rotation", PluginId_Cylinder, hostapi::HostObj_Cylinder, DragModeCenter, -400},
+      {"sphere", PluginId_Sphere, hostapi::HostObj_Sphere, DragModeFree, -400},
+      {"torus", PluginId_Torus, hostapi::HostObj_Torus, DragModeFree, -400},
+      {"tube, free", PluginId_Tube, hostapi::HostObj_Tube, DragModeFree, -400},
+      {"capsule, free", PluginId_Capsule, hostapi::HostObj_Capsule, DragModeFree, -400},
+      {"oil tank, centre", PluginId_OilTank, hostapi::HostObj_OilTank, DragModeCenter, -400},
+      {"pyramid: its own frame", PluginId_Pyramid, hostapi::HostObj_Pyramid, DragModeFree, -400},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    host_.deselectTool();
+    clearScene();
+    HNode* floor = Obj_New(hostapi::HostObj_Polygon);
+    host::views::setPolygonObject(floor, {{-500, 0, -500}, {-500, 0, 500}, {500, 0, 500}, {500, 0, -500}},
+                                  {{0, 1, 2, 3}});
+    Doc_AddObject(doc_, floor, nullptr, nullptr, 0);
+    const HMat scaled{{0, kPlaneY, 0}, {2, 0, 0}, {0, 2, 0}, {0, 0, 2}};
+    Obj_SetGlobalMatrix(floor, &scaled);
+    // No snap targets: the clicks land on the plane.
+    Snap_SwitchMode(false, doc_, hostapi::SnapMode_Master);
+    select(r.tool, r.dragMode, ClickModeShort);
+    Cfg_SetLink(settings(), ToolPlaneObject, floor);
+
+    click({-100, kPlaneY, -50});
+    click({100, kPlaneY, 50});
+    events_.qualifiers(QualifierHeightDialog);
+    hover({100, kPlaneY + 30, 50});
+    ASSERT_TRUE(dialogs_.shown(r.tool).has_value());
+    ASSERT_TRUE(dialogs_.set(HeightValueField, 100.0));
+    ASSERT_TRUE(dialogs_.press(HeightSetButton));
+    events_.qualifiers(0);
+
+    // The lowest and highest world height of the mesh the host made.
+    HNode* n = only(r.type);
+    ASSERT_NE(n, nullptr);
+    HNode* mesh = Obj_GetCache(n);
+    ASSERT_NE(mesh, nullptr);
+    const HMat m = Obj_GetGlobalMatrix(n);
+    const std::vector<HVec3>& points = host::objectOf(mesh).points;
+    ASSERT_FALSE(points.empty());
+    double low = INFINITY, high = -INFINITY;
+    for (const HVec3& p : points) {
+      const double y = m.off.y + p.x * m.v1.y + p.y * m.v2.y + p.z * m.v3.y;
+      low = std::min(low, y);
+      high = std::max(high, y);
+    }
+    EXPECT_NEAR(low, kPlaneY, 1e-6) << "the bottom on the plane";
+    EXPECT_NEAR(high, r.top, 1e-6);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The work plane services of the tool core, called directly with a running
 // host: the plane-mode and view turns, the base frame rules of
-// ApplyWorkPlane, the normal, and the plane pick by clicks.
+// ApplyWorkPlane, the normal, and the plane pick by clicks; then the surface
+// work plane end to end, with the cube tool in the loaded module.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,8 +14,10 @@
 #include "core/mvhostids.h"
 #include "core/mvids.h"
 #include "core/mvtool.h"
+#include "host/events.h"
 #include "host/views.h"
 #include "support/host_fixture.h"
+#include "support/solid_road.h"
 
 namespace {
 
@@ -437,6 +440,81 @@ TEST_F(WorkPlaneTest, AlignWorkPlaneToPointsWithoutDocumentRefuses) {
   host_.setDocumentless(true);
   EXPECT_FALSE(tool_.AlignWorkPlaneToPoints({1, 0, 0}, {2, 0, 0}, {1, 0, 1}));
   host_.setDocumentless(false);
+}
+
+// ===== The surface work plane, end to end ====================================
+
+class SurfacePlaneRoad : public mvtest::SolidToolRoad {};
+
+using mvtest::ExpectVec;
+
+TEST_F(SurfacePlaneRoad, ACubeMadeOnAFaceOfATurnedCubeStandsOutOfThatFace) {
+  // A cube of 200 turned 90 degrees about Z: its own +x face is the top in
+  // the world, so the hit normal the ray collider reports in the object's
+  // space, (1, 0, 0), becomes the world's (0, 1, 0) only through the object's
+  // axes. Its -z face stays in front. The three clicks of the short free
+  // drag: two corners on the face, snapped to it, then the height with
+  // snapping off (the face would catch the height point).
+  const HMat turned{{0, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}};
+  const struct {
+    const char* name;
+    HVec3 corner1, corner2, heightAt;
+    HVec3 normal;  ///< the face's normal in the world
+    HVec3 size, centre;
+  } rows[] = {
+      {"top face (the object's +x face)", {30, 100, -20}, {-40, 100, 50}, {-40, 180, 50},
+       {0, 1, 0}, {70, 80, 70}, {-5, 140, 15}},
+      {"front face", {20, 40, -100}, {-30, -20, -100}, {-30, -20, -160},
+       {0, 0, -1}, {50, 60, 60}, {-5, 10, -130}},
+  };
+  // Axes rebuilt from angles carry the host's single-precision quarter turn.
+  constexpr double kFaceTol = 1e-6;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    host_.deselectTool();
+    clearScene();
+    HNode* box = Obj_New(hostapi::HostObj_Cube);
+    Doc_AddObject(doc_, box, nullptr, nullptr, 0);
+    Obj_SetGlobalMatrix(box, &turned);
+    select(PluginId_Cube, DragModeFree, ClickModeShort);
+    Cfg_SetInt(settings(), ToolPlaneMode, PlaneModeSurface);
+    Cfg_SetBool(settings(), ToolSnapEnable, true);
+    Cfg_SetBool(settings(), ToolSnapPolygon, true);
+    for (const int32_t m : {hostapi::SnapMode_Vertex, hostapi::SnapMode_Edge, hostapi::SnapMode_Workplane,
+                            hostapi::SnapMode_GridPoint, hostapi::SnapMode_GridLine, hostapi::SnapMode_Midpoint})
+      Snap_SwitchMode(false, doc_, m);
+    Snap_SwitchMode(true, doc_, hostapi::SnapMode_Polygon);
+    Snap_SwitchMode(true, doc_, hostapi::SnapMode_Master);
+
+    // Hovering the face aligns the snap plane to it; the next hover makes
+    // that the work plane.
+    hover(r.corner1);
+    hover(r.corner1);
+    EXPECT_EQ(state().LastSnapMode, hostapi::SnapMode_Polygon);
+    ExpectVec(ToHost(state().ToolPlane.v2), r.normal, kFaceTol);
+    ExpectVec(ToHost(state().ToolPlane.off), r.corner1, kFaceTol);
+    ExpectVec(Obj_GetGlobalMatrix(host_.workPlane()).v2, r.normal, kFaceTol);
+
+    click(r.corner1);
+    click(r.corner2);
+    Snap_SwitchMode(false, doc_, hostapi::SnapMode_Master);
+    click(r.heightAt);
+
+    std::vector<HNode*> made;
+    for (HNode* n : ofType(hostapi::HostObj_Cube))
+      if (n != box) made.push_back(n);
+    ASSERT_EQ(made.size(), 1u);
+    const HMat m = Obj_GetGlobalMatrix(made[0]);
+    const HVec3 size = Cfg_GetVector(Node_GetSettings(made[0]), Cube_Size);
+    ExpectVec(m.v2, r.normal, kFaceTol);
+    ExpectVec(size, r.size, kFaceTol);
+    ExpectVec(m.off, r.centre, kFaceTol);
+    // Its bottom face is the footprint on the face: it stands out of the
+    // turned cube, not in it.
+    const HVec3 bottom{m.off.x - m.v2.x * size.y / 2, m.off.y - m.v2.y * size.y / 2, m.off.z - m.v2.z * size.y / 2};
+    ExpectVec(bottom, {(r.corner1.x + r.corner2.x) / 2, (r.corner1.y + r.corner2.y) / 2,
+                       (r.corner1.z + r.corner2.z) / 2}, kFaceTol);
+  }
 }
 
 }  // namespace

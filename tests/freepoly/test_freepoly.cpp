@@ -340,6 +340,34 @@ TEST_F(FreePoly, HeightPopupTypesTheCapHeightAndSetFinishesTheSolid) {
   expectPoints(o, raised, 1e-6);
 }
 
+TEST_F(FreePoly, HeightPopupOnAScaledWorkPlaneCountsInThePlanesUnits) {
+  // An object scaled by 2 at y = -500 is the work plane. The typed height is
+  // taken along the plane in its own units, as the cube's height dialog
+  // takes it: 100 raises the cap 200 in the world, to y = -300.
+  HNode* plane = q_.addObject(hostapi::HostObj_Null, "Plane");
+  const HMat scaled{{0, -500, 0}, {2, 0, 0}, {0, 2, 0}, {0, 0, 2}};
+  Obj_SetGlobalMatrix(plane, &scaled);
+  select(PolygonModePlane, ShapeTypeSolid);
+  Cfg_SetLink(settings(), ToolPlaneObject, plane);
+  const Points square = {{0, -500, 200}, {0, -500, 0}, {200, -500, 0}, {200, -500, 200}};
+  for (const HVec3& p : square) click(p);
+  doubleClick(square.back());
+  ASSERT_EQ(state().DrawStage, DrawExtruding);
+  events_.qualifiers(QualifierHeightDialog);
+  hover({200, -460, 200});
+  ASSERT_TRUE(dialogs_.shown(kToolId).has_value());
+  ASSERT_TRUE(dialogs_.set(HeightValueField, 100.0));
+  ASSERT_TRUE(dialogs_.press(HeightSetButton));
+  events_.qualifiers(0);
+  events_.redraw();
+  EXPECT_EQ(state().DrawStage, DrawIdle);
+  HNode* o = only();
+  ASSERT_NE(o, nullptr);
+  Points raised = square;
+  for (const HVec3& p : square) raised.push_back({p.x, -300, p.z});
+  expectPoints(o, raised, 1e-6);
+}
+
 TEST_F(FreePoly, CapHeightSnapsToTheGridWithAFixedRoundUpThreshold) {
   struct Case {
     double spacing;

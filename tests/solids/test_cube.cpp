@@ -392,6 +392,38 @@ TEST_F(CubeRoadSnapping, HeightDialogTypedHeightAndSetCreateAtOnce) {
   EXPECT_EQ(cubes().size(), 1u);
 }
 
+TEST_F(CubeRoad, TypedHeightOnAScaledWorkPlaneStandsOnThePlane) {
+  // A polygon object scaled by 2 at y = -500 is the work plane: its units
+  // are twice the world's, and the cube is created in it.
+  HNode* floor = Obj_New(hostapi::HostObj_Polygon);
+  host::views::setPolygonObject(floor, {{-500, 0, -500}, {-500, 0, 500}, {500, 0, 500}, {500, 0, -500}},
+                                {{0, 1, 2, 3}});
+  Doc_AddObject(doc_, floor, nullptr, nullptr, 0);
+  const HMat scaled{{0, -500, 0}, {2, 0, 0}, {0, 2, 0}, {0, 0, 2}};
+  Obj_SetGlobalMatrix(floor, &scaled);
+  // No snap targets: the clicks land on the plane.
+  Snap_SwitchMode(false, doc_, hostapi::SnapMode_Master);
+  select();
+  Cfg_SetLink(settings(), ToolPlaneObject, floor);
+
+  click({-100, -500, -50});
+  click({100, -500, 50});
+  events_.qualifiers(QualifierHeightDialog);
+  hover({100, -470, 50});
+  ASSERT_TRUE(dialogs_.shown(PluginId_Cube).has_value());
+  ASSERT_TRUE(dialogs_.set(HeightValueField, 100.0));
+  EXPECT_NEAR(Len(ToHost(state().ToolPlane.v2)), 2.0, 1e-12) << "the work plane keeps its scale";
+  ASSERT_TRUE(dialogs_.press(HeightSetButton));
+  events_.qualifiers(0);
+
+  // 100 plane units tall is 200 in the world: y -500 ... -300.
+  const CubeSeen c = only();
+  ExpectVec(c.size, {100, 100, 50});
+  EXPECT_NEAR(Len(c.global.v2), 2.0, 1e-9);
+  ExpectVec(c.global.off, {0, -400, 0});
+  EXPECT_NEAR(c.global.off.y - Len(c.global.v2) * c.size.y / 2, -500.0, 1e-9) << "the bottom on the plane";
+}
+
 TEST_F(CubeRoadSnapping, WorkPlaneSnappingComesBackByEveryEndingPath) {
   enum class End { Creation, CancelKey, Deactivation };
   const struct {
