@@ -171,6 +171,47 @@ std::vector<HPolygon> readPolygonList(const std::vector<std::string>& w, size_t&
   return out;
 }
 
+/// The box `scene add polygon` makes without points: eight corners and six
+/// quads around its axis.
+std::vector<HVec3> boxPoints(HVec3 size) {
+  const double x = size.x / 2, y = size.y / 2, z = size.z / 2;
+  return {{-x, -y, -z}, {x, -y, -z}, {x, y, -z}, {-x, y, -z}, {-x, -y, z}, {x, -y, z}, {x, y, z}, {-x, y, z}};
+}
+
+std::vector<HPolygon> boxPolygons() {
+  return {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}};
+}
+
+std::string countOf(size_t n, const std::string& what) {
+  return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
+/// Throws unless every index names an element of a mesh of `pointCount`
+/// points and these polygons; `owner` names the object in the message. An
+/// edge is 4 * polygon + side; a triangle repeats its third corner, so its
+/// sides are 0, 1 and 3 (side 2 would join that corner to itself).
+void checkElements(host::selections::Elements which, const std::vector<int32_t>& indices, size_t pointCount,
+                   const std::vector<HPolygon>& polygons, const std::string& owner) {
+  using host::selections::Elements;
+  for (const int32_t i : indices) {
+    const size_t k = static_cast<size_t>(i);
+    const std::string has = owner + " has no ";
+    if (which == Elements::Points && k >= pointCount)
+      throw LineError{has + "point " + std::to_string(i) + ": it has " + countOf(pointCount, "point")};
+    if (which == Elements::Polygons && k >= polygons.size())
+      throw LineError{has + "polygon " + std::to_string(i) + ": it has " + countOf(polygons.size(), "polygon")};
+    if (which != Elements::Edges) continue;
+    const size_t p = k / 4;
+    if (p >= polygons.size())
+      throw LineError{has + "edge " + std::to_string(i) + ": an edge is 4 * polygon + side, and it has " +
+                      countOf(polygons.size(), "polygon")};
+    if (k % 4 == 2 && polygons[p].c == polygons[p].d)
+      throw LineError{has + "edge " + std::to_string(i) + ": polygon " + std::to_string(p) +
+                      " is a triangle, its sides are " + std::to_string(4 * p) + ", " + std::to_string(4 * p + 1) +
+                      " and " + std::to_string(4 * p + 3)};
+  }
+}
+
 const std::map<std::string, int32_t>& mouseButtons() {
   static const std::map<std::string, int32_t> buttons = {
       {"left", host::MouseLeft}, {"right", host::MouseRight}, {"middle", host::MouseMiddle}};
@@ -204,39 +245,56 @@ void check(Command& c) {
     i = 2;
     size_t points = 0;
     bool sized = false, polygons = false;
+    std::string name;
+    std::vector<HPolygon> meshPolygons = boxPolygons();
+    std::vector<std::pair<host::selections::Elements, std::vector<int32_t>>> selections;
     while (i < w.size()) {
       if (w[i] == "points" || w[i] == "polygons") {
         if (w[1] != "polygon") throw LineError{"only polygon objects take points and polygons"};
         if (w[i] == "points") {
           if (points) throw LineError{"points given twice"};
           points = readPointList(w, i).size();
+          meshPolygons.clear();
         } else {
           if (!points) throw LineError{"polygons need the points before them"};
           if (polygons) throw LineError{"polygons given twice"};
-          readPolygonList(w, i, points);
+          meshPolygons = readPolygonList(w, i, points);
           polygons = true;
         }
         if (sized) throw LineError{"a polygon object takes either size or points"};
       } else if (w[i] == "name") {
         if (i + 1 >= w.size()) throw LineError{"name needs a value"};
+        name = w[i + 1];
         i += 2;
       } else if (w[i] == "at" || w[i] == "size") {
-        if (w[i] == "size") {
+        const bool isSize = w[i] == "size";
+        if (isSize) {
           if (points) throw LineError{"a polygon object takes either size or points"};
           sized = true;
         }
         ++i;
-        readVec(w, i, w[i - 1]);
+        const HVec3 v = readVec(w, i, w[i - 1]);
+        // An object of no extent cannot be seen or picked; a plane has no
+        // thickness, so its Y is not used.
+        if (isSize && w[1] == "plane" && (v.x <= 0 || v.z <= 0 || v.y < 0))
+          throw LineError{"a plane's size needs X and Z greater than 0 and Y not negative"};
+        if (isSize && w[1] != "plane" && (v.x <= 0 || v.y <= 0 || v.z <= 0))
+          throw LineError{"size needs three numbers greater than 0"};
       } else if (w[i] == "select") {
         if (w[1] != "polygon") throw LineError{"only polygon objects have element selections"};
         if (i + 2 >= w.size() || !elementKinds().count(w[i + 1]))
           throw LineError{"select needs points|edges|polygons and a list I,J,..."};
-        readIndexList(w[i + 2]);
+        selections.emplace_back(elementKinds().at(w[i + 1]), readIndexList(w[i + 2]));
         i += 3;
       } else {
         throw LineError{"unexpected '" + w[i] + "' in scene add"};
       }
     }
+    // The selections name elements of the mesh the line makes: the given
+    // points and polygons, or the box.
+    const std::string owner = name.empty() ? "the polygon object" : "'" + name + "'";
+    for (const auto& [which, indices] : selections)
+      checkElements(which, indices, points ? points : boxPoints({}).size(), meshPolygons, owner);
   } else if (n == "tool") {
     if (w.size() != 1) throw LineError{"tool needs a name or a plug-in ID"};
   } else if (n == "set") {
@@ -375,7 +433,13 @@ class Runner {
     for (const Command& c : commands) {
       const size_t errorsBefore = h_.errors().size();
       std::string message;
-      if (!step(c, message)) return fail(c.line, message);
+      bool done = false;
+      try {
+        done = step(c, message);
+      } catch (const LineError& e) {
+        message = e.message;
+      }
+      if (!done) return fail(c.line, message);
       if (h_.errors().size() > errorsBefore)
         return fail(c.line, "host error: " + h_.errors()[errorsBefore]);
       reportNewObjects();
@@ -481,9 +545,13 @@ class Runner {
         return true;
       }
       if (w.size() == 3) {
-        HNode* o = scene_.find(w[1]);
-        if (!o) return (message = "no object named '" + w[1] + "'", false);
-        if (!host::selections::select(o, elementKinds().at(w[0]), readIndexList(w[2])))
+        HNode* o = object(w[1], message);
+        if (!o) return false;
+        if (scene_.type(o) != hostapi::HostObj_Polygon) return (message = "'" + w[1] + "' is not a polygon object", false);
+        const host::selections::Elements which = elementKinds().at(w[0]);
+        const std::vector<int32_t> indices = readIndexList(w[2]);
+        checkElements(which, indices, scene_.points(o).size(), scene_.polygons(o), "'" + w[1] + "'");
+        if (!host::selections::select(o, which, indices))
           return (message = "'" + w[1] + "' is not a polygon object", false);
         scene_.select(o);
         return true;
@@ -493,13 +561,13 @@ class Runner {
         return true;
       }
       if (w[0] == "add" && w.size() == 2) {
-        HNode* o = scene_.find(w[1]);
-        if (!o) return (message = "no object named '" + w[1] + "'", false);
+        HNode* o = object(w[1], message);
+        if (!o) return false;
         h_.table()->node->Node_SetBit2(o);
         return true;
       }
-      HNode* o = scene_.find(w[0]);
-      if (!o) return (message = "no object named '" + w[0] + "'", false);
+      HNode* o = object(w[0], message);
+      if (!o) return false;
       scene_.select(o);
       return true;
     }
@@ -586,11 +654,19 @@ class Runner {
         (isAt ? at : size) = p;
       }
     }
+    // Checked before anything is made, so that a refused line leaves the
+    // document as it was (the parser refuses these first).
+    const HVec3 sz = size.value_or(HVec3{200, 200, 200});
+    if (sz.x < 0 || sz.y < 0 || sz.z < 0) return (message = "sizes must not be negative", false);
+    {
+      const std::string owner = name.empty() ? "the polygon object" : "'" + name + "'";
+      const size_t pointCount = meshPoints ? meshPoints->size() : boxPoints(sz).size();
+      for (const auto& [which, indices] : selections)
+        checkElements(which, indices, pointCount, meshPoints ? meshPolygons : boxPolygons(), owner);
+    }
     HNode* o = scene_.addObject(type, name);
     if (!o) return (message = "the object could not be made", false);
     HSettings* s = Node_GetSettingsOf(o);
-    HVec3 sz = size.value_or(HVec3{200, 200, 200});
-    if (sz.x < 0 || sz.y < 0 || sz.z < 0) return (message = "sizes must not be negative", false);
     if (type == hostapi::HostObj_Cube) {
       setVector(s, 1100, sz);
     } else if (type == hostapi::HostObj_Plane) {
@@ -601,10 +677,7 @@ class Runner {
       host::views::setPolygonObject(o, std::move(*meshPoints), std::move(meshPolygons));
     } else {
       // A polygon object: a box of the size, centred on its axis.
-      const double x = sz.x / 2, y = sz.y / 2, z = sz.z / 2;
-      host::views::setPolygonObject(
-          o, {{-x, -y, -z}, {x, -y, -z}, {x, y, -z}, {-x, y, -z}, {-x, -y, z}, {x, -y, z}, {x, y, z}, {-x, y, z}},
-          {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}});
+      host::views::setPolygonObject(o, boxPoints(sz), boxPolygons());
     }
     if (at) {
       HMat m = scene_.globalMatrix(o);
@@ -623,11 +696,28 @@ class Runner {
   /// a height tag both acts on this change and is ready for the next one.
   bool setObjectParam(const std::string& name, const std::string& idText, const std::string& value,
                       std::string& message) {
-    HNode* o = scene_.find(name);
-    if (!o) return (message = "no object named '" + name + "'", false);
+    HNode* o = object(name, message);
+    if (!o) return false;
     int32_t id = 0;
     toInt(idText, id);
+    // Refused before the scene's first pass, so that nothing runs for it.
+    if (!host::objectparams::accepts(o, id, value, &message)) return false;
     return handEdit([&] { return host::objectparams::setAsEdit(o, id, value, &message); });
+  }
+
+  /// The one object of that name. None is an error, and so are several: a
+  /// command must not act on whichever of them comes first.
+  HNode* object(const std::string& name, std::string& message) {
+    HNode* found = nullptr;
+    size_t count = 0;
+    for (HNode* o : scene_.objects()) {
+      if (scene_.name(o) != name) continue;
+      if (!found) found = o;
+      ++count;
+    }
+    if (count == 0) message = "no object named '" + name + "'";
+    if (count > 1) message = "ambiguous name: " + std::to_string(count) + " objects are named '" + name + "'";
+    return count == 1 ? found : nullptr;
   }
 
   /// A hand edit of the document. A real host has run and drawn the scene
@@ -649,8 +739,8 @@ class Runner {
   /// host set it.
   bool place(const Command& c, std::string& message) {
     const auto& w = c.words;
-    HNode* o = scene_.find(w[0]);
-    if (!o) return (message = "no object named '" + w[0] + "'", false);
+    HNode* o = object(w[0], message);
+    if (!o) return false;
     const bool by = c.name == "move" && w[1] == "by";
     size_t i = by ? 2 : 1;
     const HVec3 v = readVec(w, i, c.name);
@@ -673,17 +763,16 @@ class Runner {
   }
 
   bool parent(const std::vector<std::string>& w, std::string& message) {
-    HNode* o = scene_.find(w[0]);
-    if (!o) return (message = "no object named '" + w[0] + "'", false);
+    HNode* o = object(w[0], message);
+    if (!o) return false;
     HNode* p = nullptr;
-    if (w[1] == "under" && (p = scene_.find(w[2])) == nullptr)
-      return (message = "no object named '" + w[2] + "'", false);
+    if (w[1] == "under" && (p = object(w[2], message)) == nullptr) return false;
     return handEdit([&] { return host::edits::reparent(h_, o, p, &message); });
   }
 
   bool layer(const std::vector<std::string>& w, std::string& message) {
-    HNode* o = scene_.find(w[0]);
-    if (!o) return (message = "no object named '" + w[0] + "'", false);
+    HNode* o = object(w[0], message);
+    if (!o) return false;
     const std::string name = w[1] == "none" ? "" : w[1];
     return handEdit([&] { return host::edits::putOnLayer(h_, o, name, &message); });
   }
@@ -708,8 +797,8 @@ class Runner {
 
   /// `tag add NAME TYPE`, `tag set NAME TYPE ID VALUE`.
   bool tag(const std::vector<std::string>& w, std::string& message) {
-    HNode* o = scene_.find(w[1]);
-    if (!o) return (message = "no object named '" + w[1] + "'", false);
+    HNode* o = object(w[1], message);
+    if (!o) return false;
     int32_t type = 0;
     if (!tagType(w[2], type, message)) return false;
     if (w[0] == "add") return handEdit([&] { return host::edits::attachTag(h_, o, type, &message) != nullptr; });
@@ -718,6 +807,7 @@ class Runner {
     int32_t id = 0;
     toInt(w[3], id);
     const std::string value = joinFrom(w, 4);
+    if (!host::objectparams::accepts(t, id, value, &message)) return false;
     return handEdit([&] { return host::objectparams::setAsEdit(t, id, value, &message); });
   }
 
@@ -777,10 +867,9 @@ class Runner {
       v = text;
     } else if (type == "link") {
       // A link takes the object of that name, or none.
-      HNode* object = nullptr;
-      if (text != "none" && (object = scene_.find(text)) == nullptr)
-        return (message = "no object named '" + text + "'", false);
-      if (!panel_.setLink(id, object))
+      HNode* linked = nullptr;
+      if (text != "none" && (linked = object(text, message)) == nullptr) return false;
+      if (!panel_.setLink(id, linked))
         return (message = "the panel refused " + std::to_string(id) + ": " + panel_.lastRefusal(), false);
       events_.cycle();
       return true;
@@ -961,6 +1050,15 @@ int runCommands(const std::string& sessionPath, const std::vector<Command>& comm
     err << "mvhost: cannot make the folder " << outDir << "\n";
     return 2;
   }
+  // A host's preferences folder always exists; the tools' defaults files
+  // go beside it, so without it "Set As Default" would have nowhere to save.
+  if (!prefsFolder.empty()) {
+    std::filesystem::create_directories(prefsFolder, ec);
+    if (ec) {
+      err << "mvhost: cannot make the preferences folder " << prefsFolder << "\n";
+      return 2;
+    }
+  }
   host::HostOptions options;
   options.prefsFolder = prefsFolder;
   // The session stands for a document saved next to it: relative paths it
@@ -975,15 +1073,19 @@ int runCommands(const std::string& sessionPath, const std::vector<Command>& comm
   RunOptions ro;
   ro.outDir = outDir;
   std::optional<std::string> failure = runSession(h, commands, ro, out);
+  // The scene as a user last sees it, evaluated before anything is written:
+  // drawn, and every generator's mesh built (scene.obj is those meshes), so
+  // that the warnings of that pass (a relief whose image is missing) are in
+  // scene.json's console.
+  host::Events(h).redraw();
   host::SceneQuery scene(h);
+  const std::string meshes = scene.sceneObj();
   const std::filesystem::path dir(outDir);
   std::string error;
   bool written = scene.writeFile((dir / "scene.json").string(), scene.sceneJson(), &error) &&
-                 scene.writeFile((dir / "scene.obj").string(), scene.sceneObj(), &error);
-  if (written && h.activeView()) {
-    host::Events(h).redraw();
+                 scene.writeFile((dir / "scene.obj").string(), meshes, &error);
+  if (written && h.activeView())
     written = host::views::renderPng(h.activeView(), h.document(), (dir / "view.png").string(), &error);
-  }
   if (failure) err << sessionPath << ": " << *failure << "\n";
   if (!written) err << "mvhost: " << error << "\n";
   h.deselectTool();

@@ -4,7 +4,9 @@
 //   view perspective|top|front|right|left|back|bottom [size W H] [camera X Y Z] [target X Y Z]
 //   scene add cube|plane|polygon [name N] [at X Y Z] [size X Y Z]
 //             [select points|edges|polygons I,J,...]   (polygon: a box; the
-//             selection may be given more than once, one kind each)
+//             selection may be given more than once, one kind each; sizes
+//             greater than 0, a plane's X and Z; indices of elements the
+//             object has, an edge being 4 * polygon + side)
 //   scene add polygon [name N] [at X Y Z] points X,Y,Z ... [polygons A,B,C[,D] ...]
 //                           a polygon object of those points and polygons
 //                           (open meshes too; corners index the points from 0)
@@ -12,9 +14,9 @@
 //   set ID VALUE            through the attribute panel (refusals stop the session);
 //                           a link parameter takes an object NAME or none, a
 //                           vector parameter X,Y,Z
-//   set NAME ID VALUE       a parameter of the object NAME, typed as its panel
-//                           would (vectors X,Y,Z); then the tags run and the
-//                           view is drawn
+//   set NAME ID VALUE       a parameter the object NAME has, typed as its
+//                           panel would (vectors X,Y,Z; finite numbers); then
+//                           the tags run and the view is drawn
 //   command ID              a command button of the panel (a hidden or
 //                           disabled one is refused); an ID the panel does
 //                           not show goes to the tool as a command message
@@ -32,6 +34,7 @@
 //   select mode objects|points|edges|polygons|N   the edit mode (1019)
 //   select points|edges|polygons NAME I,J,...     replaces that selection of
 //                           the polygon object NAME and makes it active
+//                           (indices of elements it has)
 //   move NAME X Y Z | move NAME by X Y Z          the object's position in
 //                           its parent's frame / a move by that vector
 //   rotate NAME H P B       the object's rotation, heading, pitch and bank in
@@ -45,14 +48,21 @@
 //   layer NAME LAYER|none   puts the object on a layer (made when missing)
 //   tag add NAME TYPE       attaches a tag: a type number, smoothing, or a
 //                           registered tag's name (height)
-//   tag set NAME TYPE ID VALUE   a parameter of the object's first tag of that type
+//   tag set NAME TYPE ID VALUE   a parameter of the object's first tag of that
+//                           type (one the tag has)
 //   undo | redo | render FILE
-//   dump FILE               the document (scene.json's content)
+//   dump FILE               the document (scene.json's content; each object's
+//                           matrix is its world matrix, a child's included)
 //   dump panel FILE         the active tool's panel as the host built it
 //   dump draw FILE          the active view's last draw pass, element by element
 //
 // The hand edits (set NAME, move, rotate, scale, parent, layer, tag) are
 // one undo step each, as in the host's own managers.
+// A NAME is the name of exactly one object: a name that none or several
+// objects have is refused ("ambiguous name"), never taken as the first.
+// A line that cannot be done as it stands (a name, parameter, value or
+// element index the document does not have) stops the run with its number
+// and why, and changes nothing.
 // A point P is pixels "X Y" or a world point "@X,Y,Z" projected in the
 // current view; click and drag hover at their first point before pressing.
 // `dialog` lines act on a shown dialog that has the gadget; otherwise they
@@ -109,9 +119,12 @@ std::optional<std::string> runSession(host::Host& h, const std::vector<Command>&
 /// when it cannot be read or a line is malformed.
 std::optional<std::vector<Command>> readSessionFile(const std::string& sessionPath, std::ostream& err);
 
-/// mvhost run on a parsed session: makes `outDir`, loads the module,
-/// replays the commands, writes scene.json, scene.obj and view.png into
-/// `outDir`. Answers the process exit code.
+/// mvhost run on a parsed session: makes `outDir` and the preferences
+/// folder (with their parents), loads the module, replays the commands,
+/// runs a last execution and draw pass, then writes scene.json (its console
+/// with that pass's warnings), scene.obj and view.png into `outDir`.
+/// Answers the process exit code: 0, 1 when a line was refused or the host
+/// saw an error, 2 when a folder cannot be made.
 int runCommands(const std::string& sessionPath, const std::vector<Command>& commands, const std::string& outDir,
                 const std::string& modulePath, const std::string& prefsFolder, std::ostream& out,
                 std::ostream& err);

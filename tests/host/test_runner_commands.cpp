@@ -19,6 +19,7 @@
 #include "../../runner/session.h"
 #include "core/mvids.h"
 #include "host/scenequery.h"
+#include "host/selections.h"
 #include "hostapi/ids.h"
 #include "support/example_support.h"
 #include "support/host_fixture.h"
@@ -60,6 +61,24 @@ TEST(RunnerCommandsParse, BadLinesNameTheLineAndWhatWasExpected) {
       {"scene add polygon points\n", "line 1: points needs at least one point X,Y,Z"},
       {"scene add cube points 0,0,0\n", "line 1: only polygon objects take points and polygons"},
       {"scene add polygon size 1 1 1 points 0,0,0\n", "line 1: a polygon object takes either size or points"},
+      // Selections name elements the new object has (the box: 8 points, 6 quads).
+      {"scene add polygon name Box select points 0,1,999\n", "line 1: 'Box' has no point 999: it has 8 points"},
+      {"scene add polygon select polygons 6\n", "line 1: the polygon object has no polygon 6: it has 6 polygons"},
+      {"scene add polygon select edges 23,24\n",
+       "line 1: the polygon object has no edge 24: an edge is 4 * polygon + side, and it has 6 polygons"},
+      {"scene add polygon name T points 0,0,0 1,0,0 0,0,1 polygons 0,1,2 select edges 0,2\n",
+       "line 1: 'T' has no edge 2: polygon 0 is a triangle, its sides are 0, 1 and 3"},
+      {"scene add polygon name T select points 0 points 0,0,0 1,0,0 0,0,1 polygons 0,1,2 select polygons 1\n",
+       "line 1: 'T' has no polygon 1: it has 1 polygon"},
+      {"scene add polygon name P points 0,0,0 select points 1\n", "line 1: 'P' has no point 1: it has 1 point"},
+      {"scene add polygon name P points 0,0,0 select edges 0\n",
+       "line 1: 'P' has no edge 0: an edge is 4 * polygon + side, and it has 0 polygons"},
+      // An object of no extent, or a negative one.
+      {"scene add cube size 100 0 100\n", "line 1: size needs three numbers greater than 0"},
+      {"scene add cube size 100 100 -100\n", "line 1: size needs three numbers greater than 0"},
+      {"scene add polygon size 0 0 0\n", "line 1: size needs three numbers greater than 0"},
+      {"scene add plane size 0 0 100\n", "line 1: a plane's size needs X and Z greater than 0 and Y not negative"},
+      {"scene add plane size 100 -1 100\n", "line 1: a plane's size needs X and Z greater than 0 and Y not negative"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -71,9 +90,13 @@ TEST(RunnerCommandsParse, BadLinesNameTheLineAndWhatWasExpected) {
       "move Box by 1 2 3\nrotate Box 90 0 -45\nscale Box 2 -1 1\nparent Box top\nparent Box under Other\n"
       "tag add Box height\ntag set Box height 4242 false\nlayer Box none\nmessage 19\nclick 1 2 right\n"
       "press @0,0,0 middle\ndump panel p.json\ndump draw d.json\n"
-      "scene add polygon name Open points 0,0,0 1,0,0 1,0,1 0,0,1 polygons 0,1,2,3 0,1,2 select points 1\n");
+      "scene add polygon name Open points 0,0,0 1,0,0 1,0,1 0,0,1 polygons 0,1,2,3 0,1,2 select points 1\n"
+      "scene add polygon name Open select edges 7 points 0,0,0 1,0,0 1,0,1 0,0,1 polygons 0,1,2,3 0,1,2\n"
+      "scene add polygon select points 7 select edges 0,23 select polygons 5\n"
+      "scene add polygon name Tri points 0,0,0 1,0,0 0,0,1 polygons 0,1,2 select edges 0,1,3\n"
+      "scene add plane size 1000 0 1000\n");
   EXPECT_FALSE(good.error) << *good.error;
-  EXPECT_EQ(good.commands.size(), 14u);
+  EXPECT_EQ(good.commands.size(), 18u);
 }
 
 // ===== Replays with the module ================================================
@@ -210,6 +233,29 @@ TEST_F(RunnerCommands, ParentKeepsTheWorldPlaceAndRefusesALoop) {
   EXPECT_EQ(q_.parent(box), holder) << "undo puts it back under its parent";
 }
 
+TEST_F(RunnerCommands, SceneJsonMatricesAreWorldMatrices) {
+  // A child 30 along its parent's X; the parent then moved up and turned:
+  // the child's local place stays (30, 0, 0), its world place turns with it.
+  run("scene add cube name Parent at 100 0 0\n"
+      "scene add cube name Child at 130 0 0\n"
+      "parent Child under Parent\n"
+      "move Parent by 0 50 0\n"
+      "rotate Parent 90 0 0\n"
+      "dump moved.json\n");
+  HNode* child = q_.find("Child");
+  ExpectVec(q_.localMatrix(child).off, {30, 0, 0}, "local place");
+  for (const json& s : {scene(), file("moved.json")}) {
+    const json* parent = mvtest::ChildNamed(s["objects"], "Parent");
+    ASSERT_NE(parent, nullptr) << s["objects"].dump();
+    const json* written = mvtest::ChildNamed((*parent)["children"], "Child");
+    ASSERT_NE(written, nullptr) << parent->dump();
+    mvtest::ExpectJsonVec((*written)["matrix"]["off"], {100, 50, 30}, "the child's world place", 1e-9);
+    mvtest::ExpectJsonVec((*written)["matrix"]["v1"], {0, 0, 1}, "its X axis turned with the parent", 1e-9);
+    mvtest::ExpectJsonVec((*written)["matrix"]["v3"], {-1, 0, 0}, "its Z axis turned with the parent", 1e-9);
+    mvtest::ExpectJsonVec((*parent)["matrix"]["off"], {100, 50, 0}, "the parent's world place", 1e-9);
+  }
+}
+
 TEST_F(RunnerCommands, LayersAndTagsAreHandEdits) {
   run("scene add cube name Box size 200 100 200\n"
       "layer Box Walls\n"
@@ -252,6 +298,76 @@ TEST_F(RunnerCommands, LayersAndTagsAreHandEdits) {
       {"layer Nobody Walls\n", "line 1: no object named 'Nobody'"},
   };
   expectFailures(bad);
+}
+
+TEST_F(RunnerCommands, RefusedLinesNameTheLineAndLeaveTheDocumentAsItWas) {
+  run("scene add polygon name Box size 100 100 100\n"
+      "scene add polygon name Tri points 0,0,0 100,0,0 0,0,100 polygons 0,1,2\n"
+      "scene add cube name Cube size 100 100 100\n"
+      "tag add Cube height\n"
+      "tag add Cube smoothing\n"
+      "scene add cube name Twin at 300 0 0\n"
+      "scene add cube name Twin at -300 0 0\n"
+      "select Box\n"
+      "tool MVinstance\n");
+  const json before = scene();
+  const std::string twins = "line 2: ambiguous name: 2 objects are named 'Twin'";
+  const struct {
+    std::string line, error;
+  } bad[] = {
+      // Element indices the object does not have.
+      {"select points Box 0,1,999", "line 2: 'Box' has no point 999: it has 8 points"},
+      {"select polygons Box 6", "line 2: 'Box' has no polygon 6: it has 6 polygons"},
+      {"select edges Box 24", "line 2: 'Box' has no edge 24: an edge is 4 * polygon + side, and it has 6 polygons"},
+      {"select edges Tri 2", "line 2: 'Tri' has no edge 2: polygon 0 is a triangle, its sides are 0, 1 and 3"},
+      {"select points Cube 0", "line 2: 'Cube' is not a polygon object"},
+      // Parameters the object or tag does not have, and values that do not fit.
+      {"set Cube 4711 1", "line 2: 'Cube' has no parameter 4711"},
+      {"set Box 1100 1,2,3", "line 2: 'Box' has no parameter 1100"},
+      {"set Cube 1105 nan", "line 2: parameter 1105 takes a finite number"},
+      {"set Cube 1100 1,inf,1", "line 2: parameter 1100 takes a vector X,Y,Z of finite numbers"},
+      {"tag set Cube height 4711 1", "line 2: tag 'MV Height Tag' of 'Cube' has no parameter 4711"},
+      {"tag set Cube smoothing 4711 1", "line 2: tag 'Phong' of 'Cube' has no parameter 4711"},
+      {"tag set Cube smoothing 1002 nan", "line 2: parameter 1002 takes a finite number"},
+      {"tag set Cube smoothing 1002 -inf", "line 2: parameter 1002 takes a finite number"},
+      {"tag set Cube smoothing 1003 maybe", "line 2: parameter 1003 takes true or false"},
+      // A name two objects share names neither of them.
+      {"select Twin", twins},
+      {"select add Twin", twins},
+      {"select points Twin 0", twins},
+      {"set Twin 1100 1,2,3", twins},
+      {"move Twin 1 2 3", twins},
+      {"move Twin by 1 2 3", twins},
+      {"rotate Twin 90 0 0", twins},
+      {"scale Twin 2 2 2", twins},
+      {"parent Twin top", twins},
+      {"parent Cube under Twin", twins},
+      {"layer Twin Walls", twins},
+      {"tag add Twin smoothing", twins},
+      {"tag set Twin smoothing 1002 0.5", twins},
+      {"set 3001 Twin", twins},
+  };
+  for (const auto& b : bad) {
+    SCOPED_TRACE(b.line);
+    const std::optional<std::string> failure = replay("# refused\n" + b.line + "\n");
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(*failure, b.error);
+    EXPECT_EQ(scene(), before) << "nothing stored, nothing run";
+  }
+
+  // The same lines with what the objects do have go through.
+  run("select points Box 0,1,7\n"
+      "select edges Tri 0,1,3\n"
+      "set Cube 1105 5\n"
+      "tag set Cube smoothing 1002 0.5\n"
+      "tag set Cube smoothing 1003 true\n");
+  HNode* box = q_.find("Box");
+  EXPECT_EQ(host::selections::selected(box, host::selections::Elements::Points), (std::vector<int32_t>{0, 1, 7}));
+  EXPECT_EQ(host::selections::selected(q_.find("Tri"), host::selections::Elements::Edges),
+            (std::vector<int32_t>{0, 1, 3}));
+  HNode* smoothing = q_.tag(q_.find("Cube"), hostapi::HostTag_Smoothing);
+  EXPECT_NEAR(q_.paramFloat(smoothing, 1002), 0.5, kTol);
+  EXPECT_TRUE(q_.paramBool(smoothing, 1003, false));
 }
 
 TEST_F(RunnerCommands, VectorParametersOfToolsAndObjects) {
@@ -555,6 +671,58 @@ TEST(MvhostFolders, HelpAndASessionThatDoesNotParseMakeNoFolder) {
   text << f.rdbuf();
   EXPECT_NE(text.str().find("line 2: unknown command 'wiggle'"), std::string::npos) << text.str();
   EXPECT_EQ(Entries(home), (std::vector<std::string>{"bad.session"})) << "no output, preferences or data folder";
+}
+
+/// The whole text of a file.
+std::string TextOf(const fs::path& path) {
+  std::ifstream f(path);
+  std::stringstream text;
+  text << f.rdbuf();
+  return text.str();
+}
+
+TEST(MvhostFolders, ARefusedLineStopsTheRunWithAnErrorStatus) {
+  const mvtest::TempPrefs dir;
+  const fs::path home = fs::path(dir.root()) / "home";
+  fs::create_directories(home);
+  std::ofstream(home / "refused.session") << "scene add polygon name Box\n"
+                                             "select points Box 0,1,999\n"
+                                             "move Box 1 2 3\n";
+  const fs::path output = fs::path(dir.root()) / "output.txt";
+  EXPECT_EQ(Mvhost(home, "run refused.session --out out --prefs prefs", output), 1);
+  const std::string printed = TextOf(output);
+  EXPECT_NE(printed.find("refused.session: line 2: 'Box' has no point 999: it has 8 points"), std::string::npos)
+      << printed;
+  // The document as it stood before the refused line: the box, unselected, not moved.
+  const json s = json::parse(TextOf(home / "out" / "scene.json"), nullptr, false);
+  ASSERT_TRUE(s.is_object()) << printed;
+  ASSERT_EQ(s["objects"].size(), 1u);
+  EXPECT_EQ(s["objects"][0]["selections"]["points"], json::array());
+  mvtest::ExpectJsonVec(s["objects"][0]["matrix"]["off"], {0, 0, 0}, "the line after the refused one did not run",
+                        1e-12);
+}
+
+TEST(MvhostFolders, MissingPreferencesFoldersAreMadeSoSetAsDefaultSaves) {
+  const mvtest::TempPrefs dir;
+  const fs::path home = fs::path(dir.root()) / "home";
+  fs::create_directories(home);
+  // The preset group shows only in the centre drag mode with the preset size on.
+  std::ofstream(home / "save.session") << "tool MVcube\n"
+                                          "command 2104\n"
+                                          "set 2017 true\n"
+                                          "set 3101 300\n"
+                                          "command 2094   # Set As Default\n";
+  std::ofstream(home / "read.session") << "tool MVcube\n";
+  const fs::path output = fs::path(dir.root()) / "output.txt";
+  const fs::path prefs = home / "not" / "yet" / "prefs";
+  ASSERT_EQ(Mvhost(home, "run save.session --out out1 --prefs " + prefs.string(), output), 0) << TextOf(output);
+  EXPECT_TRUE(fs::is_directory(prefs));
+  EXPECT_TRUE(fs::is_regular_file(home / "not" / "yet" / "plugins" / "Morvane" / "cube.dat"))
+      << "the defaults file beside the preferences folder";
+  ASSERT_EQ(Mvhost(home, "run read.session --out out2 --prefs " + prefs.string(), output), 0) << TextOf(output);
+  const json s = json::parse(TextOf(home / "out2" / "scene.json"), nullptr, false);
+  ASSERT_TRUE(s.is_object());
+  EXPECT_EQ(s["tool"]["settings"]["3101"], 300.0) << "the next run starts from the saved default";
 }
 
 }  // namespace

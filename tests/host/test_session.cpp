@@ -1,4 +1,5 @@
 // Runner sessions: the parser's messages and a replay through the host.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -66,7 +67,7 @@ TEST_F(SessionRun, SceneCommandsUndoAndDump) {
   std::filesystem::create_directories(dir);
   mvrun::ParseResult r = mvrun::parseSession(
       "scene add cube name Box at 10 0 0 size 100 50 20\n"
-      "scene add polygon name Floor size 400 0 400\n"
+      "scene add polygon name Floor size 400 20 400\n"
       "select Box\n"
       "dump scene1.json\n"
       "select Nobody\n");
@@ -135,6 +136,42 @@ TEST(SessionRunFile, CubeExampleMakesOneCubeWithItsTags) {
   EXPECT_EQ(tagTypes, (std::vector<int>{1023823, 5612}));
   EXPECT_EQ(j["undo_depth"], 1);
   std::filesystem::remove_all(out);
+}
+
+// scene.json is written after the last evaluation of the scene: a relief
+// whose image has gone missing warns on the console of that pass, and the
+// warning is in scene.json, with or without a render in the session.
+TEST(SessionRunFile, SceneJsonHoldsTheWarningsOfTheLastEvaluation) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "mvhost-last-evaluation";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::filesystem::copy_file(std::string(MV_SOURCE_DIR) + "/examples/hills.png", dir / "hills.png");
+  {
+    std::ofstream s(dir / "relief.session");
+    s << "view perspective size 800 600 camera 0 600 -1200 target 0 0 0\n"
+         "tool MVrelief\n"
+         "set 2021 false\n"
+         "set 3231 hills.png\n"
+         "command 2104\n"
+         "set 2017 true\n"
+         "set 3238 true\n"
+         "click @-300,0,-400\n"
+         "set Relief# 1263 missing.png\n";
+  }
+  std::ostringstream printed, errors;
+  const int code = mvrun::runSessionFile((dir / "relief.session").string(), (dir / "out").string(),
+                                         host::builtModulePath(), (dir / "prefs").string(), printed, errors);
+  EXPECT_EQ(code, 0) << errors.str();
+  std::ifstream f(dir / "out" / "scene.json");
+  const nlohmann::json j = nlohmann::json::parse(f, nullptr, false);
+  ASSERT_TRUE(j.is_object());
+  ASSERT_EQ(j["objects"].size(), 1u);
+  EXPECT_EQ(j["objects"][0]["params"]["1263"], "missing.png");
+  const std::string warning =
+      "Relief: the image \"missing.png\" was not found (" + (dir / "missing.png").string() + ")";
+  const std::vector<std::string> console = j["console"].get<std::vector<std::string>>();
+  EXPECT_EQ(std::count(console.begin(), console.end(), warning), 1) << j["console"].dump(1);
+  std::filesystem::remove_all(dir);
 }
 
 TEST(SessionRunFile, BadSessionLineIsReportedBeforeTheModuleLoads) {

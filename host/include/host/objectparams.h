@@ -11,8 +11,10 @@ namespace host::objectparams {
 
 /// Writes `text` to parameter `id` of the object (or tag), in the type the
 /// parameter already has (bool: true/false/on/off/1/0; whole number; real;
-/// vector "X,Y,Z"; text); a parameter not set yet takes the type the text
-/// shows. Non-finite numbers are refused. The object is marked changed and
+/// vector "X,Y,Z"; text). A parameter the element does not have is refused
+/// (a host tag's own parameters count as had before their first write);
+/// one that is present but empty takes the type the text shows. Non-finite
+/// numbers are refused. The object is marked changed and
 /// an update is posted, as after a panel edit; a plug-in tag then gets the
 /// data-changed message (31), as the panel sends it. False with `error` set when
 /// the text does not fit.
@@ -20,5 +22,7 @@ bool set(HNode* object, int32_t id, const std::string& text, std::string* error 
 /// The same write as a hand edit: one undo step (a change of the element)
 /// before the value is written.
 bool setAsEdit(HNode* element, int32_t id, const std::string& text, std::string* error = nullptr);
+/// Whether `set` would take the text, with the reason when not; writes nothing.
+bool accepts(HNode* element, int32_t id, const std::string& text, std::string* error = nullptr);
 
 }  // namespace host::objectparams
