@@ -215,6 +215,34 @@ TEST_F(Snapping, TheIndexFollowsChangesOfTheSceneAndTheView) {
   EXPECT_FALSE(snap(top_, {1050, 0, 50}, hit));
 }
 
+TEST_F(Snapping, AFaceReachingFarBeyondTheViewIsStillFoundUnderTheCursor) {
+  // The eye at the origin looking along +z; triangles 100 units ahead whose
+  // screen boxes end further out than a cell number can count (a ground
+  // face of astronomical size): the cursor over them still meets them.
+  host::views::setCamera(persp_, HMat{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}});
+  onlyModes({hostapi::SnapMode_Polygon});
+  struct Case {
+    const char* what;
+    std::vector<HVec3> points;
+  };
+  const std::vector<Case> cases = {
+      {"reaching out to the right", {{-10, -10, 100}, {1e12, -10, 100}, {-10, 1e12, 100}}},
+      {"reaching out on both sides", {{-1e12, -10, 100}, {1e12, -10, 100}, {0, 1e12, 100}}},
+      {"reaching out upward and downward", {{-10, -1e12, 100}, {10, -1e12, 100}, {0, 1e12, 100}}},
+  };
+  for (const Case& c : cases) {
+    HNode* o = Obj_New(hostapi::HostObj_Polygon);
+    host::views::setPolygonObject(o, std::vector<HVec3>(c.points), {{0, 1, 2, 2}});
+    Doc_AddObject(doc_, o, nullptr, nullptr, 0);
+    HSnapHit hit;
+    EXPECT_TRUE(snap(persp_, {0, 0, 100}, hit)) << c.what;
+    EXPECT_EQ(hit.mode, hostapi::SnapMode_Polygon) << c.what;
+    expectVec(hit.matrix.off, {0, 0, 100}, 1e-6, c.what);
+    Node_Remove(o);
+    Node_FreeAndClear(&o);
+  }
+}
+
 TEST_F(Snapping, AnUninitialisedEngineOrMissingPiecesFindNothing) {
   addSquare();
   HSnapHit hit{};

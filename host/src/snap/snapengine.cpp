@@ -178,7 +178,7 @@ void pointCandidates(const Query& q, ViewIndex& ix, Cand& best) {
     auto test = [&](const Part& part, uint32_t e) {
       const double d = within(part.mp[e]);
       if (d < 0) return;
-      offer(best, candidate(PointLike, d, part.mp[e].d, part.data->mid[e], hostapi::SnapMode_Midpoint,
+      offer(best, candidate(PointLike, d, part.mp[e].d, part.data->midpoint(e), hostapi::SnapMode_Midpoint,
                             part.data->holder, part.data->topo->edges[e].component));
     };
     if (wide) visitAll(ix, [](const Part& p) { return p.mp.size(); }, test);

@@ -188,12 +188,16 @@ struct Pair {
   uint32_t item;
 };
 
-/// Collects one chunk's pairs and the range of cells they fall in.
+/// Collects one chunk's pairs and the range of cells they fall in; with
+/// `counts`, also counts them per cell of the whole grid (nx cells a row).
 struct Sink {
-  std::vector<Pair>* out;
+  Array<Pair>* out;
+  uint32_t* counts = nullptr;
+  uint32_t nx = 0;
   int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = -1, y1 = -1;
   void add(int32_t cx, int32_t cy, size_t item) {
     out->push_back({static_cast<uint16_t>(cx), static_cast<uint16_t>(cy), static_cast<uint32_t>(item)});
+    if (counts != nullptr) ++counts[static_cast<uint32_t>(cy) * nx + static_cast<uint32_t>(cx)];
     x0 = std::min(x0, cx);
     x1 = std::max(x1, cx);
     y0 = std::min(y0, cy);
@@ -205,8 +209,8 @@ struct Sink {
 /// fresh allocation costs a page fault per page touched, which every
 /// projection after a view change would pay again.
 struct Scratch {
-  std::vector<std::vector<Pair>> pairs;
-  std::vector<std::vector<uint32_t>> counts;
+  std::vector<Array<Pair>> pairs;
+  std::vector<Array<uint32_t>> counts;
 };
 
 Scratch& scratch() { return runLocal<Scratch>(); }
@@ -215,23 +219,38 @@ Scratch& scratch() { return runLocal<Scratch>(); }
 /// (in ascending item order): a counting sort into the window of cells the
 /// pairs fall in, chunk by chunk, so every cell lists its items in
 /// ascending order however the work was split.
+///
+/// Split over several chunks, each chunk counts its pairs per cell of the
+/// whole grid while it makes them (the window is known only once all are
+/// made), which saves a pass over the pairs; the offsets are then worked
+/// out in bands of rows on all threads, and the chunks scatter their items.
+/// A single chunk (a small part) counts over its window afterwards instead,
+/// so that it touches only the cells it covers.
 template <class Emit>
-void fillBuckets(size_t n, Buckets& b, Emit&& emit) {
+void fillBuckets(const Frame& fr, size_t n, Buckets& b, Emit&& emit) {
   const size_t k = chunkCount(n);
+  const bool wholeGrid = k > 1;
+  const size_t gridCells = static_cast<size_t>(fr.nx) * static_cast<size_t>(fr.ny);
   Scratch& sc = scratch();
   if (sc.pairs.size() < k) sc.pairs.resize(k);
   if (sc.counts.size() < k) sc.counts.resize(k);
-  std::vector<std::vector<Pair>>& pairs = sc.pairs;
-  std::vector<std::vector<uint32_t>>& counts = sc.counts;
+  std::vector<Array<Pair>>& pairs = sc.pairs;
+  std::vector<Array<uint32_t>>& counts = sc.counts;
   std::vector<Sink> sinks(k);
   inChunks(n, k, [&](size_t c, size_t lo, size_t hi) {
     pairs[c].clear();
     pairs[c].reserve(hi - lo);
-    Sink sink{&pairs[c]};  // on this thread's stack: no cache line shared with other chunks
+    // On this thread's stack: no cache line shared with other chunks.
+    Sink sink{&pairs[c]};
+    if (wholeGrid) {
+      counts[c].assign(gridCells, 0);
+      sink.counts = counts[c].data();
+      sink.nx = static_cast<uint32_t>(fr.nx);
+    }
     emit(lo, hi, sink);
     sinks[c] = sink;
   });
-  Sink all;
+  Sink all{nullptr};
   size_t total = 0;
   for (size_t c = 0; c < k; ++c) {
     all.x0 = std::min(all.x0, sinks[c].x0);
@@ -250,32 +269,54 @@ void fillBuckets(size_t n, Buckets& b, Emit&& emit) {
   b.y0 = all.y0;
   b.w = all.x1 - all.x0 + 1;
   b.h = all.y1 - all.y0 + 1;
-  const size_t cells = static_cast<size_t>(b.w) * static_cast<size_t>(b.h);
-  const uint32_t w = static_cast<uint32_t>(b.w), bx = static_cast<uint32_t>(b.x0), by = static_cast<uint32_t>(b.y0);
-  auto local = [&](const Pair& p) { return (p.cy - by) * w + (p.cx - bx); };
-  // The counts of each chunk per window cell.
-  inChunks(k, k, [&](size_t c, size_t, size_t) {
-    std::vector<uint32_t>& cnt = counts[c];
+  const size_t w = static_cast<size_t>(b.w), h = static_cast<size_t>(b.h), cells = w * h;
+  const size_t bx = static_cast<size_t>(b.x0), by = static_cast<size_t>(b.y0), nx = static_cast<size_t>(fr.nx);
+  // Where the counts of window cell (lx, ly) and of a pair's cell are kept.
+  auto countAt = [&](size_t lx, size_t ly) { return wholeGrid ? (by + ly) * nx + bx + lx : ly * w + lx; };
+  auto countOf = [&](const Pair& p) {
+    return wholeGrid ? static_cast<size_t>(p.cy) * nx + p.cx : (p.cy - by) * w + (p.cx - bx);
+  };
+  if (!wholeGrid) {
+    Array<uint32_t>& cnt = counts[0];
     cnt.assign(cells, 0);
-    for (const Pair& p : pairs[c]) ++cnt[local(p)];
-  });
-  // Offsets: cell by cell, chunk by chunk; each chunk's counts become its
-  // fill positions.
-  b.start.resize(cells + 1);
-  uint32_t at = 0;
-  for (size_t cell = 0; cell < cells; ++cell) {
-    b.start[cell] = at;
-    for (size_t c = 0; c < k; ++c) {
-      const uint32_t m = counts[c][cell];
-      counts[c][cell] = at;
-      at += m;
-    }
+    for (const Pair& p : pairs[0]) ++cnt[countOf(p)];
   }
-  b.start[cells] = at;
+  // Offsets: cell by cell, chunk by chunk; each chunk's counts become its
+  // fill positions. Rows [ya, yb) starting at item `at`.
+  b.start.resize(cells + 1);
+  auto offsets = [&](size_t ya, size_t yb, uint32_t at) {
+    for (size_t ly = ya; ly < yb; ++ly)
+      for (size_t lx = 0; lx < w; ++lx) {
+        const size_t ci = countAt(lx, ly);
+        b.start[ly * w + lx] = at;
+        for (size_t c = 0; c < k; ++c) {
+          const uint32_t m = counts[c][ci];
+          counts[c][ci] = at;
+          at += m;
+        }
+      }
+  };
+  const size_t bands = std::min(k, h);
+  if (bands <= 1) {
+    offsets(0, h, 0);
+  } else {
+    std::vector<uint32_t> first(bands + 1, 0);
+    inChunks(h, bands, [&](size_t band, size_t ya, size_t yb) {
+      uint32_t sum = 0;
+      for (size_t ly = ya; ly < yb; ++ly)
+        for (size_t lx = 0; lx < w; ++lx)
+          for (size_t c = 0; c < k; ++c) sum += counts[c][countAt(lx, ly)];
+      first[band + 1] = sum;
+    });
+    for (size_t band = 1; band <= bands; ++band) first[band] += first[band - 1];
+    inChunks(h, bands, [&](size_t band, size_t ya, size_t yb) { offsets(ya, yb, first[band]); });
+  }
+  b.start[cells] = static_cast<uint32_t>(total);
   b.items.resize(total);
   inChunks(k, k, [&](size_t c, size_t, size_t) {
-    std::vector<uint32_t>& fill = counts[c];
-    for (const Pair& p : pairs[c]) b.items[fill[local(p)]++] = p.item;
+    uint32_t* fill = counts[c].data();
+    uint32_t* items = b.items.data();
+    for (const Pair& p : pairs[c]) items[fill[countOf(p)]++] = p.item;
   });
 }
 
@@ -330,13 +371,14 @@ void registerSegment(const Frame& g, double ax, double ay, double bx, double by,
   }
 }
 
-/// Projects points into sp and buckets those in front of the camera.
-void projectInto(const Frame& fr, const ViewState& vs, const std::vector<HVec3>& world,
-                 std::vector<ScreenPoint>& sp, Buckets& b) {
-  sp.resize(world.size());
-  fillBuckets(world.size(), b, [&](size_t lo, size_t hi, Sink& out) {
+/// Projects the n points world(i) gives into sp and buckets those in
+/// front of the camera.
+template <class World>
+void projectInto(const Frame& fr, const ViewState& vs, size_t n, World&& world, Array<ScreenPoint>& sp, Buckets& b) {
+  sp.resize(n);
+  fillBuckets(fr, n, b, [&](size_t lo, size_t hi, Sink& out) {
     for (size_t i = lo; i < hi; ++i) {
-      const HVec3 s = projectPoint(vs, world[i]);
+      const HVec3 s = projectPoint(vs, world(i));
       sp[i] = {s.x, s.y, s.z};
       int32_t cx, cy;
       if (inFront(s.z) && fr.cellOf(s.x, s.y, cx, cy)) out.add(cx, cy, i);
@@ -389,8 +431,10 @@ void gather(DocBody& doc, std::vector<Entry>& out) {
 }
 
 /// The object's data for entry e; the topology of `old` is kept when the
-/// holder's polygons are the same.
-std::shared_ptr<ObjectData> makeData(const Entry& e, const ObjectData* old) {
+/// holder's polygons are the same, and its world points' storage is taken
+/// over when `takeOld` says nothing else holds it (an object being dragged
+/// then costs no fresh memory at every move).
+std::shared_ptr<ObjectData> makeData(const Entry& e, ObjectData* old, bool takeOld) {
   auto d = std::make_shared<ObjectData>();
   d->object = e.object;
   d->holder = e.holder;
@@ -410,6 +454,7 @@ std::shared_ptr<ObjectData> makeData(const Entry& e, const ObjectData* old) {
     d->topo->polygons = polys;
   }
   const std::vector<HVec3>& P = e.holder->points;
+  if (takeOld && old != nullptr) d->wp = std::move(old->wp);
   d->wp.resize(P.size());
   const HMat m = e.world;
   parallelRange(P.size(), [&](size_t lo, size_t hi) {
@@ -507,26 +552,20 @@ void makeTris(Topology& t, size_t pointCount) {
 
 void ensureObjectEdges(ObjectData& d) {
   if (!d.topo->edgesReady) makeEdges(*d.topo, d.pointCount);
-  if (d.midReady) return;
-  const auto& edges = d.topo->edges;
-  d.mid.resize(edges.size());
-  parallelRange(edges.size(), [&](size_t lo, size_t hi) {
-    for (size_t e = lo; e < hi; ++e) d.mid[e] = (d.wp[edges[e].a] + d.wp[edges[e].b]) * 0.5;
-  });
-  d.midReady = true;
 }
 
 // --- Parts ----------------------------------------------------------------------------
 
 void buildPoints(Part& part, const Frame& fr, const ViewState& vs) {
-  projectInto(fr, vs, part.data->wp, part.sp, part.points);
+  const Array<HVec3>& wp = part.data->wp;
+  projectInto(fr, vs, wp.size(), [&](size_t i) { return wp[i]; }, part.sp, part.points);
   ++g_stats.builds;
 }
 
 void buildMids(Part& part, const Frame& fr, const ViewState& vs) {
   ObjectData& d = *part.data;
   ensureObjectEdges(d);
-  projectInto(fr, vs, d.mid, part.mp, part.mids);
+  projectInto(fr, vs, d.topo->edges.size(), [&](size_t e) { return d.midpoint(e); }, part.mp, part.mids);
   part.midsBuilt = true;
 }
 
@@ -534,7 +573,7 @@ void buildEdges(Part& part, const Frame& fr, const ViewState& vs) {
   ObjectData& d = *part.data;
   ensureObjectEdges(d);
   const auto& edges = d.topo->edges;
-  fillBuckets(edges.size(), part.edges, [&](size_t lo, size_t hi, Sink& out) {
+  fillBuckets(fr, edges.size(), part.edges, [&](size_t lo, size_t hi, Sink& out) {
     for (size_t e = lo; e < hi; ++e) {
       const EdgeRec& r = edges[e];
       const ScreenPoint &pa = part.sp[r.a], &pb = part.sp[r.b];
@@ -558,7 +597,7 @@ void buildTris(Part& part, const Frame& fr, const ViewState& vs) {
   ObjectData& d = *part.data;
   if (!d.topo->trisReady) makeTris(*d.topo, d.pointCount);
   const auto& tris = d.topo->tris;
-  fillBuckets(tris.size(), part.tris, [&](size_t lo, size_t hi, Sink& out) {
+  fillBuckets(fr, tris.size(), part.tris, [&](size_t lo, size_t hi, Sink& out) {
     for (size_t t = lo; t < hi; ++t) {
       const TriRec& tr = tris[t];
       const uint32_t v[3] = {tr.a, tr.b, tr.c};
@@ -607,12 +646,26 @@ void Frame::setup(int32_t w, int32_t h) {
   ny = static_cast<int32_t>(std::ceil((h + 2 * kMargin) / kCell));
 }
 
+namespace {
+/// floor(v) held to [lo, hi]; NaN gives lo. Holding v before the
+/// conversion keeps a far-off coordinate (a triangle reaching far out of
+/// the view near the camera) from overflowing the integer.
+int32_t cellFloor(double v, int32_t lo, int32_t hi) {
+  if (!(v > lo)) return lo;
+  if (v >= hi) return hi;
+  const int32_t t = static_cast<int32_t>(v);  // rounds toward zero
+  return static_cast<double>(t) > v ? t - 1 : t;
+}
+}  // namespace
+
 void Frame::cellRange(double xa, double ya, double xb, double yb, int32_t& cx0, int32_t& cy0, int32_t& cx1,
                       int32_t& cy1) const {
-  cx0 = std::max(0, static_cast<int32_t>(std::floor((xa - x0) / kCell)));
-  cy0 = std::max(0, static_cast<int32_t>(std::floor((ya - y0) / kCell)));
-  cx1 = std::min(nx - 1, static_cast<int32_t>(std::floor((xb - x0) / kCell)));
-  cy1 = std::min(ny - 1, static_cast<int32_t>(std::floor((yb - y0) / kCell)));
+  // A range starting past the last cell or ending before the first one
+  // stays empty.
+  cx0 = cellFloor((xa - x0) / kCell, 0, nx);
+  cy0 = cellFloor((ya - y0) / kCell, 0, ny);
+  cx1 = cellFloor((xb - x0) / kCell, -1, nx - 1);
+  cy1 = cellFloor((yb - y0) / kCell, -1, ny - 1);
 }
 
 bool frontPart(const ViewState& vs, HVec3& a, HVec3& b) {
@@ -664,8 +717,14 @@ ViewIndex& update(DocBody& doc, ViewBody& view, const ViewState& vs) {
   parts.reserve(entries.size());
   for (const Entry& e : entries) {
     std::shared_ptr<ObjectData>& slot = dd.objects[e.objectKey];
-    if (!slot || !matches(*slot, e)) slot = makeData(e, slot.get());
     const auto it = kept.find(e.objectKey);
+    if (!slot || !matches(*slot, e)) {
+      // The old data's storage may be taken when only the slot and this
+      // view's part (made again below) hold it.
+      const bool partHolds = it != kept.end() && ix.parts[it->second].data == slot;
+      const bool takeOld = slot && slot.use_count() == (partHolds ? 2 : 1);
+      slot = makeData(e, slot.get(), takeOld);
+    }
     if (it != kept.end() && viewSame && ix.parts[it->second].data == slot) {
       parts.push_back(std::move(ix.parts[it->second]));
       continue;

@@ -3,7 +3,8 @@
 //
 // Two layers, so that the work after a change is proportional to it:
 //   - object data (per document, shared by its views): the world points of
-//     an object, its edges and midpoints, its triangles. Made again only
+//     an object, its edges and its triangles (a midpoint is worked out from
+//     its edge's ends when needed). Made again only
 //     when the object's mesh holder, its revision, its element counts or
 //     its world matrix change (a parent's move changes the world matrix
 //     too); the edge and triangle lists survive a move, and survive a
@@ -23,13 +24,43 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "geom/runstore.h"
+#include "geom/vecmath.h"
 #include "scene/scene.h"
 #include "view/viewstate.h"
 
 namespace host::snap::index {
+
+/// An allocator whose new elements are default-initialised: the index's
+/// large arrays are written in full right after they are sized, so zeroing
+/// them first would cost a pass over the memory on the calling thread.
+template <class T>
+struct UninitAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UninitAllocator<U>;
+  };
+  UninitAllocator() = default;
+  template <class U>
+  UninitAllocator(const UninitAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
+};
+
+/// A vector of trivial elements that `resize` leaves unwritten.
+template <class T>
+using Array = std::vector<T, UninitAllocator<T>>;
 
 // The grid covers the view plus a margin, in cells of kCell pixels. A query
 // whose square reaches beyond it falls back to a scan of everything.
@@ -63,8 +94,8 @@ struct Frame {
 /// items fall in); items of a cell in ascending order.
 struct Buckets {
   int32_t x0 = 0, y0 = 0, w = 0, h = 0;
-  std::vector<uint32_t> start;  ///< w*h+1 offsets into items
-  std::vector<uint32_t> items;
+  Array<uint32_t> start;  ///< w*h+1 offsets into items
+  Array<uint32_t> items;
 
   bool overlaps(int32_t cx0, int32_t cy0, int32_t cx1, int32_t cy1) const {
     return w > 0 && cx1 >= x0 && cy1 >= y0 && cx0 < x0 + w && cy0 < y0 + h;
@@ -103,7 +134,7 @@ struct Topology {
   bool edgesReady = false;
   std::vector<EdgeRec> edges;
   bool trisReady = false;
-  std::vector<TriRec> tris;
+  Array<TriRec> tris;
 };
 
 /// An object's mesh in world space.
@@ -115,19 +146,24 @@ struct ObjectData {
   size_t pointCount = 0, polyCount = 0;
   HMat world{};
 
-  std::vector<HVec3> wp;  ///< world points
+  Array<HVec3> wp;  ///< world points
   std::shared_ptr<Topology> topo;
-  bool midReady = false;
-  std::vector<HVec3> mid;  ///< world midpoints of topo->edges
+
+  /// The world midpoint of edge e of topo->edges (worked out when asked:
+  /// keeping them would cost a large array made again at every move).
+  HVec3 midpoint(size_t e) const {
+    const EdgeRec& r = topo->edges[e];
+    return geo::operator*(geo::operator+(wp[r.a], wp[r.b]), 0.5);
+  }
 };
 
 /// An object's data projected into one view.
 struct Part {
   std::shared_ptr<ObjectData> data;  ///< the part is stale when the object's slot holds other data
-  std::vector<ScreenPoint> sp;
+  Array<ScreenPoint> sp;
   Buckets points;
   bool midsBuilt = false;
-  std::vector<ScreenPoint> mp;  ///< midpoints
+  Array<ScreenPoint> mp;  ///< midpoints
   Buckets mids;
   bool edgesBuilt = false;
   Buckets edges;

@@ -74,18 +74,6 @@ ViewState& viewState(ViewBody& v) {
 
 ViewState& viewState(HView* v) { return viewState(viewOf(v)); }
 
-HVec3 projectPoint(const ViewState& s, HVec3 p) {
-  const HVec3 q = apply(s.cameraInverse, p);
-  const HProjection& k = s.proj;
-  if (s.kind == 0) {
-    double w = q.z + 0.05;
-    if (std::fabs(w) < 1e-12) w = w < 0 ? -1e-12 : 1e-12;
-    return {k.ox + k.sx * q.x / w, k.oy + k.sy * q.y / w, q.z};
-  }
-  if (s.kind >= 8 && s.kind <= 11) return {k.ox + k.sx * (q.x + q.z * k.ax), k.oy + k.sy * (q.y - q.z * k.ay), q.z};
-  return {k.ox + k.sx * q.x, k.oy + k.sy * q.y, q.z};
-}
-
 HVec3 unprojectPoint(const ViewState& s, HVec3 screen) {
   const HProjection& k = s.proj;
   double x = screen.x, y = screen.y;

@@ -36,7 +36,18 @@ void applyKindDefaults(ViewState& s, int32_t kind);
 void touch(ViewState& s);
 
 /// (screen x, screen y, depth q.z) and the inverse, with q = C^-1 p.
-HVec3 projectPoint(const ViewState& s, HVec3 p);
+/// Inline: the snap index projects every point of the scene with it.
+inline HVec3 projectPoint(const ViewState& s, HVec3 p) {
+  const HVec3 q = geo::apply(s.cameraInverse, p);
+  const HProjection& k = s.proj;
+  if (s.kind == 0) {
+    double w = q.z + 0.05;
+    if (std::fabs(w) < 1e-12) w = w < 0 ? -1e-12 : 1e-12;
+    return {k.ox + k.sx * q.x / w, k.oy + k.sy * q.y / w, q.z};
+  }
+  if (s.kind >= 8 && s.kind <= 11) return {k.ox + k.sx * (q.x + q.z * k.ax), k.oy + k.sy * (q.y - q.z * k.ay), q.z};
+  return {k.ox + k.sx * q.x, k.oy + k.sy * q.y, q.z};
+}
 HVec3 unprojectPoint(const ViewState& s, HVec3 screen);
 /// The cursor ray through pixel (x, y): origin at depth 0, unit direction
 /// toward growing depth.
