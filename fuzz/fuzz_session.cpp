@@ -16,6 +16,7 @@
 // time limit checked between commands, small views and short drags, few
 // renders and dumps, and small whole numbers in parameter writes (segment
 // counts). Commands beyond the budget are skipped, not failed.
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -29,6 +30,12 @@
 #include "host/host.h"
 #include "../runner/session.h"  // host/src has a session.h of its own
 
+// The module is loaded into a fresh host per input; libFuzzer keeps the
+// coverage counters of every instrumented library it has seen, so the
+// module stays mapped (unloading still runs its end message, teardown and
+// leak check), as in the tool target.
+extern "C" int dlclose(void*) { return 0; }
+
 namespace {
 
 constexpr size_t kMaxCommands = 40;
@@ -37,9 +44,14 @@ constexpr int kMaxViewSide = 1024;
 constexpr int kMaxDragSteps = 40;
 constexpr int kMaxRenders = 2;
 constexpr int kMaxDumps = 4;
-/// Largest whole number a parameter write may carry: segment counts above
-/// it build meshes whose cost says nothing new.
-constexpr double kMaxWholeValue = 64;
+/// Largest whole number (written without a point) that a parameter write
+/// may carry: segment counts above it build meshes whose cost says nothing
+/// new. In the tool panel, whole numbers from kFirstChoice up are the IDs
+/// of choices (plane mode 2003, combine mode 2099 ...) and pass, as the
+/// panel's ranges keep its counts at 1000 at most; an object's parameters
+/// have no such ranges. Sizes pass as numbers with a point (300.0).
+constexpr long kMaxWholeValue = 64;
+constexpr long kFirstChoice = 2000;
 /// The image a relief session names, found beside the document.
 constexpr const char* kReliefImage = "hills.png";
 
@@ -81,10 +93,15 @@ void checkParse(const mvrun::ParseResult& r) {
   }
 }
 
-bool wholeNumberAbove(const std::string& w, double limit) {
+/// A whole number written without a point that is too large for the budget.
+bool tooLargeCount(const std::string& w, bool panel) {
   char* end = nullptr;
-  const double v = std::strtod(w.c_str(), &end);
-  return end != w.c_str() && *end == '\0' && std::isfinite(v) && v == std::floor(v) && std::fabs(v) > limit;
+  errno = 0;
+  const long v = std::strtol(w.c_str(), &end, 10);
+  if (end == w.c_str() || *end != '\0') return false;  // not written as a whole number
+  if (errno == ERANGE) return true;
+  if (std::labs(v) <= kMaxWholeValue) return false;
+  return !(panel && std::labs(v) >= kFirstChoice);
 }
 
 /// Whether the command fits the budget what is left of it; counts it.
@@ -105,15 +122,19 @@ struct Budget {
           return false;
       return true;
     }
+    // The layer link 2101 takes layers in a host's panel, but the runner's
+    // `set` links objects by name: only emptying it is a person's edit.
+    if (c.name == "set" && w.size() == 2 && w[0] == "2101" && w[1] != "none") return false;
     // The values of a parameter write: `set ID VALUE`, `set NAME ID VALUE`,
     // `tag set NAME TYPE ID VALUE`; a vector value is X,Y,Z.
     size_t from = w.size();
-    if (c.name == "set") from = (!w.empty() && std::strtol(w[0].c_str(), nullptr, 10) != 0) ? 1 : 2;
+    const bool panel = c.name == "set" && !w.empty() && std::strtol(w[0].c_str(), nullptr, 10) != 0;
+    if (c.name == "set") from = panel ? 1 : 2;
     if (c.name == "tag" && !w.empty() && w[0] == "set") from = 4;
     for (size_t i = from; i < w.size(); ++i) {
       std::stringstream parts(w[i]);
       for (std::string part; std::getline(parts, part, ',');)
-        if (wholeNumberAbove(part, kMaxWholeValue)) return false;
+        if (tooLargeCount(part, panel)) return false;
     }
     return true;
   }
@@ -131,7 +152,11 @@ void fail(const char* what, const std::string& detail, const std::vector<mvrun::
 }
 
 void run(const std::vector<mvrun::Command>& commands) {
-  const std::filesystem::path prefs = mvfuzz::scratch() / "prefs";
+  // The prefs folder's parent holds the tools' defaults files
+  // (plugins/Morvane): both go at the end, so that no input sees what
+  // another saved.
+  const std::filesystem::path hostFolder = mvfuzz::scratch() / "host";
+  const std::filesystem::path prefs = hostFolder / "prefs";
   const std::filesystem::path document = mvfuzz::scratch() / "document";
   const std::filesystem::path out = mvfuzz::scratch() / "out";
   for (const auto& d : {prefs, document, out}) std::filesystem::create_directories(d);
@@ -149,6 +174,7 @@ void run(const std::vector<mvrun::Command>& commands) {
   std::ostringstream printed;
   const auto start = std::chrono::steady_clock::now();
   Budget budget;
+  std::string refusals;
   std::vector<mvrun::Command> ran, piece;
   for (size_t i = 0; i < commands.size() && ran.size() < kMaxCommands; ++i) {
     if (std::chrono::steady_clock::now() - start > kTimeBudget) break;
@@ -162,13 +188,27 @@ void run(const std::vector<mvrun::Command>& commands) {
       if (const std::string errors = mvfuzz::hostErrors(h); !errors.empty()) fail("host errors", errors, ran);
       if (const std::string bad = mvfuzz::nonFiniteValue(); !bad.empty())
         fail("a value in the document is not finite", bad, ran);
-      if (!refused) break;
+      if (!refused) {
+        piece.clear();
+        break;
+      }
+      refusals += "  refused: " + *refused + "\n";
       // "line N: ...": drop the commands up to and including line N.
       const int line = std::atoi(refused->c_str() + 5);
       size_t k = 0;
       while (k < piece.size() && piece[k].line <= line) ++k;
       piece.erase(piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(k ? k : piece.size()));
     }
+  }
+
+  // MVFUZZ_TRACE=1 shows what ran of an input (run the target on the file)
+  // and keeps the files it wrote.
+  if (std::getenv("MVFUZZ_TRACE")) {
+    std::fprintf(stderr, "%zu of %zu commands run, %lld ms\n%s", ran.size(), commands.size(),
+                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            std::chrono::steady_clock::now() - start)
+                                            .count()),
+                 refusals.c_str());
   }
 
   h.deselectTool();
@@ -178,8 +218,8 @@ void run(const std::vector<mvrun::Command>& commands) {
   all += mvfuzz::hostErrors(h);
   if (!all.empty()) fail("unloading the module", all, ran);
   std::error_code ec;
-  std::filesystem::remove_all(prefs, ec);
-  std::filesystem::remove_all(out, ec);
+  std::filesystem::remove_all(hostFolder, ec);
+  if (!std::getenv("MVFUZZ_TRACE")) std::filesystem::remove_all(out, ec);
 }
 
 }  // namespace

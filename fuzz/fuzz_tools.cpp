@@ -756,8 +756,13 @@ struct Options {
   std::filesystem::path prefs, document;
 };
 
+/// The prefs folder's parent holds the tools' defaults files
+/// (plugins/Morvane); it goes at the end of each input, so that no input
+/// sees what another saved ("Set As Default").
+std::filesystem::path hostFolder() { return mvfuzz::scratch() / "host"; }
+
 Options folders() {
-  Options o{mvfuzz::scratch() / "prefs", mvfuzz::scratch() / "document"};
+  Options o{hostFolder() / "prefs", mvfuzz::scratch() / "document"};
   std::filesystem::create_directories(o.prefs);
   std::filesystem::create_directories(o.document);
   return o;
@@ -1029,9 +1034,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string end = objectsJson(scene);
   if (end != start) fail("undo back to the start does not restore the document", "start:\n" + start + "\nend:\n" + end);
 
-  // Prefs persist across inputs otherwise ("Set As Default" writes there).
   std::error_code ec;
-  std::filesystem::remove_all(options.prefsFolder, ec);
+  std::filesystem::remove_all(hostFolder(), ec);
 
   h.unload();
   if (!h.leaks().empty() || !h.errors().empty()) {
