@@ -139,6 +139,7 @@ enum Op : int {
   OpExecute,
   OpDocumentless,
   OpMessage,
+  OpShowPanel,
   OpCount
 };
 
@@ -509,6 +510,11 @@ struct Driver {
         h.setDocumentless(s.flag);
         if (!s.flag) events.cycle();
         break;
+      case OpShowPanel:
+        // The panel on screen: built, each value read back from the tool.
+        note("show panel");
+        if (h.activeTool()) panel.dumpJson();
+        break;
       case OpMessage: {
         const int32_t type = toolMessages()[static_cast<size_t>(s.choice)];
         note("message " + std::to_string(type));
@@ -625,8 +631,11 @@ struct Driver {
       return (v.raw & 1) != 0;
     }
     if (g.kind == "popup") {
-      int32_t i = static_cast<int32_t>(u % 10) - 1;
-      if ((v.form & 1) == 0 && !g.entries.empty()) i = g.entries[u % g.entries.size()].first;
+      // Direct: the entry's ID as typed; else one of the entries, or a
+      // small number when the popup lists none.
+      int32_t i = v.raw;
+      if ((v.form & 1) == 0)
+        i = g.entries.empty() ? static_cast<int32_t>(u % 10) - 1 : g.entries[u % g.entries.size()].first;
       shown = std::to_string(i);
       return i;
     }
@@ -784,7 +793,7 @@ Options folders() {
 ///   press ID | link ID INDEX   (of the objects, or of the layers for 2101; 255 empties)
 ///   undo | redo | tool SYMBOL | select OBJECT-INDEX | deselect
 ///   dialog ID VALUE | dialog press ID | dialog close ID
-///   view KIND | snap on|off [radius R] | execute | message INDEX
+///   view KIND | snap on|off [radius R] | execute | message INDEX | showpanel
 ///   modal close | modal [set ID VALUE] [press ID] ...  (up to three)
 ///   nodoc | doc
 Value parseValue(const std::string& text) {
@@ -914,6 +923,8 @@ std::vector<uint8_t> encodeScript(const std::string& file, const std::vector<int
           s.snapRadius = true;
           words >> s.radius;
         }
+      } else if (name == "showpanel") {
+        s.op = OpShowPanel;
       } else if (name == "execute") {
         s.op = OpExecute;
       } else if (name == "message") {
