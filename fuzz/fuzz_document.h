@@ -41,10 +41,54 @@ inline std::string firstNonFinite(host::NodeBody* n) {
   return "";
 }
 
-/// A modal script step that names a gadget the running dialog lacks comes
-/// from the driver's guess at which dialog opens next (a fuzzed script), not
-/// from a misuse by the module.
-inline bool ownScriptMiss(const std::string& error) { return error.rfind("modal script:", 0) == 0; }
+/// What the host reports about the driver's own dialog input, not about the
+/// module: a modal script step naming a gadget the running dialog lacks (the
+/// driver's guess at which dialog opens next), and a value typed into a
+/// dialog that the gadget does not take, or a gadget that is not there or
+/// disabled (a session's `dialog` line).
+inline bool ownScriptMiss(const std::string& error) {
+  return error.rfind("modal script:", 0) == 0 || error.rfind("dialog:", 0) == 0;
+}
+
+/// Whether the text is well-formed UTF-8, as every text a person types or a
+/// saved session holds is. The host's JSON dumps refuse anything else.
+inline bool validUtf8(const std::string& s) {
+  const auto at = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+  for (size_t i = 0; i < s.size();) {
+    const unsigned char c = at(i);
+    size_t n = 0;
+    unsigned char lo = 0x80, hi = 0xBF;  // the second byte's range (no overlong forms, no surrogates)
+    if (c < 0x80) {
+      n = 0;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      n = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      n = 2;
+      if (c == 0xE0) lo = 0xA0;
+      if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      n = 3;
+      if (c == 0xF0) lo = 0x90;
+      if (c == 0xF4) hi = 0x8F;
+    } else {
+      return false;
+    }
+    if (i + n >= s.size() && n > 0) return false;
+    for (size_t k = 1; k <= n; ++k) {
+      const unsigned char d = at(i + k);
+      if (k == 1 ? (d < lo || d > hi) : (d < 0x80 || d > 0xBF)) return false;
+    }
+    i += n + 1;
+  }
+  return true;
+}
+
+/// The text as a keyboard gives it: bytes outside ASCII become '?'.
+inline std::string typedText(std::string s) {
+  for (char& c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) c = '?';
+  return s;
+}
 
 /// The host errors so far other than script misses, one a line ("" for
 /// none); they are taken from the host.

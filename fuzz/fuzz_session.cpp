@@ -15,7 +15,8 @@
 // one input cannot take the whole run: at most kMaxCommands commands, a
 // time limit checked between commands, small views and short drags, few
 // renders and dumps, and small whole numbers in parameter writes (segment
-// counts). Commands beyond the budget are skipped, not failed.
+// counts). Commands beyond the budget are skipped, not failed. Input that
+// is not well-formed UTF-8 is parsed but not run.
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -233,6 +234,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   checkParse(r);
-  run(r.commands);
+  // A saved session is text; what is not well-formed UTF-8 is parsed only
+  // (the host's dumps refuse such names).
+  if (mvfuzz::validUtf8(input)) run(r.commands);
   return 0;
 }

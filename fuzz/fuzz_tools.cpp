@@ -554,7 +554,7 @@ struct Driver {
       shown = std::to_string(p.x) + "," + std::to_string(p.y) + "," + std::to_string(p.z);
       return p;
     }
-    shown = direct ? v.text : interestingText(u);
+    shown = direct ? mvfuzz::typedText(v.text) : interestingText(u);
     return shown;
   }
 
@@ -639,7 +639,7 @@ struct Driver {
       shown = std::to_string(i);
       return i;
     }
-    shown = (v.form & 1) ? v.text : interestingText(u);
+    shown = (v.form & 1) ? mvfuzz::typedText(v.text) : interestingText(u);
     return shown;
   }
 
