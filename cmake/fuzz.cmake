@@ -43,5 +43,7 @@ mv_fuzz_target(resources)
 mv_fuzz_target(session)
 mv_fuzz_target(tools)
 add_dependencies(fuzz_tools plugin)
+# The session target runs what it parses against the built module.
+add_dependencies(fuzz_session plugin)
 
 add_custom_target(fuzz_all DEPENDS ${MV_FUZZ_TARGETS})

@@ -1,18 +1,60 @@
-// The runner's session parser on arbitrary text.
+// The runner's sessions on arbitrary text: parsed, and what parses is run
+// against the built module in a fresh host.
 //
-// Checked: a failed parse names its line and keeps no commands; a
+// Parsing, checked: a failed parse names its line and keeps no commands; a
 // successful one keeps only named commands in line order with the points
 // its mouse commands need, every coordinate finite; and writing the parsed
 // commands back out as text parses to the same commands (comments and
 // spacing are the only things the parser drops).
+//
+// Running, checked after every command: no host error and every number in
+// the document finite; at the end, unloading the module leaves no leak. A
+// command the runner refuses (no such object, a refused panel value ...) is
+// the runner doing its job: the rest of the session still runs, as a
+// person goes on after a refusal. Each input runs within a budget, so that
+// one input cannot take the whole run: at most kMaxCommands commands, a
+// time limit checked between commands, small views and short drags, few
+// renders and dumps, and small whole numbers in parameter writes (segment
+// counts). Commands beyond the budget are skipped, not failed. Input that
+// is not well-formed UTF-8 is parsed but not run.
+#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "fuzz_common.h"
+#include "fuzz_document.h"
+#include "host/host.h"
 #include "../runner/session.h"  // host/src has a session.h of its own
 
+// The module is loaded into a fresh host per input; libFuzzer keeps the
+// coverage counters of every instrumented library it has seen, so the
+// module stays mapped (unloading still runs its end message, teardown and
+// leak check), as in the tool target.
+extern "C" int dlclose(void*) { return 0; }
+
 namespace {
+
+constexpr size_t kMaxCommands = 40;
+constexpr auto kTimeBudget = std::chrono::milliseconds(1500);
+constexpr int kMaxViewSide = 1024;
+constexpr int kMaxDragSteps = 40;
+constexpr int kMaxRenders = 2;
+constexpr int kMaxDumps = 4;
+/// Largest whole number (written without a point) that a parameter write
+/// may carry: segment counts above it build meshes whose cost says nothing
+/// new. In the tool panel, whole numbers from kFirstChoice up are the IDs
+/// of choices (plane mode 2003, combine mode 2099 ...) and pass, as the
+/// panel's ranges keep its counts at 1000 at most; an object's parameters
+/// have no such ranges. Sizes pass as numbers with a point (300.0).
+constexpr long kMaxWholeValue = 64;
+constexpr long kFirstChoice = 2000;
+/// The image a relief session names, found beside the document.
+constexpr const char* kReliefImage = "hills.png";
 
 std::string text(const mvrun::Command& c) {
   std::string s = c.name;
@@ -24,17 +66,7 @@ bool samePoint(const mvrun::Point& a, const mvrun::Point& b) {
   return a.world == b.world && a.x == b.x && a.y == b.y && a.z == b.z;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string input(reinterpret_cast<const char*>(data), size);
-  const mvrun::ParseResult r = mvrun::parseSession(input);
-  if (r.error) {
-    MVFUZZ_CHECK(r.commands.empty(), "a failed parse kept commands");
-    MVFUZZ_CHECK(r.error->rfind("line ", 0) == 0, "the error names no line: " + *r.error);
-    return 0;
-  }
-
+void checkParse(const mvrun::ParseResult& r) {
   std::string rewritten;
   int lastLine = 0;
   for (const mvrun::Command& c : r.commands) {
@@ -60,5 +92,150 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t k = 0; same && k < a.points.size(); ++k) same = samePoint(a.points[k], b.points[k]);
     MVFUZZ_CHECK(same, "command changed by rewriting: " + text(a) + " / " + text(b));
   }
+}
+
+/// A whole number written without a point that is too large for the budget.
+bool tooLargeCount(const std::string& w, bool panel) {
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(w.c_str(), &end, 10);
+  if (end == w.c_str() || *end != '\0') return false;  // not written as a whole number
+  if (errno == ERANGE) return true;
+  if (std::labs(v) <= kMaxWholeValue) return false;
+  return !(panel && std::labs(v) >= kFirstChoice);
+}
+
+/// Whether the command fits the budget what is left of it; counts it.
+struct Budget {
+  int renders = 0, dumps = 0;
+  bool admits(const mvrun::Command& c) {
+    const std::vector<std::string>& w = c.words;
+    // Files only in the run's own folder: a plain name, no path.
+    if (c.name == "render" || c.name == "dump") {
+      const std::string& file = w.back();
+      if (file.find('/') != std::string::npos || file == "." || file == "..") return false;
+      return c.name == "render" ? ++renders <= kMaxRenders : ++dumps <= kMaxDumps;
+    }
+    if (c.name == "drag") return c.steps <= kMaxDragSteps;
+    if (c.name == "view") {
+      for (size_t i = 0; i + 2 < w.size(); ++i)
+        if (w[i] == "size" && (std::atoi(w[i + 1].c_str()) > kMaxViewSide || std::atoi(w[i + 2].c_str()) > kMaxViewSide))
+          return false;
+      return true;
+    }
+    // The layer link 2101 takes layers in a host's panel, but the runner's
+    // `set` links objects by name: only emptying it is a person's edit.
+    if (c.name == "set" && w.size() == 2 && w[0] == "2101" && w[1] != "none") return false;
+    // The values of a parameter write: `set ID VALUE`, `set NAME ID VALUE`,
+    // `tag set NAME TYPE ID VALUE`; a vector value is X,Y,Z.
+    size_t from = w.size();
+    const bool panel = c.name == "set" && !w.empty() && std::strtol(w[0].c_str(), nullptr, 10) != 0;
+    if (c.name == "set") from = panel ? 1 : 2;
+    if (c.name == "tag" && !w.empty() && w[0] == "set") from = 4;
+    for (size_t i = from; i < w.size(); ++i) {
+      std::stringstream parts(w[i]);
+      for (std::string part; std::getline(parts, part, ',');)
+        if (tooLargeCount(part, panel)) return false;
+    }
+    return true;
+  }
+};
+
+/// A `dialog FIELD VALUE` line that no shown dialog has joins the script of
+/// the next modal dialog, which the runner keeps until a `dialog press`:
+/// a session is run in pieces that end where no such script is open.
+bool continuesScript(const mvrun::Command& c) { return c.name == "dialog" && !c.words.empty() && c.words[0] != "press"; }
+
+void fail(const char* what, const std::string& detail, const std::vector<mvrun::Command>& ran) {
+  std::string steps;
+  for (const mvrun::Command& c : ran) steps += "  " + std::to_string(c.line) + ": " + text(c) + "\n";
+  mvfuzz::violated(what, detail + "\n--- commands run:\n" + steps);
+}
+
+void run(const std::vector<mvrun::Command>& commands) {
+  // The prefs folder's parent holds the tools' defaults files
+  // (plugins/Morvane): both go at the end, so that no input sees what
+  // another saved.
+  const std::filesystem::path hostFolder = mvfuzz::scratch() / "host";
+  const std::filesystem::path prefs = hostFolder / "prefs";
+  const std::filesystem::path document = mvfuzz::scratch() / "document";
+  const std::filesystem::path out = mvfuzz::scratch() / "out";
+  for (const auto& d : {prefs, document, out}) std::filesystem::create_directories(d);
+
+  host::HostOptions options;
+  options.prefsFolder = prefs.string();
+  options.documentFolder = document.string();
+  host::Host h(options);
+  if (!h.load(host::builtModulePath())) mvfuzz::violated("the module did not load", "");
+  if (std::string error; !mvfuzz::writeReliefImage(h, document / kReliefImage, error))
+    mvfuzz::violated("the relief image", error);
+
+  mvrun::RunOptions ro;
+  ro.outDir = out.string();
+  std::ostringstream printed;
+  const auto start = std::chrono::steady_clock::now();
+  Budget budget;
+  std::string refusals;
+  std::vector<mvrun::Command> ran, piece;
+  for (size_t i = 0; i < commands.size() && ran.size() < kMaxCommands; ++i) {
+    if (std::chrono::steady_clock::now() - start > kTimeBudget) break;
+    if (!budget.admits(commands[i])) continue;
+    piece.push_back(commands[i]);
+    ran.push_back(commands[i]);
+    if (continuesScript(commands[i]) && i + 1 < commands.size()) continue;
+    // A refusal ends the piece where it happened; the rest goes on.
+    while (!piece.empty()) {
+      const std::optional<std::string> refused = mvrun::runSession(h, piece, ro, printed);
+      if (const std::string errors = mvfuzz::hostErrors(h); !errors.empty()) fail("host errors", errors, ran);
+      if (const std::string bad = mvfuzz::nonFiniteValue(); !bad.empty())
+        fail("a value in the document is not finite", bad, ran);
+      if (!refused) {
+        piece.clear();
+        break;
+      }
+      refusals += "  refused: " + *refused + "\n";
+      // "line N: ...": drop the commands up to and including line N.
+      const int line = std::atoi(refused->c_str() + 5);
+      size_t k = 0;
+      while (k < piece.size() && piece[k].line <= line) ++k;
+      piece.erase(piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(k ? k : piece.size()));
+    }
+  }
+
+  // MVFUZZ_TRACE=1 shows what ran of an input (run the target on the file)
+  // and keeps the files it wrote.
+  if (std::getenv("MVFUZZ_TRACE")) {
+    std::fprintf(stderr, "%zu of %zu commands run, %lld ms\n%s", ran.size(), commands.size(),
+                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            std::chrono::steady_clock::now() - start)
+                                            .count()),
+                 refusals.c_str());
+  }
+
+  h.deselectTool();
+  h.unload();
+  std::string all;
+  for (const std::string& e : h.leaks()) all += "  leak " + e + "\n";
+  all += mvfuzz::hostErrors(h);
+  if (!all.empty()) fail("unloading the module", all, ran);
+  std::error_code ec;
+  std::filesystem::remove_all(hostFolder, ec);
+  if (!std::getenv("MVFUZZ_TRACE")) std::filesystem::remove_all(out, ec);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  const mvrun::ParseResult r = mvrun::parseSession(input);
+  if (r.error) {
+    MVFUZZ_CHECK(r.commands.empty(), "a failed parse kept commands");
+    MVFUZZ_CHECK(r.error->rfind("line ", 0) == 0, "the error names no line: " + *r.error);
+    return 0;
+  }
+  checkParse(r);
+  // A saved session is text; what is not well-formed UTF-8 is parsed only
+  // (the host's dumps refuse such names).
+  if (mvfuzz::validUtf8(input)) run(r.commands);
   return 0;
 }

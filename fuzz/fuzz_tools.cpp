@@ -1,7 +1,11 @@
 // The registered tools driven by arbitrary sequences of what a person can
-// do in the host: hovers, clicks, drags, keys, qualifiers, panel writes and
-// buttons, dialog input, undo and redo, tool and object selection, view and
-// snap changes, in a small scene (a cube and a polygon box).
+// do in the host: hovers, clicks, drags, keys, qualifiers, panel writes,
+// links and buttons, dialog input (shown dialogs and the scripts that modal
+// dialogs follow), undo and redo, tool and object selection, view and snap
+// changes, messages, and stretches without a document, in a small scene: a
+// primitive cube carrying a height tag with a cube under it, a polygon box
+// with a smoothing tag on a layer, an open mesh and an n-gon, and a relief
+// image beside the document.
 //
 // Each input runs in a fresh host with the module loaded (the module is
 // loaded once per process and stays mapped, see dlclose below), so inputs
@@ -10,17 +14,31 @@
 // points) finite. At the end: undo all the way back restores the objects
 // exactly (scene JSON), and unloading the module leaves no leak.
 //
+// The panel is used as the host uses it: a tool's description counts as
+// built when the tool loaded it and set the flag bit that says so, whatever
+// BuildToolDescription answers (the tools answer the host default, false).
+//
 // MVFUZZ_TRACE=1 prints the steps of each input as it runs.
 //
-// Input layout (FuzzedDataProvider): one byte chooses the step, the bytes
-// after it its arguments; the steps run until the input is used up, at
-// most kMaxSteps of them.
+// Input layout (FuzzedDataProvider): one number chooses the step, the ones
+// after it its arguments; the steps run until the input is used up, at most
+// kMaxSteps of them. What a step reads depends only on the input, never on
+// the state of the host: a choice among the panel's parameters, the
+// objects or the dialog gadgets is a number that names the ID when one
+// matches and is taken modulo the number of candidates otherwise. That
+// makes seeds writable: `MVFUZZ_GENERATE=DIR fuzz_tools SCRIPT...` turns
+// step scripts (fuzz/seeds/tools/*.steps, the format is described there)
+// into inputs in DIR.
 #include <dlfcn.h>
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <functional>
+#include <iostream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,7 +46,9 @@
 
 #include "core.h"
 #include "fuzz_common.h"
+#include "fuzz_document.h"
 #include "host/dialogs.h"
+#include "host/edits.h"
 #include "host/events.h"
 #include "host/host.h"
 #include "host/panel.h"
@@ -51,6 +71,13 @@ constexpr int kMaxSteps = 64;
 constexpr int32_t kViewW = 800, kViewH = 600;
 constexpr int32_t kCancelKey = 61723;
 constexpr int32_t kCubeTool = 1023672;
+/// Flag bit by which a tool says that it loaded its description.
+constexpr int32_t kDescriptionLoaded = 2;
+/// The relief image beside the document (a render of the start scene).
+constexpr const char* kReliefImage = "relief.png";
+/// The tools' layer link, and the link choice that empties a link.
+constexpr int32_t kLayerLink = 2101;
+constexpr int kEmptyLink = 255;
 
 std::string g_trace;  // the steps of the current input, for reports
 
@@ -76,44 +103,9 @@ HMat lookAt(HVec3 eye, HVec3 target) {
 
 // --- Invariants ---------------------------------------------------------------
 
-bool finite(const HVec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-bool finite(const HMat& m) { return finite(m.off) && finite(m.v1) && finite(m.v2) && finite(m.v3); }
-
-bool finite(const host::Value& v) {
-  if (const double* d = std::get_if<double>(&v)) return std::isfinite(*d);
-  if (const HVec3* p = std::get_if<HVec3>(&v)) return finite(*p);
-  if (const host::ContainerPtr* c = std::get_if<host::ContainerPtr>(&v)) {
-    if (*c)
-      for (const auto& [key, inner] : (*c)->entries)
-        if (!finite(inner)) return false;
-  }
-  return true;
-}
-
-std::string firstNonFinite(host::NodeBody* n) {
-  const std::string who = "'" + n->name + "' (type " + std::to_string(n->type) + ")";
-  if (!finite(n->local)) return who + ": matrix";
-  for (const auto& [key, v] : n->params.c().entries)
-    if (!finite(v)) return who + ": parameter " + std::to_string(key);
-  for (const HVec3& p : n->points)
-    if (!finite(p)) return who + ": a point";
-  return "";
-}
-
 void checkDocument(host::Host& h) {
-  if (!h.errors().empty()) {
-    std::string all;
-    for (const std::string& e : h.errors()) all += "  " + e + "\n";
-    fail("host errors", all);
-  }
-  host::DocBody* d = host::sessionDocument();
-  if (!d) return;
-  std::string bad;
-  host::forEachNode(d, [&](host::NodeBody* n) {
-    if (bad.empty()) bad = firstNonFinite(n);
-  });
-  if (bad.empty() && d->workPlane) bad = firstNonFinite(d->workPlane);
-  if (!bad.empty()) fail("a value in the document is not finite", bad);
+  if (const std::string errors = mvfuzz::hostErrors(h); !errors.empty()) fail("host errors", errors);
+  if (const std::string bad = mvfuzz::nonFiniteValue(); !bad.empty()) fail("a value in the document is not finite", bad);
 }
 
 /// The part of the scene JSON that undo restores: the objects (the tool's
@@ -122,157 +114,414 @@ std::string objectsJson(host::SceneQuery& scene) {
   return nlohmann::json::parse(scene.sceneJson())["objects"].dump(1);
 }
 
+// --- Steps -------------------------------------------------------------------------
+
+enum Op : int {
+  OpHover,
+  OpClick,
+  OpDoubleClick,
+  OpDrag,
+  OpKey,
+  OpQualifier,
+  OpPanelSet,
+  OpPanelPress,
+  OpPanelLink,
+  OpUndo,
+  OpRedo,
+  OpTool,
+  OpDialogSet,
+  OpDialogPress,
+  OpSelect,
+  OpDeselectTool,
+  OpViewKind,
+  OpHostSnap,
+  OpModalScript,
+  OpExecute,
+  OpDocumentless,
+  OpMessage,
+  OpShowPanel,
+  OpCount
+};
+
+/// A pixel: mode 0 a raw pixel, else a point of the ground grid (mode 3) or
+/// of the space above it (1, 2) projected into the view, where the tools act.
+struct Point {
+  int mode = 1;
+  int px = 0, py = 0;
+  int gx = 0, gy = 0, gz = 0;
+};
+
+/// A value for a panel parameter or a dialog gadget, whatever its kind: bit
+/// 0 of `form` set takes `raw` (or `text`) as it stands, clear picks one of
+/// the interesting values by `raw`.
+struct Value {
+  int form = 1;
+  int32_t raw = 0;
+  std::string text;
+};
+
+/// One item of a modal script: set a gadget, or press it.
+struct ModalItem {
+  bool press = true;
+  int gadget = 0;  ///< an ID of kModalGadgets, or an index into it
+  Value value;
+};
+
+const std::vector<int32_t>& keyCodes() {
+  static const std::vector<int32_t> k = {kCancelKey, 13, 27, 8, 127, 32, 'A', 0};
+  return k;
+}
+const std::vector<int32_t>& toolMessages() {
+  static const std::vector<int32_t> m = {hostapi::MsgRefresh, hostapi::MsgSnapSettingsChanged};
+  return m;
+}
+/// The gadgets of the module's modal dialogs: the plane name (field, set,
+/// cancel), the free polygon's arc pictures and its offset entry (value,
+/// flip, reset, close), and the height dialog's field and button.
+const std::vector<int32_t>& modalGadgets() {
+  static const std::vector<int32_t> g = {2109, 2110, 2111, 3134, 3135, 3136, 3137,
+                                         3140, 3141, 3142, 2102, 2092, 2093};
+  return g;
+}
+
+struct Step {
+  int op = OpHover;
+  Point p0, p1;
+  int steps = 1;       ///< drag
+  bool flag = false;   ///< drag: aborted; dialog press: close instead; documentless; host snap
+  int choice = 0;      ///< click: button; key: index (8: `code`); qualifier bits; view kind; message
+  int32_t code = 0;    ///< key
+  int sel = 0;         ///< parameter, button, gadget, tool or object
+  int sel2 = 0;        ///< link: the object
+  Value value;
+  std::vector<ModalItem> script;
+  bool snapRadius = false, snapQuantizeSet = false, snapQuantize = false;
+  int radius = 0;
+};
+
+/// Reading a step from the input and writing one into a seed share this
+/// schema, so that they cannot drift apart. IO::num(lo, hi, v) reads v or
+/// writes it; IO::text(s) likewise.
+template <class IO>
+void pointSchema(IO& io, Point& p) {
+  io.num(0, 3, p.mode);
+  if (p.mode == 0) {
+    io.num(-20, kViewW + 20, p.px);
+    io.num(-20, kViewH + 20, p.py);
+  } else {
+    io.num(-8, 8, p.gx);
+    io.num(0, 8, p.gy);
+    io.num(-8, 8, p.gz);
+  }
+}
+
+template <class IO>
+void valueSchema(IO& io, Value& v) {
+  io.num(0, 255, v.form);
+  io.num(INT32_MIN, INT32_MAX, v.raw);
+  if (v.form & 1) io.text(v.text);
+}
+
+template <class IO>
+void stepSchema(IO& io, Step& s) {
+  io.num(0, OpCount - 1, s.op);
+  switch (s.op) {
+    case OpHover:
+    case OpDoubleClick:
+      pointSchema(io, s.p0);
+      break;
+    case OpClick:
+      pointSchema(io, s.p0);
+      io.num(0, 5, s.choice);  // 0-3 left, 4 right, 5 middle
+      break;
+    case OpDrag:
+      pointSchema(io, s.p0);
+      pointSchema(io, s.p1);
+      io.num(1, 6, s.steps);
+      io.flag(s.flag);
+      break;
+    case OpKey:
+      io.num(0, static_cast<int>(keyCodes().size()), s.choice);
+      if (s.choice == static_cast<int>(keyCodes().size())) io.num(INT32_MIN, INT32_MAX, s.code);
+      break;
+    case OpQualifier:
+      io.num(0, 7, s.choice);
+      break;
+    case OpPanelSet:
+    case OpDialogSet:
+      io.num(0, 65535, s.sel);
+      valueSchema(io, s.value);
+      break;
+    case OpPanelPress:
+      io.num(0, 65535, s.sel);
+      break;
+    case OpPanelLink:
+      io.num(0, 65535, s.sel);
+      io.num(0, 255, s.sel2);
+      break;
+    case OpTool:
+    case OpSelect:
+      io.num(0, 255, s.sel);
+      break;
+    case OpDialogPress:
+      io.flag(s.flag);
+      io.num(0, 65535, s.sel);
+      break;
+    case OpViewKind:
+      io.num(0, 11, s.choice);
+      break;
+    case OpHostSnap:
+      io.flag(s.flag);
+      io.flag(s.snapRadius);
+      if (s.snapRadius) io.num(0, 40, s.radius);
+      io.flag(s.snapQuantizeSet);
+      if (s.snapQuantizeSet) io.flag(s.snapQuantize);
+      break;
+    case OpModalScript: {
+      // No items: the user closes the window.
+      int n = static_cast<int>(s.script.size());
+      io.num(0, 3, n);
+      s.script.resize(static_cast<size_t>(n));
+      for (ModalItem& m : s.script) {
+        io.flag(m.press);
+        io.num(0, 65535, m.gadget);
+        if (!m.press) valueSchema(io, m.value);
+      }
+      break;
+    }
+    case OpDocumentless:
+      io.flag(s.flag);
+      break;
+    case OpMessage:
+      io.num(0, static_cast<int>(toolMessages().size()) - 1, s.choice);
+      break;
+    default:
+      break;
+  }
+}
+
+/// Reads a schema from the fuzz input.
+struct Reader {
+  FuzzedDataProvider& in;
+  template <class T>
+  void num(int64_t lo, int64_t hi, T& v) {
+    v = static_cast<T>(in.ConsumeIntegralInRange<int64_t>(lo, hi));
+  }
+  void flag(bool& b) { b = in.ConsumeBool(); }
+  void text(std::string& s) { s = in.ConsumeRandomLengthString(24); }
+};
+
+/// Writes a schema as FuzzedDataProvider reads it back: numbers from the
+/// end of the input (the most significant byte read first), texts from the
+/// front, each ended by a backslash and one other byte.
+struct Writer {
+  std::vector<uint8_t> back;  ///< in the order they are read
+  std::string front;
+  template <class T>
+  void num(int64_t lo, int64_t hi, const T& value) {
+    const uint64_t range = static_cast<uint64_t>(hi) - static_cast<uint64_t>(lo);
+    const uint64_t v = static_cast<uint64_t>(static_cast<int64_t>(value)) - static_cast<uint64_t>(lo);
+    int bytes = 0;
+    for (int offset = 0; offset < 64 && (range >> offset) > 0; offset += 8) ++bytes;
+    for (int i = bytes - 1; i >= 0; --i) back.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  }
+  void flag(const bool& b) { back.push_back(b ? 1 : 0); }
+  void text(const std::string& s) {
+    for (char c : s.substr(0, 24)) {
+      front += c;
+      if (c == '\\') front += '\\';
+    }
+    if (s.size() < 24) front += "\\e";
+  }
+  std::vector<uint8_t> bytes() const {
+    std::vector<uint8_t> out(front.begin(), front.end());
+    out.insert(out.end(), back.rbegin(), back.rend());
+    return out;
+  }
+};
+
 // --- The driver ------------------------------------------------------------------
 
+/// The candidate whose ID is `sel`, else the one at `sel` modulo their count.
+template <class T, class Id>
+const T& choose(const std::vector<T>& v, int sel, Id id) {
+  for (const T& c : v)
+    if (id(c) == sel) return c;
+  return v[static_cast<size_t>(sel) % v.size()];
+}
+
+double interestingNumber(uint32_t i) {
+  static const double n[] = {0, 1, -1, 0.5, 10, 100, -100, 1e-9, 1e6, -1e6, 1e300, -1e300, 360, 3.14159, 25, 2};
+  return n[i % std::size(n)];
+}
+
+std::string interestingText(uint32_t i) {
+  static const char* t[] = {kReliefImage, "", "Roof", "missing.png", "relief.tif", "../relief.png"};
+  return t[i % std::size(t)];
+}
+
 struct Driver {
-  Driver(host::Host& host, FuzzedDataProvider& input) : h(host), in(input) {}
+  Driver(host::Host& host) : h(host) {}
   host::Host& h;
-  FuzzedDataProvider& in;
   host::Events events{h};
   host::Dialogs dialogs{h};
   host::SceneQuery scene{h};
   host::Panel panel{h};
   std::vector<int32_t> tools;
 
-  template <class T>
-  const T& pick(const std::vector<T>& v) {
-    return v[in.ConsumeIntegralInRange<size_t>(0, v.size() - 1)];
-  }
-
-  /// A pixel: mostly a world point of the ground grid or of the scene's
-  /// objects projected into the view (where the tools act), else a raw pixel.
-  void point(double& x, double& y) {
-    const int mode = in.ConsumeIntegralInRange(0, 3);
-    if (mode == 0) {
-      x = in.ConsumeIntegralInRange(-20, kViewW + 20);
-      y = in.ConsumeIntegralInRange(-20, kViewH + 20);
+  void pixel(const Point& p, double& x, double& y) {
+    if (p.mode == 0) {
+      x = p.px;
+      y = p.py;
       return;
     }
-    HVec3 w{in.ConsumeIntegralInRange(-8, 8) * 50.0, in.ConsumeIntegralInRange(0, 8) * 25.0,
-            in.ConsumeIntegralInRange(-8, 8) * 50.0};
-    if (mode == 3) w.y = 0;
-    HVec3 s = host::views::worldToScreen(h.activeView(), w);
+    HVec3 w{p.gx * 50.0, p.gy * 25.0, p.gz * 50.0};
+    if (p.mode == 3) w.y = 0;
+    HVec3 s = h.activeView() ? host::views::worldToScreen(h.activeView(), w) : HVec3{};
     if (!std::isfinite(s.x) || !std::isfinite(s.y)) s = {kViewW / 2.0, kViewH / 2.0, 0};
     x = s.x;
     y = s.y;
   }
 
-  double number() {
-    static const double interesting[] = {0, 1, -1, 0.5, 10, 100, -100, 1e-9, 1e6, -1e6, 1e300, -1e300, 360, 3.14159};
-    if (in.ConsumeBool()) return interesting[in.ConsumeIntegralInRange<size_t>(0, std::size(interesting) - 1)];
-    return in.ConsumeIntegralInRange(-2000, 2000) / 4.0;
+  /// The description as the host takes it: built for the active tool, and
+  /// the tool said it loaded it. False without an active tool.
+  bool panelShown() {
+    if (!h.activeTool()) return false;
+    panel.build();
+    return panel.built() && (panel.buildFlags() & kDescriptionLoaded) != 0;
   }
 
-  void step() {
-    const int op = in.ConsumeIntegralInRange(0, 19);
+  void run(const Step& s) {
     double x = 0, y = 0;
-    switch (op) {
-      case 0:
-        point(x, y);
+    switch (s.op) {
+      case OpHover:
+        pixel(s.p0, x, y);
         note("hover " + std::to_string(x) + " " + std::to_string(y));
         events.hover(x, y);
         break;
-      case 1:
-      case 2: {
-        point(x, y);
-        const bool dbl = op == 2 && in.ConsumeBool();
-        note(std::string(dbl ? "double-" : "") + "click " + std::to_string(x) + " " + std::to_string(y));
+      case OpClick: {
+        pixel(s.p0, x, y);
+        const int32_t button = s.choice < 4 ? host::MouseLeft : s.choice == 4 ? host::MouseRight : host::MouseMiddle;
+        note("click " + std::to_string(x) + " " + std::to_string(y) + " button " + std::to_string(button));
         events.hover(x, y);
-        events.press(x, y, {}, dbl);
+        events.pressButton(x, y, button);
         break;
       }
-      case 3: {
+      case OpDoubleClick:
+        pixel(s.p0, x, y);
+        note("double-click " + std::to_string(x) + " " + std::to_string(y));
+        events.hover(x, y);
+        events.doubleClick(x, y);
+        break;
+      case OpDrag: {
         double x1 = 0, y1 = 0;
-        point(x, y);
-        point(x1, y1);
-        host::Gesture g = host::Gesture::line(x, y, x1, y1, in.ConsumeIntegralInRange(1, 6));
-        g.abort = in.ConsumeIntegralInRange(0, 5) == 0;
+        pixel(s.p0, x, y);
+        pixel(s.p1, x1, y1);
+        host::Gesture g = host::Gesture::line(x, y, x1, y1, s.steps);
+        g.abort = s.flag;
         note("drag " + std::to_string(x) + " " + std::to_string(y) + " -> " + std::to_string(x1) + " " +
              std::to_string(y1) + (g.abort ? " aborted" : ""));
         events.hover(x, y);
         events.press(x, y, g);
         break;
       }
-      case 4: {
-        static const std::vector<int32_t> keys = {kCancelKey, 13, 27, 8, 127, 32, 'A', 0};
-        const int32_t code = in.ConsumeBool() ? pick(keys) : in.ConsumeIntegral<int32_t>();
+      case OpKey: {
+        const size_t i = static_cast<size_t>(s.choice);
+        const int32_t code = i < keyCodes().size() ? keyCodes()[i] : s.code;
         note("key " + std::to_string(code));
         events.key(code);
         break;
       }
-      case 5: {
-        const int32_t bits = in.ConsumeIntegralInRange(0, 7);
-        note("qualifier " + std::to_string(bits));
-        events.qualifiers(bits);
+      case OpQualifier:
+        note("qualifier " + std::to_string(s.choice));
+        events.qualifiers(s.choice);
         break;
-      }
-      case 6:
-      case 7:
-        panelSet();
+      case OpPanelSet:
+        panelSet(s);
         break;
-      case 8:
-        panelPress();
+      case OpPanelPress:
+        panelPress(s);
         break;
-      case 9:
+      case OpPanelLink:
+        panelLink(s);
+        break;
+      case OpUndo:
         note("undo");
         scene.undo();
         events.cycle();
         break;
-      case 10:
+      case OpRedo:
         note("redo");
         scene.redo();
         events.cycle();
         break;
-      case 11: {
-        const int32_t id = pick(tools);
+      case OpTool: {
+        const int32_t id = tools[static_cast<size_t>(s.sel) % tools.size()];
         note("tool " + std::to_string(id));
         h.selectTool(id);
         events.cycle();
         break;
       }
-      case 12:
-        dialogSet();
+      case OpDialogSet:
+        dialogSet(s);
         break;
-      case 13:
-        dialogPress();
+      case OpDialogPress:
+        dialogPress(s);
         break;
-      case 14: {
+      case OpSelect: {
         std::vector<HNode*> objects = scene.objects();
         objects.push_back(nullptr);
-        HNode* o = pick(objects);
+        HNode* o = objects[static_cast<size_t>(s.sel) % objects.size()];
         note("select " + (o ? scene.name(o) : std::string("none")));
         scene.select(o);
         events.cycle();
         break;
       }
-      case 15:
+      case OpDeselectTool:
         note("deselect tool");
         h.deselectTool();
         events.cycle();
         break;
-      case 16: {
-        const int32_t kind = in.ConsumeIntegralInRange(0, 11);
-        note("view kind " + std::to_string(kind));
-        host::views::setKind(h.activeView(), kind);
+      case OpViewKind:
+        note("view kind " + std::to_string(s.choice));
+        if (!h.activeView()) break;
+        host::views::setKind(h.activeView(), s.choice);
         host::views::setSize(h.activeView(), kViewW, kViewH);
-        if (kind == 0) host::views::setCamera(h.activeView(), lookAt({0, 600, -1200}, {0, 0, 0}));
+        if (s.choice == 0) host::views::setCamera(h.activeView(), lookAt({0, 600, -1200}, {0, 0, 0}));
         events.redraw();
         break;
-      }
-      case 17: {
+      case OpHostSnap: {
         host::HostSnapChange c;
-        c.enabled = in.ConsumeBool();
-        if (in.ConsumeBool()) c.radius = in.ConsumeIntegralInRange(0, 40);
-        if (in.ConsumeBool()) c.quantize = in.ConsumeBool();
+        c.enabled = s.flag;
+        if (s.snapRadius) c.radius = s.radius;
+        if (s.snapQuantizeSet) c.quantize = s.snapQuantize;
         note("host snap " + std::to_string(*c.enabled));
         panel.changeHostSnap(c);
         events.cycle();
         break;
       }
-      case 18:
-        note("modal close queued");
-        dialogs.queueModal({host::ModalAction::close()});
+      case OpModalScript:
+        modalScript(s);
         break;
+      case OpDocumentless:
+        // The host without an open document: the tools' activation, panel,
+        // messages and mouse see a null document.
+        note(std::string("documentless ") + (s.flag ? "on" : "off"));
+        h.setDocumentless(s.flag);
+        if (!s.flag) events.cycle();
+        break;
+      case OpShowPanel:
+        // The panel on screen: built, each value read back from the tool.
+        note("show panel");
+        if (h.activeTool()) panel.dumpJson();
+        break;
+      case OpMessage: {
+        const int32_t type = toolMessages()[static_cast<size_t>(s.choice)];
+        note("message " + std::to_string(type));
+        panel.message(type);
+        events.cycle();
+        break;
+      }
       default:
         note("execute + redraw");
         events.execute();
@@ -281,44 +530,81 @@ struct Driver {
     }
   }
 
-  void panelSet() {
-    if (!h.activeTool() || !panel.build()) return;
+  /// A typed value of the parameter's kind from the step's value.
+  static host::PanelValue typed(const std::string& type, const Value& v, std::string& shown) {
+    const bool direct = (v.form & 1) != 0;
+    const uint32_t u = static_cast<uint32_t>(v.raw);
+    if (type == "bool") {
+      shown = (v.raw & 1) ? "true" : "false";
+      return (v.raw & 1) != 0;
+    }
+    if (type == "int") {
+      const int32_t i = direct ? v.raw : static_cast<int32_t>(u % 11) - 2;
+      shown = std::to_string(i);
+      return i;
+    }
+    if (type == "real") {
+      const double d = direct ? v.raw / 4.0 : interestingNumber(u);
+      shown = std::to_string(d);
+      return d;
+    }
+    if (type == "vector") {
+      const HVec3 p = direct ? HVec3{v.raw / 4.0, v.raw / 4.0, v.raw / 4.0}
+                             : HVec3{interestingNumber(u), interestingNumber(u >> 8), interestingNumber(u >> 16)};
+      shown = std::to_string(p.x) + "," + std::to_string(p.y) + "," + std::to_string(p.z);
+      return p;
+    }
+    shown = direct ? mvfuzz::typedText(v.text) : interestingText(u);
+    return shown;
+  }
+
+  void panelSet(const Step& s) {
+    if (!panelShown()) return;
     std::vector<host::PanelParam> params;
     for (const host::PanelParam& p : panel.params())
-      if (p.visible && (p.type == "bool" || p.type == "int" || p.type == "real" || p.type == "text"))
+      if (p.visible && (p.type == "bool" || p.type == "int" || p.type == "real" || p.type == "text" ||
+                        p.type == "vector"))
         params.push_back(p);
     if (params.empty()) return;
-    const host::PanelParam& p = pick(params);
-    host::PanelValue v;
+    const host::PanelParam& p = choose(params, s.sel, [](const host::PanelParam& c) { return c.id; });
     std::string shown;
-    if (p.type == "bool") {
-      v = in.ConsumeBool();
-      shown = std::get<bool>(v) ? "true" : "false";
-    } else if (p.type == "int") {
-      v = in.ConsumeBool() ? in.ConsumeIntegralInRange(-2, 8) : in.ConsumeIntegral<int32_t>();
-      shown = std::to_string(std::get<int32_t>(v));
-    } else if (p.type == "real") {
-      v = number();
-      shown = std::to_string(std::get<double>(v));
-    } else {
-      v = in.ConsumeRandomLengthString(24);
-      shown = std::get<std::string>(v);
-    }
+    const host::PanelValue v = typed(p.type, s.value, shown);
     // A refused value (out of range, disabled) is the panel doing its job.
     const bool done = panel.set(p.id, v);
     note("set " + std::to_string(p.id) + " " + shown + (done ? "" : " (refused: " + panel.lastRefusal() + ")"));
     events.cycle();
   }
 
-  void panelPress() {
-    if (!h.activeTool() || !panel.build()) return;
+  void panelPress(const Step& s) {
+    if (!panelShown()) return;
     std::vector<int32_t> buttons;
     for (const host::PanelParam& p : panel.params())
-      if (p.visible && (p.type == "button" || p.type == "bitmapbutton")) buttons.push_back(p.id);
+      if (p.visible && (p.type == "button" || p.type == "bitmapbutton" || p.customGui == 1000479))
+        buttons.push_back(p.id);
     if (buttons.empty()) return;
-    const int32_t id = pick(buttons);
+    const int32_t id = choose(buttons, s.sel, [](int32_t c) { return c; });
     const bool done = panel.press(id);
     note("press " + std::to_string(id) + (done ? "" : " (refused: " + panel.lastRefusal() + ")"));
+    events.cycle();
+  }
+
+  /// A link parameter given what its field takes, or emptied (255): the
+  /// layer link 2101 a layer, the others (the work-plane object 2006, the
+  /// instance's reference 3001) an object. The panel of a real host takes
+  /// only elements of the kind the field accepts; the stand-in panel takes
+  /// any, so the kind is kept here.
+  void panelLink(const Step& s) {
+    if (!panelShown()) return;
+    std::vector<int32_t> links;
+    for (const host::PanelParam& p : panel.params())
+      if (p.visible && p.type == "link") links.push_back(p.id);
+    if (links.empty()) return;
+    const int32_t id = choose(links, s.sel, [](int32_t c) { return c; });
+    std::vector<HNode*> targets = id == kLayerLink ? scene.layers() : scene.objects();
+    HNode* o = s.sel2 == kEmptyLink || targets.empty() ? nullptr : targets[static_cast<size_t>(s.sel2) % targets.size()];
+    const bool done = panel.setLink(id, o);
+    note("link " + std::to_string(id) + " " + (o ? scene.name(o) : std::string("none")) +
+         (done ? "" : " (refused: " + panel.lastRefusal() + ")"));
     events.cycle();
   }
 
@@ -332,50 +618,104 @@ struct Driver {
     return out;
   }
 
-  void dialogSet() {
+  static host::DialogValue dialogValue(const host::GadgetInfo& g, const Value& v, std::string& shown) {
+    const uint32_t u = static_cast<uint32_t>(v.raw);
+    if (g.kind == "number") {
+      double d = v.raw / 4.0;
+      if ((v.form & 1) == 0) d = (v.form & 2) ? ((v.form & 4) ? g.min : g.max) : interestingNumber(u);
+      shown = std::to_string(d);
+      return d;
+    }
+    if (g.kind == "check") {
+      shown = (v.raw & 1) ? "true" : "false";
+      return (v.raw & 1) != 0;
+    }
+    if (g.kind == "popup") {
+      // Direct: the entry's ID as typed; else one of the entries, or a
+      // small number when the popup lists none.
+      int32_t i = v.raw;
+      if ((v.form & 1) == 0)
+        i = g.entries.empty() ? static_cast<int32_t>(u % 10) - 1 : g.entries[u % g.entries.size()].first;
+      shown = std::to_string(i);
+      return i;
+    }
+    shown = (v.form & 1) ? mvfuzz::typedText(v.text) : interestingText(u);
+    return shown;
+  }
+
+  void dialogSet(const Step& s) {
     std::vector<host::GadgetInfo> fields = gadgets([](const host::GadgetInfo& g) {
       return g.kind == "number" || g.kind == "text" || g.kind == "check" || g.kind == "popup";
     });
     if (fields.empty()) return;
-    const host::GadgetInfo& g = pick(fields);
-    host::DialogValue v;
+    const host::GadgetInfo& g = choose(fields, s.sel, [](const host::GadgetInfo& c) { return c.id; });
     std::string shown;
-    if (g.kind == "number") {
-      v = in.ConsumeBool() ? number() : (in.ConsumeBool() ? g.min : g.max);
-      shown = std::to_string(std::get<double>(v));
-    } else if (g.kind == "text") {
-      v = in.ConsumeRandomLengthString(24);
-      shown = std::get<std::string>(v);
-    } else if (g.kind == "check") {
-      v = in.ConsumeBool();
-      shown = std::get<bool>(v) ? "true" : "false";
-    } else {
-      v = g.entries.empty() || in.ConsumeBool() ? in.ConsumeIntegralInRange(-1, 8) : pick(g.entries).first;
-      shown = std::to_string(std::get<int32_t>(v));
-    }
+    const host::DialogValue v = dialogValue(g, s.value, shown);
     note("dialog " + std::to_string(g.id) + " " + shown);
     dialogs.set(g.id, v);
   }
 
-  void dialogPress() {
-    std::vector<host::GadgetInfo> buttons = gadgets([](const host::GadgetInfo& g) { return g.kind == "button"; });
+  void dialogPress(const Step& s) {
     std::vector<int32_t> closable;
     for (const host::DialogInfo& d : dialogs.list())
       if (d.shown && !d.modal) closable.push_back(d.pluginId);
-    if (!closable.empty() && in.ConsumeIntegralInRange(0, 3) == 0) {
-      const int32_t id = pick(closable);
+    if (!closable.empty() && s.flag) {
+      const int32_t id = choose(closable, s.sel, [](int32_t c) { return c; });
       note("dialog close " + std::to_string(id));
       dialogs.close(id);
       return;
     }
+    std::vector<host::GadgetInfo> buttons = gadgets([](const host::GadgetInfo& g) { return g.kind == "button"; });
     if (buttons.empty()) return;
-    const host::GadgetInfo& g = pick(buttons);
+    const host::GadgetInfo& g = choose(buttons, s.sel, [](const host::GadgetInfo& c) { return c.id; });
     note("dialog press " + std::to_string(g.id));
     dialogs.press(g.id);
   }
+
+  /// What the next modal dialog does: typed values and a press on the
+  /// gadgets of the module's modal dialogs, or closing the window.
+  void modalScript(const Step& s) {
+    host::ModalScript script;
+    std::string shown;
+    for (const ModalItem& m : s.script) {
+      const int32_t id = choose(modalGadgets(), m.gadget, [](int32_t c) { return c; });
+      if (m.press) {
+        script.push_back(host::ModalAction::press(id));
+        shown += " press " + std::to_string(id);
+        continue;
+      }
+      // The kind the gadget takes: the plane name is text, the rest numbers.
+      host::GadgetInfo g;
+      g.id = id;
+      g.kind = id == 2109 ? "text" : "number";
+      g.min = -1e6;
+      g.max = 1e6;
+      std::string value;
+      script.push_back(host::ModalAction::set(id, dialogValue(g, m.value, value)));
+      shown += " set " + std::to_string(id) + " " + value;
+    }
+    if (script.empty()) script.push_back(host::ModalAction::close());
+    note("modal script" + (shown.empty() ? std::string(" close") : shown));
+    dialogs.queueModal(std::move(script));
+  }
 };
 
-void setUpScene(host::Host& h) {
+HNode* polygonObject(host::Host& h, const std::string& name, std::vector<HVec3> points,
+                     std::vector<HPolygon> polygons, HVec3 at) {
+  host::SceneQuery scene(h);
+  HNode* o = scene.addObject(hostapi::HostObj_Polygon, name);
+  host::views::setPolygonObject(o, std::move(points), std::move(polygons));
+  HMat m = scene.globalMatrix(o);
+  m.off = at;
+  h.table()->obj->Obj_SetGlobalMatrix(o, &m);
+  return o;
+}
+
+/// The start scene. Objects, depth first: 0 "Box" (a primitive cube with a
+/// height tag), 1 "Pillar" (a cube under it), 2 "Block" (a closed polygon
+/// box on the layer "Walls", with a smoothing tag), 3 "Sheet" (an open
+/// mesh of two quads), 4 "Pentagon" (one n-gon of three triangles).
+void setUpScene(host::Host& h, const std::filesystem::path& folder) {
   HView* v = h.activeView();
   host::views::setKind(v, 0);
   host::views::setSize(v, kViewW, kViewH);
@@ -389,42 +729,301 @@ void setUpScene(host::Host& h) {
   m.off = {200, 50, 200};
   t->obj->Obj_SetGlobalMatrix(cube, &m);
 
-  HNode* poly = scene.addObject(hostapi::HostObj_Polygon, "Block");
+  HNode* pillar = scene.addObject(hostapi::HostObj_Cube, "Pillar");
+  t->cfg->Cfg_SetVector(t->node->Node_GetSettings(pillar), 1100, HVec3{40, 80, 40});
+  m = scene.globalMatrix(pillar);
+  m.off = {200, 140, 200};
+  t->obj->Obj_SetGlobalMatrix(pillar, &m);
+  host::edits::reparent(h, pillar, cube);
+
   const double s = 50;
-  host::views::setPolygonObject(
-      poly,
+  HNode* block = polygonObject(
+      h, "Block",
       {{-s, -s, -s}, {s, -s, -s}, {s, s, -s}, {-s, s, -s}, {-s, -s, s}, {s, -s, s}, {s, s, s}, {-s, s, s}},
-      {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}});
-  m = scene.globalMatrix(poly);
-  m.off = {-200, 50, 100};
-  t->obj->Obj_SetGlobalMatrix(poly, &m);
+      {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}}, {-200, 50, 100});
+  host::edits::putOnLayer(h, block, "Walls");
+  host::edits::attachTag(h, block, hostapi::HostTag_Smoothing);
+  for (const host::Registration& r : h.registrations())
+    if (r.type == host::Registration::Type::Tag) host::edits::attachTag(h, cube, r.pluginId);
+
+  polygonObject(h, "Sheet", {{0, 0, 0}, {100, 0, 0}, {200, 0, 0}, {0, 0, 100}, {100, 0, 100}, {200, 0, 100}},
+                {{0, 3, 4, 1}, {1, 4, 5, 2}}, {-350, 0, -300});
+  HNode* pentagon = polygonObject(h, "Pentagon",
+                                  {{0, 0, 0}, {100, 0, 0}, {130, 0, 90}, {50, 0, 150}, {-30, 0, 90}},
+                                  {{0, 1, 2, 2}, {0, 2, 3, 3}, {0, 3, 4, 4}}, {250, 0, -300});
+  host::objectOf(pentagon).ngons.push_back({{0, 1, 2, 3, 4}, {0, 1, 2}});
+
+  if (std::string error; !mvfuzz::writeReliefImage(h, folder / kReliefImage, error)) fail("the relief image", error);
   host::Events(h).cycle();
+  // The scene as it was opened: nothing to undo yet.
+  host::DocBody* d = host::sessionDocument();
+  d->undoSteps.clear();
+  d->redoSteps.clear();
+}
+
+struct Options {
+  std::filesystem::path prefs, document;
+};
+
+/// The prefs folder's parent holds the tools' defaults files
+/// (plugins/Morvane); it goes at the end of each input, so that no input
+/// sees what another saved ("Set As Default").
+std::filesystem::path hostFolder() { return mvfuzz::scratch() / "host"; }
+
+Options folders() {
+  Options o{hostFolder() / "prefs", mvfuzz::scratch() / "document"};
+  std::filesystem::create_directories(o.prefs);
+  std::filesystem::create_directories(o.document);
+  return o;
+}
+
+// --- Seed generation ----------------------------------------------------------------
+
+[[noreturn]] void scriptError(const std::string& file, int line, const std::string& why) {
+  std::fprintf(stderr, "%s:%d: %s\n", file.c_str(), line, why.c_str());
+  std::exit(2);
+}
+
+/// The step script format, one step a line ('#' starts a comment):
+///   hover P | click P [right|middle] | dclick P | drag P P [steps N] [abort]
+///     P: `g X Y Z` (grid: world X*50, Y*25, Z*50), `ground X Z`, or `px X Y`
+///   key CODE|cancel | qualifier BITS
+///   set ID VALUE      VALUE: true|false, a whole number, a number with a
+///                     '.', or "text" (to the end of the line)
+///   press ID | link ID INDEX   (of the objects, or of the layers for 2101; 255 empties)
+///   undo | redo | tool SYMBOL | select OBJECT-INDEX | deselect
+///   dialog ID VALUE | dialog press ID | dialog close ID
+///   view KIND | snap on|off [radius R] | execute | message INDEX | showpanel
+///   modal close | modal [set ID VALUE] [press ID] ...  (up to three)
+///   nodoc | doc
+Value parseValue(const std::string& text) {
+  Value v;
+  v.form = 1;
+  if (text == "true" || text == "false") {
+    v.raw = text == "true";
+  } else if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
+    v.text = text.substr(1, text.size() - 2);
+  } else if (text.find('.') != std::string::npos) {
+    v.raw = static_cast<int32_t>(std::lround(std::stod(text) * 4));
+  } else {
+    v.raw = std::stoi(text);
+  }
+  return v;
+}
+
+std::vector<uint8_t> encodeScript(const std::string& file, const std::vector<int32_t>& tools,
+                                  const std::vector<std::string>& toolSymbols) {
+  std::ifstream f(file);
+  if (!f) scriptError(file, 0, "cannot read");
+  Writer w;
+  std::string raw;
+  int line = 0, steps = 0;
+  while (std::getline(f, raw)) {
+    ++line;
+    if (const size_t hash = raw.find('#'); hash != std::string::npos) raw.erase(hash);
+    std::istringstream words(raw);
+    std::string name;
+    if (!(words >> name)) continue;
+    Step s;
+    auto point = [&](Point& p) {
+      std::string kind;
+      words >> kind;
+      if (kind == "g") {
+        p.mode = 1;
+        words >> p.gx >> p.gy >> p.gz;
+      } else if (kind == "ground") {
+        p.mode = 3;
+        words >> p.gx >> p.gz;
+      } else if (kind == "px") {
+        p.mode = 0;
+        words >> p.px >> p.py;
+      } else {
+        scriptError(file, line, "a point is g X Y Z, ground X Z or px X Y");
+      }
+    };
+    auto rest = [&] {
+      std::string r;
+      std::getline(words, r);
+      const size_t a = r.find_first_not_of(' ');
+      const size_t b = r.find_last_not_of(' ');
+      return a == std::string::npos ? std::string() : r.substr(a, b - a + 1);
+    };
+    std::string word;
+    try {
+      if (name == "hover" || name == "dclick") {
+        s.op = name == "hover" ? OpHover : OpDoubleClick;
+        point(s.p0);
+      } else if (name == "click") {
+        s.op = OpClick;
+        point(s.p0);
+        if (words >> word) s.choice = word == "right" ? 4 : word == "middle" ? 5 : 0;
+      } else if (name == "drag") {
+        s.op = OpDrag;
+        point(s.p0);
+        point(s.p1);
+        while (words >> word) {
+          if (word == "steps") words >> s.steps;
+          if (word == "abort") s.flag = true;
+        }
+      } else if (name == "key") {
+        s.op = OpKey;
+        words >> word;
+        s.choice = static_cast<int>(keyCodes().size());
+        s.code = word == "cancel" ? kCancelKey : std::stoi(word);
+      } else if (name == "qualifier") {
+        s.op = OpQualifier;
+        words >> s.choice;
+      } else if (name == "set") {
+        s.op = OpPanelSet;
+        words >> s.sel;
+        s.value = parseValue(rest());
+      } else if (name == "press") {
+        s.op = OpPanelPress;
+        words >> s.sel;
+      } else if (name == "link") {
+        s.op = OpPanelLink;
+        words >> s.sel >> s.sel2;
+      } else if (name == "undo" || name == "redo") {
+        s.op = name == "undo" ? OpUndo : OpRedo;
+      } else if (name == "tool") {
+        s.op = OpTool;
+        words >> word;
+        s.sel = -1;
+        for (size_t i = 0; i < tools.size(); ++i)
+          if (toolSymbols[i] == word || std::to_string(tools[i]) == word) s.sel = static_cast<int>(i);
+        if (s.sel < 0) {
+          std::string known;
+          for (const std::string& t : toolSymbols) known += " " + t;
+          scriptError(file, line, "no tool '" + word + "'; the tools:" + known);
+        }
+      } else if (name == "select") {
+        s.op = OpSelect;
+        words >> s.sel;
+      } else if (name == "deselect") {
+        s.op = OpDeselectTool;
+      } else if (name == "dialog") {
+        words >> word;
+        if (word == "press" || word == "close") {
+          s.op = OpDialogPress;
+          s.flag = word == "close";
+          words >> s.sel;
+        } else {
+          s.op = OpDialogSet;
+          s.sel = std::stoi(word);
+          s.value = parseValue(rest());
+        }
+      } else if (name == "view") {
+        s.op = OpViewKind;
+        words >> s.choice;
+      } else if (name == "snap") {
+        s.op = OpHostSnap;
+        words >> word;
+        s.flag = word == "on";
+        if (words >> word && word == "radius") {
+          s.snapRadius = true;
+          words >> s.radius;
+        }
+      } else if (name == "showpanel") {
+        s.op = OpShowPanel;
+      } else if (name == "execute") {
+        s.op = OpExecute;
+      } else if (name == "message") {
+        s.op = OpMessage;
+        words >> s.choice;
+      } else if (name == "modal") {
+        s.op = OpModalScript;
+        while (words >> word) {
+          ModalItem m;
+          if (word == "close") break;
+          m.press = word == "press";
+          words >> m.gadget;
+          if (!m.press) {
+            std::string value;
+            words >> value;
+            if (!value.empty() && value.front() == '"')
+              while (value.back() != '"' || value.size() == 1) {
+                std::string more;
+                if (!(words >> more)) break;
+                value += " " + more;
+              }
+            m.value = parseValue(value);
+          }
+          s.script.push_back(m);
+        }
+      } else if (name == "nodoc" || name == "doc") {
+        s.op = OpDocumentless;
+        s.flag = name == "nodoc";
+      } else {
+        scriptError(file, line, "unknown step '" + name + "'");
+      }
+    } catch (const std::exception& e) {
+      scriptError(file, line, std::string("malformed: ") + e.what());
+    }
+    if (++steps > kMaxSteps) scriptError(file, line, "more than " + std::to_string(kMaxSteps) + " steps");
+    stepSchema(w, s);
+  }
+  return w.bytes();
+}
+
+/// MVFUZZ_GENERATE=DIR: each script named on the command line becomes an
+/// input file in DIR, named after the script.
+void generateSeeds(const std::string& dir, int argc, char** argv) {
+  host::Host h;
+  if (!h.load(host::builtModulePath())) fail("the module did not load", "");
+  std::vector<int32_t> tools;
+  std::vector<std::string> symbols;
+  for (const host::Registration& r : h.registrations())
+    if (r.type == host::Registration::Type::Tool) {
+      tools.push_back(r.pluginId);
+      symbols.push_back(r.symbol);
+    }
+  h.unload();
+  std::filesystem::create_directories(dir);
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.empty() || arg[0] == '-') continue;
+    const std::vector<uint8_t> bytes = encodeScript(arg, tools, symbols);
+    const std::filesystem::path out = std::filesystem::path(dir) / std::filesystem::path(arg).stem();
+    std::ofstream(out, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                               static_cast<std::streamsize>(bytes.size()));
+    std::printf("%s: %zu bytes\n", out.c_str(), bytes.size());
+  }
+  std::exit(0);
 }
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  if (const char* dir = std::getenv("MVFUZZ_GENERATE")) generateSeeds(dir, *argc, *argv);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g_trace.clear();
+  const Options dirs = folders();
   host::HostOptions options;
-  options.prefsFolder = (mvfuzz::scratch() / "prefs").string();
-  std::filesystem::create_directories(options.prefsFolder);
+  options.prefsFolder = dirs.prefs.string();
+  options.documentFolder = dirs.document.string();
   host::Host h(options);
   if (!h.load(host::builtModulePath())) fail("the module did not load", "");
-  setUpScene(h);
+  setUpScene(h, dirs.document);
   checkDocument(h);
 
   host::SceneQuery scene(h);
   const std::string start = objectsJson(scene);
 
   FuzzedDataProvider in(data, size);
-  Driver driver(h, in);
+  Reader reader{in};
+  Driver driver(h);
   for (const host::Registration& r : h.registrations())
     if (r.type == host::Registration::Type::Tool) driver.tools.push_back(r.pluginId);
   // Most inputs are about the cube tool: it is active from the start.
   h.selectTool(kCubeTool);
   host::Events(h).cycle();
   for (int i = 0; i < kMaxSteps && in.remaining_bytes() > 0; ++i) {
-    driver.step();
+    Step s;
+    stepSchema(reader, s);
+    driver.run(s);
     checkDocument(h);
   }
 
@@ -433,8 +1032,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fprintf(stderr, "%s-- %zu objects, undo depth %zu\n", g_trace.c_str(), scene.objects().size(),
                  scene.undoDepth());
 
-  // Back to the start: the tool lets go of what it holds, then undo all.
-  note("-- end: deselect, undo all");
+  // Back to the start: the document again, the tool lets go of what it
+  // holds, then undo all.
+  note("-- end: document back, deselect, undo all");
+  h.setDocumentless(false);
   h.deselectTool();
   host::Events(h).cycle();
   for (size_t guard = 0; scene.undoDepth() > 0 && guard < 10000; ++guard)
@@ -444,16 +1045,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string end = objectsJson(scene);
   if (end != start) fail("undo back to the start does not restore the document", "start:\n" + start + "\nend:\n" + end);
 
-  // Prefs persist across inputs otherwise ("Set As Default" writes there).
   std::error_code ec;
-  std::filesystem::remove_all(options.prefsFolder, ec);
+  std::filesystem::remove_all(hostFolder(), ec);
 
   h.unload();
   if (!h.leaks().empty() || !h.errors().empty()) {
     std::string all;
     for (const std::string& e : h.leaks()) all += "  leak " + e + "\n";
-    for (const std::string& e : h.errors()) all += "  " + e + "\n";
-    fail("unloading the module", all);
+    for (const std::string& e : h.errors())
+      if (!mvfuzz::ownScriptMiss(e)) all += "  " + e + "\n";
+    if (!all.empty()) fail("unloading the module", all);
   }
   return 0;
 }

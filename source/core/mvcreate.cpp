@@ -118,11 +118,32 @@ void InsertedObject::Place(const Matrix4x3& global) const {
   }
 }
 
+namespace {
+
+/// Whether `element` is one of the layers from `first` on, nested ones included.
+bool InLayerList(HNode* first, const HElement* element, int depth) {
+  // Layers nest only a few levels; the bound keeps a damaged list from
+  // recursing without end.
+  constexpr int kMaxLayerDepth = 64;
+  if (depth > kMaxLayerDepth) return false;
+  for (HNode* l = first; l != nullptr; l = Node_Next(l)) {
+    if (static_cast<const HElement*>(l) == element) return true;
+    if (InLayerList(Node_FirstChild(l), element, depth + 1)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void AssignToolLayer(HDoc* doc, const HSettings* settings, HNode* object) {
+  if (doc == nullptr) return;
   if (const HLink* layerLink = settings ? Cfg_ReadLinkHandle(settings, ToolLayer) : nullptr) {
-    if (HElement* layer = Link_Resolve(layerLink, doc, kLinkResolveFlags)) {
+    HElement* layer = Link_Resolve(layerLink, doc, kLinkResolveFlags);
+    // The field is meant for a layer; an object dropped into it (a panel
+    // that does not filter what it takes) gives no layer rather than a
+    // non-layer handed to the host as one.
+    if (layer != nullptr && InLayerList(Node_ListFirst(Doc_LayerListHead(doc)), layer, 0))
       Node_AssignLayer(object, static_cast<HNode*>(layer));
-    }
   }
 }
 

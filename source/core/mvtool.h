@@ -159,7 +159,8 @@ class InsertedObject {
 };
 /// The object's name := its name followed by suffix.
 void AppendNameText(HNode* object, const char* suffix);
-/// The layer linked in ToolLayer 2101, when it resolves, given to the object.
+/// The layer linked in ToolLayer 2101, when it resolves to one of the
+/// document's layers, given to the object.
 void AssignToolLayer(HDoc* doc, const HSettings* settings, HNode* object);
 /// A press snaps the hover's point once more (mvclickcycle.cpp): a hit
 /// moves it (to the alternative position outside the perspective view) and

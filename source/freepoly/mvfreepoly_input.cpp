@@ -38,7 +38,6 @@ constexpr int32_t kElementPolygons = hostids::HostTag_Polygons;
 constexpr int32_t kLeftButton = 1;
 constexpr int32_t kSnapFlagsNone = 0;
 constexpr int32_t kAddFlags = 0;
-constexpr int32_t kLinkResolveFlags = 0;
 constexpr int32_t kActiveObjectsOption = 1;
 constexpr int32_t kConvertCommandMode = 0;
 constexpr double kQuarterTurn = 1.5707963267948966;
@@ -411,12 +410,7 @@ bool MVfreeP::FinishObject(HDoc* doc, HSettings* settings, HNode* object, bool f
   if (flatFinish) AxisToBoundsCentreKeepingChildren(object);
   Node_ClearBit2(object);
   if (start != nullptr) Node_SetBit2(start);
-  if (!flatFinish) {
-    if (const HLink* layerLink = Cfg_ReadLinkHandle(settings, ToolLayer)) {
-      if (HElement* layer = Link_Resolve(layerLink, doc, kLinkResolveFlags))
-        Node_AssignLayer(object, static_cast<HNode*>(layer));
-    }
-  }
+  if (!flatFinish) AssignToolLayer(doc, settings, object);
   return true;
 }
 

@@ -276,6 +276,34 @@ TEST_F(CubeRoad, LayerOfTheSettingsIsAssigned) {
   EXPECT_EQ(only().layer, layer);
 }
 
+// The layer field is meant for layers: an object dropped into it (a panel
+// that does not filter what it takes) gives the new object no layer, and
+// the host is handed no object as a layer.
+TEST_F(CubeRoad, ObjectInTheLayerLinkGivesNoLayer) {
+  select();
+  HNode* notALayer = Obj_New(hostapi::HostObj_Null);
+  Doc_AddObject(doc_, notALayer, nullptr, nullptr, 0);
+  Cfg_SetLink(settings(), ToolLayer, notALayer);
+  click({0, 0, 0});
+  click({100, 0, 100});
+  click({100, 50, 100});
+  EXPECT_EQ(only().layer, nullptr);
+  EXPECT_TRUE(host_.errors().empty()) << host_.errors().front();
+}
+
+TEST_F(CubeRoad, NestedLayerOfTheSettingsIsAssigned) {
+  select();
+  HNode* outer = Layer_New();
+  Node_PlaceUnder(Doc_LayerListHead(doc_), outer, nullptr, nullptr);
+  HNode* inner = Layer_New();
+  Node_PlaceUnder(outer, inner, nullptr, nullptr);
+  Cfg_SetLink(settings(), ToolLayer, inner);
+  click({0, 0, 0});
+  click({100, 0, 100});
+  click({100, 50, 100});
+  EXPECT_EQ(only().layer, inner);
+}
+
 // ===== Cancel, dropped drags, undo ===========================================
 
 TEST_F(CubeRoad, CancelKeyMidSequenceLeavesNoObject) {
