@@ -31,8 +31,6 @@ constexpr double kRayNear = 0.0;
 constexpr double kRayFar = 10000.0;
 /// Length of the ray handed to the ray collider: beyond any scene.
 constexpr double kColliderReach = 2e7;
-/// Below this length of (n.x, n.z) a face normal counts as vertical.
-constexpr double kVerticalNormal = 1e-5;
 constexpr int32_t kRotationOrderHPB = 6;
 constexpr int32_t kNoFlags = 0;
 

@@ -61,7 +61,6 @@ constexpr ToolIdentity kIdentity = {{PluginId_CameraLight, StrNameCameraLight, "
 constexpr int32_t kLeftButton = 1;
 constexpr int32_t kSnapFlagsNone = 0;
 constexpr int32_t kLinkResolveFlags = 0;
-constexpr int32_t kAddFlags = 0;
 /// The view answers the target pick only exactly at the cursor pixel.
 constexpr int32_t kPickRadius = 0;
 /// The heading label stands this many pixels above the snapped point.

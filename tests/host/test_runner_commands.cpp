@@ -726,3 +726,12 @@ TEST(MvhostFolders, MissingPreferencesFoldersAreMadeSoSetAsDefaultSaves) {
 }
 
 }  // namespace
+
+TEST_F(RunnerCommands, ANameThatIsNotUtf8StillDumpsWithTheBadBytesReplaced) {
+  // Session files and typed dialog text are outside input: bytes that are
+  // not UTF-8 must not stop the document from being written out.
+  run("scene add cube name Box\xff\xfe size 100 100 100\n");
+  const json s = scene();
+  ASSERT_EQ(s["objects"].size(), 1u);
+  EXPECT_EQ(s["objects"][0]["name"], "Box\xEF\xBF\xBD\xEF\xBF\xBD");
+}

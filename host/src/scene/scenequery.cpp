@@ -249,7 +249,7 @@ std::string SceneQuery::sceneJson() const {
                          : nlohmann::json::object();
     j["tool"] = tool;
   }
-  return j.dump(2);
+  return j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 std::string SceneQuery::sceneObj() const {

@@ -279,7 +279,7 @@ std::string Panel::dumpJson() {
   if (tool == nullptr) {
     j["tool"] = nullptr;
     j["params"] = nlohmann::json::array();
-    return j.dump(2);
+    return j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
   }
   const bool answer = build();
   nlohmann::json t = {{"id", toolId}};
@@ -289,7 +289,7 @@ std::string Panel::dumpJson() {
   j["built"] = answer;
   j["build_flags"] = flags_;
   j["params"] = nlohmann::json::array();
-  if (!impl_->live()) return j.dump(2);
+  if (!impl_->live()) return j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
   HSettings* settings = host_.toolSettings(toolId);
   DocBody* doc = host_.document() ? &docOf(host_.document()) : nullptr;
   // A snapshot: the tool's answers below must not pull the list from under the walk.
@@ -328,7 +328,7 @@ std::string Panel::dumpJson() {
     j["params"].push_back(std::move(e));
     if (!impl_->live()) break;
   }
-  return j.dump(2);
+  return j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 bool Panel::setLink(int32_t id, HNode* object) {

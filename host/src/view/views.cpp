@@ -158,7 +158,7 @@ std::string drawListJson(HView* view) {
   j["view"] = {{"projection", viewOf(view).projection}, {"width", s.width}, {"height", s.height}};
   j["elements"] = nlohmann::json::array();
   for (const DrawEntry& e : s.drawList) j["elements"].push_back(entryJson(e));
-  return j.dump(2);
+  return j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 HDrawCtx* newDrawContext(HDoc* doc, const HMat& helper) {
