@@ -174,6 +174,25 @@ TEST_F(PlacementRoad, FigureAngleStepStaysEnabledAndTheAutoWeldHidden) {
   EXPECT_FALSE(panel_.hidden(kFigPresetGroup));
 }
 
+TEST_F(PlacementRoad, FigureModeButtonStaysEnabledWhileTheClickModeWaitsForTheSequence) {
+  constexpr int32_t kModeButton = 2104, kClickModeButton = 2105;
+  select(kFigure, kDragFree, kClickShort);
+  ASSERT_TRUE(click({0, 0, 0}));
+  ASSERT_EQ(state().ClickState, ClickFirstPointTaken);
+  panel_.build();
+  // The mode button keeps the host's answer in the middle of a sequence;
+  // the drag mode itself and the click mode wait for it to end.
+  EXPECT_TRUE(panel_.enabled(kModeButton));
+  EXPECT_FALSE(panel_.enabled(kDragMode));
+  EXPECT_FALSE(panel_.enabled(kClickModeButton));
+  EXPECT_FALSE(panel_.enabled(kClickMode));
+  ASSERT_TRUE(panel_.press(kModeButton)) << panel_.lastRefusal();
+  EXPECT_EQ(Cfg_GetInt(settings(), kDragMode, 0), kDragCentre);
+  EXPECT_EQ(Cfg_GetInt(settings(), kClickMode, 0), kClickShort) << "centre drag keeps the short clicks";
+  ASSERT_TRUE(panel_.press(kModeButton)) << panel_.lastRefusal();
+  EXPECT_EQ(Cfg_GetInt(settings(), kDragMode, 0), kDragFree);
+}
+
 // ===== Defaults file ========================================================
 
 TEST(FigureDefaults, AFreshFileHoldsTheFactoryValues) {
