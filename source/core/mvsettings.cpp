@@ -216,16 +216,23 @@ bool DragToolBase::IsToolParameterEnabled(HDoc* doc, HSettings* settings, const 
     case ToolPlaneObject:
       return !picked && idle && !surfaceMode;
     case ToolDragMode:
+      if (settings_->dragSettingsOnlyStored) break;
+      return idle;
     case ToolModeButton:
+      if (!settings_->hasModeButtons || settings_->modeButtonIgnoresStage) break;
       return idle;
     case ToolPresetSize:
+      if (settings_->dragSettingsOnlyStored) break;
       return dragMode == DragModeCenter;
     case ToolPickPlaneButton:
       return !linked() && !picked && idle && !surfaceMode;
     case ToolResetPlaneButton:
       return !linked() && idle && !surfaceMode;
     case ToolClickMode:
+      if (settings_->dragSettingsOnlyStored) break;
+      return dragMode != DragModeCenter && idle;
     case ToolClickModeButton:
+      if (!settings_->hasModeButtons) break;
       return dragMode != DragModeCenter && idle;
     case ToolAngleStep:
       if (settings_->angleStepAlwaysEnabled) return true;

@@ -18,7 +18,8 @@
 //   2000 plane mode             idle, and the active view's projection is
 //                               not 2..7 (no active view: idle only)
 //   2006 plane object           not PlanePicked, idle, plane mode not 2005
-//   2007, 2104 drag mode        idle
+//   2007 drag mode              idle
+//   2104 mode toggle            idle (some tools: whatever the stage)
 //   2017 preset size            drag mode 2008
 //   2018 pick plane             not linked, not PlanePicked, idle, mode not 2005
 //   2019 reset plane            not linked, idle, mode not 2005
@@ -29,6 +30,9 @@
 //   2031 midpoint               snapping on and one of spline, edge, polygon
 //   2042 dynamic guide          guide and snapping on
 //   2049, 2105 click mode       drag mode not 2008, and idle
+//                               (2104 and 2105: only in a panel with the
+//                               toggles; 2007, 2017, 2049: not in a tool
+//                               that only stores them)
 //   2057 2059 2060 2061 grid    view grid override 2058 on
 //   2091 angle step             drag mode 2009 (some tools: and click mode 2051)
 //   2108 name plane             idle and not PlanePicked
@@ -91,7 +95,8 @@ struct ToolSettingsTraits {
   int32_t setDefaultButton = ToolSetAsDefaultButton;
   /// The panel has the drag-mode and click-mode toggles 2104 and 2105 (and
   /// hides 2007, 2049 and 2090 behind them); centre drag then forces the
-  /// short click mode at message 17.
+  /// short click mode at message 17. Without them 2104 and 2105 have no
+  /// rule: they keep the host's answer.
   bool hasModeButtons = true;
   /// Message 17 forces the short click mode in centre drag although the
   /// panel has no mode toggles (the guide, whose plain 2007 and 2049 show).
@@ -103,10 +108,17 @@ struct ToolSettingsTraits {
   /// The plane commands depend on the plane link and the pick only, not on
   /// the click stage or the surface plane mode (a tool without a sequence).
   bool planeCommandsIgnoreStage = false;
+  /// ToolDragMode 2007, ToolPresetSize 2017 and ToolClickMode 2049 are only
+  /// stored, never read: they keep the host's answer instead of the drag
+  /// rules (a tool that places with one click and has no drag).
+  bool dragSettingsOnlyStored = false;
 
   // --- figure and instance ---
   /// ToolAngleStep 2091 is enabled whatever the drag and click modes.
   bool angleStepAlwaysEnabled = false;
+  /// The mode toggle 2104 keeps the host's answer during a click sequence
+  /// too; the drag mode 2007 itself still waits for the sequence to end.
+  bool modeButtonIgnoresStage = false;
   /// A further anchor toggle beside the nine (the instance's reference axis
   /// 3011): message 17 visits it first, and choosing another anchor
   /// switches it off like the nine.

@@ -156,8 +156,13 @@ void MVcl::InitToolDefaults(HDoc* doc, HSettings* settings) {
 
 namespace {
 
-constexpr int32_t kAlwaysHidden[] = {ToolLiveSizeGroup, ToolDragMode, ToolPresetSize, ToolPreviewSeeThrough,
-                                     ToolClickMode,     ToolAutoWeld, ToolHiddenGroup, ToolCombineMode};
+/// What the tool never reads. The shared resource's mode toggles 2104 and
+/// 2105 would be buttons without icons that a press cannot change, and the
+/// tool gives its cameras and lights no layer.
+constexpr int32_t kAlwaysHidden[] = {
+    ToolLiveSizeGroup, ToolDragMode,    ToolPresetSize,  ToolPreviewSeeThrough, ToolClickMode,
+    ToolAutoWeld,      ToolHiddenGroup, ToolCombineMode, ToolModeButton,        ToolClickModeButton,
+    ToolLayer};
 
 /// The placement buttons and the kind each one chooses.
 struct KindButton {

@@ -49,6 +49,9 @@ constexpr ToolSettingsTraits kFigure = {
     .defaults = {.fileName = "figure.dat", .ownKeys = kFigureOwnKeys, .tailKeys = SolidTailKeys},
     .hiddenIds = kFigureHidden,
     .angleStepAlwaysEnabled = true,
+    // The mode toggle is not held back by a running sequence; the drag
+    // mode and the click mode are.
+    .modeButtonIgnoresStage = true,
     .missingAnchorIndexKeepsToggles = true,
 };
 

@@ -61,6 +61,8 @@ constexpr ToolSettingsTraits kInstance = {
     .setDefaultLabel = "Set Default:",
     .defaults = {.fileName = "instance.dat", .ownKeys = kInstanceOwnKeys, .tailKeys = kInstanceTailKeys},
     .hiddenIds = kInstanceHidden,
+    // The mode toggle needs neither the reference nor an idle tool.
+    .modeButtonIgnoresStage = true,
     .extraAnchor = InstanceReferenceAxisAnchor,
     .presetNeedsLinkId = InstanceReferenceObject,
 };
@@ -191,8 +193,6 @@ bool MVinstance::IsToolParameterEnabled(HDoc* doc, HSettings* settings, const HD
       // The centre drag runs with the short click mode only.
       if (dragMode == DragModeCenter) Cfg_SetInt(settings, ToolClickMode, ClickModeShort);
       return linked && idle;
-    case ToolModeButton:
-      return true;
     case ToolPresetSize:
     case InstanceMirrorFlag:
       return linked && dragMode == DragModeCenter;

@@ -70,6 +70,10 @@ constexpr ToolSettingsTraits kNull = {
     .hasModeButtons = false,
     .hiddenIds = kNullHidden,
     .planeCommandsIgnoreStage = true,
+    // One click places a null: the drag mode, preset size, click mode and
+    // angle step are kept in "null.dat" and read by nothing.
+    .dragSettingsOnlyStored = true,
+    .angleStepAlwaysEnabled = true,
 };
 
 }  // namespace

@@ -326,6 +326,24 @@ const EnableCase kEnableCases[] = {
     {"torus angle step with short clicks", PluginId_Torus, 2091, {}, {}, 0, false, false, 0, false},
     {"torus angle step with long clicks", PluginId_Torus, 2091, {{2049, 2051}}, {}, 0, false, false, 0, true},
     {"tube angle step with short clicks", PluginId_Tube, 2091, {}, {}, 0, false, false, 0, true},
+    {"disc angle step in centre drag", PluginId_Disc, 2091, {{2007, 2008}}, {}, 0, false, false, 0, true},
+    {"relief mode toggle while dragging", PluginId_Relief, 2104, {}, {}, 1, false, false, 0, false},
+    // The figure's and the instance's mode toggles keep the host's answer
+    // during a sequence; their drag modes wait for it to end.
+    {"figure mode toggle while dragging", PluginId_Figure, 2104, {}, {}, 1, false, false, 0, true},
+    {"figure drag mode while dragging", PluginId_Figure, 2007, {}, {}, 1, false, false, 0, false},
+    {"figure click toggle while dragging", PluginId_Figure, 2105, {}, {}, 1, false, false, 0, false},
+    {"instance mode toggle while dragging", PluginId_Instance, 2104, {}, {}, 2, false, false, 0, true},
+    // Tools without the mode toggles have no rule for them.
+    {"guide mode toggle while dragging", PluginId_Guide, 2104, {}, {}, 1, false, false, 0, true},
+    {"guide click toggle in centre drag", PluginId_Guide, 2105, {{2007, 2008}}, {}, 0, false, false, 0, true},
+    {"guide click mode in centre drag", PluginId_Guide, 2049, {{2007, 2008}}, {}, 0, false, false, 0, false},
+    {"guide drag mode while dragging", PluginId_Guide, 2007, {}, {}, 1, false, false, 0, false},
+    {"null click toggle in centre drag", PluginId_Null, 2105, {{2007, 2008}}, {}, 0, false, false, 0, true},
+    // The null only stores its drag settings: none of their rules apply.
+    {"null preset size in free drag", PluginId_Null, 2017, {}, {}, 0, false, false, 0, true},
+    {"null click mode in centre drag", PluginId_Null, 2049, {{2007, 2008}}, {}, 0, false, false, 0, true},
+    {"null angle step in centre drag", PluginId_Null, 2091, {{2007, 2008}}, {}, 0, false, false, 0, true},
 };
 
 void ApplyBaseline(HSettings* s) {

@@ -164,6 +164,8 @@ TEST_F(Fitting, TheKindsSizeTheirPrimitiveFromTheHalfExtents) {
       {"tube outside", 2516, {{2645, 2663}}, 5165, {{1170, 100}, {1171, 50}, {1172, 100}}, true},
       {"tube inside", 2516, {{2645, 2661}}, 5165, {{1170, 150}, {1171, 100}}, true},
       {"tube without a rule", 2516, {{2645, 2662}}, 5165, {{1170, 0}, {1171, 0}}, true},
+      // Factory: radius on x (r = 100), the outside rule, wall 50.
+      {"tube factory", 2516, {}, 5165, {{1170, 100}, {1171, 50}, {1172, 100}}, true},
       {"torus inside", 2517, {{2660, 2661}, {2664, 2538}}, 5163, {{1150, 70}}, true},
       {"torus factory", 2517, {}, 5163, {{1150, 50}}, true},  // factory axis y: r = 50
   };
@@ -332,6 +334,75 @@ TEST_F(Fitting, OrientationsSetTheHiddenHeightAxesAtValidation) {
   EXPECT_TRUE(panel_.hidden(2528));
 }
 
+TEST_F(Fitting, TheParameterSwitchesGateTheirParameters) {
+  // Every switch of every kind off, then the case's switches on.
+  constexpr int32_t kSwitches[] = {2525, 2559, 2560, 2566, 2569, 2583, 2585, 2589, 2592,
+                                   2606, 2609, 2621, 2624, 2636, 2640, 2643, 2655, 2658};
+  struct Case {
+    int32_t id;
+    std::vector<int32_t> on;
+    bool enabled;
+  };
+  const Case cases[] = {
+      // cube
+      {2526, {}, false}, {2526, {2525}, true}, {2527, {}, false}, {2527, {2525}, true},
+      // cone: the option segments need either option, each option's sizes their own
+      {2558, {}, false}, {2558, {2559}, true}, {2558, {2560}, true},
+      {2561, {2560}, false}, {2561, {2559}, true}, {2563, {2560}, false}, {2563, {2559}, true},
+      {2562, {2559}, false}, {2562, {2560}, true}, {2564, {2559}, false}, {2564, {2560}, true},
+      // cylinder: the cap option needs the caps; its values need both
+      {2584, {}, false}, {2584, {2583}, true}, {2585, {}, false}, {2585, {2583}, true},
+      {2586, {2583}, false}, {2586, {2585}, false}, {2586, {2583, 2585}, true},
+      {2587, {2583}, false}, {2587, {2585}, false}, {2587, {2583, 2585}, true},
+      // tube option
+      {2637, {}, false}, {2637, {2636}, true}, {2638, {}, false}, {2638, {2636}, true},
+      // never gated
+      {2518, {}, true}, {2522, {}, true}, {2537, {}, true}, {2631, {}, true}, {2651, {}, true},
+  };
+  // The sweeps of cone, cylinder, capsule, oil tank, tube and torus:
+  // switch, from, to, regular, width.
+  const int32_t sweeps[][5] = {{2566, 2567, 2568, 2569, 2570}, {2589, 2590, 2591, 2592, 2593},
+                               {2606, 2607, 2608, 2609, 2610}, {2621, 2622, 2623, 2624, 2625},
+                               {2640, 2641, 2642, 2643, 2644}, {2655, 2656, 2657, 2658, 2659}};
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  for (const auto& g : sweeps) {
+    for (int i = 1; i <= 3; ++i) {
+      all.push_back({g[i], {}, false});
+      all.push_back({g[i], {g[0]}, true});
+    }
+    all.push_back({g[4], {g[0]}, false});
+    all.push_back({g[4], {g[3]}, false});
+    all.push_back({g[4], {g[0], g[3]}, true});
+  }
+  for (const Case& c : all) {
+    std::ostringstream name;
+    name << c.id << " with";
+    for (int32_t s : c.on) name << " " << s;
+    SCOPED_TRACE(name.str());
+    for (int32_t s : kSwitches) Cfg_SetBool(fit(), s, false);
+    for (int32_t s : c.on) Cfg_SetBool(fit(), s, true);
+    EXPECT_EQ(panel_.enabled(c.id), c.enabled);
+  }
+}
+
+TEST_F(Fitting, StretchIsEnabledForTheKindsItScalesAndTheButtonsFollowTheList) {
+  const std::pair<int32_t, bool> kinds[] = {{2505, false}, {2506, true},  {2507, true},  {2508, true},
+                                            {2509, false}, {2512, false}, {2513, true},  {2514, true},
+                                            {2515, false}, {2516, true},  {2517, false}};
+  for (const auto& [kind, stretch] : kinds) {
+    Cfg_SetInt(fit(), 2518, kind);
+    EXPECT_EQ(panel_.enabled(2665), stretch) << kind;
+  }
+  Cfg_SetInt(fit(), 2518, 2505);
+  EXPECT_TRUE(panel_.enabled(2520));
+  EXPECT_FALSE(panel_.enabled(2501));
+  EXPECT_TRUE(panel_.enabled(2667));
+  scene_.select(addCube("S", {100, 100, 100}, {}));
+  ASSERT_TRUE(gather());
+  EXPECT_FALSE(panel_.enabled(2520));
+  EXPECT_TRUE(panel_.enabled(2501));
+}
+
 // ===== Shared with the other placement tools =================================
 
 TEST_F(PlacementTools, TheLinkedLayerGoesToFittedPrimitives) {
@@ -373,6 +444,66 @@ TEST(FittingDefaults, AFreshFileHoldsTheFactoryKeysInOrder) {
   EXPECT_EQ(fit.getFloat(2591, 0), 3.141592653589793);
   EXPECT_EQ(fit.entries[83].first, 999);
   for (int32_t notStored : {2665, 2666, 2525, 2559, 2000, 2097}) EXPECT_EQ(fit.find(notStored), nullptr) << notStored;
+}
+
+/// "PriFit.dat" as a fresh installation writes it: every key in file order
+/// with its type and factory value.
+std::vector<FileKey> FitFactoryKeys() {
+  constexpr double kPi = 3.141592653589793;
+  constexpr double kTwoPi = 6.283185307179586;
+  using I = int32_t;
+  return {
+      {2518, I{2505}},
+      // cube
+      {2522, I{1}}, {2523, I{1}}, {2524, I{1}}, {2526, 40.0}, {2527, I{5}},
+      // sphere
+      {2529, I{24}}, {2530, I{2531}}, {2537, I{2538}},
+      // cone
+      {2543, 0.0}, {2544, I{1}}, {2545, I{24}}, {2546, I{2547}}, {2556, true}, {2557, I{1}}, {2558, I{1}},
+      {2561, 50.0}, {2562, 50.0}, {2563, 50.0}, {2564, 50.0}, {2567, 0.0}, {2568, kTwoPi}, {2570, 10.0},
+      {2553, I{2538}}, {2554, I{2539}},
+      // cylinder
+      {2573, I{1}}, {2574, I{24}}, {2575, I{2547}}, {2583, true}, {2584, I{1}}, {2586, I{5}}, {2587, 20.0},
+      {2590, 0.0}, {2589, false}, {2591, kPi}, {2593, 10.0}, {2594, I{2538}}, {2595, I{2539}}, {2585, false},
+      {2592, false},
+      // pyramid
+      {2597, I{1}}, {2598, I{2547}},
+      // capsule
+      {2601, I{8}}, {2602, I{8}}, {2603, I{24}}, {2604, I{2547}}, {2607, 0.0}, {2608, kPi}, {2610, 10.0},
+      {2611, I{2538}}, {2612, I{2539}},
+      // oil tank
+      {2615, I{8}}, {2616, 25.0}, {2617, I{8}}, {2618, I{24}}, {2619, I{2547}}, {2622, 0.0}, {2623, kPi},
+      {2625, 10.0}, {2626, I{2538}}, {2627, I{2539}},
+      // tube
+      {2631, 50.0}, {2632, I{24}}, {2633, I{1}}, {2634, I{1}}, {2635, I{2547}}, {2637, I{8}}, {2638, 20.0},
+      {2641, 0.0}, {2642, kPi}, {2644, 10.0}, {2645, I{2663}}, {2646, I{2538}}, {2647, I{2539}},
+      // torus
+      {2650, I{24}}, {2651, 30.0}, {2652, I{12}}, {2653, I{2547}}, {2656, 0.0}, {2657, kPi}, {2659, 10.0},
+      {2660, I{2662}}, {2664, I{2539}},
+  };
+}
+
+TEST(FittingDefaults, EveryFactoryKeyIsWrittenAndTakenWithItsValue) {
+  const std::vector<FileKey> keys = FitFactoryKeys();
+  ASSERT_EQ(keys.size(), 83u);
+  mvtest::TempPrefs prefs;
+  mvtest::LoadedWithPrefs module(prefs);
+  ASSERT_TRUE(module.loaded());
+  ASSERT_TRUE(module.h.selectTool(kFitTool));
+  ExpectKeys(ReadDat(prefs.file("PriFit.dat")), keys);
+  // The tool's settings hold the same values after the activation read
+  // the file back.
+  HSettings* s = module.h.toolSettings(kFitTool);
+  for (const FileKey& k : keys) {
+    SCOPED_TRACE(k.key);
+    if (const bool* b = std::get_if<bool>(&k.factory)) {
+      EXPECT_EQ(Cfg_GetBool(s, k.key, !*b), *b);
+    } else if (const int32_t* i = std::get_if<int32_t>(&k.factory)) {
+      EXPECT_EQ(Cfg_GetInt(s, k.key, -1), *i);
+    } else if (const double* r = std::get_if<double>(&k.factory)) {
+      EXPECT_EQ(Cfg_GetFloat(s, k.key, -1.0), *r);
+    }
+  }
 }
 
 TEST(FittingDefaults, ACorruptOrForeignFileReadsAsMissingAndIsRewritten) {

@@ -184,6 +184,25 @@ TEST_F(CameraLight, AWrittenPanelChoiceDropsTheKindButKeepsThePlacement) {
   EXPECT_EQ(ofType(kCamera).size(), 1u);
 }
 
+TEST_F(CameraLight, ThePanelShowsOnlyWhatTheToolAnswersTo) {
+  activate(kClTool);
+  panel_.build();
+  ASSERT_TRUE(panel_.built());
+  // No mode toggles and no layer: the shared resource's 2104, 2105 and 2101
+  // would be buttons and a link that nothing reads.
+  for (int32_t id : {2104, 2105, 2101}) EXPECT_TRUE(panel_.hidden(id)) << id;
+  for (int32_t id : {2104, 2105}) {
+    EXPECT_FALSE(panel_.press(id)) << id;
+    EXPECT_NE(panel_.lastRefusal().find("hidden"), std::string::npos) << panel_.lastRefusal();
+  }
+  // What it does answer stays: the plane commands, the insert mode, the
+  // angle step of the aim, "Set As Default" and the kind buttons.
+  for (int32_t id : {2018, 2019, 2108, 2010, 2091, 2094, 2600, 2603, 2604, 2605, 2606, 2617})
+    EXPECT_FALSE(panel_.hidden(id)) << id;
+  ASSERT_TRUE(panel_.set(2600, int32_t{2601}));
+  EXPECT_FALSE(panel_.hidden(2607));
+}
+
 TEST_F(CameraLight, ACameraDeletedWhileAimedEndsThePlacement) {
   activate(kClTool);
   panel_.command(2604);

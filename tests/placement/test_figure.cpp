@@ -174,6 +174,30 @@ TEST_F(PlacementRoad, FigureAngleStepStaysEnabledAndTheAutoWeldHidden) {
   EXPECT_FALSE(panel_.hidden(kFigPresetGroup));
 }
 
+TEST_F(PlacementRoad, FigureModeButtonStaysEnabledWhileTheClickModeWaitsForTheSequence) {
+  constexpr int32_t kModeButton = 2104, kClickModeButton = 2105;
+  select(kFigure, kDragFree, kClickShort);
+  ASSERT_TRUE(click({0, 0, 0}));
+  ASSERT_EQ(state().ClickState, ClickFirstPointTaken);
+  panel_.build();
+  // The mode button keeps the host's answer in the middle of a sequence;
+  // the drag mode itself and the click mode wait for it to end.
+  EXPECT_TRUE(panel_.enabled(kModeButton));
+  EXPECT_FALSE(panel_.enabled(kDragMode));
+  EXPECT_FALSE(panel_.enabled(kClickModeButton));
+  EXPECT_FALSE(panel_.enabled(kClickMode));
+  ASSERT_TRUE(panel_.press(kModeButton)) << panel_.lastRefusal();
+  EXPECT_EQ(Cfg_GetInt(settings(), kDragMode, 0), kDragCentre);
+  EXPECT_EQ(Cfg_GetInt(settings(), kClickMode, 0), kClickShort) << "centre drag keeps the short clicks";
+  // The sequence goes on in centre drag: a distance of 150 from the first
+  // click stands a figure of 300.
+  ASSERT_TRUE(click({150, 0, 0}));
+  HNode* figure = only(kFigureType);
+  ASSERT_NE(figure, nullptr);
+  EXPECT_NEAR(query_.paramFloat(figure, kFigureHeight), 300, kTol);
+  EXPECT_EQ(state().ClickState, ClickIdle);
+}
+
 // ===== Defaults file ========================================================
 
 TEST(FigureDefaults, AFreshFileHoldsTheFactoryValues) {

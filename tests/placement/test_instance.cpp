@@ -51,6 +51,44 @@ TEST_F(PlacementRoad, InstanceWithoutReferenceIgnoresClicksAndDisablesItsSetting
   EXPECT_TRUE(ofType(kInstanceType).empty());
 }
 
+TEST_F(PlacementRoad, InstanceClickModeNeedsFreeDragALinkedReferenceAndNoSequence) {
+  constexpr int32_t kModeButton = 2104, kClickModeButton = 2105;
+  HNode* ref = addBox("Ref", {0, 0, 0}, {100, 100, 100}, {900, 0, 400});
+  const struct {
+    const char* name;
+    int32_t dragMode;
+    bool linked;
+    bool firstClick;  ///< a sequence is under way
+    bool unlinkAfter; ///< the reference link emptied after the first click
+    bool clickMode;   ///< 2049
+    bool clickToggle; ///< 2105: drag mode and stage only
+    bool modeToggle;  ///< 2104: the host's answer
+  } cases[] = {
+      {"free drag, linked, idle", kDragFree, true, false, false, true, true, true},
+      {"centre drag", kDragCentre, true, false, false, false, false, true},
+      {"no reference", kDragFree, false, false, false, false, true, true},
+      {"a sequence under way", kDragFree, true, true, false, false, false, true},
+      {"the reference unlinked in a sequence", kDragFree, true, true, true, false, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    select(kInstance, c.dragMode, kClickShort);
+    if (c.linked) link(ref);
+    if (c.firstClick) {
+      ASSERT_TRUE(click({0, 0, 0}));
+      ASSERT_EQ(state().ClickState, ClickFirstPointTaken);
+    }
+    if (c.unlinkAfter) {
+      ASSERT_TRUE(panel_.setLink(kRef, nullptr)) << panel_.lastRefusal();
+    }
+    panel_.build();
+    EXPECT_EQ(panel_.enabled(kClickMode), c.clickMode);
+    EXPECT_EQ(panel_.enabled(kClickModeButton), c.clickToggle);
+    EXPECT_EQ(panel_.enabled(kModeButton), c.modeToggle);
+    host_.deselectTool();
+  }
+}
+
 TEST_F(PlacementRoad, LinkingTheReferenceMeasuresItOnceAndDropsItsRotation) {
   HNode* ref = addBox("Ref", {-100, -50, -25}, {100, 50, 25}, {900, 0, 0});
   HMat turned = query_.globalMatrix(ref);
