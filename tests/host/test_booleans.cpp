@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <numbers>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,7 @@
 #include "hostapi/values.h"
 #include "core/mvids.h"
 #include "geom/mesh.h"
+#include "geom/meshboolean.h"
 #include "geom/vecmath.h"
 #include "scene/scene.h"
 #include "session.h"
@@ -247,3 +251,91 @@ TEST_F(BooleanCombine, CombineModesUniteWithAndSubtractFromAClosedTarget) {
 }
 
 }  // namespace
+
+// ===== The evaluation's result: no points on one place, no flat faces ==========
+
+namespace bool_result {
+
+using host::meshbool::Operation;
+using host::meshbool::Outcome;
+using host::meshbool::TriangleMesh;
+using host::geo::operator-;
+
+/// A closed, outward box from lo to hi, turned by `turn` radians about the
+/// vertical line through `pivot`.
+TriangleMesh Box(HVec3 lo, HVec3 hi, double turn = 0, HVec3 pivot = {0, 0, 0}) {
+  TriangleMesh m;
+  for (int i = 0; i < 8; ++i) {
+    const double x = (i & 1 ? hi.x : lo.x) - pivot.x, z = (i & 4 ? hi.z : lo.z) - pivot.z;
+    m.points.push_back({pivot.x + x * std::cos(turn) - z * std::sin(turn), i & 2 ? hi.y : lo.y,
+                        pivot.z + x * std::sin(turn) + z * std::cos(turn)});
+  }
+  const int q[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+  for (const auto& f : q) {
+    m.triangles.push_back({f[0], f[1], f[2]});
+    m.triangles.push_back({f[0], f[2], f[3]});
+  }
+  return m;
+}
+
+double Volume(const TriangleMesh& m) {
+  std::vector<HPolygon> polys;
+  for (const auto& t : m.triangles) polys.push_back({t[0], t[1], t[2], t[2]});
+  return mvtest::SignedVolume(m.points, polys);
+}
+
+/// No two points on one place, every point used, no triangle of no area,
+/// closed and consistently oriented.
+void ExpectClean(const TriangleMesh& m, const std::string& what) {
+  std::set<std::array<double, 3>> places;
+  for (const HVec3& p : m.points)
+    EXPECT_TRUE(places.insert({p.x, p.y, p.z}).second) << what << ": two points at " << p.x << ", " << p.y << ", " << p.z;
+  std::vector<bool> used(m.points.size(), false);
+  std::vector<HPolygon> polys;
+  for (const auto& t : m.triangles) {
+    for (int32_t i : t) used[static_cast<size_t>(i)] = true;
+    const HVec3 a = m.points[size_t(t[0])], b = m.points[size_t(t[1])], c = m.points[size_t(t[2])];
+    const HVec3 u = b - a, v = c - a;
+    const HVec3 n{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
+    // The sides here are all of 10 or more: a face of area below 1e-6 is flat.
+    EXPECT_GT(std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z), 2e-6) << what << ": a triangle of no area";
+    polys.push_back({t[0], t[1], t[2], t[2]});
+  }
+  EXPECT_TRUE(std::all_of(used.begin(), used.end(), [](bool u) { return u; })) << what << ": a point no face uses";
+  mvtest::ExpectClosedAndConsistent(polys, what);
+}
+
+TEST(BooleanResult, NoPointsOnOnePlaceAndNoFlatFacesAndStillClosed) {
+  // The turned block: 200 on a side, turned 30 degrees about its vertical
+  // axis, so that the cut points of an upright box are rounded; before the
+  // clean-up those unions and differences carried two points on one place
+  // and flat faces. Two boxes touching at one corner give one point in two
+  // sheets of the surface.
+  const TriangleMesh turned = Box({0, 0, 0}, {200, 200, 200}, std::numbers::pi / 6, {100, 0, 100});
+  struct Case {
+    const char* name;
+    TriangleMesh a, b;
+    double volume;  ///< of a ∪ b; 0: check a ∪ b against (a - b) + b
+  };
+  const Case cases[] = {
+      {"boxes sharing a face", Box({0, 0, 0}, {200, 200, 200}), Box({200, 0, 0}, {400, 200, 200}), 16e6},
+      {"box on a box, touching coplanar faces", Box({0, 0, 0}, {200, 200, 200}), Box({100, 200, 100}, {300, 400, 300}),
+       16e6},
+      {"boxes touching at a corner", Box({0, 0, 0}, {200, 200, 200}), Box({200, 200, 200}, {400, 400, 400}), 16e6},
+      {"turned block and an upright post", turned, Box({150, 100, -150}, {200, 250, 50}), 0},
+      {"turned block and a low slab", turned, Box({-100, -100, -150}, {50, 100, 50}), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TriangleMesh unite, cut;
+    std::string why;
+    ASSERT_EQ(host::meshbool::evaluate(Operation::Union, c.a, c.b, unite, why), Outcome::Done) << why;
+    ASSERT_EQ(host::meshbool::evaluate(Operation::Difference, c.a, c.b, cut, why), Outcome::Done) << why;
+    ExpectClean(unite, std::string(c.name) + ", union");
+    ExpectClean(cut, std::string(c.name) + ", difference");
+    const double expected = c.volume > 0 ? c.volume : Volume(cut) + Volume(c.b);
+    EXPECT_NEAR(Volume(unite), expected, expected * 1e-9);
+  }
+}
+
+}  // namespace bool_result

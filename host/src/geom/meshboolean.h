@@ -31,7 +31,10 @@ enum class Outcome {
 };
 
 /// Evaluates `a op b`. Triangles with a repeated corner are dropped, an
-/// inward-facing input is turned outward. On anything but Done, `out` is
+/// inward-facing input is turned outward. The result has no two points on
+/// one place and no faces of zero area (as far as they can be taken out
+/// with the surface kept closed), and only points that its triangles use.
+/// On anything but Done, `out` is
 /// empty and `why` says what stopped it.
 Outcome evaluate(Operation op, const TriangleMesh& a, const TriangleMesh& b, TriangleMesh& out,
                  std::string& why);

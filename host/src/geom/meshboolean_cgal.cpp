@@ -4,6 +4,12 @@
 // result is closed and consistently oriented; the new intersection points
 // are rounded to doubles, which is all a polygon object can hold anyway.
 //
+// That rounding can put two new points on one place or three on one line,
+// and the surface mesh keeps a point where the result only touches itself
+// once per sheet; so the result is cleaned before it is handed out: faces
+// of no area are taken out by collapsing and flipping edges (which keeps
+// the surface closed), then points on one place are merged.
+//
 // This is the only file that includes CGAL.
 #include "geom/meshboolean.h"
 
@@ -11,9 +17,11 @@
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
 #include <CGAL/Polygon_mesh_processing/orientation.h>
 #include <CGAL/Polygon_mesh_processing/polygon_soup_to_polygon_mesh.h>
+#include <CGAL/Polygon_mesh_processing/repair_degeneracies.h>
 #include <CGAL/Polygon_mesh_processing/self_intersections.h>
 #include <CGAL/Surface_mesh.h>
 
+#include <array>
 #include <cmath>
 #include <exception>
 #include <map>
@@ -80,13 +88,36 @@ bool toSurfaceMesh(const TriangleMesh& in, SurfaceMesh& out, std::string& why) {
   return true;
 }
 
+/// Takes the faces of no area out of a closed result: zero-length edges are
+/// collapsed and needles and caps flipped or collapsed, so that the
+/// surface stays closed. Should that not leave a valid closed triangle
+/// mesh, the result stays as it was: closed with a few flat faces is
+/// better than a hole.
+void removeFlatFaces(SurfaceMesh& m) {
+  if (m.is_empty()) return;
+  SurfaceMesh cleaned = m;
+  PMP::remove_degenerate_faces(cleaned);
+  cleaned.collect_garbage();
+  if (CGAL::is_valid_polygon_mesh(cleaned) && CGAL::is_triangle_mesh(cleaned) && CGAL::is_closed(cleaned))
+    m = std::move(cleaned);
+}
+
+/// The surface as points and triangles: only the points that faces use,
+/// points on one place merged into the first of them (the surface mesh
+/// keeps one vertex per sheet where the result touches itself at a point),
+/// and a triangle left with a repeated corner dropped (its two other sides
+/// run both ways along one line, so the surface stays closed).
 void fromSurfaceMesh(const SurfaceMesh& m, TriangleMesh& out) {
   out = TriangleMesh{};
   std::map<SurfaceMesh::Vertex_index, int32_t> index;
+  std::map<std::array<double, 3>, int32_t> at;
   for (SurfaceMesh::Vertex_index v : m.vertices()) {
+    if (m.is_isolated(v)) continue;
     const Point& p = m.point(v);
-    index.emplace(v, static_cast<int32_t>(out.points.size()));
-    out.points.push_back(HVec3{CGAL::to_double(p.x()), CGAL::to_double(p.y()), CGAL::to_double(p.z())});
+    const std::array<double, 3> xyz{CGAL::to_double(p.x()), CGAL::to_double(p.y()), CGAL::to_double(p.z())};
+    const auto [it, fresh] = at.emplace(xyz, static_cast<int32_t>(out.points.size()));
+    if (fresh) out.points.push_back(HVec3{xyz[0], xyz[1], xyz[2]});
+    index.emplace(v, it->second);
   }
   for (SurfaceMesh::Face_index f : m.faces()) {
     std::array<int32_t, 3> t{};
@@ -95,7 +126,7 @@ void fromSurfaceMesh(const SurfaceMesh& m, TriangleMesh& out) {
       if (k < 3) t[k] = index.at(v);
       ++k;
     }
-    if (k == 3) out.triangles.push_back(t);
+    if (k == 3 && t[0] != t[1] && t[1] != t[2] && t[0] != t[2]) out.triangles.push_back(t);
   }
 }
 
@@ -121,6 +152,7 @@ Outcome evaluate(Operation op, const TriangleMesh& a, const TriangleMesh& b, Tri
       why = "the result would not be a manifold surface";
       return Outcome::Failed;
     }
+    removeFlatFaces(result);
     fromSurfaceMesh(result, out);
     return Outcome::Done;
   } catch (const std::exception& e) {

@@ -8,6 +8,14 @@
 // make k - 2 fan triangles and one n-gon record; added points follow the
 // existing ones in order of addition and become the point selection. A
 // failed apply leaves the object unchanged.
+//
+// Welds are recorded and carried into the faces in one pass before the faces
+// are next used, so that welding W pairs into F faces costs O(W + F) rather
+// than a rebuild of every face per pair. Carrying a run of welds over at once
+// gives the faces that welding them one by one gives: a face's corners map to
+// the point their chain of welds ends at, runs of one point collapse to one
+// corner (around the loop too) and the face is dropped below 3 corners, in
+// the same order.
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -37,6 +45,11 @@ struct MdlContextBody : HostObj {
   std::vector<HVec3> points;
   std::vector<bool> removed;
   std::vector<std::optional<EdgeSpot>> spots;  ///< per point; set for edge points
+  /// Per point: the point it was welded onto, -1 when it was not. A point
+  /// welded away is removed, so nothing is welded onto it later and the
+  /// chains end at a live point.
+  std::vector<int32_t> weldedOnto;
+  bool weldsPending = false;  ///< welds recorded that the faces do not show yet
   std::vector<std::vector<int32_t>> faces;
   std::vector<HPolygon> polygons;  ///< the object's polygons at the start (edge indices)
 };
@@ -61,6 +74,8 @@ void load(MdlContextBody& ctx, const NodeBody& o) {
   ctx.points = o.points;
   ctx.removed.assign(o.points.size(), false);
   ctx.spots.assign(o.points.size(), std::nullopt);
+  ctx.weldedOnto.assign(o.points.size(), -1);
+  ctx.weldsPending = false;
   ctx.polygons = o.polygons;
   ctx.faces.clear();
   std::vector<bool> inNgon(o.polygons.size(), false);
@@ -98,7 +113,43 @@ int32_t addPoint(MdlContextBody& ctx, HVec3 p, std::optional<EdgeSpot> spot) {
   ctx.points.push_back(p);
   ctx.removed.push_back(false);
   ctx.spots.push_back(spot);
+  ctx.weldedOnto.push_back(-1);
   return static_cast<int32_t>(ctx.points.size()) - 1;
+}
+
+/// The live point that point `i`'s chain of welds ends at; shortens the
+/// chain on the way.
+int32_t weldEnd(MdlContextBody& ctx, int32_t i) {
+  int32_t end = i;
+  while (ctx.weldedOnto[static_cast<size_t>(end)] >= 0) end = ctx.weldedOnto[static_cast<size_t>(end)];
+  while (ctx.weldedOnto[static_cast<size_t>(i)] >= 0) {
+    const int32_t next = ctx.weldedOnto[static_cast<size_t>(i)];
+    ctx.weldedOnto[static_cast<size_t>(i)] = end;
+    i = next;
+  }
+  return end;
+}
+
+/// Carries the recorded welds into the faces: every corner moves to the end
+/// of its weld chain, a run of one point becomes one corner (the loop's last
+/// run joins its first), and faces left with fewer than 3 corners go, the
+/// others keeping their order. Done before anything reads or adds faces.
+void settleWelds(MdlContextBody& ctx) {
+  if (!ctx.weldsPending) return;
+  ctx.weldsPending = false;
+  for (std::vector<int32_t>& face : ctx.faces) {
+    // In place: the write position never passes the read position.
+    size_t n = 0;
+    for (const int32_t i : face) {
+      const int32_t v = weldEnd(ctx, i);
+      if (n == 0 || face[n - 1] != v) face[n++] = v;
+    }
+    face.resize(n);
+    while (face.size() > 1 && face.front() == face.back()) face.pop_back();
+  }
+  ctx.faces.erase(std::remove_if(ctx.faces.begin(), ctx.faces.end(),
+                                 [](const std::vector<int32_t>& f) { return f.size() < 3; }),
+                  ctx.faces.end());
 }
 
 /// The fraction along start -> end of point q, when q is an edge point of
@@ -180,6 +231,7 @@ bool Mdl_Call96(HMdlContext* c, HNode* o, int32_t index, HVec3 p, int32_t flags)
 bool Mdl_MakePolygonFromIndices(HMdlContext* c, HNode* o, const int32_t* list, int32_t count, int32_t flags) {
   MdlContextBody& ctx = begunOn(c, o);
   (void)flags;
+  settleWelds(ctx);
   if (list == nullptr || count < 3) return false;
   std::vector<int32_t> face;
   for (int32_t k = 0; k < count; ++k) {
@@ -196,6 +248,7 @@ int32_t Mdl_InsertEdgePoint(HMdlContext* c, HNode* o, int32_t a, int32_t b, doub
   const int32_t ia = internal(ctx, a);
   const int32_t ib = internal(ctx, b);
   if (ia < 0 || ib < 0 || ia == ib || !std::isfinite(t)) return 0;
+  settleWelds(ctx);
   const HVec3 pa = ctx.points[static_cast<size_t>(ia)];
   const HVec3 pb = ctx.points[static_cast<size_t>(ib)];
   const EdgeSpot spot{std::min(ia, ib), std::max(ia, ib), ia < ib ? t : 1.0 - t};
@@ -228,24 +281,16 @@ bool Mdl_Call496(HMdlContext* c, HNode* o, int32_t a, int32_t b) {
   const int32_t ib = internal(ctx, b);
   if (ia < 0 || ib < 0) return false;
   if (ia == ib) return true;
-  std::vector<std::vector<int32_t>> kept;
-  for (std::vector<int32_t>& face : ctx.faces) {
-    std::vector<int32_t> f;
-    for (int32_t i : face) {
-      const int32_t v = i == ia ? ib : i;
-      if (f.empty() || f.back() != v) f.push_back(v);
-    }
-    while (f.size() > 1 && f.front() == f.back()) f.pop_back();
-    if (f.size() >= 3) kept.push_back(std::move(f));
-  }
-  ctx.faces = std::move(kept);
+  ctx.weldedOnto[static_cast<size_t>(ia)] = ib;
   ctx.removed[static_cast<size_t>(ia)] = true;
+  ctx.weldsPending = true;
   return true;
 }
 
 bool Mdl_Call144(HMdlContext* c, HNode* o, int32_t poly, int32_t flag) {
   MdlContextBody& ctx = begunOn(c, o);
   record("Mdl_Call144 " + std::to_string(poly) + " " + std::to_string(flag));
+  settleWelds(ctx);
   return poly >= 0 && poly < static_cast<int32_t>(ctx.faces.size());
 }
 
@@ -253,6 +298,7 @@ bool Mdl_Apply(HMdlContext* c, HNode* o, int32_t flags, int32_t extra) {
   MdlContextBody& ctx = begunOn(c, o);
   (void)flags;
   (void)extra;
+  settleWelds(ctx);
   if (injectFailure("Mdl_Apply")) return false;
   NodeBody& obj = objectOf(o);
   std::vector<int32_t> remap(ctx.points.size(), -1);
