@@ -654,16 +654,10 @@ class Runner {
         (isAt ? at : size) = p;
       }
     }
-    // Checked before anything is made, so that a refused line leaves the
-    // document as it was (the parser refuses these first).
+    // Refused before anything is made (the parser refuses it, and a bad
+    // selection index, first), so that the document stays as it was.
     const HVec3 sz = size.value_or(HVec3{200, 200, 200});
     if (sz.x < 0 || sz.y < 0 || sz.z < 0) return (message = "sizes must not be negative", false);
-    {
-      const std::string owner = name.empty() ? "the polygon object" : "'" + name + "'";
-      const size_t pointCount = meshPoints ? meshPoints->size() : boxPoints(sz).size();
-      for (const auto& [which, indices] : selections)
-        checkElements(which, indices, pointCount, meshPoints ? meshPolygons : boxPolygons(), owner);
-    }
     HNode* o = scene_.addObject(type, name);
     if (!o) return (message = "the object could not be made", false);
     HSettings* s = Node_GetSettingsOf(o);
