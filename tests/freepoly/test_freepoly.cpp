@@ -399,6 +399,62 @@ TEST_F(FreePoly, CapHeightSnapsToTheGridWithAFixedRoundUpThreshold) {
   }
 }
 
+TEST_F(FreePoly, CapHeightRoundsUpOnlyWhenTheWholeUnitsLeaveMoreThanFifty) {
+  // The spacing is the real the panel stores; the tool reads it as a whole
+  // number. The remainder is taken of the height cut to whole units, so
+  // everything from 150 up to (not including) 151 keeps a remainder of 50
+  // and stays on the step below. (Heights are taken a little inside a
+  // whole unit: the measured point carries rounding noise.)
+  struct Case {
+    const char* name;
+    double spacing;
+    double height;
+    double want;
+  };
+  const Case cases[] = {
+      {"150: remainder 50 is not above 50", 100, 150.02, 100},
+      {"150.98: cut, not rounded, to 150", 100, 150.98, 100},
+      {"151: remainder 51 rounds up", 100, 151.02, 200},
+      {"250: the same at the next step", 100, 250.5, 200},
+      {"251: the next step up", 100, 251.02, 300},
+      {"-150: negative heights mirror the rule", 100, -150.5, -100},
+      {"-151", 100, -151.02, -200},
+      {"-49: under one step and under the threshold: down to the plane", 100, -49.5, 0},
+      {"spacing 70, 120: remainder 50 stays on one step", 70, 120.5, 70},
+      {"spacing 70, 121: remainder 51 goes up", 70, 121.5, 140},
+      {"spacing 0.9 reads as 0: the height as measured", 0.9, 151.5, 151.5},
+      {"negative spacing: the height as measured", -100, 151.5, 151.5},
+      {"negative spacing, negative height: as measured", -100, -151.5, -151.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    select(PolygonModePlane, ShapeTypeSolid);
+    const Points tri = {{0, 0, 0}, {200, 0, 0}, {200, 0, 200}};
+    for (const HVec3& p : tri) click(p);
+    doubleClick(tri.back());
+    ASSERT_EQ(state().DrawStage, DrawExtruding);
+    Cfg_SetBool(settings(), ToolSnapWorkplane, true);
+    Cfg_SetBool(settings(), ToolSnapGridPoint, true);
+    Cfg_SetFloat(settings(), ToolGridSpacing, c.spacing);
+    hover({200, c.height, 200});
+    HNode* o = only();
+    ASSERT_NE(o, nullptr);
+    const Points got = world(o);
+    ASSERT_EQ(got.size(), 6u);
+    for (size_t i = 3; i < 6; ++i) EXPECT_NEAR(got[i].y, c.want, 1e-6) << "cap point " << i;
+    EXPECT_NEAR(state().CursorPoint.y, c.height, 1e-6) << "the cursor keeps the measured point";
+    // The last click makes the solid the hover showed.
+    click({200, c.height, 200});
+    EXPECT_EQ(state().DrawStage, DrawIdle);
+    const Points made = world(o);
+    ASSERT_EQ(made.size(), 6u);
+    for (size_t i = 3; i < 6; ++i) EXPECT_NEAR(made[i].y, c.want, 1e-6) << "cap point " << i;
+    Node_Remove(o);
+    Node_FreeAndClear(&o);
+    host_.deselectTool();
+  }
+}
+
 TEST_F(FreePoly, OutlineSolidExtrudesTheStrip) {
   select(PolygonModeOutline, ShapeTypeSolid);
   Cfg_SetFloat(settings(), StripWidth, 100.0);
@@ -1314,6 +1370,38 @@ TEST_F(FreePolyHud, DimetricViewDrawsTheHudsYAxisAThirdAsLong) {
   ASSERT_GT(length(0), 0.0);
   EXPECT_NEAR(length(2), length(0), 1e-9);
   EXPECT_NEAR(length(1), length(0) * 0.333, 1e-9);
+}
+
+TEST_F(FreePolyHud, ParallelHudTipsLieAnEighthOfTheViewsSmallerSideFromTheCentre) {
+  // In a parallel view the tips stand 2.5 times the world length of a
+  // fifth of m pixels from the centre, m being the smaller side over 4
+  // with the remainder dropped: min(width, height) / 8 pixels on screen.
+  struct Case {
+    int32_t width;
+    int32_t height;
+    double tipPixels;
+  };
+  const Case cases[] = {
+      {800, 600, 75.0},    // wider than high: the height decides
+      {600, 800, 75.0},    // higher than wide: the width decides
+      {800, 603, 75.0},    // 603 / 4 drops its remainder: m is 150
+      {1000, 1000, 125.0},
+  };
+  select(PolygonModePlane, ShapeTypePlane);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    events_.qualifiers(0);
+    hover({0, 0, 0});
+    // A top view: X and Z lie in the screen, Y looks at the viewer.
+    host::views::setKind(view_, 6);
+    host::views::setSize(view_, c.width, c.height);
+    showHud({0, 0, 0});
+    const HVec3 centre = at(state().AxisHudCenter);
+    for (int axis : {0, 2}) {
+      const HVec3 tip = at(state().AxisTipPoints[axis]);
+      EXPECT_NEAR(std::hypot(tip.x - centre.x, tip.y - centre.y), c.tipPixels, 1e-6) << "axis " << axis;
+    }
+  }
 }
 
 TEST_F(FreePolyHud, DialogsWithoutToolSettingsWriteNothing) {
