@@ -479,9 +479,12 @@ bool MVinstance::DrawPresetPreview(HDoc* doc, HView* view, const HSettings* sett
     w.off = {};
     Matrix4x3 l = FromHost(Obj_GetLocalMatrix(reference));
     if (!Cfg_GetBool(settings, InstanceReferenceAxisAnchor, false)) {
-      Vector3 q{bc.x, -br.y, bc.z};
-      ComputeAnchorOffset(settings, size.x, size.z, q);
-      l.off = q;
+      // l's offset is the point of the mesh that lands on the click: the
+      // middle of its bottom, moved against the anchor shift, so that the
+      // preview moves to the same side of the click as the placed instance.
+      Vector3 shift{};
+      ComputeAnchorOffset(settings, size.x, size.z, shift);
+      l.off = Vector3{bc.x - shift.x, -br.y, bc.z - shift.z};
     }
     Matrix4x3 turn = AxisYRotation(Cfg_GetFloat(settings, InstancePresetAngle, 0.0));
     if (Cfg_GetBool(settings, InstanceMirrorFlag, false)) turn = Product(MirrorY(), turn);

@@ -1,7 +1,8 @@
 // The anchor grid of every tool with a one-click preset placement, end to
 // end: each of the nine anchor toggles is switched on in the panel, one
 // click places the preset shape, and the created object's centre must lie
-// where that toggle's cell of the 3 x 3 grid puts it. The grid is the same
+// where that toggle's cell of the 3 x 3 grid puts it; the preview drawn
+// under the cursor before the click moves from cell to cell alike. The grid is the same
 // for every tool (row by row: +x/-z, -z, -x/-z, +x, centre, -x, +x/+z, +z,
 // -x/+z); each tool has its own toggle IDs, its own footprint and its own
 // lift of the centre above the click.
@@ -10,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,11 @@ struct AnchorTool {
   double halfZ;
   /// How far the centre stands above the click.
   double lift;
+  /// The preview's shift over the created object's. The instance previews
+  /// the reference's own mesh scaled to the wanted size, and its anchor
+  /// shift, in wanted units, is scaled with it.
+  double previewScaleX = 1.0;
+  double previewScaleZ = 1.0;
 };
 
 void Real(HSettings* s, int32_t id, double v) { Cfg_SetFloat(s, id, v); }
@@ -146,7 +153,8 @@ class PresetAnchorGrid : public mvtest::SolidToolRoad {
            Real(s, InstanceSizeX, 50), Real(s, InstanceSizeY, 200), Real(s, InstanceSizeZ, 100);
            Off(s, InstanceMirrorFlag), Real(s, InstancePresetAngle, 0);
          },
-         25, 50, 100},
+         // The 100-unit reference scaled to 50 x 200 x 100.
+         25, 50, 100, 0.5, 1.0},
         {"plane guide", PluginId_Guide, hostapi::HostObj_Guide, {6254, 6255, 6256, 6257, 6262, 6258, 6259, 6260, 6261},
          [](HSettings* s) {
            Cfg_SetInt(s, GuideKind, GuideKindPlane);
@@ -164,6 +172,17 @@ class PresetAnchorGrid : public mvtest::SolidToolRoad {
     }
   }
 
+  /// The middle of the bounds of the green polygon object drawn last (the
+  /// preset preview), in world coordinates.
+  std::optional<HVec3> previewCentre() {
+    for (const host::views::DrawEntry& e : host::views::entries(view_, "polygonObject")) {
+      if (e.colour.x != 0 || e.colour.y != 1 || e.colour.z != 0) continue;
+      return HVec3{(e.boundsMin.x + e.boundsMax.x) / 2, (e.boundsMin.y + e.boundsMax.y) / 2,
+                   (e.boundsMin.z + e.boundsMax.z) / 2};
+    }
+    return std::nullopt;
+  }
+
   host::Panel panel_{host_};
   host::SceneQuery query_{host_};
   HNode* reference_ = nullptr;
@@ -174,6 +193,7 @@ TEST_F(PresetAnchorGrid, EachToggleMovesTheCentreToItsCellOfTheFootprint) {
   const HVec3 at{30, 0, -40};
   for (const AnchorTool& t : tools()) {
     SCOPED_TRACE(t.name);
+    std::array<HVec3, 9> previews{};
     for (size_t index = 0; index < kGrid.size(); ++index) {
       const int32_t toggle = t.toggles[index];
       SCOPED_TRACE("grid index " + std::to_string(index) + ", toggle " + std::to_string(toggle));
@@ -193,6 +213,12 @@ TEST_F(PresetAnchorGrid, EachToggleMovesTheCentreToItsCellOfTheFootprint) {
       }
 
       removeAll(t.type);
+      // The green preview under the cursor before the click.
+      hover(at);
+      events_.redraw();
+      const std::optional<HVec3> shown = previewCentre();
+      ASSERT_TRUE(shown.has_value()) << "a preset preview is drawn";
+      previews[index] = *shown;
       click(at);
       const std::vector<HNode*> made = ofType(t.type);
       ASSERT_EQ(made.size(), 1u) << "one click places one preset";
@@ -201,6 +227,15 @@ TEST_F(PresetAnchorGrid, EachToggleMovesTheCentreToItsCellOfTheFootprint) {
                 {at.x + c.sx * t.halfX, at.y + t.lift, at.z + c.sz * t.halfZ}, 1e-6);
       removeAll(t.type);
       host_.deselectTool();
+    }
+    // The preview moves with the anchor as the created object does.
+    for (size_t index = 0; index < kGrid.size(); ++index) {
+      SCOPED_TRACE("preview at grid index " + std::to_string(index));
+      const Cell c = kGrid[index];
+      ExpectVec(previews[index],
+                {previews[4].x + c.sx * t.halfX * t.previewScaleX, previews[4].y,
+                 previews[4].z + c.sz * t.halfZ * t.previewScaleZ},
+                1e-6);
     }
   }
 }
