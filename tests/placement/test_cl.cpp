@@ -352,6 +352,7 @@ TEST_F(CameraLightPlane, ThePlaneControlsFollowTheAimThePickTheLinkAndTheView) {
   const int32_t ids[] = {2000, 2006, 2007, 2017, 2018, 2019, 2108};
   const Row rows[] = {
       {"idle", {true, true, false, false, true, true, true}},
+      {"no document", {false, false, false, false, false, false, false}},
       {"aiming", {false, false, false, false, false, false, false}},
       {"picked", {true, false, false, false, false, true, false}},
       {"linked", {true, true, false, false, false, false, true}},
@@ -384,7 +385,9 @@ TEST_F(CameraLightPlane, ThePlaneControlsFollowTheAimThePickTheLinkAndTheView) {
     }
     for (const auto& [viewName, kind] : views)
       if (name == viewName) host::views::setKind(view_, kind);
+    if (name == "no document") h_.setDocumentless(true);
     for (size_t i = 0; i < std::size(ids); ++i) EXPECT_EQ(panel_.enabled(ids[i]), row.on[i]) << ids[i];
+    h_.setDocumentless(false);
     host::views::setKind(view_, 0);
   }
 }
