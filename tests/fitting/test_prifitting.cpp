@@ -403,6 +403,48 @@ TEST_F(Fitting, StretchIsEnabledForTheKindsItScalesAndTheButtonsFollowTheList) {
   EXPECT_TRUE(panel_.enabled(2501));
 }
 
+TEST_F(Fitting, ClearDropsTheGatheredListAndItsPreview) {
+  HNode* src = addCube("S", {100, 100, 100}, {});
+  scene_.select(src);
+  const auto previews = [&] {
+    events_.redraw();
+    return host::views::entries(view_, "polygonObject").size();
+  };
+  ASSERT_TRUE(gather());
+  EXPECT_EQ(previews(), 1u) << "the primitive that would be made";
+  panel_.build();
+  ASSERT_TRUE(panel_.built());
+  const int updates = h_.updateRequests();
+  ASSERT_TRUE(panel_.press(2667)) << panel_.lastRefusal();
+  EXPECT_GE(h_.updateRequests() - updates, 1);
+  EXPECT_FALSE(panel_.enabled(2501));
+  EXPECT_TRUE(panel_.enabled(2520));
+  EXPECT_EQ(previews(), 0u);
+  EXPECT_TRUE(create()) << "the create button answers true whatever it did";
+  EXPECT_EQ(scene_.objects().size(), 1u) << "nothing is made from a cleared list";
+  // Clearing an empty list changes nothing; a new gathering works as before.
+  ASSERT_TRUE(panel_.command(2667));
+  ASSERT_TRUE(gather());
+  ASSERT_TRUE(create());
+  EXPECT_NE(scene_.find("#S"), nullptr);
+}
+
+TEST_F(Fitting, RefreshRedrawsThePreviewAndKeepsTheList) {
+  scene_.select(addCube("S", {100, 100, 100}, {}));
+  for (bool gathered : {false, true}) {
+    SCOPED_TRACE(gathered ? "with a list" : "without a list");
+    if (gathered) {
+      ASSERT_TRUE(gather());
+    }
+    const int updates = h_.updateRequests();
+    const int redraws = h_.redrawRequests();
+    EXPECT_TRUE(panel_.message(hostapi::MsgRefresh));
+    EXPECT_EQ(h_.updateRequests() - updates, 1);
+    EXPECT_EQ(h_.redrawRequests() - redraws, 1);
+    EXPECT_EQ(panel_.enabled(2501), gathered) << "the list stays as it was";
+  }
+}
+
 // ===== Shared with the other placement tools =================================
 
 TEST_F(PlacementTools, TheLinkedLayerGoesToFittedPrimitives) {

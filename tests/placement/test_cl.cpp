@@ -29,6 +29,8 @@
 #include "support/example_support.h"
 #include "support/settings_support.h"
 
+#include "host/dialogs.h"
+#include "placement/mvcl.h"
 #include "support/placement_tools.h"
 
 namespace {
@@ -215,6 +217,226 @@ TEST_F(CameraLight, ACameraDeletedWhileAimedEndsThePlacement) {
   // The placement ended: no target for an object that is gone.
   EXPECT_FALSE(click({100, 0, 0}));
   EXPECT_TRUE(scene_.objects().empty());
+}
+
+// ===== Work plane: pick, back to the world, name =============================
+
+/// The camera/light tool active with its state at hand.
+class CameraLightPlane : public PlacementTools {
+ protected:
+  void SetUp() override {
+    PlacementTools::SetUp();
+    activate(kClTool);
+  }
+  const CameraLightState& state() { return static_cast<MVcl*>(h_.tool(kClTool))->State(); }
+  /// Host snapping off again (the plane pick switches it on).
+  void snappingOff() {
+    Cfg_SetBool(settings(kClTool), kSnapEnable, false);
+    panel_.message(hostapi::MsgValidateSettings);
+  }
+  /// Command 2018, then a click on the top face of a slab 40 high: the
+  /// face is the work plane from the next hover on.
+  HNode* pickTheSlabsTop() {
+    HNode* slab = addBox("Slab", {400, 40, 400}, {0, 20, 0});
+    EXPECT_TRUE(panel_.command(2018));
+    EXPECT_EQ(state().PlanePick.PlanePickActive, 1);
+    EXPECT_TRUE(click({50, 40, 30}));
+    EXPECT_EQ(state().PlanePick.PlanePicked, 1);
+    EXPECT_EQ(state().PlanePick.PlanePickActive, 0);
+    snappingOff();
+    return slab;
+  }
+  /// A camera placed at the point and aimed along +x; answers it.
+  HNode* placeCamera(HVec3 at) {
+    EXPECT_TRUE(panel_.command(2603));
+    EXPECT_TRUE(click(at));
+    HNode* camera = ofType(kCamera).empty() ? nullptr : scene_.topLevel().front();
+    EXPECT_TRUE(click({at.x + 100, at.y, at.z}));
+    return camera;
+  }
+};
+
+TEST_F(CameraLightPlane, APickedFaceCarriesTheNextCameraAndBlocksAnotherPick) {
+  pickTheSlabsTop();
+  // The camera is placed beside the slab, on the plane of its top face.
+  HNode* camera = placeCamera({300, 40, 300});
+  ASSERT_NE(camera, nullptr);
+  EXPECT_EQ(scene_.type(camera), kCamera);
+  ExpectVec(scene_.globalMatrix(camera).off, {300, 40, 300}, "on the picked face's plane");
+  ExpectVec(Obj_GetGlobalMatrix(h_.workPlane()).off, {50, 40, 30}, "the work plane goes through the pick");
+  // A picked plane: no second pick and no naming until it is reset.
+  EXPECT_FALSE(panel_.enabled(2018));
+  EXPECT_FALSE(panel_.enabled(2006));
+  EXPECT_FALSE(panel_.enabled(2108));
+  EXPECT_TRUE(panel_.enabled(2019));
+}
+
+TEST_F(CameraLightPlane, PickingStartsFreshAndPressesDuringItPlaceNothing) {
+  // The pick drops a chosen kind and switches the host's vertex and polygon
+  // snapping on; work-plane snapping stays as the user had it.
+  Snap_SwitchMode(true, doc_, hostapi::SnapMode_Workplane);
+  ASSERT_TRUE(panel_.command(2603));
+  ASSERT_TRUE(panel_.command(2018));
+  EXPECT_EQ(state().PlacementKind, PlaceNothing);
+  EXPECT_TRUE(Cfg_GetBool(settings(kClTool), kSnapEnable, false));
+  EXPECT_TRUE(Snap_ModeIsOn(doc_, hostapi::SnapMode_Vertex));
+  EXPECT_TRUE(Snap_ModeIsOn(doc_, hostapi::SnapMode_Polygon));
+  EXPECT_TRUE(Snap_ModeIsOn(doc_, hostapi::SnapMode_Workplane));
+  // Nothing under the cursor: the press takes nothing and makes nothing.
+  EXPECT_TRUE(click({600, 0, 600}));
+  EXPECT_EQ(state().PlanePick.PlanePickActive, 1);
+  EXPECT_TRUE(scene_.objects().empty());
+}
+
+TEST_F(CameraLightPlane, BackToTheWorldEndsThePickAndThePlacement) {
+  pickTheSlabsTop();
+  Cfg_SetInt(settings(kClTool), 2000, 2003);
+  Snap_SwitchMode(true, doc_, hostapi::SnapMode_Workplane);
+  ASSERT_TRUE(panel_.command(2603));
+  const int redraws = h_.redrawRequests();
+  ASSERT_TRUE(panel_.command(2019));
+  EXPECT_GE(h_.redrawRequests() - redraws, 1);
+  EXPECT_EQ(Cfg_GetInt(settings(kClTool), 2000, 0), 2002);
+  EXPECT_EQ(state().PlanePick.PlanePicked, 0);
+  EXPECT_EQ(state().PlanePick.PlanePickActive, 0);
+  EXPECT_EQ(state().PlanePick.PlanePickState, 0);
+  EXPECT_EQ(state().PlacementKind, PlaceNothing) << "the placement is reset";
+  ExpectAxes(Obj_GetGlobalMatrix(h_.workPlane()), kIdentity, "the world plane");
+  ExpectVec(Obj_GetGlobalMatrix(h_.workPlane()).off, {0, 0, 0}, "the world plane");
+  EXPECT_TRUE(Snap_ModeIsOn(doc_, hostapi::SnapMode_Workplane));
+  EXPECT_FALSE(click({300, 0, 300})) << "no kind chosen any more";
+  // The next camera stands on the world plane, beside the slab.
+  HNode* camera = placeCamera({300, 0, 300});
+  ASSERT_NE(camera, nullptr);
+  ExpectVec(scene_.globalMatrix(camera).off, {300, 0, 300}, "on the world plane");
+  EXPECT_TRUE(panel_.enabled(2018));
+  EXPECT_TRUE(panel_.enabled(2108));
+}
+
+TEST_F(CameraLightPlane, ANamedPlaneIsMadeLinkedAndCarriesTheNextCamera) {
+  HNode* box = addCube("Box", {100, 100, 100}, {0, 120, 0});
+  scene_.select(box);
+  host::Dialogs dialogs(h_);
+  // A pick broken off by naming: the pick ends, and a cancelled dialog
+  // makes nothing.
+  ASSERT_TRUE(panel_.command(2018));
+  dialogs.queueModal({host::ModalAction::press(2111)});
+  ASSERT_TRUE(panel_.command(2108));
+  EXPECT_EQ(state().PlanePick.PlanePickActive, 0);
+  EXPECT_EQ(state().PlanePick.PlanePicked, 0);
+  EXPECT_EQ(scene_.find("Stage"), nullptr);
+  EXPECT_EQ(dialogs.pendingModalScripts(), 0u) << "the dialog ran";
+
+  snappingOff();
+  dialogs.queueModal({host::ModalAction::set(2109, std::string("Stage")), host::ModalAction::press(2110)});
+  ASSERT_TRUE(panel_.command(2108));
+  HNode* plane = scene_.find("Stage");
+  ASSERT_NE(plane, nullptr);
+  EXPECT_EQ(Cfg_ReadLinkedObject(settings(kClTool), 2006, doc_), plane);
+  ExpectVec(scene_.globalMatrix(plane).off, {0, 120, 0}, "at the selected object");
+  // A linked plane: no pick and no reset to the world.
+  EXPECT_FALSE(panel_.enabled(2018));
+  EXPECT_FALSE(panel_.enabled(2019));
+  EXPECT_TRUE(panel_.enabled(2006));
+  panel_.message(hostapi::MsgRefresh);
+  HNode* camera = placeCamera({300, 120, 300});
+  ASSERT_NE(camera, nullptr);
+  ExpectVec(scene_.globalMatrix(camera).off, {300, 120, 300}, "on the named plane");
+}
+
+TEST_F(CameraLightPlane, ThePlaneControlsFollowTheAimThePickTheLinkAndTheView) {
+  struct Row {
+    const char* state;
+    bool on[7];  ///< 2000, 2006, 2007, 2017, 2018, 2019, 2108
+  };
+  const int32_t ids[] = {2000, 2006, 2007, 2017, 2018, 2019, 2108};
+  const Row rows[] = {
+      {"idle", {true, true, false, false, true, true, true}},
+      {"no document", {false, false, false, false, false, false, false}},
+      {"aiming", {false, false, false, false, false, false, false}},
+      {"picked", {true, false, false, false, false, true, false}},
+      {"linked", {true, true, false, false, false, false, true}},
+      {"surface mode", {true, false, false, false, false, false, true}},
+      // The plane mode is fixed in the side views 2 to 7 only.
+      {"view kind 2", {false, true, false, false, true, true, true}},
+      {"view kind 4", {false, true, false, false, true, true, true}},
+      {"view kind 7", {false, true, false, false, true, true, true}},
+      {"view kind 1", {true, true, false, false, true, true, true}},
+      {"view kind 8", {true, true, false, false, true, true, true}},
+  };
+  const std::pair<const char*, int32_t> views[] = {
+      {"view kind 2", 2}, {"view kind 4", 4}, {"view kind 7", 7}, {"view kind 1", 1}, {"view kind 8", 8}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.state);
+    h_.deselectTool();
+    clearScene();
+    activate(kClTool);
+    const std::string name = row.state;
+    if (name == "aiming") {
+      ASSERT_TRUE(panel_.command(2603));
+      ASSERT_TRUE(click({0, 0, 0}));
+      ASSERT_EQ(state().ClickState, 1);
+    } else if (name == "picked") {
+      pickTheSlabsTop();
+    } else if (name == "linked") {
+      Cfg_SetLink(settings(kClTool), 2006, reinterpret_cast<HElement*>(addObject(kNull, "Plane")));
+    } else if (name == "surface mode") {
+      Cfg_SetInt(settings(kClTool), 2000, 2005);
+    }
+    for (const auto& [viewName, kind] : views)
+      if (name == viewName) host::views::setKind(view_, kind);
+    if (name == "no document") h_.setDocumentless(true);
+    for (size_t i = 0; i < std::size(ids); ++i) EXPECT_EQ(panel_.enabled(ids[i]), row.on[i]) << ids[i];
+    h_.setDocumentless(false);
+    host::views::setKind(view_, 0);
+  }
+}
+
+// ===== Targets =================================================================
+
+TEST_F(CameraLight, TheHeightQualifierOverAnObjectTargetsThatObject) {
+  struct Case {
+    const char* name;
+    int32_t qualifier;
+    HVec3 at;
+    bool picksTheBox;
+  };
+  const Case cases[] = {
+      {"qualifier 4 over the box", 4, {300, 60, 0}, true},
+      {"qualifier 4 beside the box", 4, {300, 0, 300}, false},
+      {"no qualifier over the box", 0, {300, 60, 0}, false},
+      {"qualifier 4 with another held too", 5, {300, 60, 0}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearScene();
+    HNode* box = addCube("Box", {60, 60, 60}, {300, 30, 0});
+    const HMat boxBefore = scene_.globalMatrix(box);
+    activate(kClTool);
+    ASSERT_TRUE(panel_.command(2604));
+    click({0, 0, 0});
+    HNode* camera = scene_.topLevel().front();
+    ASSERT_EQ(scene_.type(camera), kCamera);
+    const size_t undo = scene_.undoDepth();
+    events_.qualifiers(c.qualifier);
+    click(c.at);
+    events_.qualifiers(0);
+    HNode* tag = scene_.tag(camera, kTargetTag);
+    ASSERT_NE(tag, nullptr);
+    HNode* target = Cfg_ReadLinkedObject(Node_GetSettings(tag), 1001, doc_);
+    if (c.picksTheBox) {
+      EXPECT_EQ(target, box);
+      EXPECT_TRUE(ofType(kNull).empty()) << "no null is made";
+      EXPECT_EQ(scene_.undoDepth(), undo) << "a picked object records no undo step";
+      EXPECT_EQ(scene_.name(box), "Box") << "it keeps its name";
+      ExpectVec(scene_.globalMatrix(box).off, boxBefore.off, "and its place");
+    } else {
+      ASSERT_NE(target, nullptr);
+      EXPECT_EQ(scene_.type(target), kNull);
+      EXPECT_EQ(scene_.name(target), scene_.name(camera) + ".Target");
+    }
+    h_.deselectTool();
+  }
 }
 
 // ===== Shared with the other placement tools =================================

@@ -145,6 +145,60 @@ TEST_F(NullTool, WhileThePlanePickRunsPressesPickAndTheCancelKeyKeepsIt) {
   EXPECT_EQ(ofType(kNull).size(), 1u);
 }
 
+TEST_F(NullTool, PickedPlaneReachesTheNullsAtTheNextRefresh) {
+  struct Case {
+    const char* name;
+    std::vector<HVec3> clicks;  ///< on the slab's top (y = 40), while the pick runs
+    HVec3 planeOrigin;          ///< of the work plane afterwards
+  };
+  const Case cases[] = {
+      {"a face", {{50, 40, 30}}, {50, 40, 30}},
+      {"three corners", {{-200, 40, -200}, {-200, 40, 200}, {200, 40, -200}}, {-200, 40, -200}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearScene();
+    addBox("Slab", {400, 40, 400}, {0, 20, 0});
+    activate(kNullTool);
+    ASSERT_TRUE(panel_.command(2018));
+    for (size_t i = 0; i < c.clicks.size(); ++i) {
+      EXPECT_TRUE(click(c.clicks[i]));
+      if (i + 1 < c.clicks.size()) {
+        // The corners taken so far are marked while the pick goes on.
+        events_.redraw();
+        const std::vector<host::views::DrawEntry> handles = host::views::entries(view_, "handle");
+        for (size_t k = 0; k <= i; ++k) {
+          const HVec3 p = c.clicks[k];
+          EXPECT_TRUE(std::any_of(handles.begin(), handles.end(), [&](const host::views::DrawEntry& e) {
+            return std::abs(e.args[0] - p.x) < kTol && std::abs(e.args[1] - p.y) < kTol &&
+                   std::abs(e.args[2] - p.z) < kTol;
+          })) << "corner " << k;
+        }
+      }
+    }
+    EXPECT_TRUE(ofType(kNull).empty()) << "pick clicks place no null";
+    const HMat plane = Obj_GetGlobalMatrix(h_.workPlane());
+    ExpectVec(plane.off, c.planeOrigin, "the work plane's origin");
+    ExpectVec(plane.v2, {0, 1, 0}, "the face's normal");
+    EXPECT_FALSE(panel_.enabled(2018)) << "a picked plane";
+    Cfg_SetBool(settings(kNullTool), kSnapEnable, false);
+    panel_.message(hostapi::MsgValidateSettings);
+    // The tool's own plane follows only at the next refresh.
+    click({300, 0, 300});
+    ASSERT_NE(scene_.find("Null#"), nullptr);
+    ExpectVec(scene_.globalMatrix(scene_.find("Null#")).off, {300, 0, 300}, "still on the world plane");
+    panel_.message(hostapi::MsgRefresh);
+    click({300, 40, 300});
+    HNode* made = scene_.topLevel().front();
+    ASSERT_EQ(scene_.type(made), kNull);
+    const HMat m = scene_.globalMatrix(made);
+    ExpectVec(m.off, {300, 40, 300}, "on the picked plane");
+    ExpectAxes(m, plane, "with its axes");
+    ASSERT_TRUE(panel_.command(2019));
+    h_.deselectTool();
+  }
+}
+
 TEST_F(NullTool, ThePanelShowsItsOwnButtonAndGatesTheSizeFields) {
   activate(kNullTool);
   panel_.build();  // the tool answers as the host default
