@@ -52,7 +52,12 @@ int runCommands(const std::string& sessionPath, const std::vector<Command>& comm
     }
   }
   host::HostOptions options;
-  options.prefsFolder = prefsFolder;
+  // A host's preferences folder is a whole path: the defaults files go
+  // beside it, which a bare relative name ("prefs") has no folder for.
+  if (!prefsFolder.empty()) {
+    const std::filesystem::path whole = std::filesystem::absolute(prefsFolder, ec);
+    options.prefsFolder = ec ? prefsFolder : whole.string();
+  }
   // The session stands for a document saved next to it: relative paths it
   // names (a relief's image) are found beside the session file.
   options.documentFolder = std::filesystem::absolute(sessionPath, ec).parent_path().string();

@@ -723,6 +723,20 @@ TEST(MvhostFolders, MissingPreferencesFoldersAreMadeSoSetAsDefaultSaves) {
   const json s = json::parse(TextOf(home / "out2" / "scene.json"), nullptr, false);
   ASSERT_TRUE(s.is_object());
   EXPECT_EQ(s["tool"]["settings"]["3101"], 300.0) << "the next run starts from the saved default";
+
+  // A bare folder name is relative to where mvhost runs: the defaults file
+  // goes beside it, in the same folder.
+  const fs::path bare = fs::path(dir.root()) / "bare";
+  fs::create_directories(bare);
+  std::ofstream(bare / "save.session") << TextOf(home / "save.session");
+  std::ofstream(bare / "read.session") << "tool MVcube\n";
+  ASSERT_EQ(Mvhost(bare, "run save.session --out out1 --prefs myprefs", output), 0) << TextOf(output);
+  EXPECT_TRUE(fs::is_directory(bare / "myprefs"));
+  EXPECT_TRUE(fs::is_regular_file(bare / "plugins" / "Morvane" / "cube.dat")) << "saved beside the bare folder";
+  ASSERT_EQ(Mvhost(bare, "run read.session --out out2 --prefs myprefs", output), 0) << TextOf(output);
+  const json b = json::parse(TextOf(bare / "out2" / "scene.json"), nullptr, false);
+  ASSERT_TRUE(b.is_object());
+  EXPECT_EQ(b["tool"]["settings"]["3101"], 300.0) << "read back through the bare folder name";
 }
 
 }  // namespace
