@@ -35,7 +35,8 @@ std::string lower(const std::string& s) {
 }
 
 HVec3 times(HVec3 v, double s) { return {v.x * s, v.y * s, v.z * s}; }
-double length(HVec3 v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+/// Without overflow for axes longer than the square root of the largest number.
+double length(HVec3 v) { return std::hypot(v.x, v.y, v.z); }
 
 HVec3 sub(HVec3 a, HVec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 HVec3 cross(HVec3 a, HVec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
@@ -229,14 +230,14 @@ class Runner {
     HView* v = h_.activeView();
     if (!v) return (message = "there is no active view", false);
     const auto& w = c.words;
-    host::views::setKind(v, viewKinds().at(w[0]));
     std::optional<HVec3> camera, target;
+    std::optional<std::pair<int32_t, int32_t>> size;
     for (size_t i = 1; i < w.size();) {
       if (w[i] == "size") {
         int32_t a = 0, b = 0;
         toInt(w[i + 1], a);
         toInt(w[i + 2], b);
-        host::views::setSize(v, a, b);
+        size = {a, b};
         i += 3;
       } else {
         const bool isCamera = w[i] == "camera";
@@ -245,13 +246,16 @@ class Runner {
         (isCamera ? camera : target) = p;
       }
     }
-    if (camera || target) {
-      HMat current = host::views::camera(v);
-      HVec3 eye = camera.value_or(current.off);
-      HVec3 aim = target.value_or(HVec3{0, 0, 0});
-      if (eye.x == aim.x && eye.y == aim.y && eye.z == aim.z) return (message = "the camera sits on its target", false);
-      host::views::setCamera(v, lookAt(eye, aim));
-    }
+    // Checked before the view changes, so that a refused line leaves it as
+    // it was. An eye not given sits where the kind puts the camera.
+    const int32_t kind = viewKinds().at(w[0]);
+    const HVec3 eye = camera.value_or(host::views::kindCamera(kind).off);
+    const HVec3 aim = target.value_or(HVec3{0, 0, 0});
+    if ((camera || target) && eye.x == aim.x && eye.y == aim.y && eye.z == aim.z)
+      return (message = "the camera sits on its target", false);
+    host::views::setKind(v, kind);
+    if (size) host::views::setSize(v, size->first, size->second);
+    if (camera || target) host::views::setCamera(v, lookAt(eye, aim));
     events_.redraw();
     return true;
   }
@@ -324,9 +328,14 @@ class Runner {
     if (!o) return false;
     int32_t id = 0;
     toInt(idText, id);
-    // Refused before the scene's first pass, so that nothing runs for it.
-    if (!host::objectparams::accepts(o, id, value, &message)) return false;
-    return handEdit([&] { return host::objectparams::setAsEdit(o, id, value, &message); });
+    // The sizes `scene add` gives, refused here as they are there.
+    HVec3 size{};
+    double d = 0;
+    if (scene_.type(o) == hostapi::HostObj_Cube && id == 1100 && readTriple(value, size)) checkSize("cube", size);
+    if (scene_.type(o) == hostapi::HostObj_Plane && (id == 1230 || id == 1231) && toNumber(value, d))
+      checkSize("plane", {d, 0, d});
+    return handEdit([&] { return host::objectparams::accepts(o, id, value, &message); },
+                    [&] { return host::objectparams::setAsEdit(o, id, value, &message); });
   }
 
   /// The one object of that name. None is an error, and so are several: a
@@ -344,13 +353,15 @@ class Runner {
     return count == 1 ? found : nullptr;
   }
 
-  /// A hand edit of the document. A real host has run and drawn the scene
-  /// many times before a user gets to edit it, so the tags get one pass and
-  /// one draw of the scene as it stands first; then the edit, its pass and
-  /// its draw, so that a height tag both acts on this change and is ready
-  /// for the next one.
-  template <class Edit>
-  bool handEdit(Edit edit) {
+  /// A hand edit of the document. An edit the host would refuse is refused
+  /// before anything runs for it, so that the line changes nothing. A real
+  /// host has run and drawn the scene many times before a user gets to
+  /// edit it, so the tags get one pass and one draw of the scene as it
+  /// stands first; then the edit, its pass and its draw, so that a height
+  /// tag both acts on this change and is ready for the next one.
+  template <class Accepts, class Edit>
+  bool handEdit(Accepts accepts, Edit edit) {
+    if (!accepts()) return false;
     events_.execute();
     events_.redraw();
     if (!edit()) return false;
@@ -383,7 +394,8 @@ class Runner {
       if (scale.x == 0 || scale.y == 0 || scale.z == 0) return (message = "the object's axes have no length", false);
       m = {m.off, times(m.v1, v.x / scale.x), times(m.v2, v.y / scale.y), times(m.v3, v.z / scale.z)};
     }
-    return handEdit([&] { return host::edits::setLocalMatrix(h_, o, m, &message); });
+    return handEdit([&] { return host::edits::acceptsLocalMatrix(o, m, &message); },
+                    [&] { return host::edits::setLocalMatrix(h_, o, m, &message); });
   }
 
   bool parent(const std::vector<std::string>& w, std::string& message) {
@@ -391,14 +403,16 @@ class Runner {
     if (!o) return false;
     HNode* p = nullptr;
     if (w[1] == "under" && (p = object(w[2], message)) == nullptr) return false;
-    return handEdit([&] { return host::edits::reparent(h_, o, p, &message); });
+    return handEdit([&] { return host::edits::acceptsParent(o, p, &message); },
+                    [&] { return host::edits::reparent(h_, o, p, &message); });
   }
 
   bool layer(const std::vector<std::string>& w, std::string& message) {
     HNode* o = object(w[0], message);
     if (!o) return false;
     const std::string name = w[1] == "none" ? "" : w[1];
-    return handEdit([&] { return host::edits::putOnLayer(h_, o, name, &message); });
+    return handEdit([&] { return host::edits::acceptsLayer(o, name, &message); },
+                    [&] { return host::edits::putOnLayer(h_, o, name, &message); });
   }
 
   /// A tag type by number, "smoothing" (the host's phong tag), or the name
@@ -425,14 +439,16 @@ class Runner {
     if (!o) return false;
     int32_t type = 0;
     if (!tagType(w[2], type, message)) return false;
-    if (w[0] == "add") return handEdit([&] { return host::edits::attachTag(h_, o, type, &message) != nullptr; });
+    if (w[0] == "add")
+      return handEdit([&] { return host::edits::acceptsTag(o, type, &message); },
+                      [&] { return host::edits::attachTag(h_, o, type, &message) != nullptr; });
     HNode* t = scene_.tag(o, type);
     if (!t) return (message = "'" + w[1] + "' has no tag of type " + std::to_string(type), false);
     int32_t id = 0;
     toInt(w[3], id);
     const std::string value = joinFrom(w, 4);
-    if (!host::objectparams::accepts(t, id, value, &message)) return false;
-    return handEdit([&] { return host::objectparams::setAsEdit(t, id, value, &message); });
+    return handEdit([&] { return host::objectparams::accepts(t, id, value, &message); },
+                    [&] { return host::objectparams::setAsEdit(t, id, value, &message); });
   }
 
   /// `dump FILE` (scene.json), `dump panel FILE`, `dump draw FILE`.

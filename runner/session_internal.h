@@ -39,6 +39,10 @@ std::vector<HPolygon> boxPolygons();
 void checkElements(host::selections::Elements which, const std::vector<int32_t>& indices, size_t pointCount,
                    const std::vector<HPolygon>& polygons, const std::string& owner);
 
+/// Throws LineError unless `size` fits an object of that kind (cube,
+/// plane, polygon): greater than 0 on every axis, a plane's Y not negative.
+void checkSize(const std::string& kind, HVec3 size);
+
 const std::map<std::string, int32_t>& viewKinds();
 const std::map<std::string, host::selections::Elements>& elementKinds();
 const std::map<std::string, int32_t>& editModes();

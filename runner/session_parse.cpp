@@ -229,6 +229,14 @@ void checkElements(host::selections::Elements which, const std::vector<int32_t>&
   }
 }
 
+void checkSize(const std::string& kind, HVec3 v) {
+  // An object of no extent cannot be seen or picked; a plane has no
+  // thickness, so its Y is not used.
+  if (kind == "plane" && (v.x <= 0 || v.z <= 0 || v.y < 0))
+    throw LineError{"a plane's size needs X and Z greater than 0 and Y not negative"};
+  if (kind != "plane" && (v.x <= 0 || v.y <= 0 || v.z <= 0)) throw LineError{"size needs three numbers greater than 0"};
+}
+
 const std::map<std::string, int32_t>& mouseButtons() {
   static const std::map<std::string, int32_t> buttons = {
       {"left", host::MouseLeft}, {"right", host::MouseRight}, {"middle", host::MouseMiddle}};
@@ -295,12 +303,7 @@ void check(Command& c) {
         }
         ++i;
         const HVec3 v = readVec(w, i, w[i - 1]);
-        // An object of no extent cannot be seen or picked; a plane has no
-        // thickness, so its Y is not used.
-        if (isSize && w[1] == "plane" && (v.x <= 0 || v.z <= 0 || v.y < 0))
-          throw LineError{"a plane's size needs X and Z greater than 0 and Y not negative"};
-        if (isSize && w[1] != "plane" && (v.x <= 0 || v.y <= 0 || v.z <= 0))
-          throw LineError{"size needs three numbers greater than 0"};
+        if (isSize) checkSize(w[1], v);
       } else if (w[i] == "select") {
         if (w[1] != "polygon") throw LineError{"only polygon objects have element selections"};
         if (i + 2 >= w.size() || !elementKinds().count(w[i + 1]))

@@ -20,6 +20,7 @@
 #include "core/mvids.h"
 #include "host/scenequery.h"
 #include "host/selections.h"
+#include "host/views.h"
 #include "hostapi/ids.h"
 #include "support/example_support.h"
 #include "support/host_fixture.h"
@@ -308,9 +309,25 @@ TEST_F(RunnerCommands, RefusedLinesNameTheLineAndLeaveTheDocumentAsItWas) {
       "tag add Cube smoothing\n"
       "scene add cube name Twin at 300 0 0\n"
       "scene add cube name Twin at -300 0 0\n"
+      // A point at its centre, so that it takes any scale, and a child
+      // away from it, far out in the world.
+      "scene add polygon name Dot points 0,0,0\n"
+      "scene add polygon name Kid points 0,0,0\n"
+      "move Kid 10 0 0\n"
+      "parent Kid under Dot\n"
+      "scale Dot 1e300 1 1\n"
+      "scene add cube name Wide size 100 100 100\n"
+      "scale Wide 1e300 1 1\n"
+      "scene add plane name Floor size 100 0 100\n"
+      "view front size 320 240\n"
       "select Box\n"
       "tool MVinstance\n");
   const json before = scene();
+  HView* v = host_.activeView();
+  ASSERT_NE(v, nullptr);
+  const std::string drawnBefore = host::views::drawListJson(v);
+  int32_t width = 0, height = 0;
+  const std::vector<uint8_t> pictureBefore = host::views::renderRgb(v, host_.document(), width, height);
   const std::string twins = "line 2: ambiguous name: 2 objects are named 'Twin'";
   const struct {
     std::string line, error;
@@ -346,6 +363,21 @@ TEST_F(RunnerCommands, RefusedLinesNameTheLineAndLeaveTheDocumentAsItWas) {
       {"tag add Twin smoothing", twins},
       {"tag set Twin smoothing 1002 0.5", twins},
       {"set 3001 Twin", twins},
+      // Edits the host refuses: the line runs no pass of the scene either.
+      {"parent Cube under Cube", "line 2: 'Cube' is 'Cube' or lies below it"},
+      {"scale Cube 1e-320 1 1", "line 2: the axes do not span space"},
+      {"tag add Cube 12345678", "line 2: the host cannot make a tag of type 12345678"},
+      {"view top size 640 480 camera 0 0 0 target 0 0 0", "line 2: the camera sits on its target"},
+      // Sizes refused as scene add refuses them.
+      {"set Cube 1100 -5,10,10", "line 2: size needs three numbers greater than 0"},
+      {"set Cube 1100 10,0,10", "line 2: size needs three numbers greater than 0"},
+      {"set Floor 1230 0", "line 2: a plane's size needs X and Z greater than 0 and Y not negative"},
+      {"set Floor 1231 -100", "line 2: a plane's size needs X and Z greater than 0 and Y not negative"},
+      // A result that is not finite, of the object or of what lies below it.
+      {"scale Cube 1e308 1 1", "line 2: 'Cube' would have points that are not finite"},
+      {"scale Dot 1e308 1 1", "line 2: 'Kid' would have a world matrix that is not finite"},
+      {"move Kid 1e9 0 0", "line 2: 'Kid' would have a world matrix that is not finite"},
+      {"set Wide 1100 1e10,1,1", "line 2: 'Wide' would have points that are not finite"},
   };
   for (const auto& b : bad) {
     SCOPED_TRACE(b.line);
@@ -353,6 +385,11 @@ TEST_F(RunnerCommands, RefusedLinesNameTheLineAndLeaveTheDocumentAsItWas) {
     ASSERT_TRUE(failure);
     EXPECT_EQ(*failure, b.error);
     EXPECT_EQ(scene(), before) << "nothing stored, nothing run";
+    EXPECT_EQ(host::views::drawListJson(v), drawnBefore) << "nothing drawn";
+    int32_t w = 0, h = 0;
+    EXPECT_TRUE(host::views::renderRgb(v, host_.document(), w, h) == pictureBefore) << "the view as it was";
+    EXPECT_EQ(w, width);
+    EXPECT_EQ(h, height);
   }
 
   // The same lines with what the objects do have go through.

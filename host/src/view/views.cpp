@@ -27,6 +27,12 @@ void setKind(HView* view, int32_t kind) {
   applyKindDefaults(viewState(v), kind);
 }
 
+HMat kindCamera(int32_t kind) {
+  ViewState s;
+  applyKindDefaults(s, kind);
+  return s.camera;
+}
+
 void setCamera(HView* view, const HMat& m) {
   ViewState& s = viewState(view);
   s.camera = m;
