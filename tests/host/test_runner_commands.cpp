@@ -671,9 +671,10 @@ TEST(RunnerCommandExamples, PanelAndDrawMakeOnePresetRelief) {
 
 // ===== mvhost itself ===========================================================
 
-/// Runs the built mvhost with HOME and XDG_DATA_HOME in `home`; its exit code.
-int Mvhost(const fs::path& home, const std::string& args, const fs::path& output) {
-  const std::string command = "cd '" + home.string() + "' && HOME='" + home.string() + "' XDG_DATA_HOME='" +
+/// Runs the built mvhost with HOME and XDG_DATA_HOME in `home` (after the
+/// shell commands `before`); its exit code.
+int Mvhost(const fs::path& home, const std::string& args, const fs::path& output, const std::string& before = "") {
+  const std::string command = "cd '" + home.string() + "' && " + before + "HOME='" + home.string() + "' XDG_DATA_HOME='" +
                               (home / "xdg").string() + "' '" + MV_MVHOST + "' " + args + " > '" + output.string() +
                               "' 2>&1";
   const int status = std::system(command.c_str());
@@ -785,4 +786,45 @@ TEST_F(RunnerCommands, ANameThatIsNotUtf8StillDumpsWithTheBadBytesReplaced) {
   const json s = scene();
   ASSERT_EQ(s["objects"].size(), 1u);
   EXPECT_EQ(s["objects"][0]["name"], "Box\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+TEST_F(RunnerCommands, AWriteThatFailsIsARefusedLine) {
+  // A device that takes no byte: even the smallest dump reports the failure.
+  const BadLine bad[] = {
+      {"dump draw /dev/full\n", "line 1: cannot write /dev/full: No space left on device"},
+      {"dump /dev/full\n", "line 1: cannot write /dev/full: No space left on device"},
+      {"dump panel /dev/full\n", "line 1: cannot write /dev/full: No space left on device"},
+      {"render /dev/full\n", "line 1: render: cannot write /dev/full: No space left on device"},
+  };
+  expectFailures(bad);
+  // A folder where the file should be is named, and stays a folder.
+  fs::create_directories(fs::path(prefs_.root()) / "taken.json");
+  const std::optional<std::string> failure = replay("dump taken.json\n");
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->rfind("line 1: cannot write " + (fs::path(prefs_.root()) / "taken.json").string(), 0), 0u)
+      << *failure;
+  EXPECT_TRUE(fs::is_directory(fs::path(prefs_.root()) / "taken.json"));
+  // What is written is whole, and nothing is left beside it.
+  run("scene add cube name Box\ndump whole.json\n");
+  EXPECT_EQ(file("whole.json"), scene());
+  for (const auto& e : fs::directory_iterator(prefs_.root()))
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+TEST(MvhostWrites, AFileThatCannotBeWrittenWholeLeavesTheOldOneAndFailsTheRun) {
+  const mvtest::TempPrefs dir;
+  const fs::path home = fs::path(dir.root()) / "home";
+  fs::create_directories(home / "out");
+  std::ofstream(home / "big.session") << "scene add polygon name A size 100 100 100\n"
+                                          "scene add polygon name B size 100 100 100\n"
+                                          "scene add polygon name C size 100 100 100\n";
+  std::ofstream(home / "out" / "scene.json") << "{\"old\": true}\n";
+  const fs::path output = fs::path(dir.root()) / "output.txt";
+  // Files of at most 1 KiB (a write beyond it fails rather than stopping
+  // the process): scene.json, several KiB here, cannot be written.
+  EXPECT_EQ(Mvhost(home, "run big.session --out out --prefs prefs", output, "ulimit -f 1; trap '' XFSZ; "), 1);
+  const std::string printed = TextOf(output);
+  EXPECT_NE(printed.find("cannot write out/scene.json"), std::string::npos) << printed;
+  EXPECT_EQ(TextOf(home / "out" / "scene.json"), "{\"old\": true}\n") << "the old file, not a truncated one";
+  EXPECT_EQ(Entries(home / "out"), (std::vector<std::string>{"scene.json"})) << "nothing left beside it";
 }
