@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -462,13 +463,18 @@ ParseResult parseSession(const std::string& text) {
 }
 
 std::optional<std::vector<Command>> readSessionFile(const std::string& sessionPath, std::ostream& err) {
-  std::ifstream f(sessionPath);
-  if (!f) {
-    err << "mvhost: cannot read the session " << sessionPath << "\n";
+  // A folder opens as a stream that reads nothing: it would run as an
+  // empty session.
+  std::error_code ec;
+  const bool folder = std::filesystem::is_directory(sessionPath, ec);
+  std::ifstream f;
+  if (!folder) f.open(sessionPath, std::ios::binary);
+  std::stringstream text;
+  if (f) text << f.rdbuf();
+  if (folder || !f || f.bad()) {
+    err << "mvhost: cannot read the session " << sessionPath << (folder ? ": it is a folder" : "") << "\n";
     return std::nullopt;
   }
-  std::stringstream text;
-  text << f.rdbuf();
   ParseResult parsed = parseSession(text.str());
   if (parsed.error) {
     err << sessionPath << ": " << *parsed.error << "\n";

@@ -688,6 +688,14 @@ std::vector<std::string> Entries(const fs::path& dir) {
   return out;
 }
 
+/// The whole text of a file.
+std::string TextOf(const fs::path& path) {
+  std::ifstream f(path);
+  std::stringstream text;
+  text << f.rdbuf();
+  return text.str();
+}
+
 TEST(MvhostFolders, HelpAndASessionThatDoesNotParseMakeNoFolder) {
   const mvtest::TempPrefs dir;
   const fs::path home = fs::path(dir.root()) / "home";
@@ -709,14 +717,16 @@ TEST(MvhostFolders, HelpAndASessionThatDoesNotParseMakeNoFolder) {
   text << f.rdbuf();
   EXPECT_NE(text.str().find("line 2: unknown command 'wiggle'"), std::string::npos) << text.str();
   EXPECT_EQ(Entries(home), (std::vector<std::string>{"bad.session"})) << "no output, preferences or data folder";
-}
 
-/// The whole text of a file.
-std::string TextOf(const fs::path& path) {
-  std::ifstream f(path);
-  std::stringstream text;
-  text << f.rdbuf();
-  return text.str();
+  // A folder is not a session, nor is a file that is not there.
+  fs::create_directories(home / "folder.session");
+  for (const char* session : {"folder.session", "missing.session"}) {
+    SCOPED_TRACE(session);
+    EXPECT_EQ(Mvhost(home, std::string("run ") + session + " --out out", output), 2);
+    EXPECT_NE(TextOf(output).find(std::string("cannot read the session ") + session), std::string::npos)
+        << TextOf(output);
+    EXPECT_EQ(Entries(home), (std::vector<std::string>{"bad.session", "folder.session"}));
+  }
 }
 
 TEST(MvhostFolders, ARefusedLineStopsTheRunWithAnErrorStatus) {
