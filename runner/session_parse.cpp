@@ -431,7 +431,10 @@ std::string fail(int line, const std::string& message) { return "line " + std::t
 
 ParseResult parseSession(const std::string& text) {
   ParseResult r;
-  std::istringstream in(text);
+  // Editors that save UTF-8 with a byte-order mark put it before the first
+  // command; it is no part of the session.
+  const std::string bom = "\xEF\xBB\xBF";
+  std::istringstream in(text.compare(0, bom.size(), bom) == 0 ? text.substr(bom.size()) : text);
   std::string raw;
   int line = 0;
   while (std::getline(in, raw)) {
