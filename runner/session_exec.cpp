@@ -62,6 +62,8 @@ class Runner {
 
   std::optional<std::string> run(const std::vector<Command>& commands) {
     for (const Command& c : commands) {
+      // A render ends with a draw pass of the scene as it stands.
+      drawnLast_ = c.name == "render";
       const size_t errorsBefore = h_.errors().size();
       std::string message;
       bool done = false;
@@ -98,6 +100,9 @@ class Runner {
   void markSeen() {
     for (HNode* o : scene_.objects()) seen_.insert(o);
   }
+
+  /// Whether the last line run drew the scene as it stands.
+  bool drawnLast() const { return drawnLast_; }
 
  private:
   bool pixel(const Point& p, double& x, double& y, std::string& message) {
@@ -600,15 +605,28 @@ class Runner {
   host::Panel panel_;
   host::ModalScript modal_;
   std::set<HNode*> seen_;
+  bool drawnLast_ = false;
 };
 
 }  // namespace
 
 std::optional<std::string> runSession(host::Host& h, const std::vector<Command>& commands,
                                       const RunOptions& options, std::ostream& out) {
+  bool drawnLast = false;
+  return detail::replay(h, commands, options, out, drawnLast);
+}
+
+namespace detail {
+
+std::optional<std::string> replay(host::Host& h, const std::vector<Command>& commands, const RunOptions& options,
+                                  std::ostream& out, bool& drawnLast) {
   Runner runner(h, options, out);
   runner.markSeen();
-  return runner.run(commands);
+  std::optional<std::string> failure = runner.run(commands);
+  drawnLast = !failure && runner.drawnLast();
+  return failure;
 }
+
+}  // namespace detail
 
 }  // namespace mvrun

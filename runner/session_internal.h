@@ -4,12 +4,15 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/selections.h"
 #include "hostapi/abi.h"
+#include "session.h"
 
 namespace mvrun::detail {
 
@@ -47,6 +50,12 @@ const std::map<std::string, int32_t>& viewKinds();
 const std::map<std::string, host::selections::Elements>& elementKinds();
 const std::map<std::string, int32_t>& editModes();
 const std::map<std::string, int32_t>& mouseButtons();
+
+/// runSession, also telling whether its last line ended with a draw pass
+/// of the scene as it stands (a render), so that the run's last
+/// pass need not draw it again.
+std::optional<std::string> replay(host::Host& h, const std::vector<Command>& commands, const RunOptions& options,
+                                  std::ostream& out, bool& drawnLast);
 
 /// The words from `from` on, joined by blanks.
 std::string joinFrom(const std::vector<std::string>& w, size_t from);

@@ -9,6 +9,7 @@
 #include "host/scenequery.h"
 #include "host/views.h"
 #include "session.h"
+#include "session_internal.h"
 
 namespace mvrun {
 
@@ -69,12 +70,14 @@ int runCommands(const std::string& sessionPath, const std::vector<Command>& comm
   }
   RunOptions ro;
   ro.outDir = outDir;
-  std::optional<std::string> failure = runSession(h, commands, ro, out);
+  bool drawnLast = false;
+  std::optional<std::string> failure = detail::replay(h, commands, ro, out, drawnLast);
   // The scene as a user last sees it, evaluated before anything is written:
   // drawn, and every generator's mesh built (scene.obj is those meshes), so
   // that the warnings of that pass (a relief whose image is missing) are in
-  // scene.json's console.
-  host::Events(h).redraw();
+  // scene.json's console. A session that ends with a render has drawn it
+  // already: that is the last pass, as with the same session without it.
+  if (!drawnLast) host::Events(h).redraw();
   host::SceneQuery scene(h);
   const std::string meshes = scene.sceneObj();
   const std::filesystem::path dir(outDir);

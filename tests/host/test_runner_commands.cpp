@@ -75,7 +75,9 @@ TEST(RunnerCommandsParse, BadLinesNameTheLineAndWhatWasExpected) {
       {"scene add polygon name P points 0,0,0 select edges 0\n",
        "line 1: 'P' has no edge 0: an edge is 4 * polygon + side, and it has 0 polygons"},
       // An object of no extent, or a negative one.
+      {"scene add cube size 0 100 100\n", "line 1: size needs three numbers greater than 0"},
       {"scene add cube size 100 0 100\n", "line 1: size needs three numbers greater than 0"},
+      {"scene add cube size 100 100 0\n", "line 1: size needs three numbers greater than 0"},
       {"scene add cube size 100 100 -100\n", "line 1: size needs three numbers greater than 0"},
       {"scene add polygon size 0 0 0\n", "line 1: size needs three numbers greater than 0"},
       {"scene add plane size 0 0 100\n", "line 1: a plane's size needs X and Z greater than 0 and Y not negative"},
@@ -837,4 +839,34 @@ TEST(MvhostWrites, AFileThatCannotBeWrittenWholeLeavesTheOldOneAndFailsTheRun) {
   EXPECT_NE(printed.find("cannot write out/scene.json"), std::string::npos) << printed;
   EXPECT_EQ(TextOf(home / "out" / "scene.json"), "{\"old\": true}\n") << "the old file, not a truncated one";
   EXPECT_EQ(Entries(home / "out"), (std::vector<std::string>{"scene.json"})) << "nothing left beside it";
+}
+
+// The run's last pass is the one a render at the end draws: a session that
+// ends with the click that creates gives the same files as the same
+// session with a render after that click.
+TEST(MvhostWrites, TheLastDrawPassIsTheSameWithOrWithoutARenderAtTheEnd) {
+  const mvtest::TempPrefs dir;
+  const fs::path home(dir.root());
+  const std::string clicks = "view perspective size 400 300 camera 0 600 -1200 target 0 0 0\n"
+                             "tool MVcube\n"
+                             "hover @0,0,0\n"
+                             "click @0,0,0\n"
+                             "click @200,0,200\n"
+                             "hover @200,150,200\n"
+                             "click @200,150,200\n";
+  std::ofstream(home / "click.session") << clicks;
+  std::ofstream(home / "render.session") << clicks << "render last.png\n";
+  const fs::path output = home / "output.txt";
+  ASSERT_EQ(Mvhost(home, "run click.session --out a --prefs prefs", output), 0) << TextOf(output);
+  ASSERT_EQ(Mvhost(home, "run render.session --out b --prefs prefs", output), 0) << TextOf(output);
+  const json a = json::parse(TextOf(home / "a" / "scene.json"), nullptr, false),
+             b = json::parse(TextOf(home / "b" / "scene.json"), nullptr, false);
+  ASSERT_TRUE(a.is_object() && b.is_object());
+  EXPECT_EQ(a["objects"].size(), 1u);
+  EXPECT_EQ(a["counts"], b["counts"]);
+  EXPECT_EQ(a["objects"], b["objects"]);
+  const std::string picture = TextOf(home / "a" / "view.png");
+  EXPECT_FALSE(picture.empty());
+  EXPECT_TRUE(picture == TextOf(home / "b" / "view.png")) << "the same picture";
+  EXPECT_TRUE(picture == TextOf(home / "b" / "last.png")) << "the render is that picture";
 }
