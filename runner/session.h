@@ -115,16 +115,19 @@ struct RunOptions {
 std::optional<std::string> runSession(host::Host& h, const std::vector<Command>& commands,
                                       const RunOptions& options, std::ostream& out);
 
-/// Reads and parses a session file; prints why to `err` and answers nothing
-/// when it cannot be read or a line is malformed.
+/// Reads and parses a session file (a byte-order mark before its first line
+/// is skipped); prints why to `err` and answers nothing when it is not a
+/// readable file (a folder is not) or a line is malformed.
 std::optional<std::vector<Command>> readSessionFile(const std::string& sessionPath, std::ostream& err);
 
 /// mvhost run on a parsed session: makes `outDir` and the preferences
-/// folder (with their parents), loads the module, replays the commands,
-/// runs a last execution and draw pass, then writes scene.json (its console
-/// with that pass's warnings), scene.obj and view.png into `outDir`.
-/// Answers the process exit code: 0, 1 when a line was refused or the host
-/// saw an error, 2 when a folder cannot be made.
+/// folder (with their parents; a relative preferences folder is made whole
+/// first), loads the module, replays the commands, runs a last draw pass
+/// (none when the session ended with a render, which drew it), then writes
+/// scene.json (its console with that pass's warnings), scene.obj and
+/// view.png into `outDir`, each whole or not at all. Answers the process
+/// exit code: 0, 1 when a line was refused, a file could not be written or
+/// the host saw an error, 2 when a folder cannot be made.
 int runCommands(const std::string& sessionPath, const std::vector<Command>& commands, const std::string& outDir,
                 const std::string& modulePath, const std::string& prefsFolder, std::ostream& out,
                 std::ostream& err);

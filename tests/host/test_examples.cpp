@@ -4,6 +4,7 @@
 // Also the runner's preferences folder: "Set As Default" in one run is the
 // tool's default in the next.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -27,10 +28,12 @@ using nlohmann::json;
 
 constexpr double kTol = 1e-6;
 
-/// A folder under the temp directory, emptied first and removed afterwards.
+/// A folder under the temp directory, emptied first and removed afterwards;
+/// the process ID in its name keeps test runs side by side apart.
 class TempDir {
  public:
-  explicit TempDir(const std::string& name) : path_(fs::temp_directory_path() / name) {
+  explicit TempDir(const std::string& name)
+      : path_(fs::temp_directory_path() / (name + "-" + std::to_string(::getpid()))) {
     fs::remove_all(path_);
     fs::create_directories(path_);
   }

@@ -20,6 +20,7 @@
 #include "core/mvids.h"
 #include "host/scenequery.h"
 #include "host/selections.h"
+#include "host/views.h"
 #include "hostapi/ids.h"
 #include "support/example_support.h"
 #include "support/host_fixture.h"
@@ -74,7 +75,9 @@ TEST(RunnerCommandsParse, BadLinesNameTheLineAndWhatWasExpected) {
       {"scene add polygon name P points 0,0,0 select edges 0\n",
        "line 1: 'P' has no edge 0: an edge is 4 * polygon + side, and it has 0 polygons"},
       // An object of no extent, or a negative one.
+      {"scene add cube size 0 100 100\n", "line 1: size needs three numbers greater than 0"},
       {"scene add cube size 100 0 100\n", "line 1: size needs three numbers greater than 0"},
+      {"scene add cube size 100 100 0\n", "line 1: size needs three numbers greater than 0"},
       {"scene add cube size 100 100 -100\n", "line 1: size needs three numbers greater than 0"},
       {"scene add polygon size 0 0 0\n", "line 1: size needs three numbers greater than 0"},
       {"scene add plane size 0 0 100\n", "line 1: a plane's size needs X and Z greater than 0 and Y not negative"},
@@ -308,9 +311,25 @@ TEST_F(RunnerCommands, RefusedLinesNameTheLineAndLeaveTheDocumentAsItWas) {
       "tag add Cube smoothing\n"
       "scene add cube name Twin at 300 0 0\n"
       "scene add cube name Twin at -300 0 0\n"
+      // A point at its centre, so that it takes any scale, and a child
+      // away from it, far out in the world.
+      "scene add polygon name Dot points 0,0,0\n"
+      "scene add polygon name Kid points 0,0,0\n"
+      "move Kid 10 0 0\n"
+      "parent Kid under Dot\n"
+      "scale Dot 1e300 1 1\n"
+      "scene add cube name Wide size 100 100 100\n"
+      "scale Wide 1e300 1 1\n"
+      "scene add plane name Floor size 100 0 100\n"
+      "view front size 320 240\n"
       "select Box\n"
       "tool MVinstance\n");
   const json before = scene();
+  HView* v = host_.activeView();
+  ASSERT_NE(v, nullptr);
+  const std::string drawnBefore = host::views::drawListJson(v);
+  int32_t width = 0, height = 0;
+  const std::vector<uint8_t> pictureBefore = host::views::renderRgb(v, host_.document(), width, height);
   const std::string twins = "line 2: ambiguous name: 2 objects are named 'Twin'";
   const struct {
     std::string line, error;
@@ -346,6 +365,21 @@ TEST_F(RunnerCommands, RefusedLinesNameTheLineAndLeaveTheDocumentAsItWas) {
       {"tag add Twin smoothing", twins},
       {"tag set Twin smoothing 1002 0.5", twins},
       {"set 3001 Twin", twins},
+      // Edits the host refuses: the line runs no pass of the scene either.
+      {"parent Cube under Cube", "line 2: 'Cube' is 'Cube' or lies below it"},
+      {"scale Cube 1e-320 1 1", "line 2: the axes do not span space"},
+      {"tag add Cube 12345678", "line 2: the host cannot make a tag of type 12345678"},
+      {"view top size 640 480 camera 0 0 0 target 0 0 0", "line 2: the camera sits on its target"},
+      // Sizes refused as scene add refuses them.
+      {"set Cube 1100 -5,10,10", "line 2: size needs three numbers greater than 0"},
+      {"set Cube 1100 10,0,10", "line 2: size needs three numbers greater than 0"},
+      {"set Floor 1230 0", "line 2: a plane's size needs X and Z greater than 0 and Y not negative"},
+      {"set Floor 1231 -100", "line 2: a plane's size needs X and Z greater than 0 and Y not negative"},
+      // A result that is not finite, of the object or of what lies below it.
+      {"scale Cube 1e308 1 1", "line 2: 'Cube' would have points that are not finite"},
+      {"scale Dot 1e308 1 1", "line 2: 'Kid' would have a world matrix that is not finite"},
+      {"move Kid 1e9 0 0", "line 2: 'Kid' would have a world matrix that is not finite"},
+      {"set Wide 1100 1e10,1,1", "line 2: 'Wide' would have points that are not finite"},
   };
   for (const auto& b : bad) {
     SCOPED_TRACE(b.line);
@@ -353,6 +387,11 @@ TEST_F(RunnerCommands, RefusedLinesNameTheLineAndLeaveTheDocumentAsItWas) {
     ASSERT_TRUE(failure);
     EXPECT_EQ(*failure, b.error);
     EXPECT_EQ(scene(), before) << "nothing stored, nothing run";
+    EXPECT_EQ(host::views::drawListJson(v), drawnBefore) << "nothing drawn";
+    int32_t w = 0, h = 0;
+    EXPECT_TRUE(host::views::renderRgb(v, host_.document(), w, h) == pictureBefore) << "the view as it was";
+    EXPECT_EQ(w, width);
+    EXPECT_EQ(h, height);
   }
 
   // The same lines with what the objects do have go through.
@@ -634,9 +673,10 @@ TEST(RunnerCommandExamples, PanelAndDrawMakeOnePresetRelief) {
 
 // ===== mvhost itself ===========================================================
 
-/// Runs the built mvhost with HOME and XDG_DATA_HOME in `home`; its exit code.
-int Mvhost(const fs::path& home, const std::string& args, const fs::path& output) {
-  const std::string command = "cd '" + home.string() + "' && HOME='" + home.string() + "' XDG_DATA_HOME='" +
+/// Runs the built mvhost with HOME and XDG_DATA_HOME in `home` (after the
+/// shell commands `before`); its exit code.
+int Mvhost(const fs::path& home, const std::string& args, const fs::path& output, const std::string& before = "") {
+  const std::string command = "cd '" + home.string() + "' && " + before + "HOME='" + home.string() + "' XDG_DATA_HOME='" +
                               (home / "xdg").string() + "' '" + MV_MVHOST + "' " + args + " > '" + output.string() +
                               "' 2>&1";
   const int status = std::system(command.c_str());
@@ -648,6 +688,14 @@ std::vector<std::string> Entries(const fs::path& dir) {
   for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
   std::sort(out.begin(), out.end());
   return out;
+}
+
+/// The whole text of a file.
+std::string TextOf(const fs::path& path) {
+  std::ifstream f(path);
+  std::stringstream text;
+  text << f.rdbuf();
+  return text.str();
 }
 
 TEST(MvhostFolders, HelpAndASessionThatDoesNotParseMakeNoFolder) {
@@ -671,14 +719,16 @@ TEST(MvhostFolders, HelpAndASessionThatDoesNotParseMakeNoFolder) {
   text << f.rdbuf();
   EXPECT_NE(text.str().find("line 2: unknown command 'wiggle'"), std::string::npos) << text.str();
   EXPECT_EQ(Entries(home), (std::vector<std::string>{"bad.session"})) << "no output, preferences or data folder";
-}
 
-/// The whole text of a file.
-std::string TextOf(const fs::path& path) {
-  std::ifstream f(path);
-  std::stringstream text;
-  text << f.rdbuf();
-  return text.str();
+  // A folder is not a session, nor is a file that is not there.
+  fs::create_directories(home / "folder.session");
+  for (const char* session : {"folder.session", "missing.session"}) {
+    SCOPED_TRACE(session);
+    EXPECT_EQ(Mvhost(home, std::string("run ") + session + " --out out", output), 2);
+    EXPECT_NE(TextOf(output).find(std::string("cannot read the session ") + session), std::string::npos)
+        << TextOf(output);
+    EXPECT_EQ(Entries(home), (std::vector<std::string>{"bad.session", "folder.session"}));
+  }
 }
 
 TEST(MvhostFolders, ARefusedLineStopsTheRunWithAnErrorStatus) {
@@ -723,6 +773,20 @@ TEST(MvhostFolders, MissingPreferencesFoldersAreMadeSoSetAsDefaultSaves) {
   const json s = json::parse(TextOf(home / "out2" / "scene.json"), nullptr, false);
   ASSERT_TRUE(s.is_object());
   EXPECT_EQ(s["tool"]["settings"]["3101"], 300.0) << "the next run starts from the saved default";
+
+  // A bare folder name is relative to where mvhost runs: the defaults file
+  // goes beside it, in the same folder.
+  const fs::path bare = fs::path(dir.root()) / "bare";
+  fs::create_directories(bare);
+  std::ofstream(bare / "save.session") << TextOf(home / "save.session");
+  std::ofstream(bare / "read.session") << "tool MVcube\n";
+  ASSERT_EQ(Mvhost(bare, "run save.session --out out1 --prefs myprefs", output), 0) << TextOf(output);
+  EXPECT_TRUE(fs::is_directory(bare / "myprefs"));
+  EXPECT_TRUE(fs::is_regular_file(bare / "plugins" / "Morvane" / "cube.dat")) << "saved beside the bare folder";
+  ASSERT_EQ(Mvhost(bare, "run read.session --out out2 --prefs myprefs", output), 0) << TextOf(output);
+  const json b = json::parse(TextOf(bare / "out2" / "scene.json"), nullptr, false);
+  ASSERT_TRUE(b.is_object());
+  EXPECT_EQ(b["tool"]["settings"]["3101"], 300.0) << "read back through the bare folder name";
 }
 
 }  // namespace
@@ -734,4 +798,75 @@ TEST_F(RunnerCommands, ANameThatIsNotUtf8StillDumpsWithTheBadBytesReplaced) {
   const json s = scene();
   ASSERT_EQ(s["objects"].size(), 1u);
   EXPECT_EQ(s["objects"][0]["name"], "Box\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+TEST_F(RunnerCommands, AWriteThatFailsIsARefusedLine) {
+  // A device that takes no byte: even the smallest dump reports the failure.
+  const BadLine bad[] = {
+      {"dump draw /dev/full\n", "line 1: cannot write /dev/full: No space left on device"},
+      {"dump /dev/full\n", "line 1: cannot write /dev/full: No space left on device"},
+      {"dump panel /dev/full\n", "line 1: cannot write /dev/full: No space left on device"},
+      {"render /dev/full\n", "line 1: render: cannot write /dev/full: No space left on device"},
+  };
+  expectFailures(bad);
+  // A folder where the file should be is named, and stays a folder.
+  fs::create_directories(fs::path(prefs_.root()) / "taken.json");
+  const std::optional<std::string> failure = replay("dump taken.json\n");
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->rfind("line 1: cannot write " + (fs::path(prefs_.root()) / "taken.json").string(), 0), 0u)
+      << *failure;
+  EXPECT_TRUE(fs::is_directory(fs::path(prefs_.root()) / "taken.json"));
+  // What is written is whole, and nothing is left beside it.
+  run("scene add cube name Box\ndump whole.json\n");
+  EXPECT_EQ(file("whole.json"), scene());
+  for (const auto& e : fs::directory_iterator(prefs_.root()))
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+TEST(MvhostWrites, AFileThatCannotBeWrittenWholeLeavesTheOldOneAndFailsTheRun) {
+  const mvtest::TempPrefs dir;
+  const fs::path home = fs::path(dir.root()) / "home";
+  fs::create_directories(home / "out");
+  std::ofstream(home / "big.session") << "scene add polygon name A size 100 100 100\n"
+                                          "scene add polygon name B size 100 100 100\n"
+                                          "scene add polygon name C size 100 100 100\n";
+  std::ofstream(home / "out" / "scene.json") << "{\"old\": true}\n";
+  const fs::path output = fs::path(dir.root()) / "output.txt";
+  // Files of at most 1 KiB (a write beyond it fails rather than stopping
+  // the process): scene.json, several KiB here, cannot be written.
+  EXPECT_EQ(Mvhost(home, "run big.session --out out --prefs prefs", output, "ulimit -f 1; trap '' XFSZ; "), 1);
+  const std::string printed = TextOf(output);
+  EXPECT_NE(printed.find("cannot write out/scene.json"), std::string::npos) << printed;
+  EXPECT_EQ(TextOf(home / "out" / "scene.json"), "{\"old\": true}\n") << "the old file, not a truncated one";
+  EXPECT_EQ(Entries(home / "out"), (std::vector<std::string>{"scene.json"})) << "nothing left beside it";
+}
+
+// The run's last pass is the one a render at the end draws: a session that
+// ends with the click that creates gives the same files as the same
+// session with a render after that click.
+TEST(MvhostWrites, TheLastDrawPassIsTheSameWithOrWithoutARenderAtTheEnd) {
+  const mvtest::TempPrefs dir;
+  const fs::path home(dir.root());
+  const std::string clicks = "view perspective size 400 300 camera 0 600 -1200 target 0 0 0\n"
+                             "tool MVcube\n"
+                             "hover @0,0,0\n"
+                             "click @0,0,0\n"
+                             "click @200,0,200\n"
+                             "hover @200,150,200\n"
+                             "click @200,150,200\n";
+  std::ofstream(home / "click.session") << clicks;
+  std::ofstream(home / "render.session") << clicks << "render last.png\n";
+  const fs::path output = home / "output.txt";
+  ASSERT_EQ(Mvhost(home, "run click.session --out a --prefs prefs", output), 0) << TextOf(output);
+  ASSERT_EQ(Mvhost(home, "run render.session --out b --prefs prefs", output), 0) << TextOf(output);
+  const json a = json::parse(TextOf(home / "a" / "scene.json"), nullptr, false),
+             b = json::parse(TextOf(home / "b" / "scene.json"), nullptr, false);
+  ASSERT_TRUE(a.is_object() && b.is_object());
+  EXPECT_EQ(a["objects"].size(), 1u);
+  EXPECT_EQ(a["counts"], b["counts"]);
+  EXPECT_EQ(a["objects"], b["objects"]);
+  const std::string picture = TextOf(home / "a" / "view.png");
+  EXPECT_FALSE(picture.empty());
+  EXPECT_TRUE(picture == TextOf(home / "b" / "view.png")) << "the same picture";
+  EXPECT_TRUE(picture == TextOf(home / "b" / "last.png")) << "the render is that picture";
 }

@@ -58,6 +58,17 @@ TEST(SessionParse, GoodLinesKeepTheirNumbersAndPoints) {
   EXPECT_DOUBLE_EQ(r.commands[1].points[1].z, 3);
   EXPECT_EQ(r.commands[1].steps, 4);
   EXPECT_EQ(r.commands[3].line, 5);
+
+  // A byte-order mark in front of the first line, as some editors save it.
+  r = mvrun::parseSession("\xEF\xBB\xBFview top\n# \xEF\xBB\xBF\ntool MVcube\n");
+  ASSERT_FALSE(r.error) << *r.error;
+  ASSERT_EQ(r.commands.size(), 2u);
+  EXPECT_EQ(r.commands[0].name, "view");
+  EXPECT_EQ(r.commands[0].words, std::vector<std::string>{"top"});
+  // Only at the start of the text: further on it is part of a word.
+  r = mvrun::parseSession("view top\n\xEF\xBB\xBFtool MVcube\n");
+  ASSERT_TRUE(r.error);
+  EXPECT_EQ(*r.error, "line 2: unknown command '\xEF\xBB\xBFtool'");
 }
 
 using SessionRun = mvtest::HostFixture;

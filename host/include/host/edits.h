@@ -14,7 +14,8 @@ namespace host::edits {
 
 /// Sets the object's matrix in its parent's frame (the world's at the top
 /// level). False with `error` set for a matrix that is not finite or whose
-/// axes do not span space.
+/// axes do not span space, or when the object or anything below it would
+/// have a world matrix or a point that is not finite.
 bool setLocalMatrix(Host& h, HNode* object, const HMat& local, std::string* error = nullptr);
 /// The object's matrix in its parent's frame.
 HMat localMatrix(HNode* object);
@@ -33,5 +34,12 @@ bool putOnLayer(Host& h, HNode* object, const std::string& layer, std::string* e
 /// tag) to the object, last among its tags; the tag, or null with `error`
 /// set for a type the host cannot make.
 HNode* attachTag(Host& h, HNode* object, int32_t type, std::string* error = nullptr);
+
+// Whether each edit would be made, with the reason when not; these change
+// nothing, so a caller can refuse an edit before doing anything for it.
+bool acceptsLocalMatrix(HNode* object, const HMat& local, std::string* error = nullptr);
+bool acceptsParent(HNode* object, HNode* parent, std::string* error = nullptr);
+bool acceptsLayer(HNode* object, const std::string& layer, std::string* error = nullptr);
+bool acceptsTag(HNode* object, int32_t type, std::string* error = nullptr);
 
 }  // namespace host::edits

@@ -73,6 +73,8 @@ class SceneQuery {
   std::string sceneJson() const;
   /// The meshes of the objects in world coordinates as Wavefront OBJ.
   std::string sceneObj() const;
+  /// Writes the whole file or leaves what was there (see writeWholeFile):
+  /// false with `error` naming the file and why when it cannot.
   bool writeFile(const std::string& path, const std::string& content, std::string* error = nullptr) const;
 
  private:

@@ -58,6 +58,8 @@ struct DrawEntry {
 /// Sets the projection kind (0 perspective, 1-7 orthographic side views,
 /// 8-11 axonometric) and the camera and projection defaults of that kind.
 void setKind(HView* view, int32_t kind);
+/// The camera setKind gives a view of that kind; changes no view.
+HMat kindCamera(int32_t kind);
 void setCamera(HView* view, const HMat& camera);
 HMat camera(HView* view);
 void setProjection(HView* view, const HProjection& p);

@@ -4,11 +4,13 @@
 
 #include <cmath>
 
+#include "geom/mesh.h"
 #include "geom/vecmath.h"
+#include "scene/finiteplace.h"
 #include "scene/scene.h"
 #include "session.h"
 
-namespace host::edits {
+namespace host {
 namespace {
 
 bool fail(std::string* error, const std::string& message) {
@@ -34,33 +36,100 @@ void changed(NodeBody& n) {
   n.doc->updatePending = true;
 }
 
+/// The world matrix of the object's parent (the world's at the top level).
+HMat parentWorld(const NodeBody& n) {
+  return (n.parent && n.parent->cls == NodeClass::Object) ? globalMatrix(n.parent) : identityMatrix();
+}
+
+/// Whether every point of the object's own shape, placed by `world`, is
+/// finite: a generator's by the box its parameters fill, any other's by its
+/// mesh (an instance's is its reference's).
+bool finitePoints(const NodeBody& n, const HMat& world, const Container& params) {
+  if (hasGenerator(n.type)) {
+    geo::Box box;
+    if (!primitiveBox(n.type, params, box) || box.empty) return true;
+    for (int k = 0; k < 8; ++k) {
+      const HVec3 corner{(k & 1) ? box.max.x : box.min.x, (k & 2) ? box.max.y : box.min.y,
+                         (k & 4) ? box.max.z : box.min.z};
+      if (!geo::finite(geo::apply(world, corner))) return false;
+    }
+    return true;
+  }
+  MeshRef mesh;
+  if (!objectMesh(const_cast<NodeBody*>(&n), mesh) || !mesh.points) return true;
+  for (const HVec3& p : *mesh.points)
+    if (!geo::finite(geo::apply(world, p))) return false;
+  return true;
+}
+
 }  // namespace
 
-HMat localMatrix(HNode* object) { return objectOf(object).local; }
+bool finiteWhenPlaced(const NodeBody& object, const HMat& world, const Container& params, std::string* error) {
+  if (!geo::finite(world)) return fail(error, "'" + object.name + "' would have a world matrix that is not finite");
+  if (!finitePoints(object, world, params))
+    return fail(error, "'" + object.name + "' would have points that are not finite");
+  for (const NodeBody* child : object.children)
+    if (child->cls == NodeClass::Object &&
+        !finiteWhenPlaced(*child, geo::multiply(world, child->local), child->params.c(), error))
+      return false;
+  return true;
+}
 
-bool setLocalMatrix(Host&, HNode* object, const HMat& local, std::string* error) {
+namespace edits {
+
+bool acceptsLocalMatrix(HNode* object, const HMat& local, std::string* error) {
   NodeBody* n = documentObject(object, error);
   if (!n) return false;
   if (!geo::finite(local)) return fail(error, "the matrix is not finite");
   if (std::fabs(geo::dot(geo::cross(local.v1, local.v2), local.v3)) < kMinVolume)
     return fail(error, "the axes do not span space");
+  return finiteWhenPlaced(*n, geo::multiply(parentWorld(*n), local), n->params.c(), error);
+}
+
+bool acceptsParent(HNode* object, HNode* parent, std::string* error) {
+  NodeBody* n = documentObject(object, error);
+  if (!n) return false;
+  if (parent == nullptr) return true;
+  NodeBody* p = documentObject(parent, error);
+  if (!p) return false;
+  for (NodeBody* at = p; at != nullptr; at = at->parent)
+    if (at == n) return fail(error, "'" + p->name + "' is '" + n->name + "' or lies below it");
+  // The object keeps its place in the world; its matrix in the new
+  // parent's frame must be finite too.
+  if (!geo::finite(geo::multiply(geo::invert(globalMatrix(p)), globalMatrix(n))))
+    return fail(error, "'" + n->name + "' cannot be placed in the frame of '" + p->name + "'");
+  return true;
+}
+
+bool acceptsLayer(HNode* object, const std::string&, std::string* error) {
+  return documentObject(object, error) != nullptr;
+}
+
+bool acceptsTag(HNode* object, int32_t type, std::string* error) {
+  if (!documentObject(object, error)) return false;
+  if (!knownTagType(type)) return fail(error, "the host cannot make a tag of type " + std::to_string(type));
+  return true;
+}
+
+}  // namespace edits
+
+namespace edits {
+
+HMat localMatrix(HNode* object) { return objectOf(object).local; }
+
+bool setLocalMatrix(Host&, HNode* object, const HMat& local, std::string* error) {
+  if (!acceptsLocalMatrix(object, local, error)) return false;
+  NodeBody* n = &objectOf(object);
   recordUndo(n->doc, UndoKindChange, n);
-  const HMat parent = (n->parent && n->parent->cls == NodeClass::Object) ? globalMatrix(n->parent) : identityMatrix();
-  setGlobalMatrix(n, geo::multiply(parent, local));
+  setGlobalMatrix(n, geo::multiply(parentWorld(*n), local));
   changed(*n);
   return true;
 }
 
 bool reparent(Host&, HNode* object, HNode* parent, std::string* error) {
-  NodeBody* n = documentObject(object, error);
-  if (!n) return false;
-  NodeBody* p = nullptr;
-  if (parent != nullptr) {
-    p = documentObject(parent, error);
-    if (!p) return false;
-    for (NodeBody* at = p; at != nullptr; at = at->parent)
-      if (at == n) return fail(error, "'" + p->name + "' is '" + n->name + "' or lies below it");
-  }
+  if (!acceptsParent(object, parent, error)) return false;
+  NodeBody* n = &objectOf(object);
+  NodeBody* p = parent != nullptr ? &objectOf(parent) : nullptr;
   DocBody* d = n->doc;
   const HMat world = globalMatrix(n);
   recordUndo(d, UndoKindChange, n);
@@ -76,8 +145,8 @@ bool reparent(Host&, HNode* object, HNode* parent, std::string* error) {
 }
 
 bool putOnLayer(Host&, HNode* object, const std::string& layer, std::string* error) {
-  NodeBody* n = documentObject(object, error);
-  if (!n) return false;
+  if (!acceptsLayer(object, layer, error)) return false;
+  NodeBody* n = &objectOf(object);
   DocBody* d = n->doc;
   NodeBody* l = layer.empty() ? nullptr : ensureLayer(d, layer);
   if (!layer.empty() && !l) return fail(error, "the layer '" + layer + "' could not be made");
@@ -88,8 +157,8 @@ bool putOnLayer(Host&, HNode* object, const std::string& layer, std::string* err
 }
 
 HNode* attachTag(Host&, HNode* object, int32_t type, std::string* error) {
-  NodeBody* n = documentObject(object, error);
-  if (!n) return nullptr;
+  if (!acceptsTag(object, type, error)) return nullptr;
+  NodeBody* n = &objectOf(object);
   NodeBody* t = newTag(type);
   if (!t) return fail(error, "the host cannot make a tag of type " + std::to_string(type)), nullptr;
   NodeBody* last = n->tags.empty() ? nullptr : n->tags.back();
@@ -99,4 +168,5 @@ HNode* attachTag(Host&, HNode* object, int32_t type, std::string* error) {
   return handleOf<HNode>(t);
 }
 
-}  // namespace host::edits
+}  // namespace edits
+}  // namespace host

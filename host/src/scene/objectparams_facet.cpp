@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "hostapi/ids.h"
+#include "scene/finiteplace.h"
 #include "scene/scene.h"
 
 namespace host::objectparams {
@@ -137,9 +138,20 @@ std::optional<Value> typed(const NodeBody& n, int32_t id, const std::string& tex
   return refuse(what + " cannot be typed as text");
 }
 
+/// `text` as the value of parameter `id`, as `typed`; refused too when the
+/// object's shape would then have points that are not finite.
+std::optional<Value> checked(const NodeBody& n, int32_t id, const std::string& text, std::string* error) {
+  std::optional<Value> v = typed(n, id, text, error);
+  if (!v || n.cls != NodeClass::Object || n.doc == nullptr || !n.inTree) return v;
+  Container changed = n.params.c().clone();
+  changed.set(id, cloneValue(*v));
+  if (!finiteWhenPlaced(n, globalMatrix(&n), changed, error)) return std::nullopt;
+  return v;
+}
+
 bool write(HNode* element, int32_t id, const std::string& text, std::string* error, bool asEdit) {
   NodeBody& n = nodeOf(element, "element");
-  std::optional<Value> v = typed(n, id, text, error);
+  std::optional<Value> v = checked(n, id, text, error);
   if (!v) return false;
   if (asEdit && n.doc && n.inTree) recordUndo(n.doc, UndoKindChange, &n);
   n.params.c().set(id, std::move(*v));
@@ -165,7 +177,7 @@ bool setAsEdit(HNode* element, int32_t id, const std::string& text, std::string*
 }
 
 bool accepts(HNode* element, int32_t id, const std::string& text, std::string* error) {
-  return typed(nodeOf(element, "element"), id, text, error).has_value();
+  return checked(nodeOf(element, "element"), id, text, error).has_value();
 }
 
 }  // namespace host::objectparams

@@ -152,6 +152,17 @@ NodeBody* newObject(int32_t type) {
   return n;
 }
 
+namespace {
+/// The host's own tag types and their names.
+const std::map<int32_t, const char*>& builtInTags() {
+  static const std::map<int32_t, const char*> builtIn = {
+      {hostapi::HostTag_Smoothing, "Phong"}, {hostapi::HostTag_VariableData, "Data"}, {hostapi::HostTag_Target, "Target"}};
+  return builtIn;
+}
+}  // namespace
+
+bool knownTagType(int32_t type) { return tagEntryOf(type) != nullptr || builtInTags().count(type) != 0; }
+
 NodeBody* newTag(int32_t type) {
   NodeBody* n = nullptr;
   if (TagEntry* t = tagEntryOf(type)) {
@@ -160,12 +171,8 @@ NodeBody* newTag(int32_t type) {
     n = makeNode(NodeClass::Tag, type, t->info.name);
     n->plugin = data;
   } else {
-    static const std::map<int32_t, const char*> builtIn = {
-        {hostapi::HostTag_Smoothing, "Phong"},
-        {hostapi::HostTag_VariableData, "Data"},
-        {hostapi::HostTag_Target, "Target"}};
-    auto it = builtIn.find(type);
-    if (it == builtIn.end()) return nullptr;
+    const auto it = builtInTags().find(type);
+    if (it == builtInTags().end()) return nullptr;
     n = makeNode(NodeClass::Tag, type, it->second);
   }
   n->params.c().set(hostapi::HostParam_TagPriority, HPriority{{0, 0, 0, 0}});

@@ -103,6 +103,9 @@ struct NodeBody : HostObj {
 NodeBody* newObject(int32_t type);
 /// Makes a tag; plug-in tags run their allocator and InitNode.
 NodeBody* newTag(int32_t type);
+/// Whether newTag knows the type: a registered plug-in tag or one of the
+/// host's own.
+bool knownTagType(int32_t type);
 /// Frees a node outside any tree, with its children and tags.
 void freeNode(NodeBody* n);
 HMat globalMatrix(const NodeBody* n);

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "files/wholefile.h"
 #include "geom/mesh.h"
 #include "hostapi/ids.h"
 #include "scene/scene.h"
@@ -280,13 +281,7 @@ std::string SceneQuery::sceneObj() const {
 }
 
 bool SceneQuery::writeFile(const std::string& path, const std::string& content, std::string* error) const {
-  std::ofstream f(path, std::ios::binary);
-  if (f) f << content;
-  if (!f) {
-    if (error) *error = "cannot write " + path;
-    return false;
-  }
-  return true;
+  return writeWholeFile(path, content, error);
 }
 
 }  // namespace host

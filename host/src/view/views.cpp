@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "files/wholefile.h"
 #include "geom/mesh.h"
 #include "hostapi/ids.h"
 #include "scene/valuejson.h"
@@ -25,6 +26,12 @@ void setKind(HView* view, int32_t kind) {
   ViewBody& v = viewOf(view);
   v.projection = kind;
   applyKindDefaults(viewState(v), kind);
+}
+
+HMat kindCamera(int32_t kind) {
+  ViewState s;
+  applyKindDefaults(s, kind);
+  return s.camera;
 }
 
 void setCamera(HView* view, const HMat& m) {
@@ -328,21 +335,24 @@ std::vector<uint8_t> renderRgb(HView* view, HDoc* doc, int32_t& width, int32_t& 
   return std::move(cv.px);
 }
 
-bool renderPng(HView* view, HDoc* doc, const std::string& path, std::string* error) {
-  int32_t w = 0, h = 0;
-  std::vector<uint8_t> rgb = renderRgb(view, doc, w, h);
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) {
-    if (error) *error = "cannot open " + path + " for writing";
-    return false;
-  }
+namespace {
+
+/// libpng's output: the encoded bytes appended to a string.
+void appendPngBytes(png_structp png, png_bytep data, png_size_t length) {
+  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+void flushNothing(png_structp) {}
+
+/// The picture encoded as PNG into `bytes`; false when libpng fails.
+bool encodePng(const std::vector<uint8_t>& rgb, int32_t w, int32_t h, std::string& bytes) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   std::vector<png_bytep> rows(static_cast<size_t>(h));
-  for (int32_t y = 0; y < h; ++y) rows[static_cast<size_t>(y)] = &rgb[static_cast<size_t>(y) * static_cast<size_t>(w) * 3];
+  for (int32_t y = 0; y < h; ++y)
+    rows[static_cast<size_t>(y)] = const_cast<png_bytep>(&rgb[static_cast<size_t>(y) * static_cast<size_t>(w) * 3]);
   bool ok = png != nullptr && info != nullptr;
   if (ok && setjmp(png_jmpbuf(png)) == 0) {
-    png_init_io(png, f);
+    png_set_write_fn(png, &bytes, appendPngBytes, flushNothing);
     png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -352,9 +362,22 @@ bool renderPng(HView* view, HDoc* doc, const std::string& path, std::string* err
     ok = false;
   }
   png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-  if (std::fclose(f) != 0) ok = false;
-  if (!ok && error) *error = "cannot write the picture to " + path;
   return ok;
+}
+
+}  // namespace
+
+bool renderPng(HView* view, HDoc* doc, const std::string& path, std::string* error) {
+  int32_t w = 0, h = 0;
+  const std::vector<uint8_t> rgb = renderRgb(view, doc, w, h);
+  // Encoded whole first, then written whole: a failed write leaves no
+  // partial picture behind.
+  std::string bytes;
+  if (!encodePng(rgb, w, h, bytes)) {
+    if (error) *error = "cannot encode the picture for " + path;
+    return false;
+  }
+  return writeWholeFile(path, bytes, error);
 }
 
 // --- Polygon objects ------------------------------------------------------------------
