@@ -343,15 +343,23 @@ struct Box {
   HVec3 high{-INFINITY, -INFINITY, -INFINITY};
 };
 
-Box WorldBox(HNode* n) {
-  Box b;
+/// The points of a created object's mesh in the world.
+std::vector<HVec3> WorldPoints(HNode* n) {
+  std::vector<HVec3> out;
   HNode* mesh = Obj_GetCache(n);
-  if (mesh == nullptr) return b;
+  if (mesh == nullptr) return out;
   const HMat m = Obj_GetGlobalMatrix(n);
   for (const HVec3& p : host::objectOf(mesh).points) {
-    const HVec3 w{m.off.x + p.x * m.v1.x + p.y * m.v2.x + p.z * m.v3.x,
-                  m.off.y + p.x * m.v1.y + p.y * m.v2.y + p.z * m.v3.y,
-                  m.off.z + p.x * m.v1.z + p.y * m.v2.z + p.z * m.v3.z};
+    out.push_back({m.off.x + p.x * m.v1.x + p.y * m.v2.x + p.z * m.v3.x,
+                   m.off.y + p.x * m.v1.y + p.y * m.v2.y + p.z * m.v3.y,
+                   m.off.z + p.x * m.v1.z + p.y * m.v2.z + p.z * m.v3.z});
+  }
+  return out;
+}
+
+Box WorldBox(HNode* n) {
+  Box b;
+  for (const HVec3& w : WorldPoints(n)) {
     b.low = {std::min(b.low.x, w.x), std::min(b.low.y, w.y), std::min(b.low.z, w.z)};
     b.high = {std::max(b.high.x, w.x), std::max(b.high.y, w.y), std::max(b.high.z, w.z)};
   }
@@ -501,7 +509,7 @@ TEST_F(TypedHeight, SetWithoutTypingMakesWhatTheHeightClickMakes) {
     click({extent_.x, kHeight, extent_.z});
     HNode* clicked = only(r.type);
     ASSERT_NE(clicked, nullptr);
-    const HMat clickedMatrix = Obj_GetGlobalMatrix(clicked);
+    const std::vector<HVec3> clickedPoints = WorldPoints(clicked);
     const Box clickedBox = WorldBox(clicked);
 
     reachHeight(r, kHeight);
@@ -514,11 +522,10 @@ TEST_F(TypedHeight, SetWithoutTypingMakesWhatTheHeightClickMakes) {
     HNode* set = only(r.type);
     ASSERT_NE(set, nullptr);
     ExpectSameBox(WorldBox(set), clickedBox, "the box of the clicked shape");
-    const HMat m = Obj_GetGlobalMatrix(set);
-    ExpectVec(m.off, clickedMatrix.off, 1e-6);
-    EXPECT_NEAR(mvtest::Len(m.v1), mvtest::Len(clickedMatrix.v1), 1e-9);
-    EXPECT_NEAR(mvtest::Len(m.v2), mvtest::Len(clickedMatrix.v2), 1e-9);
-    EXPECT_NEAR(mvtest::Len(m.v3), mvtest::Len(clickedMatrix.v3), 1e-9);
+    // The same surface in the world, whichever frame and sizes make it.
+    const std::vector<HVec3> points = WorldPoints(set);
+    ASSERT_EQ(points.size(), clickedPoints.size());
+    for (size_t i = 0; i < points.size(); ++i) ExpectVec(points[i], clickedPoints[i], 1e-6);
   }
 }
 
