@@ -132,7 +132,7 @@ void SolidHeightDialog::ApplyTypedHeight(double h) {
   s.ShapePosition = ApplyToPoint(along, {centre.x, base + rule_.centreFraction * h, centre.z});
 
   bool scale = rule_.policy == HeightDialogPolicy::Scale;
-  if (rule_.policy == HeightDialogPolicy::ScaleOrClamp) {
+  if (rule_.policy == HeightDialogPolicy::ScaleOrSize) {
     HDoc* doc = Sys_GetCurrentDocument();
     const HSettings* settings = doc ? Doc_GetToolSettings(doc, owner_.identity.registration.pluginId) : nullptr;
     scale = Cfg_GetInt(settings, ToolDragMode, DragModeFree) == DragModeFree;
@@ -144,12 +144,21 @@ void SolidHeightDialog::ApplyTypedHeight(double h) {
     frame_ = MVTOOL().ScaleMatrixFromSize(r, {Ratio(footprint_.x, d.x), Ratio(h, d.y), Ratio(footprint_.z, d.z)});
     s.ShapeSize = rule_.size;
   } else {
-    s.ShapeSize.y = h;
+    const bool sized = rule_.policy == HeightDialogPolicy::ScaleOrSize;
+    s.ShapeSize.y = sized ? rule_.sizedHeightPart * h : h;
     // A radius never exceeds half the typed height.
-    if (rule_.policy == HeightDialogPolicy::ScaleOrClamp && s.ShapeSize.x > h / 2) s.ShapeSize.x = h / 2;
+    if (sized && rule_.radiusAtMostHalfHeight && s.ShapeSize.x > h / 2) s.ShapeSize.x = h / 2;
     frame_ = rule_.policy == HeightDialogPolicy::YOnly ? s.ToolPlane : r;
   }
   tool_->ConstrainTypedSize(s.ShapeSize);
+  // The tool shows the shape as "Set" will make it: the preview in the
+  // dialog's frame, and the typed height as the shown height, which the
+  // next hover puts into the field and the next draw into the live sizes.
+  // Where the frame stretches the fixed primitive, the shown size is the
+  // stretched one: the footprint and the typed height.
+  s.ShapeFrame = frame_;
+  s.ShapeFrame.off = s.ShapePosition;
+  s.DraggedSize = scale ? Vector3{footprint_.x, h, footprint_.z} : Vector3{s.ShapeSize.x, h, s.ShapeSize.z};
   Sys_PostUpdate(UpdateEventFlags);
 }
 

@@ -29,8 +29,10 @@ struct ToolInteractionState;
 ///  Scale           | frame := plane rotation scaled by  | the same                       | the scaled frame
 ///                  | (w, h, d) / divisors; ShapeSize := |                                |
 ///                  | the rule's fixed size              |                                |
-///  ScaleOrClamp    | as Scale                           | ShapeSize.y := h, ShapeSize.x  | scaled frame, or
-///                  |                                    | := min(x, h / 2)               | the plane rotation
+///  ScaleOrSize     | as Scale                           | ShapeSize.y := sizedHeightPart | scaled frame, or
+///                  |                                    | * h; with radiusAtMostHalf-    | the plane rotation
+///                  |                                    | Height ShapeSize.x := min(x,   |
+///                  |                                    | h / 2)                         |
 ///  HeightOwnFrame  | ShapeSize.y := h                   | the same                       | the plane rotation
 ///
 /// w and d are the footprint the dialog copied when it opened. In every
@@ -40,10 +42,15 @@ struct ToolInteractionState;
 /// plane h is in the plane's units, as the cube's size is), in its rotation
 /// for the others (their frames carry no plane scale). The frame a typed
 /// height makes is the dialog's own: the tool's work plane is never changed.
+///
+/// After a typed height the tool shows the shape as "Set" will make it: its
+/// preview is drawn in the dialog's frame, and the size it shows (the live
+/// sizes, the height field) has h as its height: the footprint and h where
+/// the frame stretches the fixed primitive, else ShapeSize with h as y.
 enum class HeightDialogPolicy : int32_t {
   YOnly,           ///< cube
-  Scale,           ///< sphere, torus, platonic
-  ScaleOrClamp,    ///< cone, cylinder, tube, capsule, oil tank
+  Scale,           ///< sphere, platonic
+  ScaleOrSize,     ///< cone, cylinder, tube, capsule, oil tank, torus
   HeightOwnFrame,  ///< pyramid
 };
 
@@ -56,6 +63,12 @@ struct HeightDialogRule {
   Vector3 size{};
   /// Where the shape's centre lies between the base (0) and the typed top (1).
   double centreFraction = 0.5;
+  /// ScaleOrSize without the stretch: the part of the height that the
+  /// size's y holds (the torus's pipe radius is half its height).
+  double sizedHeightPart = 1.0;
+  /// ScaleOrSize without the stretch: a radius never exceeds half the
+  /// typed height.
+  bool radiusAtMostHalfHeight = true;
 };
 
 /// What the dialog needs from the tool that owns it.

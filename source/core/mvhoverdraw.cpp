@@ -94,7 +94,6 @@ bool DragSolidBase::OnToolHover(HDoc* doc, HSettings* settings, HView* view, dou
   }
   const bool hold = ReadQualifiers(settings, x, y);
   if (!EnsureSnapEngine(doc, view)) return false;
-  if (Dlg_IsShown(&heightDialog_)) heightDialog_.ShowHeight(state_.DraggedSize.y);
   if (state_.ClickState == ClickIdle) {
     state_.ToolPlane = MVTOOL().ApplyWorkPlane(doc, view, settings, state_.PlanePick.PlanePicked, state_.SnapPlane,
                                                state_.LastSnapMode);
@@ -194,6 +193,9 @@ bool DragSolidBase::OnToolHover(HDoc* doc, HSettings* settings, HView* view, dou
         break;
     }
   }
+  // The popup's field gives the height the shape has now: the one this
+  // hover measured, or the typed one that a held hover keeps.
+  if (Dlg_IsShown(&heightDialog_)) heightDialog_.ShowHeight(state_.DraggedSize.y);
   Sys_RedrawViews(ToolRedrawFlags, 0);
   return true;
 }
@@ -351,11 +353,10 @@ int32_t DragSolidBase::OnToolDraw(HDoc* doc, HSettings* settings, HView* view, H
   SetViewDrawInt(view, kDrawParamLineMode, kLineModeNormal);
   View_Call24(view, 0);
 
-  // A typed height becomes the shown size at the next draw.
-  if (state_.HeightDialogChanged != 0) {
-    state_.HeightDialogChanged = 0;
-    state_.DraggedSize = state_.ShapeSize;
-  }
+  // A typed height has set the shown size already (with the height the
+  // shape has, which ShapeSize need not hold: a stretched primitive keeps
+  // its fixed size); the live sizes show it from this draw on.
+  state_.HeightDialogChanged = 0;
   if (settings != nullptr && solid_.writesLiveSize) {
     Cfg_SetText(settings, ToolLiveSizeX, NumberText(state_.DraggedSize.x).get());
     Cfg_SetText(settings, ToolLiveSizeY, NumberText(state_.DraggedSize.y).get());

@@ -535,12 +535,13 @@ inline PresetShape DiameterPreset(const HSettings* s, int32_t radiusId) {
 }
 
 /// Height-dialog rules: the typed height always scales the shape, or
-/// scales it only within the limits (else clamps).
+/// scales it in the free drag only and else sizes it (a radius clamped to
+/// half the height).
 constexpr HeightDialogRule ScaleAlways(Vector3 divisors, Vector3 size) {
   return {HeightDialogPolicy::Scale, divisors, size, 0.5};
 }
 constexpr HeightDialogRule ScaleOrClamp(Vector3 divisors, Vector3 size) {
-  return {HeightDialogPolicy::ScaleOrClamp, divisors, size, 0.5};
+  return {HeightDialogPolicy::ScaleOrSize, divisors, size, 0.5};
 }
 
 }  // namespace solidrow

@@ -1,8 +1,9 @@
 // The torus tool: drags out a host torus. Its row, SolidTorusTraits
 // (below), says how it differs from the cube: the click mode decides
 // the sequence first; a free drag stretches a torus of ring 200 and pipe 50
-// over the box (divisors 400, 100, 400), in the height dialog of either
-// drag mode too; the preset rests the torus on the plane by its pipe; the
+// over the box (divisors 400, 100, 400), in the height dialog too, where
+// a centre drag's typed height sizes the pipe as the drag does (half the
+// height, the ring kept); the preset rests the torus on the plane by its pipe; the
 // file keeps the centre anchor as a bool. Its own: the centre mapping and
 // the pipe limit of message 19.
 #include "solids/mvtorus.h"
@@ -43,7 +44,14 @@ constinit const SolidTraits SolidTorusTraits = {
     .freeSize = {200.0, 50.0, 0.0},
     .freeDivisors = {400.0, 100.0, 400.0},
     .centreMapping = CentreMapping::RadiusHeight,
-    .dialog = ScaleAlways({400.0, 100.0, 400.0}, {200.0, 50.0, 0.0}),
+    // A typed height makes the torus its drag would make: stretched in the
+    // free drag, a pipe of half the height around the dragged ring in the
+    // centre drag.
+    .dialog = {.policy = HeightDialogPolicy::ScaleOrSize,
+               .divisors = {400.0, 100.0, 400.0},
+               .size = {200.0, 50.0, 0.0},
+               .sizedHeightPart = 0.5,
+               .radiusAtMostHalfHeight = false},
     .clearsFaceLockX = true,
     .centreRadiusLocksExtent = false,
 };

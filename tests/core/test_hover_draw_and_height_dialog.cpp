@@ -334,4 +334,199 @@ TEST_F(HoverDraw, ATypedHeightOnAScaledWorkPlaneStandsOnThePlane) {
   }
 }
 
+
+// ===== A typed height holds until "Set" ==========================================
+
+/// The world box of a created object's mesh.
+struct Box {
+  HVec3 low{INFINITY, INFINITY, INFINITY};
+  HVec3 high{-INFINITY, -INFINITY, -INFINITY};
+};
+
+/// The points of a created object's mesh in the world.
+std::vector<HVec3> WorldPoints(HNode* n) {
+  std::vector<HVec3> out;
+  HNode* mesh = Obj_GetCache(n);
+  if (mesh == nullptr) return out;
+  const HMat m = Obj_GetGlobalMatrix(n);
+  for (const HVec3& p : host::objectOf(mesh).points) {
+    out.push_back({m.off.x + p.x * m.v1.x + p.y * m.v2.x + p.z * m.v3.x,
+                   m.off.y + p.x * m.v1.y + p.y * m.v2.y + p.z * m.v3.y,
+                   m.off.z + p.x * m.v1.z + p.y * m.v2.z + p.z * m.v3.z});
+  }
+  return out;
+}
+
+Box WorldBox(HNode* n) {
+  Box b;
+  for (const HVec3& w : WorldPoints(n)) {
+    b.low = {std::min(b.low.x, w.x), std::min(b.low.y, w.y), std::min(b.low.z, w.z)};
+    b.high = {std::max(b.high.x, w.x), std::max(b.high.y, w.y), std::max(b.high.z, w.z)};
+  }
+  return b;
+}
+
+/// Every solid with a typed height, in the drag modes whose typed height
+/// stretches the frame and those where it changes the size. The free rows
+/// take the footprint (-100, 0, -50) - (100, 0, 50), the centre rows the
+/// centre (0, 0, 0) and the radius 50.
+struct TypedRow {
+  const char* name;
+  int32_t tool;
+  int32_t type;
+  int32_t dragMode;
+  /// The platonic's height is that of its solid of diameter 200 in a frame
+  /// scaled by height / 200: checked on the frame, not the mesh's box.
+  bool heightInFrameScale = false;
+};
+
+constexpr TypedRow kTypedRows[] = {
+    {"cube", PluginId_Cube, hostapi::HostObj_Cube, DragModeFree},
+    {"cube, centre", PluginId_Cube, hostapi::HostObj_Cube, DragModeCenter},
+    {"cone, free: scaled frame", PluginId_Cone, hostapi::HostObj_Cone, DragModeFree},
+    {"cone, centre: sized", PluginId_Cone, hostapi::HostObj_Cone, DragModeCenter},
+    {"cylinder, free", PluginId_Cylinder, hostapi::HostObj_Cylinder, DragModeFree},
+    {"cylinder, centre", PluginId_Cylinder, hostapi::HostObj_Cylinder, DragModeCenter},
+    {"sphere", PluginId_Sphere, hostapi::HostObj_Sphere, DragModeFree},
+    {"torus, free", PluginId_Torus, hostapi::HostObj_Torus, DragModeFree},
+    {"torus, centre: scaled as well", PluginId_Torus, hostapi::HostObj_Torus, DragModeCenter},
+    {"tube, free", PluginId_Tube, hostapi::HostObj_Tube, DragModeFree},
+    {"tube, centre", PluginId_Tube, hostapi::HostObj_Tube, DragModeCenter},
+    {"capsule, free", PluginId_Capsule, hostapi::HostObj_Capsule, DragModeFree},
+    {"capsule, centre", PluginId_Capsule, hostapi::HostObj_Capsule, DragModeCenter},
+    {"oil tank, free", PluginId_OilTank, hostapi::HostObj_OilTank, DragModeFree},
+    {"oil tank, centre", PluginId_OilTank, hostapi::HostObj_OilTank, DragModeCenter},
+    {"pyramid", PluginId_Pyramid, hostapi::HostObj_Pyramid, DragModeFree},
+    {"platonic", PluginId_Platonic, hostapi::HostObj_Platonic, DragModeFree, true},
+};
+
+class TypedHeight : public HoverDraw {
+ protected:
+  /// The tool chosen on an empty scene, its footprint taken and the cursor
+  /// at `height` above the extent: the height stage.
+  void reachHeight(const TypedRow& r, double height) {
+    host_.deselectTool();
+    events_.qualifiers(0);
+    clearScene();
+    select(r.tool, r.dragMode, ClickModeShort);
+    if (r.dragMode == DragModeFree) {
+      click({-100, 0, -50});
+      click({100, 0, 50});
+      extent_ = {100, 0, 50};
+    } else {
+      click({0, 0, 0});
+      click({50, 0, 0});
+      extent_ = {50, 0, 0};
+    }
+    ASSERT_EQ(state().ClickState, ClickFootprintTaken);
+    hover({extent_.x, height, extent_.z});
+  }
+  /// Hovers with the height qualifier held (the first one opens the popup).
+  void heldHover(HVec3 world) {
+    events_.qualifiers(QualifierHeightDialog);
+    hover(world);
+  }
+  /// The world box of the preview the last draw drew.
+  std::optional<Box> previewBox() {
+    const std::vector<host::views::DrawEntry> objects = drawn("polygonObject");
+    if (objects.size() != 1) return std::nullopt;
+    return Box{objects[0].boundsMin, objects[0].boundsMax};
+  }
+  HVec3 extent_{};
+};
+
+void ExpectSameBox(const Box& got, const Box& want, const char* what) {
+  SCOPED_TRACE(what);
+  ExpectVec(got.low, want.low, 1e-6);
+  ExpectVec(got.high, want.high, 1e-6);
+}
+
+TEST_F(TypedHeight, ATypedHeightHoldsThroughHeldHoversAndSetMakesIt) {
+  for (const TypedRow& r : kTypedRows) {
+    SCOPED_TRACE(r.name);
+    reachHeight(r, 40);
+    heldHover({extent_.x, 60, extent_.z});
+    ASSERT_TRUE(dialogs_.shown(r.tool).has_value());
+    ASSERT_TRUE(dialogs_.set(HeightValueField, 150.0));
+    // The mouse on its way to the button: one hover, then several, with
+    // the qualifier held all the way.
+    heldHover({300, 80, 200});
+    ASSERT_TRUE(field().has_value());
+    EXPECT_NEAR(*field(), 150.0, 1e-9) << "the field after one hover";
+    events_.redraw();
+    EXPECT_NEAR(liveSize(ToolLiveSizeY), 150.0, 1e-6) << "the live height after one hover";
+    for (const HVec3 p : {HVec3{350, 0, 250}, HVec3{400, 120, 300}, HVec3{450, 10, 300}}) heldHover(p);
+    ASSERT_TRUE(field().has_value());
+    EXPECT_NEAR(*field(), 150.0, 1e-9) << "the field after several hovers";
+    const std::optional<Box> preview = previewBox();
+    ASSERT_TRUE(preview.has_value());
+    EXPECT_NEAR(liveSize(ToolLiveSizeY), 150.0, 1e-6) << "the live height after several hovers";
+
+    ASSERT_TRUE(dialogs_.press(HeightSetButton));
+    events_.qualifiers(0);
+    HNode* n = only(r.type);
+    ASSERT_NE(n, nullptr);
+    const Box made = WorldBox(n);
+    ExpectSameBox(made, *preview, "made as previewed");
+    if (r.heightInFrameScale) {
+      const HMat m = Obj_GetGlobalMatrix(n);
+      EXPECT_NEAR(mvtest::Len(m.v2), 0.75, 1e-9) << "150 of a solid 200 high";
+      EXPECT_NEAR(m.off.y, 75.0, 1e-9) << "the centre half way up";
+    } else {
+      EXPECT_NEAR(made.low.y, 0.0, 1e-6) << "standing on its base";
+      EXPECT_NEAR(made.high.y, 150.0, 1e-6);
+    }
+  }
+}
+
+TEST_F(TypedHeight, AReleasedHoverAfterTypingMovesTheHeightAndSetMakesThatOne) {
+  for (const TypedRow& r : kTypedRows) {
+    SCOPED_TRACE(r.name);
+    reachHeight(r, 40);
+    heldHover({extent_.x, 60, extent_.z});
+    ASSERT_TRUE(dialogs_.set(HeightValueField, 150.0));
+    // Released, the cursor gives the height again.
+    events_.qualifiers(0);
+    hover({extent_.x, 120, extent_.z});
+    ASSERT_TRUE(field().has_value());
+    EXPECT_NEAR(*field(), 120.0, 1e-9) << "the field follows the cursor's height";
+    const std::optional<Box> preview = previewBox();
+    ASSERT_TRUE(preview.has_value());
+    ASSERT_TRUE(dialogs_.press(HeightSetButton));
+    HNode* n = only(r.type);
+    ASSERT_NE(n, nullptr);
+    ExpectSameBox(WorldBox(n), *preview, "made as previewed");
+  }
+}
+
+TEST_F(TypedHeight, SetWithoutTypingMakesWhatTheHeightClickMakes) {
+  // A height above the centre rows' diameter: a height set in the popup
+  // never lets a radius exceed half of it.
+  constexpr double kHeight = 130.0;
+  for (const TypedRow& r : kTypedRows) {
+    SCOPED_TRACE(r.name);
+    reachHeight(r, kHeight);
+    click({extent_.x, kHeight, extent_.z});
+    HNode* clicked = only(r.type);
+    ASSERT_NE(clicked, nullptr);
+    const std::vector<HVec3> clickedPoints = WorldPoints(clicked);
+    const Box clickedBox = WorldBox(clicked);
+
+    reachHeight(r, kHeight);
+    heldHover({300, 80, 200});
+    heldHover({400, 10, 300});
+    ASSERT_TRUE(field().has_value());
+    EXPECT_NEAR(*field(), kHeight, 1e-9);
+    ASSERT_TRUE(dialogs_.press(HeightSetButton));
+    events_.qualifiers(0);
+    HNode* set = only(r.type);
+    ASSERT_NE(set, nullptr);
+    ExpectSameBox(WorldBox(set), clickedBox, "the box of the clicked shape");
+    // The same surface in the world, whichever frame and sizes make it.
+    const std::vector<HVec3> points = WorldPoints(set);
+    ASSERT_EQ(points.size(), clickedPoints.size());
+    for (size_t i = 0; i < points.size(); ++i) ExpectVec(points[i], clickedPoints[i], 1e-6);
+  }
+}
+
 }  // namespace

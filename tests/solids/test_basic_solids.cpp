@@ -80,7 +80,9 @@ struct DialogCase {
   std::vector<Param> params;
   HVec3 axisLengths;
   HVec3 centre;
-  std::optional<HVec3> live;  ///< the live sizes at the next draw after the typed height
+  /// The live sizes at the next draw after the typed height: always the
+  /// typed height; with a stretched primitive the footprint beside it.
+  std::optional<HVec3> live;
 };
 
 const std::vector<DialogCase>& DialogCases() {
@@ -88,7 +90,7 @@ const std::vector<DialogCase>& DialogCases() {
       {"cone free: scale by 200, a cone of radius 100 and height 200", PluginId_Cone, hostapi::HostObj_Cone, DragModeFree, {},
        {{-100, 0, -50}, {200, 0, 50}}, {200, 30, 50}, 50,
        {P(Cone_BottomRadius, 100), P(Cone_Height, 200)},
-       {1.5, 0.25, 0.5}, {50, 25, 0}, HVec3{100, 200, 0}},
+       {1.5, 0.25, 0.5}, {50, 25, 0}, HVec3{300, 50, 100}},
       {"cone centre: the radius within half the height", PluginId_Cone, hostapi::HostObj_Cone, DragModeCenter, {},
        {{10, 0, 20}, {50, 0, 20}}, {50, 30, 20}, 60,
        {P(Cone_BottomRadius, 30), P(Cone_Height, 60)},
@@ -100,7 +102,7 @@ const std::vector<DialogCase>& DialogCases() {
       {"cylinder free: scale (3, 2, 1) over the default cylinder", PluginId_Cylinder, hostapi::HostObj_Cylinder, DragModeFree, {},
        {{-100, 0, -50}, {200, 0, 50}}, {200, 30, 50}, 400,
        {P(Cylinder_Radius, 50), P(Cylinder_Height, 200)},
-       {3, 2, 1}, {50, 200, 0}, HVec3{50, 200, 0}},
+       {3, 2, 1}, {50, 200, 0}, HVec3{300, 400, 100}},
       {"cylinder centre: radius 80, typed 100", PluginId_Cylinder, hostapi::HostObj_Cylinder, DragModeCenter, {},
        {{10, 0, 20}, {90, 0, 20}}, {90, 30, 20}, 100,
        {P(Cylinder_Radius, 50), P(Cylinder_Height, 100)},
@@ -108,7 +110,7 @@ const std::vector<DialogCase>& DialogCases() {
       {"sphere free: 400 x 200, typed 150", PluginId_Sphere, hostapi::HostObj_Sphere, DragModeFree, {Int(kSphTypeSetting, 3214)},
        {{-200, 0, -100}, {200, 0, 100}}, {200, 30, 100}, 150,
        {P(Sphere_Radius, 100)},
-       {2, 0.75, 1}, {0, 75, 0}, HVec3{200, 200, 200}},
+       {2, 0.75, 1}, {0, 75, 0}, HVec3{400, 150, 200}},
       {"half sphere free: height divisor 100, the centre on the base", PluginId_Sphere, hostapi::HostObj_Sphere, DragModeFree,
        {Int(kSphTypeSetting, kSphTypeHalf)},
        {{-200, 0, -100}, {200, 0, 100}}, {200, 30, 100}, 150,
@@ -117,15 +119,16 @@ const std::vector<DialogCase>& DialogCases() {
       {"torus free: 400 x 400, typed -80", PluginId_Torus, hostapi::HostObj_Torus, DragModeFree, {},
        {{-200, 0, -200}, {200, 0, 200}}, {200, 30, 200}, -80,
        {P(Torus_RingRadius, 200), P(Torus_PipeRadius, 50)},
-       {1, 0.8, 1}, {0, 40, 0}, HVec3{200, 50, 0}},
-      {"torus centre scales the same way", PluginId_Torus, hostapi::HostObj_Torus, DragModeCenter, {},
+       {1, 0.8, 1}, {0, 40, 0}, HVec3{400, 80, 400}},
+      {"torus centre: the dragged ring, a pipe of half the typed height", PluginId_Torus, hostapi::HostObj_Torus,
+       DragModeCenter, {},
        {{10, 0, 20}, {160, 0, 20}}, {160, 30, 20}, 60,
-       {P(Torus_RingRadius, 200), P(Torus_PipeRadius, 50)},
-       {0.75, 0.6, 0.75}, {10, 30, 20}, std::nullopt},
+       {P(Torus_RingRadius, 150), P(Torus_PipeRadius, 30)},
+       {1, 1, 1}, {10, 30, 20}, HVec3{150, 60, 150}},
       {"tube free: typed -120, y scale 1.2", PluginId_Tube, hostapi::HostObj_Tube, DragModeFree, {},
        {{-200, 0, -200}, {200, 0, 200}}, {200, 30, 200}, -120,
        {P(Tube_Radius1, 200), P(Tube_Height, 100), P(Tube_Radius2, 50)},
-       {1, 1.2, 1}, {0, 60, 0}, HVec3{200, 100, 50}},
+       {1, 1.2, 1}, {0, 60, 0}, HVec3{400, 120, 400}},
       {"tube centre: outer 80 typed 100 gives outer 50, inner 20", PluginId_Tube, hostapi::HostObj_Tube, DragModeCenter, {},
        {{10, 0, 20}, {90, 0, 20}}, {90, 30, 20}, 100,
        {P(Tube_Radius1, 50), P(Tube_Radius2, 20), P(Tube_Height, 100)},
