@@ -11,7 +11,9 @@
 // loaded once per process and stays mapped, see dlclose below), so inputs
 // never depend on each other. Checked after every step: no host error, and
 // every number in the document (matrices, parameters of objects and tags,
-// points) finite. At the end: undo all the way back restores the objects
+// points, the tools' settings) finite. Dialog steps act only on gadgets the
+// dialog that is shown or running is built with (see knownDialogs), so a
+// host complaint about a dialog gadget is the module's fault too. At the end: undo all the way back restores the objects
 // exactly (scene JSON), and unloading the module leaves no leak.
 //
 // The panel is used as the host uses it: a tool's description counts as
