@@ -17,7 +17,9 @@ endif()
 set(MV_FUZZ_SAN -fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=undefined
     -fno-omit-frame-pointer)
 
-foreach(lib hostapi module_core plugin host runner_lib)
+# host_cgal is the boolean file (an object library folded into host): the
+# booleans are fuzzed with the rest of the host.
+foreach(lib hostapi module_core plugin host_cgal host runner_lib)
   target_compile_options(${lib} PRIVATE ${MV_FUZZ_SAN} -fsanitize=fuzzer-no-link)
 endforeach()
 # The module resolves the sanitizer runtime from the fuzz target that loads it.

@@ -1,5 +1,6 @@
 // What the two targets that drive the module in the host check after each
-// step: no host error, and every number the document holds finite. Also
+// step: no host error, and every number the document holds (the tools'
+// settings included) finite. Also the gadgets of the module's dialogs, and
 // the picture a relief samples, made once per process beside the document.
 #pragma once
 
@@ -7,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core.h"
 #include "fuzz_common.h"
@@ -41,61 +43,72 @@ inline std::string firstNonFinite(host::NodeBody* n) {
   return "";
 }
 
-/// What the host reports about the driver's own dialog input, not about the
-/// module: a modal script step naming a gadget the running dialog lacks (the
-/// driver's guess at which dialog opens next), and a value typed into a
-/// dialog that the gadget does not take, or a gadget that is not there or
-/// disabled (a session's `dialog` line).
-inline bool ownScriptMiss(const std::string& error) {
-  return error.rfind("modal script:", 0) == 0 || error.rfind("dialog:", 0) == 0;
-}
-
-/// Whether the text is well-formed UTF-8, as every text a person types or a
-/// saved session holds is. The host's JSON dumps refuse anything else.
-inline bool validUtf8(const std::string& s) {
-  const auto at = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-  for (size_t i = 0; i < s.size();) {
-    const unsigned char c = at(i);
-    size_t n = 0;
-    unsigned char lo = 0x80, hi = 0xBF;  // the second byte's range (no overlong forms, no surrogates)
-    if (c < 0x80) {
-      n = 0;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-      n = 1;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      n = 2;
-      if (c == 0xE0) lo = 0xA0;
-      if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      n = 3;
-      if (c == 0xF0) lo = 0x90;
-      if (c == 0xF4) hi = 0x8F;
-    } else {
-      return false;
-    }
-    if (i + n >= s.size() && n > 0) return false;
-    for (size_t k = 1; k <= n; ++k) {
-      const unsigned char d = at(i + k);
-      if (k == 1 ? (d < lo || d > hi) : (d < 0x80 || d > 0xBF)) return false;
-    }
-    i += n + 1;
+/// A gadget a module dialog is built with: its ID and kind, as the host's
+/// dialog facet names kinds ("text", "number", "check", "popup", "button",
+/// "custom").
+struct KnownGadget {
+  int32_t id;
+  const char* kind;
+  bool field() const {
+    const std::string k = kind;
+    return k == "text" || k == "number" || k == "check" || k == "popup";
   }
-  return true;
+};
+
+/// A dialog of the module and every gadget it is built with (the static
+/// labels left out). A dialog that runs is told apart by the gadgets it
+/// has: the dialogs of one kind (modal, or not) share none.
+struct KnownDialog {
+  const char* name;
+  bool modal;
+  std::vector<KnownGadget> gadgets;
+  bool has(int32_t id) const {
+    for (const KnownGadget& g : gadgets)
+      if (g.id == id) return true;
+    return false;
+  }
+};
+
+inline const std::vector<KnownDialog>& knownDialogs() {
+  static const std::vector<KnownDialog> d = {
+      {"plane name", true, {{2109, "text"}, {2110, "button"}, {2111, "button"}}},
+      {"arc pictures", true, {{3134, "custom"}, {3135, "custom"}, {3136, "custom"}, {3137, "custom"}}},
+      {"offset entry", true, {{3140, "number"}, {3141, "button"}, {3142, "button"}, {2102, "button"}}},
+      {"height", false, {{2092, "number"}, {2093, "button"}}},
+      {"snap settings", false, {{2021, "check"}, {2034, "popup"},  {2033, "number"}, {2103, "check"},
+                                {2054, "check"}, {2043, "check"},  {2022, "check"},  {2023, "check"},
+                                {2024, "check"}, {2027, "check"},  {2029, "check"},  {2039, "check"},
+                                {2031, "check"}, {3145, "number"}}},
+      {"free polygon options", false, {{3127, "popup"},  {3102, "popup"},  {3114, "number"}, {3111, "popup"},
+                                       {3106, "check"},  {3107, "number"}, {3108, "check"},  {3109, "number"},
+                                       {3123, "popup"},  {3134, "custom"}, {3135, "custom"}, {3136, "custom"},
+                                       {3137, "custom"}, {3131, "button"}, {3132, "number"}, {3133, "check"}}},
+  };
+  return d;
 }
 
-/// The text as a keyboard gives it: bytes outside ASCII become '?'.
-inline std::string typedText(std::string s) {
-  for (char& c : s)
-    if (static_cast<unsigned char>(c) >= 0x80) c = '?';
-  return s;
+/// The module dialog of that kind (modal or not) that has the most of the
+/// given gadgets; null when it has none of any.
+inline const KnownDialog* knownDialog(bool modal, const std::vector<int32_t>& ids) {
+  const KnownDialog* best = nullptr;
+  size_t most = 0;
+  for (const KnownDialog& d : knownDialogs()) {
+    if (d.modal != modal) continue;
+    size_t n = 0;
+    for (int32_t id : ids) n += d.has(id) ? 1 : 0;
+    if (n > most) {
+      most = n;
+      best = &d;
+    }
+  }
+  return best;
 }
 
-/// The host errors so far other than script misses, one a line ("" for
-/// none); they are taken from the host.
+/// The host errors so far, one a line ("" for none); they are taken from
+/// the host.
 inline std::string hostErrors(host::Host& h) {
   std::string all;
-  for (const std::string& e : h.takeErrors())
-    if (!ownScriptMiss(e)) all += "  " + e + "\n";
+  for (const std::string& e : h.takeErrors()) all += "  " + e + "\n";
   return all;
 }
 
@@ -108,6 +121,16 @@ inline std::string nonFiniteValue() {
     if (bad.empty()) bad = firstNonFinite(n);
   });
   if (bad.empty() && d->workPlane) bad = firstNonFinite(d->workPlane);
+  // The tools' settings live in the document too: a tool that stores a
+  // number that is not finite shows it in its panel and builds from it.
+  for (const auto& [tool, settings] : d->toolSettings) {
+    if (!bad.empty() || !settings) break;
+    for (const auto& [key, v] : settings->c().entries)
+      if (!finite(v)) {
+        bad = "the settings of tool " + std::to_string(tool) + ": parameter " + std::to_string(key);
+        break;
+      }
+  }
   return bad;
 }
 

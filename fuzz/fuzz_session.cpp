@@ -16,7 +16,13 @@
 // time limit checked between commands, small views and short drags, few
 // renders and dumps, and small whole numbers in parameter writes (segment
 // counts). Commands beyond the budget are skipped, not failed. Input that
-// is not well-formed UTF-8 is parsed but not run.
+// is not well-formed UTF-8 runs too: names are bytes to the host.
+//
+// The host's complaints are findings, but for those about the session's
+// own dialog lines: a value a gadget does not take, a disabled gadget, and
+// a modal script naming a gadget that the dialog which ran is not built
+// with (which dialog opens next is the session's guess). A modal script
+// that names a gadget the dialog is meant to have but lacks is a finding.
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -141,6 +147,34 @@ struct Budget {
   }
 };
 
+/// Whether a host complaint is about the session's own dialog lines (see
+/// the top of the file).
+bool sessionMiss(const std::string& e) {
+  if (e.rfind("dialog: gadget ", 0) == 0 && e.find(" is disabled") != std::string::npos) return true;
+  if (e.rfind("dialog: the value does not fit", 0) == 0) return true;
+  if (e.rfind("modal script: the value does not fit", 0) == 0) return true;
+  if (e.rfind("modal script: gadget ", 0) != 0) return false;
+  if (e.find(" is disabled") != std::string::npos) return true;
+  // "modal script: gadget N is absent (the dialog has A B ...)"
+  const int32_t named = static_cast<int32_t>(std::atol(e.c_str() + 21));
+  std::vector<int32_t> has;
+  const size_t list = e.find("(the dialog has ");
+  if (list != std::string::npos) {
+    std::istringstream ids(e.substr(list + 16));
+    for (int32_t id = 0; ids >> id;) has.push_back(id);
+  }
+  const mvfuzz::KnownDialog* d = mvfuzz::knownDialog(true, has);
+  return d != nullptr && !d->has(named);
+}
+
+/// The host's complaints so far that are findings, one a line.
+std::string findings(host::Host& h) {
+  std::string all;
+  for (const std::string& e : h.takeErrors())
+    if (!sessionMiss(e)) all += "  " + e + "\n";
+  return all;
+}
+
 /// A `dialog FIELD VALUE` line that no shown dialog has joins the script of
 /// the next modal dialog, which the runner keeps until a `dialog press`:
 /// a session is run in pieces that end where no such script is open.
@@ -186,7 +220,7 @@ void run(const std::vector<mvrun::Command>& commands) {
     // A refusal ends the piece where it happened; the rest goes on.
     while (!piece.empty()) {
       const std::optional<std::string> refused = mvrun::runSession(h, piece, ro, printed);
-      if (const std::string errors = mvfuzz::hostErrors(h); !errors.empty()) fail("host errors", errors, ran);
+      if (const std::string errors = findings(h); !errors.empty()) fail("host errors", errors, ran);
       if (const std::string bad = mvfuzz::nonFiniteValue(); !bad.empty())
         fail("a value in the document is not finite", bad, ran);
       if (!refused) {
@@ -216,7 +250,7 @@ void run(const std::vector<mvrun::Command>& commands) {
   h.unload();
   std::string all;
   for (const std::string& e : h.leaks()) all += "  leak " + e + "\n";
-  all += mvfuzz::hostErrors(h);
+  all += findings(h);
   if (!all.empty()) fail("unloading the module", all, ran);
   std::error_code ec;
   std::filesystem::remove_all(hostFolder, ec);
@@ -234,8 +268,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   checkParse(r);
-  // A saved session is text; what is not well-formed UTF-8 is parsed only
-  // (the host's dumps refuse such names).
-  if (mvfuzz::validUtf8(input)) run(r.commands);
+  run(r.commands);
   return 0;
 }

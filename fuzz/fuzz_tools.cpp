@@ -11,7 +11,9 @@
 // loaded once per process and stays mapped, see dlclose below), so inputs
 // never depend on each other. Checked after every step: no host error, and
 // every number in the document (matrices, parameters of objects and tags,
-// points) finite. At the end: undo all the way back restores the objects
+// points, the tools' settings) finite. Dialog steps act only on gadgets the
+// dialog that is shown or running is built with (see knownDialogs), so a
+// host complaint about a dialog gadget is the module's fault too. At the end: undo all the way back restores the objects
 // exactly (scene JSON), and unloading the module leaves no leak.
 //
 // The panel is used as the host uses it: a tool's description counts as
@@ -175,15 +177,6 @@ const std::vector<int32_t>& toolMessages() {
   static const std::vector<int32_t> m = {hostapi::MsgRefresh, hostapi::MsgSnapSettingsChanged};
   return m;
 }
-/// The gadgets of the module's modal dialogs: the plane name (field, set,
-/// cancel), the free polygon's arc pictures and its offset entry (value,
-/// flip, reset, close), and the height dialog's field and button.
-const std::vector<int32_t>& modalGadgets() {
-  static const std::vector<int32_t> g = {2109, 2110, 2111, 3134, 3135, 3136, 3137,
-                                         3140, 3141, 3142, 2102, 2092, 2093};
-  return g;
-}
-
 struct Step {
   int op = OpHover;
   Point p0, p1;
@@ -554,7 +547,7 @@ struct Driver {
       shown = std::to_string(p.x) + "," + std::to_string(p.y) + "," + std::to_string(p.z);
       return p;
     }
-    shown = direct ? mvfuzz::typedText(v.text) : interestingText(u);
+    shown = direct ? v.text : interestingText(u);
     return shown;
   }
 
@@ -608,14 +601,54 @@ struct Driver {
     events.cycle();
   }
 
-  /// Enabled gadgets of shown dialogs, of the kinds given.
-  std::vector<host::GadgetInfo> gadgets(const std::function<bool(const host::GadgetInfo&)>& want) {
-    std::vector<host::GadgetInfo> out;
-    for (const host::DialogInfo& d : dialogs.list())
-      if (d.shown)
-        for (const host::GadgetInfo& g : d.gadgets)
-          if (g.enabled && want(g)) out.push_back(g);
+  /// The gadgets a step may act on in a dialog as it stands: those the
+  /// module dialog it is (told apart by its gadgets) is built with, fields
+  /// or the rest, less those it has disabled. A gadget the dialog is meant
+  /// to have but lacks stays a candidate: the host's complaint about it is
+  /// a finding. A dialog the driver does not know is one too.
+  static std::vector<mvfuzz::KnownGadget> candidates(const host::DialogInfo& d, bool fields) {
+    std::vector<int32_t> ids;
+    for (const host::GadgetInfo& g : d.gadgets) ids.push_back(g.id);
+    const mvfuzz::KnownDialog* known = mvfuzz::knownDialog(d.modal, ids);
+    if (!known) {
+      std::string list;
+      for (const host::GadgetInfo& g : d.gadgets) list += " " + std::to_string(g.id) + " (" + g.kind + ")";
+      fail("a module dialog that is none of the known ones",
+           std::string(d.modal ? "modal" : "non-modal") + " dialog '" + d.title + "' of plug-in " +
+               std::to_string(d.pluginId) + ", gadgets:" + list);
+    }
+    std::vector<mvfuzz::KnownGadget> out;
+    for (const mvfuzz::KnownGadget& k : known->gadgets) {
+      if (k.field() != fields) continue;
+      bool disabled = false;
+      for (const host::GadgetInfo& g : d.gadgets)
+        if (g.id == k.id && !g.enabled) disabled = true;
+      if (!disabled) out.push_back(k);
+    }
     return out;
+  }
+
+  /// The candidates of every shown non-modal dialog.
+  std::vector<mvfuzz::KnownGadget> shownCandidates(bool fields) {
+    std::vector<mvfuzz::KnownGadget> out;
+    for (const host::DialogInfo& d : dialogs.list())
+      if (d.shown && !d.modal)
+        for (const mvfuzz::KnownGadget& k : candidates(d, fields)) out.push_back(k);
+    return out;
+  }
+
+  /// The gadget as the dialog has it, or one of the kind it is meant to be
+  /// when the dialog lacks it.
+  static host::GadgetInfo gadgetOf(const std::vector<host::DialogInfo>& ds, const mvfuzz::KnownGadget& k) {
+    for (const host::DialogInfo& d : ds)
+      for (const host::GadgetInfo& g : d.gadgets)
+        if (g.id == k.id) return g;
+    host::GadgetInfo g;
+    g.id = k.id;
+    g.kind = k.kind;
+    g.min = -1e6;
+    g.max = 1e6;
+    return g;
   }
 
   static host::DialogValue dialogValue(const host::GadgetInfo& g, const Value& v, std::string& shown) {
@@ -639,20 +672,20 @@ struct Driver {
       shown = std::to_string(i);
       return i;
     }
-    shown = (v.form & 1) ? mvfuzz::typedText(v.text) : interestingText(u);
+    // Typed text: the bytes as given (a keyboard gives any UTF-8, a pasted
+    // name anything).
+    shown = (v.form & 1) ? v.text : interestingText(u);
     return shown;
   }
 
   void dialogSet(const Step& s) {
-    std::vector<host::GadgetInfo> fields = gadgets([](const host::GadgetInfo& g) {
-      return g.kind == "number" || g.kind == "text" || g.kind == "check" || g.kind == "popup";
-    });
+    const std::vector<mvfuzz::KnownGadget> fields = shownCandidates(true);
     if (fields.empty()) return;
-    const host::GadgetInfo& g = choose(fields, s.sel, [](const host::GadgetInfo& c) { return c.id; });
+    const mvfuzz::KnownGadget& k = choose(fields, s.sel, [](const mvfuzz::KnownGadget& c) { return c.id; });
     std::string shown;
-    const host::DialogValue v = dialogValue(g, s.value, shown);
-    note("dialog " + std::to_string(g.id) + " " + shown);
-    dialogs.set(g.id, v);
+    const host::DialogValue v = dialogValue(gadgetOf(dialogs.list(), k), s.value, shown);
+    note("dialog " + std::to_string(k.id) + " " + shown);
+    dialogs.set(k.id, v);
   }
 
   void dialogPress(const Step& s) {
@@ -665,38 +698,42 @@ struct Driver {
       dialogs.close(id);
       return;
     }
-    std::vector<host::GadgetInfo> buttons = gadgets([](const host::GadgetInfo& g) { return g.kind == "button"; });
+    const std::vector<mvfuzz::KnownGadget> buttons = shownCandidates(false);
     if (buttons.empty()) return;
-    const host::GadgetInfo& g = choose(buttons, s.sel, [](const host::GadgetInfo& c) { return c.id; });
-    note("dialog press " + std::to_string(g.id));
-    dialogs.press(g.id);
+    const mvfuzz::KnownGadget& k = choose(buttons, s.sel, [](const mvfuzz::KnownGadget& c) { return c.id; });
+    note("dialog press " + std::to_string(k.id));
+    dialogs.press(k.id);
   }
 
-  /// What the next modal dialog does: typed values and a press on the
-  /// gadgets of the module's modal dialogs, or closing the window.
+  /// What the next modal dialog does: typed values and presses on the
+  /// gadgets of that dialog, decided as it runs (which dialog opens next is
+  /// the module's business), or closing the window. An item that sets a
+  /// value in a dialog without fields is left out.
   void modalScript(const Step& s) {
-    host::ModalScript script;
-    std::string shown;
-    for (const ModalItem& m : s.script) {
-      const int32_t id = choose(modalGadgets(), m.gadget, [](int32_t c) { return c; });
-      if (m.press) {
-        script.push_back(host::ModalAction::press(id));
-        shown += " press " + std::to_string(id);
-        continue;
-      }
-      // The kind the gadget takes: the plane name is text, the rest numbers.
-      host::GadgetInfo g;
-      g.id = id;
-      g.kind = id == 2109 ? "text" : "number";
-      g.min = -1e6;
-      g.max = 1e6;
-      std::string value;
-      script.push_back(host::ModalAction::set(id, dialogValue(g, m.value, value)));
-      shown += " set " + std::to_string(id) + " " + value;
+    note("modal script of " + std::to_string(s.script.size()) + (s.script.empty() ? " (close)" : " items"));
+    if (s.script.empty()) {
+      dialogs.queueModal({host::ModalAction::close()});
+      return;
     }
-    if (script.empty()) script.push_back(host::ModalAction::close());
-    note("modal script" + (shown.empty() ? std::string(" close") : shown));
-    dialogs.queueModal(std::move(script));
+    dialogs.queueModalResponder(
+        [items = s.script, next = size_t{0}](const host::DialogInfo& d) mutable -> std::optional<host::ModalAction> {
+          for (; next < items.size(); ++next) {
+            const ModalItem& m = items[next];
+            const std::vector<mvfuzz::KnownGadget> c = candidates(d, !m.press);
+            if (c.empty()) continue;
+            const mvfuzz::KnownGadget& k = choose(c, m.gadget, [](const mvfuzz::KnownGadget& g) { return g.id; });
+            ++next;
+            if (m.press) {
+              note("  modal press " + std::to_string(k.id));
+              return host::ModalAction::press(k.id);
+            }
+            std::string value;
+            const host::DialogValue v = dialogValue(gadgetOf({d}, k), m.value, value);
+            note("  modal set " + std::to_string(k.id) + " " + value);
+            return host::ModalAction::set(k.id, v);
+          }
+          return std::nullopt;
+        });
   }
 };
 
@@ -1052,8 +1089,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!h.leaks().empty() || !h.errors().empty()) {
     std::string all;
     for (const std::string& e : h.leaks()) all += "  leak " + e + "\n";
-    for (const std::string& e : h.errors())
-      if (!mvfuzz::ownScriptMiss(e)) all += "  " + e + "\n";
+    for (const std::string& e : h.errors()) all += "  " + e + "\n";
     if (!all.empty()) fail("unloading the module", all);
   }
   return 0;

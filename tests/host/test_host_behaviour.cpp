@@ -98,6 +98,28 @@ TEST_F(HostBehaviour, EachModalRunStartsFromTheLayoutsInitialValues) {
   EXPECT_EQ(name_->layouts, 2) << "every run builds its window's layout";
 }
 
+TEST_F(HostBehaviour, AModalResponderIsAskedForEachActionWithTheDialogAsItStands) {
+  std::vector<std::vector<int32_t>> seen;
+  dialogs_.queueModalResponder([&](const host::DialogInfo& d) -> std::optional<ModalAction> {
+    std::vector<int32_t> ids;
+    for (const host::GadgetInfo& g : d.gadgets)
+      if (g.kind != "group") ids.push_back(g.id);
+    seen.push_back(ids);
+    if (seen.size() == 1) return ModalAction::press(2112);  // a gadget the dialog lacks
+    if (seen.size() == 2) return ModalAction::set(2109, std::string("Roof"));
+    if (seen.size() == 3) return ModalAction::press(2110);
+    return std::nullopt;
+  });
+  EXPECT_TRUE(ModalDlg_Run(name_.get(), -1, -1, 0, 0));
+  EXPECT_EQ(name_->result, "Roof");
+  ASSERT_EQ(seen.size(), 3u) << "the run ended with the press on 2110: nothing more is asked";
+  EXPECT_EQ(seen[0], (std::vector<int32_t>{2109, 2110, 2111}));
+  const std::vector<std::string> errors = host_.takeErrors();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "modal script: gadget 2112 is absent (the dialog has 2109 2110 2111)")
+      << "the complaint names the gadgets the dialog has, so a script's author can tell which dialog ran";
+}
+
 TEST_F(HostBehaviour, ADoubleClickIsAPressThenTheDoublePress) {
   EXPECT_TRUE(events_.doubleClick(5, 6));
   EXPECT_EQ(tool_->presses, (std::vector<std::pair<int32_t, int32_t>>{{1, 0}, {1, 1}}));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -52,6 +53,10 @@ struct ModalAction {
   static ModalAction close() { return {Kind::Close, 0, 0.0}; }
 };
 using ModalScript = std::vector<ModalAction>;
+/// A modal script decided while the dialog runs: asked for each next action
+/// with the dialog as it stands then (its gadgets, values and enabled
+/// states); no action ends the script.
+using ModalResponder = std::function<std::optional<ModalAction>(const DialogInfo&)>;
 
 class Dialogs {
  public:
@@ -75,6 +80,9 @@ class Dialogs {
 
   /// Queues the script the next ModalDlg_Run follows.
   void queueModal(ModalScript script);
+  /// Queues a responder in the same line: the modal dialog that takes it
+  /// asks it for one action at a time.
+  void queueModalResponder(ModalResponder responder);
   size_t pendingModalScripts() const;
   /// Dialog events the host logged (modal runs, cancelled defaults, refusals).
   const std::vector<std::string>& log() const;

@@ -79,10 +79,14 @@ bool open(DialogRecord& r) {
 }
 
 /// Follows one modal script until the dialog finishes or the script runs out.
-void followScript(GeDialog* d, const ModalScript& script) {
-  for (const ModalAction& a : script) {
+void followScript(GeDialog* d, ModalResponder& script) {
+  for (;;) {
     DialogRecord* r = ui::findRecord(d);
     if (!r || r->finished) return;
+    const std::optional<ModalAction> next = script(ui::infoOf(*r));
+    if (!next) return;
+    const ModalAction& a = *next;
+    if ((r = ui::findRecord(d)) == nullptr) return;
     if (a.kind == ModalAction::Kind::Close) {
       if (d->AskClose()) {
         ui::ui().log.push_back("modal close refused");
@@ -96,7 +100,14 @@ void followScript(GeDialog* d, const ModalScript& script) {
     }
     Gadget* g = r->find(a.id);
     if (!g || !g->enabled) {
-      hostError("modal script: gadget " + std::to_string(a.id) + (g ? " is disabled" : " is absent"));
+      // The gadgets the dialog does have, so that the script's author (or a
+      // fuzz driver) can tell which dialog it met.
+      std::string has;
+      for (const Gadget& other : r->gadgets)
+        if (other.kind != GadgetKind::Group && other.kind != GadgetKind::Divider)
+          has += (has.empty() ? "" : " ") + std::to_string(other.id);
+      hostError("modal script: gadget " + std::to_string(a.id) + (g ? " is disabled" : " is absent") +
+                " (the dialog has " + (has.empty() ? "no gadget" : has) + ")");
       continue;
     }
     if (a.kind == ModalAction::Kind::Set) {
@@ -351,7 +362,7 @@ bool ModalDlg_Run(GeDialog* d, int32_t x, int32_t y, int32_t w, int32_t h) {
     rec.finished = true;
     rec.finishResult = 0;
   } else {
-    ModalScript script = std::move(u.modalScripts.front());
+    ModalResponder script = std::move(u.modalScripts.front());
     u.modalScripts.pop_front();
     followScript(d, script);
   }

@@ -135,7 +135,9 @@ GadgetInfo infoOf(const ui::Gadget& g) {
   return i;
 }
 
-DialogInfo infoOf(const ui::DialogRecord& r) {
+}  // namespace
+
+DialogInfo ui::infoOf(const ui::DialogRecord& r) {
   DialogInfo i;
   i.pluginId = r.pluginId;
   i.kind = r.kind;
@@ -147,9 +149,11 @@ DialogInfo infoOf(const ui::DialogRecord& r) {
   i.shown = r.shown;
   i.modal = r.modal;
   i.title = r.title;
-  for (const ui::Gadget& g : r.gadgets) i.gadgets.push_back(infoOf(g));
+  for (const ui::Gadget& g : r.gadgets) i.gadgets.push_back(host::infoOf(g));
   return i;
 }
+
+namespace {
 
 std::vector<ui::DialogRecord*> byOrder() {
   std::vector<ui::DialogRecord*> out;
@@ -244,7 +248,16 @@ bool Dialogs::close(int32_t pluginId) {
   return false;
 }
 
-void Dialogs::queueModal(ModalScript script) { ui::ui().modalScripts.push_back(std::move(script)); }
+void Dialogs::queueModal(ModalScript script) {
+  ui::ui().modalScripts.push_back(
+      [script = std::move(script), next = size_t{0}](const DialogInfo&) mutable -> std::optional<ModalAction> {
+        if (next == script.size()) return std::nullopt;
+        return script[next++];
+      });
+}
+void Dialogs::queueModalResponder(ModalResponder responder) {
+  ui::ui().modalScripts.push_back(std::move(responder));
+}
 size_t Dialogs::pendingModalScripts() const { return ui::ui().modalScripts.size(); }
 const std::vector<std::string>& Dialogs::log() const { return ui::ui().log; }
 

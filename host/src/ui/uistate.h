@@ -80,7 +80,7 @@ struct UiState {
   // dialogs
   std::map<const GeDialog*, std::unique_ptr<DialogRecord>> dialogs;
   uint64_t nextOrder = 1;
-  std::deque<ModalScript> modalScripts;
+  std::deque<ModalResponder> modalScripts;
   std::vector<std::string> log;
 };
 
@@ -91,6 +91,8 @@ UiState& ui();
 DialogRecord& recordOf(GeDialog* d);
 /// The record of a dialog, or null when the host never made one.
 DialogRecord* findRecord(const GeDialog* d);
+/// A dialog as the Dialogs facet lists it.
+DialogInfo infoOf(const DialogRecord& r);
 
 /// Calls into a module dialog with a message container of the host.
 bool dialogCommand(DialogRecord& r, int32_t id);
