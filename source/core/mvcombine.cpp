@@ -22,6 +22,7 @@
 #include "hostapi/ids.h"
 #include "hostapi/values.h"
 #include "core/mvids.h"
+#include "core/mvpointmatch.h"
 #include "core/mvtool.h"
 
 namespace {
@@ -174,14 +175,14 @@ bool AutoWeld(const MVTOOL& tool, HDoc* doc, HNode* r, int32_t nT) {
   MdlContext weld;
   if (!weld.Begin(r)) return false;
   pts = ReadPoints(r);
-  for (int32_t i = 0; i < nT; ++i)
-    for (int32_t j = nT; j < nJ; ++j)
-      if (pts[static_cast<size_t>(j)] == pts[static_cast<size_t>(i)]) Mdl_Call496(weld.get(), r, j, i);
+  // Each new point j welded onto every target point i at its place, in the
+  // order of i, then of j; the pairs are found through a hash of the places,
+  // so the cost follows the point counts, not their product.
+  for (const auto& [j, i] : mvpointmatch::CoincidentPairs(pts, 0, nT, nT, nJ)) Mdl_Call496(weld.get(), r, j, i);
   if (inserted) {
-    const int32_t nS = static_cast<int32_t>(pts.size());
-    for (int32_t k = nT; k < nJ; ++k)
-      for (int32_t j = nJ; j < nS; ++j)
-        if (pts[static_cast<size_t>(j)] == pts[static_cast<size_t>(k)]) Mdl_Call496(weld.get(), r, j, k);
+    // Each inserted split point welded onto the new point at its place.
+    const auto nS = static_cast<int32_t>(pts.size());
+    for (const auto& [j, k] : mvpointmatch::CoincidentPairs(pts, nT, nJ, nJ, nS)) Mdl_Call496(weld.get(), r, j, k);
   }
   if (!Mdl_Apply(weld.get(), r, kMdlApplyFlags, 0)) return false;
   NgonData_Call56(Obj_Call840(r));

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <set>
 #include <string>
@@ -284,21 +285,48 @@ double Volume(const TriangleMesh& m) {
   return mvtest::SignedVolume(m.points, polys);
 }
 
-/// No two points on one place, every point used, no triangle of no area,
-/// closed and consistently oriented.
+/// A box of `size` about `centre`, grown by a thousandth as a combine grows
+/// the new object it hands to its boolean: its faces lie a hair off the
+/// round numbers, so that the cut points are rounded.
+TriangleMesh NudgedBox(HVec3 centre, HVec3 size) {
+  const HVec3 half = size * (0.5 * 1.001);
+  return Box(centre - half, centre + half);
+}
+
+/// No two points on one place or a rounding apart, every point used, no
+/// triangle of no area (or of an area only rounding gives), closed and
+/// consistently oriented.
 void ExpectClean(const TriangleMesh& m, const std::string& what) {
-  std::set<std::array<double, 3>> places;
-  for (const HVec3& p : m.points)
-    EXPECT_TRUE(places.insert({p.x, p.y, p.z}).second) << what << ": two points at " << p.x << ", " << p.y << ", " << p.z;
+  ASSERT_FALSE(m.points.empty()) << what;
+  HVec3 lo = m.points[0], hi = m.points[0];
+  for (const HVec3& p : m.points) {
+    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+  }
+  const HVec3 d = hi - lo;
+  const double size = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+  // Rounding moves a point by about 1e-16 of the surface's size; the
+  // smallest true features here are more than 1e-5 of it.
+  const double near = 1e-9 * size;
+  for (size_t i = 0; i < m.points.size(); ++i)
+    for (size_t j = i + 1; j < m.points.size(); ++j) {
+      const HVec3 e = m.points[i] - m.points[j];
+      EXPECT_GT(std::sqrt(e.x * e.x + e.y * e.y + e.z * e.z), near)
+          << what << ": points " << i << " and " << j << " on one place, at " << m.points[i].x << ", "
+          << m.points[i].y << ", " << m.points[i].z;
+    }
   std::vector<bool> used(m.points.size(), false);
   std::vector<HPolygon> polys;
   for (const auto& t : m.triangles) {
-    for (int32_t i : t) used[static_cast<size_t>(i)] = true;
+    for (int32_t i : t) {
+      ASSERT_TRUE(i >= 0 && size_t(i) < m.points.size()) << what;
+      used[static_cast<size_t>(i)] = true;
+    }
     const HVec3 a = m.points[size_t(t[0])], b = m.points[size_t(t[1])], c = m.points[size_t(t[2])];
     const HVec3 u = b - a, v = c - a;
     const HVec3 n{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
-    // The sides here are all of 10 or more: a face of area below 1e-6 is flat.
-    EXPECT_GT(std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z), 2e-6) << what << ": a triangle of no area";
+    EXPECT_GT(std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z), 1e-9 * size * size)
+        << what << ": a triangle of no area, " << t[0] << " " << t[1] << " " << t[2];
     polys.push_back({t[0], t[1], t[2], t[2]});
   }
   EXPECT_TRUE(std::all_of(used.begin(), used.end(), [](bool u) { return u; })) << what << ": a point no face uses";
@@ -312,6 +340,7 @@ TEST(BooleanResult, NoPointsOnOnePlaceAndNoFlatFacesAndStillClosed) {
   // and flat faces. Two boxes touching at one corner give one point in two
   // sheets of the surface.
   const TriangleMesh turned = Box({0, 0, 0}, {200, 200, 200}, std::numbers::pi / 6, {100, 0, 100});
+  const TriangleMesh block = Box({-50, 0, -50}, {50, 100, 50});
   struct Case {
     const char* name;
     TriangleMesh a, b;
@@ -324,6 +353,15 @@ TEST(BooleanResult, NoPointsOnOnePlaceAndNoFlatFacesAndStillClosed) {
       {"boxes touching at a corner", Box({0, 0, 0}, {200, 200, 200}), Box({200, 200, 200}, {400, 400, 400}), 16e6},
       {"turned block and an upright post", turned, Box({150, 100, -150}, {200, 250, 50}), 0},
       {"turned block and a low slab", turned, Box({-100, -100, -150}, {50, 100, 50}), 0},
+      // A block 100 on a side standing on the ground, and cubes drawn
+      // onto it and combined, grown a hair as a combine grows them: the
+      // block's edges and corners pierce the cubes' faces on their
+      // diagonals, and a rounding kernel puts such a point twice, a
+      // rounding apart, or leaves a sliver of no area beside it.
+      {"slab over an edge of the top", block, NudgedBox({100, 100, 50}, {200, 100, 200}), 0},
+      {"cube on the top, its edge over the middle", block, NudgedBox({0, 150, 50}, {100, 100, 100}), 0},
+      {"cube on the ground beside, over a corner", block, NudgedBox({100, 0, 0}, {100, 100, 100}), 0},
+      {"cube over a corner of the top", block, NudgedBox({100, 100, 0}, {100, 100, 100}), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -335,6 +373,73 @@ TEST(BooleanResult, NoPointsOnOnePlaceAndNoFlatFacesAndStillClosed) {
     ExpectClean(cut, std::string(c.name) + ", difference");
     const double expected = c.volume > 0 ? c.volume : Volume(cut) + Volume(c.b);
     EXPECT_NEAR(Volume(unite), expected, expected * 1e-9);
+  }
+}
+
+/// The tetrahedron with corners at the origin and 100 along each axis,
+/// faces outward.
+TriangleMesh Tetrahedron(double sign = 1) {
+  return {{{0, 0, 0}, {sign * 100, 0, 0}, {0, sign * 100, 0}, {0, 0, sign * 100}},
+          {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}}};
+}
+
+TEST(BooleanResult, TheCleanUpTakesOutWhatNoClosedSurfaceNeeds) {
+  const double tetra = 1e6 / 6;
+  // The tetrahedron's edge from corner 0 to corner 1 split at point 4 on
+  // it, with the flat triangle 0-4-1 closing the split against face 0-1-3.
+  const auto splitEdge = [](HVec3 at) {
+    TriangleMesh m = Tetrahedron();
+    m.points.push_back(at);
+    m.triangles = {{0, 2, 4}, {4, 2, 1}, {0, 4, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}};
+    return m;
+  };
+  TriangleMesh stray = Box({0, 0, 0}, {200, 200, 200});
+  stray.points.insert(stray.points.begin(), HVec3{500, 500, 500});
+  for (auto& t : stray.triangles)
+    for (int32_t& i : t) ++i;
+  TriangleMesh twoSheets = Tetrahedron();
+  // The second, mirrored through the origin, turned outward again.
+  for (const auto& t : Tetrahedron(-1).triangles)
+    twoSheets.triangles.push_back({t[0] + 4, t[2] + 4, t[1] + 4});
+  for (const HVec3& p : Tetrahedron(-1).points) twoSheets.points.push_back(p);
+  struct Case {
+    const char* name;
+    TriangleMesh in;
+    double volume;
+    size_t points;  ///< 0: not fixed (the flat face may go either by a collapse or by a flip)
+  };
+  const Case cases[] = {
+      {"a point no face uses", stray, 8e6, 8},
+      {"a face of no area: a corner on the line of its other two", splitEdge({50, 0, 0}), tetra, 0},
+      {"faces of no area: a corner on the place of another", splitEdge({0, 0, 0}), tetra, 4},
+      {"two sheets touching at one place, a point for each", twoSheets, 2 * tetra, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TriangleMesh out;
+    ASSERT_TRUE(host::meshbool::cleanUp(c.in, out));
+    ExpectClean(out, c.name);
+    EXPECT_NEAR(Volume(out), c.volume, c.volume * 1e-12);
+    if (c.points != 0) {
+      EXPECT_EQ(out.points.size(), c.points);
+    }
+  }
+
+  TriangleMesh open = Tetrahedron();
+  open.triangles.pop_back();
+  TriangleMesh infinite = Tetrahedron();
+  infinite.points[3].z = std::numeric_limits<double>::infinity();
+  TriangleMesh outOfRange = Tetrahedron();
+  outOfRange.triangles[3][2] = 4;
+  TriangleMesh twice = Tetrahedron();
+  twice.triangles.push_back(twice.triangles[0]);
+  for (const auto& [name, in] : {std::pair{"an open edge", open}, std::pair{"a point not finite", infinite},
+                                 std::pair{"an index out of range", outOfRange},
+                                 std::pair{"a face twice", twice}}) {
+    SCOPED_TRACE(name);
+    TriangleMesh out{{{1, 2, 3}}, {}};
+    EXPECT_FALSE(host::meshbool::cleanUp(in, out));
+    EXPECT_TRUE(out.points.empty() && out.triangles.empty());
   }
 }
 

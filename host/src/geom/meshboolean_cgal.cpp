@@ -1,19 +1,29 @@
 // Mesh booleans with CGAL's Polygon Mesh Processing corefinement, on
-// Surface_mesh with the exact-predicates, inexact-constructions kernel: the
+// Surface_mesh with the exact-predicates, exact-constructions kernel: the
 // predicates that decide the topology of the result are exact, so the
-// result is closed and consistently oriented; the new intersection points
-// are rounded to doubles, which is all a polygon object can hold anyway.
+// result is closed and consistently oriented, and the new intersection
+// points are exact too, so that a point the corefinement reaches along two
+// ways (an edge through a face's diagonal, say) is one point, not two a
+// rounding apart joined by faces of no area. Coordinates are rounded to
+// doubles only when the result is handed out, which is all a polygon
+// object can hold; points that are one exact place round to one double.
 //
-// That rounding can put two new points on one place or three on one line,
-// and the surface mesh keeps a point where the result only touches itself
-// once per sheet; so the result is cleaned before it is handed out: faces
-// of no area are taken out by collapsing and flipping edges (which keeps
-// the surface closed), then points on one place are merged.
+// Where the operands meet a hair off a common place (a face a rounding
+// away from another's edge, as doubles put them) the exact result carries
+// what no double can show: two points 1e-14 apart, faces of no area in
+// doubles. So the result is cleaned on its doubles before it is handed
+// out: faces of no area are taken out by collapsing and flipping edges
+// (which keeps the surface closed), and so are faces whose area is only a
+// rounding's (an edge shorter than a billionth of the surface's size, a
+// corner off the line of the other two by such a length), then points on
+// one place are merged.
 //
 // This is the only file that includes CGAL.
 #include "geom/meshboolean.h"
 
+#include <CGAL/Exact_predicates_exact_constructions_kernel.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Polygon_mesh_processing/bbox.h>
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
 #include <CGAL/Polygon_mesh_processing/orientation.h>
 #include <CGAL/Polygon_mesh_processing/polygon_soup_to_polygon_mesh.h>
@@ -25,14 +35,19 @@
 #include <cmath>
 #include <exception>
 #include <map>
+#include <stdexcept>
+#include <vector>
 
 namespace host::meshbool {
 
 namespace {
 
-using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
+using Kernel = CGAL::Exact_predicates_exact_constructions_kernel;
 using Point = Kernel::Point_3;
 using SurfaceMesh = CGAL::Surface_mesh<Point>;
+/// The result on doubles, for the clean-up and the hand-out.
+using RoundPoint = CGAL::Exact_predicates_inexact_constructions_kernel::Point_3;
+using RoundMesh = CGAL::Surface_mesh<RoundPoint>;
 namespace PMP = CGAL::Polygon_mesh_processing;
 
 /// Builds a closed, outward-oriented surface mesh from `in`; false with the
@@ -88,16 +103,49 @@ bool toSurfaceMesh(const TriangleMesh& in, SurfaceMesh& out, std::string& why) {
   return true;
 }
 
-/// Takes the faces of no area out of a closed result: zero-length edges are
-/// collapsed and needles and caps flipped or collapsed, so that the
-/// surface stays closed. Should that not leave a valid closed triangle
-/// mesh, the result stays as it was: closed with a few flat faces is
-/// better than a hole.
-void removeFlatFaces(SurfaceMesh& m) {
+/// The exact result rounded to doubles, face for face. The coordinates are
+/// rounded from their exact values: a lazy number's own rounding may stop
+/// at an interval that depends on how the point was made, so one exact
+/// place could round to two doubles.
+RoundMesh rounded(const SurfaceMesh& m) {
+  RoundMesh out;
+  std::map<SurfaceMesh::Vertex_index, RoundMesh::Vertex_index> to;
+  for (SurfaceMesh::Vertex_index v : m.vertices()) {
+    const Point& p = m.point(v);
+    to.emplace(v, out.add_vertex(RoundPoint(CGAL::to_double(p.x().exact()), CGAL::to_double(p.y().exact()),
+                                            CGAL::to_double(p.z().exact()))));
+  }
+  for (SurfaceMesh::Face_index f : m.faces()) {
+    std::vector<RoundMesh::Vertex_index> corners;
+    for (SurfaceMesh::Vertex_index v : CGAL::vertices_around_face(m.halfedge(f), m)) corners.push_back(to.at(v));
+    if (out.add_face(corners) == RoundMesh::null_face()) throw std::runtime_error("the result could not be rounded");
+  }
+  return out;
+}
+
+/// Takes the faces of no area out of a closed result, and those whose area
+/// only rounding gives: zero-length and rounding-short edges are collapsed
+/// and needles and caps flipped or collapsed, so that the surface stays
+/// closed. Should that not leave a valid closed triangle mesh, the result
+/// stays as it was: closed with a few flat faces is better than a hole.
+void removeFlatFaces(RoundMesh& m) {
   if (m.is_empty()) return;
-  SurfaceMesh cleaned = m;
-  PMP::remove_degenerate_faces(cleaned);
-  cleaned.collect_garbage();
+  const CGAL::Bbox_3 box = PMP::bbox(m);
+  const double size = std::sqrt(CGAL::square(box.xmax() - box.xmin()) + CGAL::square(box.ymax() - box.ymin()) +
+                                CGAL::square(box.zmax() - box.zmin()));
+  RoundMesh cleaned = m;
+  try {
+    PMP::remove_degenerate_faces(cleaned);
+    cleaned.collect_garbage();
+    // A needle: its longest edge more than a billion times its shortest,
+    // the shortest under a billionth of the surface's size. A cap: an angle
+    // within about 1e-4 degrees of a straight one. True features of a
+    // modelled scene are far from both.
+    PMP::experimental::remove_almost_degenerate_faces(cleaned, -1.0 + 1e-12, 1e9, 1e-9 * size);
+    cleaned.collect_garbage();
+  } catch (const std::exception&) {
+    return;  // a check inside the geometry library refused this surface
+  }
   if (CGAL::is_valid_polygon_mesh(cleaned) && CGAL::is_triangle_mesh(cleaned) && CGAL::is_closed(cleaned))
     m = std::move(cleaned);
 }
@@ -107,22 +155,22 @@ void removeFlatFaces(SurfaceMesh& m) {
 /// keeps one vertex per sheet where the result touches itself at a point),
 /// and a triangle left with a repeated corner dropped (its two other sides
 /// run both ways along one line, so the surface stays closed).
-void fromSurfaceMesh(const SurfaceMesh& m, TriangleMesh& out) {
+void fromSurfaceMesh(const RoundMesh& m, TriangleMesh& out) {
   out = TriangleMesh{};
-  std::map<SurfaceMesh::Vertex_index, int32_t> index;
+  std::map<RoundMesh::Vertex_index, int32_t> index;
   std::map<std::array<double, 3>, int32_t> at;
-  for (SurfaceMesh::Vertex_index v : m.vertices()) {
+  for (RoundMesh::Vertex_index v : m.vertices()) {
     if (m.is_isolated(v)) continue;
-    const Point& p = m.point(v);
-    const std::array<double, 3> xyz{CGAL::to_double(p.x()), CGAL::to_double(p.y()), CGAL::to_double(p.z())};
+    const RoundPoint& p = m.point(v);
+    const std::array<double, 3> xyz{p.x(), p.y(), p.z()};
     const auto [it, fresh] = at.emplace(xyz, static_cast<int32_t>(out.points.size()));
     if (fresh) out.points.push_back(HVec3{xyz[0], xyz[1], xyz[2]});
     index.emplace(v, it->second);
   }
-  for (SurfaceMesh::Face_index f : m.faces()) {
+  for (RoundMesh::Face_index f : m.faces()) {
     std::array<int32_t, 3> t{};
     std::size_t k = 0;
-    for (SurfaceMesh::Vertex_index v : CGAL::vertices_around_face(m.halfedge(f), m)) {
+    for (RoundMesh::Vertex_index v : CGAL::vertices_around_face(m.halfedge(f), m)) {
       if (k < 3) t[k] = index.at(v);
       ++k;
     }
@@ -131,6 +179,34 @@ void fromSurfaceMesh(const SurfaceMesh& m, TriangleMesh& out) {
 }
 
 }  // namespace
+
+bool cleanUp(const TriangleMesh& in, TriangleMesh& out) {
+  out = TriangleMesh{};
+  try {
+    RoundMesh m;
+    std::vector<RoundMesh::Vertex_index> vertices;
+    vertices.reserve(in.points.size());
+    for (const HVec3& p : in.points) {
+      if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
+      vertices.push_back(m.add_vertex(RoundPoint(p.x, p.y, p.z)));
+    }
+    const auto count = static_cast<int32_t>(vertices.size());
+    for (const std::array<int32_t, 3>& t : in.triangles) {
+      for (int32_t i : t)
+        if (i < 0 || i >= count) return false;
+      const RoundMesh::Face_index f =
+          m.add_face(vertices[size_t(t[0])], vertices[size_t(t[1])], vertices[size_t(t[2])]);
+      if (f == RoundMesh::null_face()) return false;
+    }
+    if (!CGAL::is_closed(m)) return false;
+    removeFlatFaces(m);
+    fromSurfaceMesh(m, out);
+    return true;
+  } catch (const std::exception&) {
+    out = TriangleMesh{};
+    return false;
+  }
+}
 
 Outcome evaluate(Operation op, const TriangleMesh& a, const TriangleMesh& b, TriangleMesh& out,
                  std::string& why) {
@@ -152,8 +228,9 @@ Outcome evaluate(Operation op, const TriangleMesh& a, const TriangleMesh& b, Tri
       why = "the result would not be a manifold surface";
       return Outcome::Failed;
     }
-    removeFlatFaces(result);
-    fromSurfaceMesh(result, out);
+    RoundMesh round = rounded(result);
+    removeFlatFaces(round);
+    fromSurfaceMesh(round, out);
     return Outcome::Done;
   } catch (const std::exception& e) {
     out = TriangleMesh{};
