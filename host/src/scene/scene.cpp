@@ -213,6 +213,14 @@ void freeNode(NodeBody* n) {
     delete data;
   }
   n->params.release();  // a kept Node_GetSettings pointer is now detected as stale
+  // The body waits in the registry's quarantine; its mesh need not, or every
+  // object replaced by an edit would stay in memory long after.
+  std::vector<HVec3>().swap(n->points);
+  std::vector<HPolygon>().swap(n->polygons);
+  std::vector<NodeBody::Ngon>().swap(n->ngons);
+  n->pointSelection.clear();
+  n->edgeSelection.clear();
+  n->polygonSelection.clear();
   state().registry.release(n);
 }
 

@@ -92,6 +92,19 @@ void load(MdlContextBody& ctx, const NodeBody& o) {
   }
 }
 
+/// Gives back the copy of the object a context holds. A freed context waits
+/// in the registry's quarantine; its copy must not wait with it, or every
+/// modelling step would keep a whole object alive long after it ended.
+void dropContents(MdlContextBody& ctx) {
+  ctx.begun = false;
+  std::vector<HVec3>().swap(ctx.points);
+  std::vector<bool>().swap(ctx.removed);
+  std::vector<std::optional<EdgeSpot>>().swap(ctx.spots);
+  std::vector<int32_t>().swap(ctx.weldedOnto);
+  std::vector<std::vector<int32_t>>().swap(ctx.faces);
+  std::vector<HPolygon>().swap(ctx.polygons);
+}
+
 /// Internal index of a handle, or -1.
 int32_t internal(const MdlContextBody& ctx, int32_t handle) {
   int32_t i = -1;
@@ -200,7 +213,9 @@ HMdlContext* Mdl_New() {
 void Mdl_FreeAndClear(HMdlContext** c) {
   if (c == nullptr) fault("null modelling context slot");
   if (*c == nullptr) return;
-  state().registry.release(&contextOf(*c));
+  MdlContextBody& ctx = contextOf(*c);
+  dropContents(ctx);
+  state().registry.release(&ctx);
   *c = nullptr;
 }
 

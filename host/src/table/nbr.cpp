@@ -1,7 +1,7 @@
 // Host facility nbr: polygon-neighbour tables, built in place over a
 // point count and a polygon list (a triangle has c == d).
 #include <algorithm>
-#include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "geom/modelling.h"
@@ -11,10 +11,21 @@ namespace host::impl {
 
 namespace {
 
+/// An edge (low, high) as one key.
+struct EdgeKeyHash {
+  size_t operator()(const std::pair<int32_t, int32_t>& e) const {
+    const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(e.first)) << 32) |
+                         static_cast<uint32_t>(e.second);
+    return std::hash<uint64_t>()(key * 0x9E3779B97F4A7C15ull);
+  }
+};
+
 struct NeighborBody : HostObj {
   NeighborBody() : HostObj(kinds::NeighborTable) {}
   bool ready = false;
-  std::map<std::pair<int32_t, int32_t>, std::vector<int32_t>> edges;  ///< (low, high) -> polygons
+  /// (low, high) -> the polygons on the edge, in polygon order. Only looked
+  /// up, never walked, so a hash: building it follows the polygon count.
+  std::unordered_map<std::pair<int32_t, int32_t>, std::vector<int32_t>, EdgeKeyHash> edges;
   std::vector<std::vector<int32_t>> pointPolygons;
 };
 
@@ -37,7 +48,12 @@ void Nbr_Construct(HNeighbor* t) {
 void Nbr_Destroy(HNeighbor* t) {
   if (t == nullptr) fault("null neighbour table slot");
   if (t->impl == nullptr) return;
-  state().registry.release(&tableOf(t));
+  NeighborBody& n = tableOf(t);
+  // The table waits in the registry's quarantine; its contents need not.
+  n.ready = false;
+  decltype(n.edges)().swap(n.edges);
+  decltype(n.pointPolygons)().swap(n.pointPolygons);
+  state().registry.release(&n);
   t->impl = nullptr;
 }
 
@@ -54,6 +70,7 @@ bool Nbr_Init(HNeighbor* t, int32_t pointCount, const HPolygon* polys, int32_t p
       if (c < 0 || c >= pointCount) return false;
   }
   n.pointPolygons.assign(static_cast<size_t>(pointCount), {});
+  n.edges.reserve(static_cast<size_t>(polyCount) * 2);
   for (int32_t i = 0; i < polyCount; ++i) {
     const HPolygon& q = polys[i];
     std::vector<int32_t> c{q.a, q.b, q.c};
