@@ -243,7 +243,12 @@ TEST_F(FilesTest, RoundTripKeepsKeyOrderKindsAndNesting) {
   ASSERT_TRUE(host::readSerFile(file, kIdent, direct, &error)) << error;
   expectSame(direct, expected);
   ASSERT_TRUE(host::readSerFile(file, host::kSerAnyIdent, direct, &error)) << error;
-  EXPECT_FALSE(fs::exists(file + ".part")) << "no temporary file is left";
+  // No temporary file is left beside it, whatever its name.
+  const std::string name = fs::path(file).filename().string();
+  for (const auto& entry : fs::directory_iterator(fs::path(file).parent_path())) {
+    const std::string other = entry.path().filename().string();
+    EXPECT_TRUE(other == name || other.rfind(name, 0) != 0) << "left beside the file: " << other;
+  }
 }
 
 TEST_F(FilesTest, OpenForReadingFailsAndLeavesTheContainerEmpty) {

@@ -2,7 +2,6 @@
 // JSON dump. The byte layout is documented in serfile.h.
 #include "files/serfile.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +10,8 @@
 #include <system_error>
 
 #include <nlohmann/json.hpp>
+
+#include "files/wholefile.h"
 
 namespace host {
 namespace {
@@ -411,24 +412,7 @@ bool writeSerFile(const std::string& fsPath, int32_t ident, const Container& c,
                   std::string* error) {
   std::vector<uint8_t> bytes;
   if (!encodeSerFile(ident, c, bytes, error)) return false;
-  const std::string temp = fsPath + ".part";
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (f == nullptr) {
-    setError(error, "cannot create " + fsPath + ": " + std::strerror(errno));
-    return false;
-  }
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = (std::fclose(f) == 0) && ok;
-  std::error_code ec;
-  if (ok) {
-    std::filesystem::rename(temp, fsPath, ec);
-    ok = !ec;
-  }
-  if (!ok) {
-    setError(error, "cannot write " + fsPath);
-    std::filesystem::remove(temp, ec);
-  }
-  return ok;
+  return writeWholeFile(fsPath, std::string(bytes.begin(), bytes.end()), error);
 }
 
 bool readSerFile(const std::string& fsPath, int32_t ident, Container& out, std::string* error) {

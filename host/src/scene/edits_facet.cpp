@@ -111,10 +111,6 @@ bool acceptsTag(HNode* object, int32_t type, std::string* error) {
   return true;
 }
 
-}  // namespace edits
-
-namespace edits {
-
 HMat localMatrix(HNode* object) { return objectOf(object).local; }
 
 bool setLocalMatrix(Host&, HNode* object, const HMat& local, std::string* error) {
