@@ -104,11 +104,12 @@ inline const KnownDialog* knownDialog(bool modal, const std::vector<int32_t>& id
   return best;
 }
 
-/// The host errors so far, one a line ("" for none); they are taken from
-/// the host.
-inline std::string hostErrors(host::Host& h) {
+/// The host errors so far, one a line ("" for none), but for those `skip`
+/// answers true for; they are all taken from the host.
+inline std::string hostErrors(host::Host& h, const std::function<bool(const std::string&)>& skip = {}) {
   std::string all;
-  for (const std::string& e : h.takeErrors()) all += "  " + e + "\n";
+  for (const std::string& e : h.takeErrors())
+    if (!skip || !skip(e)) all += "  " + e + "\n";
   return all;
 }
 

@@ -168,12 +168,7 @@ bool sessionMiss(const std::string& e) {
 }
 
 /// The host's complaints so far that are findings, one a line.
-std::string findings(host::Host& h) {
-  std::string all;
-  for (const std::string& e : h.takeErrors())
-    if (!sessionMiss(e)) all += "  " + e + "\n";
-  return all;
-}
+std::string findings(host::Host& h) { return mvfuzz::hostErrors(h, sessionMiss); }
 
 /// A `dialog FIELD VALUE` line that no shown dialog has joins the script of
 /// the next modal dialog, which the runner keeps until a `dialog press`:
