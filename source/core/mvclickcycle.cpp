@@ -603,10 +603,7 @@ bool DragSolidBase::BuildShapeFrame(const Vector3& size, Vector3 centre, const H
 
   if (sequence == ClickSequence::LongFree) {
     // The frame's z axis runs along the first edge.
-    Vector3 d = Local(m, state_.EdgePoint) - Local(m, state_.BasePoint);
-    NormalizeVector(d);
-    const double heading = Math_DirToAngles(ToHost(d)).x;
-    m = Product(m, AxisYRotation(heading));
+    m = Product(m, AxisYRotation(EdgeHeading()));
   }
   // The orientation alone, before a free drag scales the frame.
   const Matrix4x3 orientation = m;
@@ -656,6 +653,12 @@ bool DragSolidBase::BuildShapeFrame(const Vector3& size, Vector3 centre, const H
   state_.ShapePosition = centre;
   state_.ShapeSize = shapeSize;
   return true;
+}
+
+double DragSolidBase::EdgeHeading() const {
+  Vector3 d = Local(state_.ToolPlane, state_.EdgePoint) - Local(state_.ToolPlane, state_.BasePoint);
+  NormalizeVector(d);
+  return Math_DirToAngles(ToHost(d)).x;
 }
 
 Vector3 DragSolidBase::FreeScale(const Vector3& measured, const HSettings* settings) const {

@@ -89,6 +89,22 @@ bool DragSolidBase::CreateFromHeightDialog(HDoc* doc, HSettings* settings, const
   return CreateCore(doc, settings, frame, size, position, false, false);
 }
 
+bool DragSolidBase::CreateHeightClickShape(HDoc* doc, HSettings* settings) {
+  Matrix4x3 frame = state_.ShapeFrame;
+  if (ChooseSequence(settings) == ClickSequence::LongFree) {
+    // After a four-click drag "Set" keeps the plane's axes: the first
+    // edge's turn about the plane's normal is taken back out of the frame.
+    const Matrix4x3 r = solidgeo::AngleRotation(state_.ToolPlane);
+    Matrix4x3 rInverse;
+    InvertMatrix(rInverse, r);
+    const Matrix4x3 turnBack =
+        solidgeo::Product(r, solidgeo::Product(solidgeo::AxisYRotation(-EdgeHeading()), rInverse));
+    frame.off = {};
+    frame = solidgeo::Product(turnBack, frame);
+  }
+  return CreateCore(doc, settings, frame, state_.ShapeSize, state_.ShapePosition, false, false);
+}
+
 void DragSolidBase::EndHeightStageFromDialog(HDoc* doc, HSettings* settings) {
   ResumeWorkPlaneSnapping(doc, settings);
   state_.ClickState = ClickIdle;

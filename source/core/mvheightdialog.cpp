@@ -46,8 +46,7 @@ void SolidHeightDialog::Bind(ToolInteractionState& state, HeightDialogOwner& too
   tool_ = &tool;
   rule_ = rule;
   footprint_ = state.DraggedSize;
-  // Until a height is typed, "Set" creates in the plane as it stands.
-  frame_ = rule.policy == HeightDialogPolicy::YOnly ? state.ToolPlane : solidgeo::AngleRotation(state.ToolPlane);
+  typedHeld_ = false;
 }
 
 bool SolidHeightDialog::Open(double mouseX, double mouseY) {
@@ -102,7 +101,7 @@ bool SolidHeightDialog::ApplyHeightCommand(int32_t gadgetId) {
   if (state_ == nullptr || tool_ == nullptr) return true;
   if (gadgetId == HeightValueField) {
     double h = 0.0;
-    if (Dlg_ReadFloat(this, HeightValueField, &h)) ApplyTypedHeight(h);
+    if (Dlg_ReadFloat(this, HeightValueField, &h) && ApplyTypedHeight(h)) typedHeld_ = true;
   } else if (gadgetId == HeightSetButton) {
     CreateNow();
   }
@@ -110,11 +109,11 @@ bool SolidHeightDialog::ApplyHeightCommand(int32_t gadgetId) {
   return true;
 }
 
-void SolidHeightDialog::ApplyTypedHeight(double h) {
+bool SolidHeightDialog::ApplyTypedHeight(double h) {
   // A negative height counts as its size; a value that is not a number
   // changes nothing.
   h = std::fabs(h);
-  if (!std::isfinite(h)) return;
+  if (!std::isfinite(h)) return false;
   ToolInteractionState& s = *state_;
   // The plane's rotation only: a four-click edge turn is not part of it.
   const Matrix4x3 r = solidgeo::AngleRotation(s.ToolPlane);
@@ -160,20 +159,28 @@ void SolidHeightDialog::ApplyTypedHeight(double h) {
   s.ShapeFrame.off = s.ShapePosition;
   s.DraggedSize = scale ? Vector3{footprint_.x, h, footprint_.z} : Vector3{s.ShapeSize.x, h, s.ShapeSize.z};
   Sys_PostUpdate(UpdateEventFlags);
+  return true;
 }
 
 void SolidHeightDialog::CreateNow() {
-  // The value shown in the field counts, typed or not.
-  double h = 0.0;
-  if (Dlg_ReadFloat(this, HeightValueField, &h)) ApplyTypedHeight(h);
-  ToolInteractionState& s = *state_;
   HDoc* doc = Sys_GetCurrentDocument();
   HSettings* settings = doc ? Doc_GetToolSettings(doc, owner_.identity.registration.pluginId) : nullptr;
-  // Copies: creation must not see the tool's fields change under it.
-  const Matrix4x3 frame = frame_;
-  const Vector3 size = s.ShapeSize;
-  const Vector3 position = s.ShapePosition;
-  tool_->CreateFromHeightDialog(doc, settings, frame, size, position);
+  if (typedHeld_) {
+    // The typed height as the field shows it, through the policy.
+    double h = 0.0;
+    if (Dlg_ReadFloat(this, HeightValueField, &h)) ApplyTypedHeight(h);
+    const ToolInteractionState& s = *state_;
+    // Copies: creation must not see the tool's fields change under it.
+    const Matrix4x3 frame = frame_;
+    const Vector3 size = s.ShapeSize;
+    const Vector3 position = s.ShapePosition;
+    tool_->CreateFromHeightDialog(doc, settings, frame, size, position);
+  } else {
+    // Nothing typed: the shape of the last hover, as the height click makes
+    // it. The field's value is not applied: it would pass through the
+    // policy's clamps and unscaled frames, which the hover's shape has not.
+    tool_->CreateHeightClickShape(doc, settings);
+  }
   tool_->EndHeightStageFromDialog(doc, settings);
   Dlg_Hide(this);
 }

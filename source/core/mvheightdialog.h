@@ -35,6 +35,13 @@ struct ToolInteractionState;
 ///                  |                                    | h / 2)                         |
 ///  HeightOwnFrame  | ShapeSize.y := h                   | the same                       | the plane rotation
 ///
+/// "Set" applies the typed height that is held, through the policy above,
+/// clamps included. A typed height is held from its command until a hover
+/// with the qualifier released measures a new height; with none held, "Set"
+/// makes what the click at the height stage would make from the last hover
+/// (the field's untyped value is not applied: the field shows the height in
+/// the units the live sizes use, which a scaled plane's frames do not).
+///
 /// w and d are the footprint the dialog copied when it opened. In every
 /// policy HeightPoint moves to h above the base along the plane normal and
 /// ShapePosition to centreFraction * h above it, both measured in the frame
@@ -80,6 +87,10 @@ class HeightDialogOwner {
   /// reset the tool.
   virtual bool CreateFromHeightDialog(HDoc* doc, HSettings* settings, const Matrix4x3& frame,
                                       const Vector3& size, const Vector3& position) = 0;
+  /// Creates, never combining, what the click at the height stage would
+  /// make from the last hover ("Set" with no typed height held). Does not
+  /// reset the tool.
+  virtual bool CreateHeightClickShape(HDoc* doc, HSettings* settings) = 0;
   /// Ends the height stage after "Set": the host's work-plane snapping comes
   /// back when the stage suspended it, and ClickState returns to idle.
   virtual void EndHeightStageFromDialog(HDoc* doc, HSettings* settings) = 0;
@@ -115,6 +126,9 @@ class SolidHeightDialog : public GeDialog {
   bool Open(double mouseX, double mouseY);
   /// Puts a height into the number field.
   void ShowHeight(double height);
+  /// A hover with the qualifier released measured a new height: the typed
+  /// height is no longer held.
+  void ReleaseTypedHeight() { typedHeld_ = false; }
 
   // --- GeDialog slots -----------------------------------------------------
   bool BuildDialogLayout() override;                                // slot 1
@@ -134,8 +148,9 @@ class SolidHeightDialog : public GeDialog {
   bool ApplyHeightCommand(int32_t gadgetId);
 
  private:
-  /// A typed height h (its absolute value) applied to the bound shape.
-  void ApplyTypedHeight(double h);
+  /// A typed height h (its absolute value) applied to the bound shape;
+  /// false when h is not a number, which changes nothing.
+  bool ApplyTypedHeight(double h);
   void CreateNow();
 
   const DragToolTraits& owner_;
@@ -144,6 +159,9 @@ class SolidHeightDialog : public GeDialog {
   HeightDialogRule rule_;
   /// DraggedSize when the dialog opened.
   Vector3 footprint_;
-  /// The frame "Set" creates in: the last typed height's, else the plane's.
+  /// The frame of the last typed height.
   Matrix4x3 frame_;
+  /// A typed height is held: "Set" applies it (else it makes the height
+  /// click's shape).
+  bool typedHeld_ = false;
 };

@@ -275,6 +275,8 @@ bool DragSolidBase::HoverHeightStage(HDoc* doc, HSettings* settings, HView* view
   if (!IsFinite(height) || !IsFinite(size) || !IsFinite(centre)) return true;
   state_.HeightPoint = height;
   state_.BelowPlaneFlag = below;
+  // A measured height replaces a typed one: "Set" makes this shape now.
+  heightDialog_.ReleaseTypedHeight();
   state_.SnappedPoint = state_.HeightPoint;
   if (form == HeightForm::LongSequence) {
     size.x = PlanarDistance(state_.ToolPlane, state_.EdgePoint, state_.ExtentPoint);

@@ -373,6 +373,7 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   // --- HeightDialogOwner (mvcreate.cpp) ---------------------------------
   bool CreateFromHeightDialog(HDoc* doc, HSettings* settings, const Matrix4x3& frame, const Vector3& size,
                               const Vector3& position) override;
+  bool CreateHeightClickShape(HDoc* doc, HSettings* settings) override;
   void EndHeightStageFromDialog(HDoc* doc, HSettings* settings) override;
 
  protected:
@@ -466,6 +467,9 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   HeightDialogRule DialogRule(const HSettings* settings) const;
   /// The frame's scale of a free drag over the measured box.
   Vector3 FreeScale(const Vector3& measured, const HSettings* settings) const;
+  /// The long sequence's turn of the frame about the plane's normal: the
+  /// heading of the first edge within the plane.
+  double EdgeHeading() const;
 
   // Creation pieces (mvcreate.cpp).
   bool CreateCore(HDoc* doc, HSettings* settings, Matrix4x3 frame, const Vector3& size, const Vector3& position,

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "host/dialogs.h"
@@ -526,6 +527,257 @@ TEST_F(TypedHeight, SetWithoutTypingMakesWhatTheHeightClickMakes) {
     const std::vector<HVec3> points = WorldPoints(set);
     ASSERT_EQ(points.size(), clickedPoints.size());
     for (size_t i = 0; i < points.size(); ++i) ExpectVec(points[i], clickedPoints[i], 1e-6);
+  }
+}
+
+
+// ===== "Set" with nothing typed makes what the height click makes =============
+
+/// A work plane: the matrix of the linked plane object, or the world's when
+/// none is linked.
+struct PlaneCase {
+  const char* name;
+  bool linked;
+  HMat matrix;
+};
+
+/// Turned 30 degrees about Y, then tilted 20 degrees about X, moved off the
+/// origin; scaled by `scale` on every axis.
+HMat TurnedPlane(double scale, HVec3 offset) {
+  const double cy = std::cos(0.5235987755982988), sy = std::sin(0.5235987755982988);
+  const double cx = std::cos(0.3490658503988659), sx = std::sin(0.3490658503988659);
+  // Ry(30) * Rx(20): the columns are the plane's axes.
+  const HVec3 v1{cy, 0, -sy};
+  const HVec3 v2{sy * sx, cx, cy * sx};
+  const HVec3 v3{sy * cx, -sx, cy * cx};
+  const auto scaled = [scale](HVec3 v) { return HVec3{v.x * scale, v.y * scale, v.z * scale}; };
+  return {offset, scaled(v1), scaled(v2), scaled(v3)};
+}
+
+const PlaneCase kSetPlanes[] = {
+    {"world plane", false, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}},
+    {"turned plane", true, TurnedPlane(1.0, {40, 20, -30})},
+    {"plane scaled by 2", true, {{0, -200, 0}, {2, 0, 0}, {0, 2, 0}, {0, 0, 2}}},
+    {"turned plane scaled by 2", true, TurnedPlane(2.0, {-30, -100, 50})},
+};
+
+/// The ten solids in the drag modes that have a height stage (the sphere
+/// and the platonic create at the radius click of their centre drag).
+struct SetRow {
+  const char* name;
+  int32_t tool;
+  int32_t type;
+  int32_t dragMode;
+};
+
+constexpr SetRow kSetRows[] = {
+    {"cube, free", PluginId_Cube, hostapi::HostObj_Cube, DragModeFree},
+    {"cube, centre", PluginId_Cube, hostapi::HostObj_Cube, DragModeCenter},
+    {"cone, free", PluginId_Cone, hostapi::HostObj_Cone, DragModeFree},
+    {"cone, centre", PluginId_Cone, hostapi::HostObj_Cone, DragModeCenter},
+    {"cylinder, free", PluginId_Cylinder, hostapi::HostObj_Cylinder, DragModeFree},
+    {"cylinder, centre", PluginId_Cylinder, hostapi::HostObj_Cylinder, DragModeCenter},
+    {"sphere, free", PluginId_Sphere, hostapi::HostObj_Sphere, DragModeFree},
+    {"torus, free", PluginId_Torus, hostapi::HostObj_Torus, DragModeFree},
+    {"torus, centre", PluginId_Torus, hostapi::HostObj_Torus, DragModeCenter},
+    {"tube, free", PluginId_Tube, hostapi::HostObj_Tube, DragModeFree},
+    {"tube, centre", PluginId_Tube, hostapi::HostObj_Tube, DragModeCenter},
+    {"capsule, free", PluginId_Capsule, hostapi::HostObj_Capsule, DragModeFree},
+    {"capsule, centre", PluginId_Capsule, hostapi::HostObj_Capsule, DragModeCenter},
+    {"oil tank, free", PluginId_OilTank, hostapi::HostObj_OilTank, DragModeFree},
+    {"oil tank, centre", PluginId_OilTank, hostapi::HostObj_OilTank, DragModeCenter},
+    {"pyramid, free", PluginId_Pyramid, hostapi::HostObj_Pyramid, DragModeFree},
+    {"pyramid, centre", PluginId_Pyramid, hostapi::HostObj_Pyramid, DragModeCenter},
+    {"platonic, free", PluginId_Platonic, hostapi::HostObj_Platonic, DragModeFree},
+};
+
+/// What a created object is: its place, its parameters and its mesh in the
+/// world.
+struct Made {
+  HMat matrix{};
+  host::Container params;
+  std::vector<HVec3> points;
+};
+
+Made Capture(HNode* n) { return {Obj_GetGlobalMatrix(n), host::paramsOf(n).clone(), WorldPoints(n)}; }
+
+void ExpectSameParams(const host::Container& got, const host::Container& want) {
+  ASSERT_EQ(got.entries.size(), want.entries.size()) << "the same parameters written";
+  for (const auto& [key, value] : want.entries) {
+    SCOPED_TRACE(key);
+    const host::Value* other = got.find(key);
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(other->index(), value.index());
+    if (const double* d = std::get_if<double>(&value)) {
+      EXPECT_NEAR(std::get<double>(*other), *d, 1e-6);
+    } else if (const HVec3* v = std::get_if<HVec3>(&value)) {
+      ExpectVec(std::get<HVec3>(*other), *v, 1e-6);
+    } else if (const int32_t* i = std::get_if<int32_t>(&value)) {
+      EXPECT_EQ(std::get<int32_t>(*other), *i);
+    } else if (const bool* b = std::get_if<bool>(&value)) {
+      EXPECT_EQ(std::get<bool>(*other), *b);
+    }
+  }
+}
+
+void ExpectSameMade(const Made& got, const Made& want) {
+  {
+    SCOPED_TRACE("place");
+    ExpectVec(got.matrix.off, want.matrix.off, 1e-6);
+    ExpectVec(got.matrix.v1, want.matrix.v1, 1e-6);
+    ExpectVec(got.matrix.v2, want.matrix.v2, 1e-6);
+    ExpectVec(got.matrix.v3, want.matrix.v3, 1e-6);
+  }
+  ExpectSameParams(got.params, want.params);
+  SCOPED_TRACE("mesh");
+  ASSERT_EQ(got.points.size(), want.points.size());
+  // The first point that differs stands for the rest.
+  for (size_t i = 0; i < got.points.size(); ++i) {
+    const HVec3 d{got.points[i].x - want.points[i].x, got.points[i].y - want.points[i].y,
+                  got.points[i].z - want.points[i].z};
+    if (mvtest::Len(d) <= 1e-6) continue;
+    ADD_FAILURE() << "point " << i << " of " << got.points.size() << " is " << mvtest::Len(d) << " away";
+    break;
+  }
+}
+
+class SetUntyped : public HoverDraw {
+ protected:
+  /// The plane-local point in the world.
+  HVec3 world(HVec3 local) const {
+    const HMat& m = plane_.matrix;
+    return {m.off.x + local.x * m.v1.x + local.y * m.v2.x + local.z * m.v3.x,
+            m.off.y + local.x * m.v1.y + local.y * m.v2.y + local.z * m.v3.y,
+            m.off.z + local.x * m.v1.z + local.y * m.v2.z + local.z * m.v3.z};
+  }
+  /// The tool on an empty scene with the plane, its footprint taken and the
+  /// cursor at the height point: free drag, the corners (-25, -15) and
+  /// (25, 15); centre drag, the centre (0, 0) and the radius 100; both 60
+  /// high (in the plane's units; the radius above twice the height).
+  void reachHeight(const SetRow& r, const PlaneCase& plane) {
+    choose(r, plane, ClickModeShort);
+    const bool free = r.dragMode == DragModeFree;
+    const HVec3 base = free ? HVec3{-25, 0, -15} : HVec3{0, 0, 0};
+    extent_ = free ? HVec3{25, 0, 15} : HVec3{100, 0, 0};
+    click(world(base));
+    click(world(extent_));
+    ASSERT_EQ(state().ClickState, ClickFootprintTaken);
+    hover(top());
+  }
+  /// The tool on an empty scene with the plane linked (when it is not the
+  /// world's).
+  void choose(const SetRow& r, const PlaneCase& plane, int32_t clickMode) {
+    plane_ = plane;
+    host_.deselectTool();
+    events_.qualifiers(0);
+    clearScene();
+    // No snap targets: every point lands where it is put.
+    Snap_SwitchMode(false, doc_, hostapi::SnapMode_Master);
+    select(r.tool, r.dragMode, clickMode);
+    if (plane.linked) {
+      HNode* floor = Obj_New(hostapi::HostObj_Polygon);
+      host::views::setPolygonObject(floor, {{-50, 0, -50}, {-50, 0, 50}, {50, 0, 50}, {50, 0, -50}}, {{0, 1, 2, 3}});
+      Doc_AddObject(doc_, floor, nullptr, nullptr, 0);
+      Obj_SetGlobalMatrix(floor, &plane.matrix);
+      Cfg_SetLink(settings(), ToolPlaneObject, floor);
+    }
+  }
+  HVec3 top() const { return world({extent_.x, 60, extent_.z}); }
+  /// The one object of the row's type, captured.
+  std::optional<Made> takeMade(const SetRow& r) {
+    HNode* n = only(r.type);
+    if (n == nullptr) return std::nullopt;
+    return Capture(n);
+  }
+  PlaneCase plane_{};
+  HVec3 extent_{};
+};
+
+TEST_F(SetUntyped, SetWithNothingTypedMakesWhatTheHeightClickMakesOnEveryPlane) {
+  // How the popup is reached before "Set": hovers held all the way to the
+  // button, or a released hover back at the height point.
+  enum class Way { HeldHovers, ReleasedHover };
+  for (const PlaneCase& plane : kSetPlanes) {
+    for (const SetRow& r : kSetRows) {
+      for (const Way way : {Way::HeldHovers, Way::ReleasedHover}) {
+        SCOPED_TRACE(std::string(plane.name) + ", " + r.name +
+                     (way == Way::HeldHovers ? ", held hovers" : ", a released hover"));
+        reachHeight(r, plane);
+        click(top());
+        const std::optional<Made> clicked = takeMade(r);
+        ASSERT_TRUE(clicked.has_value());
+
+        reachHeight(r, plane);
+        events_.qualifiers(QualifierHeightDialog);
+        hover(world({300, 80, 200}));
+        ASSERT_TRUE(dialogs_.shown(r.tool).has_value());
+        if (way == Way::HeldHovers) {
+          hover(world({400, 10, 300}));
+        } else {
+          events_.qualifiers(0);
+          hover(top());
+        }
+        ASSERT_TRUE(dialogs_.press(HeightSetButton));
+        events_.qualifiers(0);
+        EXPECT_EQ(state().ClickState, ClickIdle);
+        const std::optional<Made> set = takeMade(r);
+        ASSERT_TRUE(set.has_value());
+        ExpectSameMade(*set, *clicked);
+      }
+    }
+  }
+}
+
+TEST_F(SetUntyped, AfterAFourClickDragSetWithNothingTypedKeepsThePlanesAxes) {
+  // The four-click drag turns its frame along the first edge; "Set" keeps
+  // the plane's axes instead (the edge's turn about the plane's normal taken
+  // out), with the clicked shape's sizes, scale and centre.
+  const SetRow rows[] = {
+      {"cube", PluginId_Cube, hostapi::HostObj_Cube, DragModeFree},
+      {"cone: a stretched frame", PluginId_Cone, hostapi::HostObj_Cone, DragModeFree},
+      {"sphere", PluginId_Sphere, hostapi::HostObj_Sphere, DragModeFree},
+  };
+  for (const PlaneCase* plane : {&kSetPlanes[0], &kSetPlanes[3]}) {
+    for (const SetRow& r : rows) {
+      SCOPED_TRACE(std::string(plane->name) + ", " + r.name);
+      // Base, the first edge's end (heading atan(60 / 80) off the plane's
+      // z), the depth across it, then the height.
+      const auto reachLongHeight = [&] {
+        choose(r, *plane, ClickModeLong);
+        click(world({0, 0, 0}));
+        click(world({60, 0, 80}));
+        click(world({20, 0, 110}));
+        extent_ = {20, 0, 110};
+        ASSERT_EQ(state().ClickState, ClickDepthTaken);
+        hover(top());
+      };
+      reachLongHeight();
+      click(top());
+      const std::optional<Made> clicked = takeMade(r);
+      ASSERT_TRUE(clicked.has_value());
+
+      reachLongHeight();
+      events_.qualifiers(QualifierHeightDialog);
+      hover(world({300, 80, 200}));
+      ASSERT_TRUE(dialogs_.press(HeightSetButton));
+      events_.qualifiers(0);
+      const std::optional<Made> set = takeMade(r);
+      ASSERT_TRUE(set.has_value());
+      ExpectSameParams(set->params, clicked->params);
+      ExpectVec(set->matrix.off, clicked->matrix.off, 1e-6);
+      // Each axis: the plane's own, at the clicked axis's length.
+      const HMat& p = plane->matrix;
+      const HMat& c = clicked->matrix;
+      const auto along = [](HVec3 axis, double length) {
+        const double k = length / mvtest::Len(axis);
+        return HVec3{axis.x * k, axis.y * k, axis.z * k};
+      };
+      ExpectVec(set->matrix.v1, along(p.v1, mvtest::Len(c.v1)), 1e-6);
+      ExpectVec(set->matrix.v2, along(p.v2, mvtest::Len(c.v2)), 1e-6);
+      ExpectVec(set->matrix.v3, along(p.v3, mvtest::Len(c.v3)), 1e-6);
+      EXPECT_GT(std::fabs(c.v1.x - set->matrix.v1.x) + std::fabs(c.v1.z - set->matrix.v1.z), 1e-3)
+          << "the clicked frame is turned along the edge";
+    }
   }
 }
 
