@@ -90,6 +90,10 @@ void SwitchOnPlanePickSnapping(HDoc* doc, HSettings* settings) {
 
 void BeginWorkPlanePick(HDoc* doc, HSettings* settings, PlanePickFields& pick) {
   SwitchOnPlanePickSnapping(doc, settings);
+  // The pick starts with no point taken: points an unfinished pick left
+  // would otherwise start the new plane and draw its band.
+  pick.PlanePickState = 0;
+  for (Vector3& p : pick.PlanePoints) p = {};
   pick.PlanePickActive = 1;
   Sys_PostUpdate(UpdateEventFlags);
 }
@@ -121,8 +125,8 @@ void DragToolBase::RunCommand(HDoc* doc, HSettings* settings, int32_t buttonId) 
       SaveDefaultsOnce(settings, true);
       break;
     case ToolNamePlaneButton:
-      state_.PlanePick.PlanePickActive = 0;
-      state_.PlanePick.PlanePicked = 0;
+      // The pick ends, its points with it (no band is left drawn).
+      state_.PlanePick.Clear();
       // The command ends whatever sequence ran: the user's work-plane
       // snapping comes back.
       ResumeWorkPlaneSnapping(doc, settings);
