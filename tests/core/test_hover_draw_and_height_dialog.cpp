@@ -563,14 +563,7 @@ const PlaneCase kSetPlanes[] = {
 
 /// The ten solids in the drag modes that have a height stage (the sphere
 /// and the platonic create at the radius click of their centre drag).
-struct SetRow {
-  const char* name;
-  int32_t tool;
-  int32_t type;
-  int32_t dragMode;
-};
-
-constexpr SetRow kSetRows[] = {
+constexpr TypedRow kSetRows[] = {
     {"cube, free", PluginId_Cube, hostapi::HostObj_Cube, DragModeFree},
     {"cube, centre", PluginId_Cube, hostapi::HostObj_Cube, DragModeCenter},
     {"cone, free", PluginId_Cone, hostapi::HostObj_Cone, DragModeFree},
@@ -654,7 +647,7 @@ class SetUntyped : public HoverDraw {
   /// cursor at the height point: free drag, the corners (-25, -15) and
   /// (25, 15); centre drag, the centre (0, 0) and the radius 100; both 60
   /// high (in the plane's units; the radius above twice the height).
-  void reachHeight(const SetRow& r, const PlaneCase& plane) {
+  void reachHeight(const TypedRow& r, const PlaneCase& plane) {
     choose(r, plane, ClickModeShort);
     const bool free = r.dragMode == DragModeFree;
     const HVec3 base = free ? HVec3{-25, 0, -15} : HVec3{0, 0, 0};
@@ -666,7 +659,7 @@ class SetUntyped : public HoverDraw {
   }
   /// The tool on an empty scene with the plane linked (when it is not the
   /// world's).
-  void choose(const SetRow& r, const PlaneCase& plane, int32_t clickMode) {
+  void choose(const TypedRow& r, const PlaneCase& plane, int32_t clickMode) {
     plane_ = plane;
     host_.deselectTool();
     events_.qualifiers(0);
@@ -684,7 +677,7 @@ class SetUntyped : public HoverDraw {
   }
   HVec3 top() const { return world({extent_.x, 60, extent_.z}); }
   /// The one object of the row's type, captured.
-  std::optional<Made> takeMade(const SetRow& r) {
+  std::optional<Made> takeMade(const TypedRow& r) {
     HNode* n = only(r.type);
     if (n == nullptr) return std::nullopt;
     return Capture(n);
@@ -698,7 +691,7 @@ TEST_F(SetUntyped, SetWithNothingTypedMakesWhatTheHeightClickMakesOnEveryPlane) 
   // button, or a released hover back at the height point.
   enum class Way { HeldHovers, ReleasedHover };
   for (const PlaneCase& plane : kSetPlanes) {
-    for (const SetRow& r : kSetRows) {
+    for (const TypedRow& r : kSetRows) {
       for (const Way way : {Way::HeldHovers, Way::ReleasedHover}) {
         SCOPED_TRACE(std::string(plane.name) + ", " + r.name +
                      (way == Way::HeldHovers ? ", held hovers" : ", a released hover"));
@@ -732,13 +725,13 @@ TEST_F(SetUntyped, AfterAFourClickDragSetWithNothingTypedKeepsThePlanesAxes) {
   // The four-click drag turns its frame along the first edge; "Set" keeps
   // the plane's axes instead (the edge's turn about the plane's normal taken
   // out), with the clicked shape's sizes, scale and centre.
-  const SetRow rows[] = {
+  const TypedRow rows[] = {
       {"cube", PluginId_Cube, hostapi::HostObj_Cube, DragModeFree},
       {"cone: a stretched frame", PluginId_Cone, hostapi::HostObj_Cone, DragModeFree},
       {"sphere", PluginId_Sphere, hostapi::HostObj_Sphere, DragModeFree},
   };
   for (const PlaneCase* plane : {&kSetPlanes[0], &kSetPlanes[3]}) {
-    for (const SetRow& r : rows) {
+    for (const TypedRow& r : rows) {
       SCOPED_TRACE(std::string(plane->name) + ", " + r.name);
       // Base, the first edge's end (heading atan(60 / 80) off the plane's
       // z), the depth across it, then the height.
