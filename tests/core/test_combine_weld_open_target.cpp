@@ -20,6 +20,7 @@
 #include "hostapi/ids.h"
 #include "core/mvids.h"
 #include "scene/scene.h"
+#include "session.h"
 #include "support/host_fixture.h"
 
 namespace {
@@ -142,6 +143,39 @@ TEST_F(WeldOpenTarget, AnOffCentreCornerOnABorderEdgeSplitsItThereAndTheSeamClos
   EXPECT_EQ(pointsAt({400, 0, 0}).size(), 1u) << "the shared corner welded";
   // Four quad corners, two split points, four plane corners, three welded.
   EXPECT_EQ(pts.size(), 4u + 2u + 4u - 3u);
+}
+
+TEST_F(WeldOpenTarget, EveryPlaneCornerOnTheQuadsCornerIsWeldedOntoIt) {
+  // The plane's points run from its corner with the smallest x and z; the
+  // welds must take every one of them, the first included.
+  struct Row {
+    const char* name;
+    HVec3 a, b;                    ///< the plane's clicked corners
+    std::vector<HVec3> onCorners;  ///< plane corners on a quad corner
+    size_t points;                 ///< points of the joined object
+  };
+  const Row rows[] = {
+      // (0, 100) on the border x = 0 and (100, 0) on z = 0 are split in.
+      {"the first plane point on the quad's corner", {0, 0, 0}, {100, 0, 100}, {{0, 0, 0}}, 4u + 2u + 4u - 3u},
+      {"the last plane point on the quad's corner", {300, 0, 300}, {400, 0, 400}, {{400, 0, 400}}, 4u + 2u + 4u - 3u},
+      {"the plane inside the quad", {100, 0, 100}, {200, 0, 200}, {}, 4u + 4u},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    host::resetSessionDocument();
+    doc_ = host_.document();
+    AddQuad();
+    DrawWeldedPlane(row.a, row.b);
+    host::SceneQuery q(host_);
+    const auto top = q.topLevel();
+    ASSERT_EQ(top.size(), 1u) << "one joined object";
+    const std::vector<HVec3> pts = q.points(top[0]);
+    EXPECT_EQ(pts.size(), row.points);
+    for (const HVec3& corner : row.onCorners) {
+      const auto at = std::count_if(pts.begin(), pts.end(), [&](const HVec3& p) { return Same(ToWorld(p), corner); });
+      EXPECT_EQ(at, 1) << "the quad's corner and the plane's are one point";
+    }
+  }
 }
 
 }  // namespace

@@ -290,6 +290,9 @@ TEST_F(CameraLightPlane, PickingStartsFreshAndPressesDuringItPlaceNothing) {
 
 TEST_F(CameraLightPlane, BackToTheWorldEndsThePickAndThePlacement) {
   pickTheSlabsTop();
+  // The next hover puts the host's work plane onto the picked face.
+  hover({300, 40, 300});
+  ExpectVec(Obj_GetGlobalMatrix(h_.workPlane()).off, {50, 40, 30}, "the work plane on the slab");
   Cfg_SetInt(settings(kClTool), 2000, 2003);
   Snap_SwitchMode(true, doc_, hostapi::SnapMode_Workplane);
   ASSERT_TRUE(panel_.command(2603));
