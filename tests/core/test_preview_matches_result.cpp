@@ -1,0 +1,342 @@
+// The preview is what is made, for every tool that draws one: the last
+// preview the view draws before the creating click holds the points, in
+// world space, of the object that click makes. Each row is one tool in one
+// mode, run on the world plane and on a turned, scaled plane away from the
+// origin; the instance's reference lies away from the origin too, once
+// with scaled axes. Where the two are meant to differ, the row names the
+// difference and the check expects exactly it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/mvids.h"
+#include "geom/mesh.h"
+#include "host/panel.h"
+#include "host/views.h"
+#include "hostapi/calls.h"
+#include "hostapi/ids.h"
+#include "scene/scene.h"
+#include "support/solid_road.h"
+
+namespace {
+
+using mvtest::ToolSetting;
+
+/// Points compared in world space: the meshes are some hundred units wide.
+constexpr double kTol = 1e-6;
+
+HVec3 Apply(const HMat& m, const HVec3& p) {
+  return {m.off.x + p.x * m.v1.x + p.y * m.v2.x + p.z * m.v3.x, m.off.y + p.x * m.v1.y + p.y * m.v2.y + p.z * m.v3.y,
+          m.off.z + p.x * m.v1.z + p.y * m.v2.z + p.z * m.v3.z};
+}
+HVec3 Linear(const HMat& m, const HVec3& v) { return Apply({{0, 0, 0}, m.v1, m.v2, m.v3}, v); }
+HVec3 Plus(const HVec3& a, const HVec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+double Distance(const HVec3& a, const HVec3& b) { return mvtest::Len({a.x - b.x, a.y - b.y, a.z - b.z}); }
+
+/// The work planes of the table: the world, and a plane turned about two
+/// axes, scaled by 2 and moved away from the origin.
+struct Plane {
+  const char* name;
+  bool linked;
+  HMat matrix;
+};
+HMat TurnedScaledPlane() {
+  const double a = 0.5, b = 0.7, s = 2.0;  // about x, then about y
+  const HVec3 x{std::cos(b), 0, -std::sin(b)};
+  const HVec3 y{std::sin(a) * std::sin(b), std::cos(a), std::sin(a) * std::cos(b)};
+  const HVec3 z{std::cos(a) * std::sin(b), -std::sin(a), std::cos(a) * std::cos(b)};
+  return {{300, -150, 200}, {s * x.x, s * x.y, s * x.z}, {s * y.x, s * y.y, s * y.z}, {s * z.x, s * z.y, s * z.z}};
+}
+const Plane kPlanes[] = {
+    {"world plane", false, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}},
+    {"turned, scaled plane", true, TurnedScaledPlane()},
+};
+
+/// The clicks of a mode, in plane coordinates (x, height, z); a tool takes
+/// as many as its sequence needs.
+enum class Clicks { Free, Long, Centre, Preset };
+std::vector<HVec3> ClickPoints(Clicks c) {
+  switch (c) {
+    case Clicks::Free: return {{-80, 0, -40}, {120, 0, 60}, {120, 70, 60}, {150, 90, 80}};
+    case Clicks::Long: return {{-80, 0, -40}, {120, 0, -40}, {120, 0, 60}, {120, 70, 60}};
+    case Clicks::Centre: return {{20, 0, 10}, {110, 0, 10}, {140, 60, 30}, {160, 80, 40}};
+    case Clicks::Preset: return {{40, 0, -30}};
+  }
+  return {};
+}
+
+/// What a row expects of the preview against the object made.
+enum class Expect {
+  SamePoints,
+  /// The relief previews the box it fills, not its relief mesh.
+  SameBounds,
+  /// The instance's preset preview with a footprint anchor: the anchor
+  /// shift is scaled by the reference's scale k, and a reference whose
+  /// bounds are not centred on its axis is lifted by k.y times its centre's
+  /// height. preview = made + plane (((k.x - 1) sx, k.y cy, (k.z - 1) sz)).
+  InstancePresetShiftAndLift,
+};
+
+/// The instance's references: a box from (0, 0, 0) to (100, 60, 40) whose
+/// bounds centre lies off its axis, at (600, 0, 600), unscaled or scaled
+/// (2, 1, 1).
+enum class Reference { None, Away, AwayScaled };
+
+struct Row {
+  const char* name;
+  int32_t tool;
+  int32_t dragMode;
+  int32_t clickMode;
+  bool preset;
+  Clicks clicks;
+  std::vector<ToolSetting> settings;
+  Reference reference = Reference::None;
+  Expect expect = Expect::SamePoints;
+};
+
+constexpr int32_t kFree = DragModeFree, kCentre = DragModeCenter, kShort = ClickModeShort, kLong = ClickModeLong;
+constexpr int32_t kRefLink = 3001, kInstW = 3015, kInstH = 3016, kInstD = 3017, kInstAxis = 3011,
+                  kInstTopLeft = 3008, kInstAngle = 3019;
+constexpr HVec3 kInstancePresetSize{150, 90, 60};
+constexpr HVec3 kRefLo{0, 0, 0}, kRefHi{100, 60, 40};
+
+class PreviewMatchesResult : public mvtest::SolidToolRoad {
+ protected:
+  void SetUp() override {
+    SolidToolRoad::SetUp();
+    // Nothing to snap to: the clicks land on the plane where they point.
+    Snap_SwitchMode(false, doc_, hostapi::SnapMode_Master);
+    floor_ = addBox("Floor", {-500, -1, -500}, {500, 0, 500}, kPlanes[1].matrix);
+    HMat away{{600, 0, 600}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    references_[0] = addBox("Ref", kRefLo, kRefHi, away);
+    away.v1 = {2, 0, 0};
+    references_[1] = addBox("Wide", kRefLo, kRefHi, away);
+    for (HNode* n : everything()) kept_.insert(n);
+  }
+
+  HNode* addBox(const char* name, HVec3 lo, HVec3 hi, const HMat& at) {
+    HNode* o = Obj_New(hostapi::HostObj_Polygon);
+    host::views::setPolygonObject(
+        o,
+        {{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {lo.x, hi.y, lo.z}, {lo.x, lo.y, hi.z},
+         {hi.x, lo.y, hi.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}},
+        {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}});
+    Doc_AddObject(doc_, o, nullptr, nullptr, 0);
+    const hostapi::Text t(name);
+    Node_SetName(o, t.get());
+    Obj_SetGlobalMatrix(o, &at);
+    return o;
+  }
+
+  std::vector<HNode*> everything() {
+    std::vector<HNode*> out;
+    const auto walk = [&](auto&& self, HNode* n) -> void {
+      for (; n != nullptr; n = Node_Next(n)) {
+        out.push_back(n);
+        self(self, Node_FirstChild(n));
+      }
+    };
+    walk(walk, Doc_FirstObject(doc_));
+    return out;
+  }
+  std::vector<HNode*> made() {
+    std::vector<HNode*> out;
+    for (HNode* n : everything())
+      if (kept_.count(n) == 0) out.push_back(n);
+    return out;
+  }
+  void removeMade() {
+    for (HNode* n : made()) {
+      if (Node_Parent(n) != nullptr && kept_.count(Node_Parent(n)) == 0) continue;
+      Node_Remove(n);
+      Node_FreeAndClear(&n);
+    }
+  }
+
+  /// The points the view's last pass drew as polygon objects, in world space.
+  std::vector<HVec3> drawnPreview() {
+    std::vector<HVec3> out;
+    for (const host::views::DrawEntry& e : host::views::entries(view_, "polygonObject"))
+      out.insert(out.end(), e.worldPoints.begin(), e.worldPoints.end());
+    return out;
+  }
+  /// The points of the objects' meshes in world space.
+  static std::vector<HVec3> worldPoints(const std::vector<HNode*>& objects) {
+    std::vector<HVec3> out;
+    for (HNode* n : objects) {
+      host::MeshRef ref;
+      if (!host::objectMesh(&host::objectOf(n), ref)) continue;
+      for (const HVec3& p : *ref.points) out.push_back(Apply(ref.world, p));
+    }
+    return out;
+  }
+
+  /// Selects the row's tool on the plane, links its reference and plays its
+  /// clicks until one makes something; answers the last preview drawn
+  /// before that click (empty when nothing was made).
+  std::vector<HVec3> play(const Row& row, const Plane& plane) {
+    start(row, plane);
+    for (const HVec3& local : ClickPoints(row.clicks)) {
+      const std::vector<HVec3> preview = previewAt(Apply(plane.matrix, local));
+      click(Apply(plane.matrix, local));
+      if (!made().empty()) return preview;
+    }
+    ADD_FAILURE() << "nothing made";
+    return {};
+  }
+  /// The row's tool selected on the plane with its settings and reference.
+  void start(const Row& row, const Plane& plane) {
+    select(row.tool, row.dragMode, row.clickMode, row.preset);
+    Cfg_SetBool(settings(), ToolSnapEnable, false);
+    Cfg_SetLink(settings(), ToolPlaneObject, plane.linked ? floor_ : nullptr);
+    if (row.reference != Reference::None) {
+      HNode* ref = references_[row.reference == Reference::AwayScaled ? 1 : 0];
+      EXPECT_TRUE(panel_.setLink(kRefLink, ref)) << panel_.lastRefusal();
+    }
+    apply(row.settings);
+  }
+  /// The preview drawn with the cursor at the world point.
+  std::vector<HVec3> previewAt(const HVec3& world) {
+    hover(world);
+    events_.redraw();
+    return drawnPreview();
+  }
+
+  host::Panel panel_{host_};
+  HNode* floor_ = nullptr;
+  HNode* references_[2] = {};
+  std::set<HNode*> kept_;
+};
+
+/// Every point of `a` lies on a point of `b` and the other way round.
+void ExpectSamePoints(const std::vector<HVec3>& preview, const std::vector<HVec3>& result) {
+  ASSERT_FALSE(preview.empty()) << "no preview drawn";
+  ASSERT_FALSE(result.empty()) << "nothing made";
+  const auto nearest = [](const HVec3& p, const std::vector<HVec3>& in) {
+    double best = INFINITY;
+    for (const HVec3& q : in) best = std::min(best, Distance(p, q));
+    return best;
+  };
+  int misses = 0;
+  for (const HVec3& p : preview) {
+    const double d = nearest(p, result);
+    if (d > kTol && misses++ < 3) ADD_FAILURE() << "preview point (" << p.x << ", " << p.y << ", " << p.z << ") is "
+                                                << d << " from the object made";
+  }
+  for (const HVec3& p : result) {
+    const double d = nearest(p, preview);
+    if (d > kTol && misses++ < 6) ADD_FAILURE() << "made point (" << p.x << ", " << p.y << ", " << p.z << ") is "
+                                                << d << " from the preview";
+  }
+}
+
+void ExpectSameBounds(const std::vector<HVec3>& preview, const std::vector<HVec3>& result) {
+  ASSERT_FALSE(preview.empty()) << "no preview drawn";
+  ASSERT_FALSE(result.empty()) << "nothing made";
+  const auto bounds = [](const std::vector<HVec3>& ps, HVec3& lo, HVec3& hi) {
+    lo = hi = ps.front();
+    for (const HVec3& p : ps) {
+      lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+      hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    }
+  };
+  HVec3 plo, phi, rlo, rhi;
+  bounds(preview, plo, phi);
+  bounds(result, rlo, rhi);
+  mvtest::ExpectVec(plo, rlo, kTol);
+  mvtest::ExpectVec(phi, rhi, kTol);
+}
+
+// ===== The table ============================================================
+
+std::vector<Row> Rows() {
+  using mvtest::BoolSetting;
+  using mvtest::RealSetting;
+  const std::vector<ToolSetting> instancePreset = {
+      RealSetting(kInstW, kInstancePresetSize.x), RealSetting(kInstH, kInstancePresetSize.y),
+      RealSetting(kInstD, kInstancePresetSize.z), RealSetting(kInstAngle, 0.6)};
+  std::vector<ToolSetting> instanceAnchored = instancePreset;
+  instanceAnchored.back() = RealSetting(kInstAngle, 0.0);
+  instanceAnchored.push_back(BoolSetting(kInstAxis, false));
+  instanceAnchored.push_back(BoolSetting(kInstTopLeft, true));
+  std::vector<Row> rows = {
+      {"instance, free drag", PluginId_Instance, kFree, kShort, false, Clicks::Free, {}, Reference::Away},
+      {"instance, free drag, scaled reference", PluginId_Instance, kFree, kShort, false, Clicks::Free, {},
+       Reference::AwayScaled},
+      {"instance, long free drag", PluginId_Instance, kFree, kLong, false, Clicks::Long, {}, Reference::Away},
+      {"instance, centre drag", PluginId_Instance, kCentre, kShort, false, Clicks::Centre, {}, Reference::Away},
+      {"instance, centre drag, scaled reference", PluginId_Instance, kCentre, kShort, false, Clicks::Centre, {},
+       Reference::AwayScaled},
+      {"instance, preset at the reference axis", PluginId_Instance, kCentre, kShort, true, Clicks::Preset,
+       instancePreset, Reference::Away},
+      {"instance, preset at the reference axis, scaled reference", PluginId_Instance, kCentre, kShort, true,
+       Clicks::Preset, instancePreset, Reference::AwayScaled},
+      {"instance, preset at a footprint anchor", PluginId_Instance, kCentre, kShort, true, Clicks::Preset,
+       instanceAnchored, Reference::Away, Expect::InstancePresetShiftAndLift},
+      {"instance, preset at a footprint anchor, scaled reference", PluginId_Instance, kCentre, kShort, true,
+       Clicks::Preset, instanceAnchored, Reference::AwayScaled, Expect::InstancePresetShiftAndLift},
+  };
+  return rows;
+}
+
+TEST_F(PreviewMatchesResult, TheLastPreviewBeforeTheCreatingClickIsTheObjectMade) {
+  for (const Row& row : Rows()) {
+    for (const Plane& plane : kPlanes) {
+      SCOPED_TRACE(std::string(row.name) + " on the " + plane.name);
+      const std::vector<HVec3> preview = play(row, plane);
+      const std::vector<HNode*> objects = made();
+      std::vector<HVec3> result = worldPoints(objects);
+      switch (row.expect) {
+        case Expect::SamePoints: ExpectSamePoints(preview, result); break;
+        case Expect::SameBounds: ExpectSameBounds(preview, result); break;
+        case Expect::InstancePresetShiftAndLift: {
+          // The reference's scale k and the anchor shift of the top-left
+          // toggle (x + w/2, z - d/2) in the plane's units.
+          const HVec3 size{kRefHi.x - kRefLo.x, kRefHi.y - kRefLo.y, kRefHi.z - kRefLo.z};
+          const HVec3 k{kInstancePresetSize.x / size.x, kInstancePresetSize.y / size.y,
+                        kInstancePresetSize.z / size.z};
+          const HVec3 shift{kInstancePresetSize.x / 2, 0, -kInstancePresetSize.z / 2};
+          const double centreY = (kRefLo.y + kRefHi.y) / 2;
+          const HVec3 d = Linear(plane.matrix, {(k.x - 1) * shift.x, k.y * centreY, (k.z - 1) * shift.z});
+          for (HVec3& p : result) p = Plus(p, d);
+          ExpectSamePoints(preview, result);
+          break;
+        }
+      }
+      host_.deselectTool();
+      removeMade();
+    }
+  }
+}
+
+TEST_F(PreviewMatchesResult, TheInstanceCentreDragPreviewsWhereItMakesAtEveryStage) {
+  // The second stage previews the reference at its own size, as a third
+  // click at the second click's distance makes it.
+  const std::vector<HVec3> clicks = {{20, 0, 10}, {110, 0, 10}, {20, 0, 100}};
+  for (Reference reference : {Reference::Away, Reference::AwayScaled}) {
+    for (const Plane& plane : kPlanes) {
+      SCOPED_TRACE(std::string(reference == Reference::Away ? "reference" : "scaled reference") + " on the " +
+                   plane.name);
+      start({"instance, centre drag", PluginId_Instance, kCentre, kShort, false, Clicks::Centre, {}, reference},
+            plane);
+      std::vector<std::vector<HVec3>> previews;
+      for (const HVec3& local : clicks) {
+        previews.push_back(previewAt(Apply(plane.matrix, local)));
+        click(Apply(plane.matrix, local));
+      }
+      const std::vector<HVec3> result = worldPoints(made());
+      for (size_t stage = 1; stage < previews.size(); ++stage) {
+        SCOPED_TRACE(stage);
+        ExpectSamePoints(previews[stage], result);
+      }
+      host_.deselectTool();
+      removeMade();
+    }
+  }
+}
+
+}  // namespace
