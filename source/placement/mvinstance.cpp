@@ -371,7 +371,10 @@ bool MVinstance::PlacePreset(HDoc* doc, HSettings* settings) {
   const Vector3 size = InstancePreset(settings).size;
   const Vector3 k = ScaleForSize(size);
   const Vector3 o = Times(k, referenceCentre_);
-  Matrix4x3 p = Product(AxisYRotation(Cfg_GetFloat(settings, InstancePresetAngle, 0.0)), state_.ToolPlane);
+  // The preset angle turns the instance about the plane's normal, as the
+  // preview shows it; turned about the world's y it would tip off a turned
+  // plane.
+  Matrix4x3 p = Product(state_.ToolPlane, AxisYRotation(Cfg_GetFloat(settings, InstancePresetAngle, 0.0)));
   if (Cfg_GetBool(settings, InstanceMirrorFlag, false)) {
     const Vector3 lengths{Length(p.v1), Length(p.v2), Length(p.v3)};
     p = Product(Product(AngleRotation(p), MirrorY()), Diagonal(lengths));
