@@ -10,11 +10,13 @@
 #include <cmath>
 #include <cstdint>
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "core/mvids.h"
 #include "geom/mesh.h"
+#include "geom/vecmath.h"
 #include "host/panel.h"
 #include "host/views.h"
 #include "hostapi/calls.h"
@@ -26,8 +28,10 @@ namespace {
 
 using mvtest::ToolSetting;
 
-/// Points compared in world space: the meshes are some hundred units wide.
-constexpr double kTol = 1e-6;
+/// Points compared in world space. The meshes are some hundred units wide,
+/// and the clicks reach the tools through the view's pixels, which leave a
+/// few millionths of a unit on the click points.
+constexpr double kTol = 1e-5;
 
 HVec3 Apply(const HMat& m, const HVec3& p) {
   return {m.off.x + p.x * m.v1.x + p.y * m.v2.x + p.z * m.v3.x, m.off.y + p.x * m.v1.y + p.y * m.v2.y + p.z * m.v3.y,
@@ -72,8 +76,10 @@ std::vector<HVec3> ClickPoints(Clicks c) {
 /// What a row expects of the preview against the object made.
 enum class Expect {
   SamePoints,
-  /// The relief previews the box it fills, not its relief mesh.
-  SameBounds,
+  /// The relief previews the box its relief fills, not the relief, whose
+  /// heights come from its image: in the relief's own frame the preview
+  /// spans the relief's width and depth exactly and holds its heights.
+  ReliefInItsBox,
   /// The instance's preset preview with a footprint anchor: the anchor
   /// shift is scaled by the reference's scale k, and a reference whose
   /// bounds are not centred on its axis is lifted by k.y times its centre's
@@ -96,6 +102,9 @@ struct Row {
   std::vector<ToolSetting> settings;
   Reference reference = Reference::None;
   Expect expect = Expect::SamePoints;
+  std::string label = name ? name : "";
+  /// A text setting the tool needs (the relief's image file).
+  std::pair<int32_t, std::string> text = {0, ""};
 };
 
 constexpr int32_t kFree = DragModeFree, kCentre = DragModeCenter, kShort = ClickModeShort, kLong = ClickModeLong;
@@ -103,6 +112,18 @@ constexpr int32_t kRefLink = 3001, kInstW = 3015, kInstH = 3016, kInstD = 3017, 
                   kInstTopLeft = 3008, kInstAngle = 3019;
 constexpr HVec3 kInstancePresetSize{150, 90, 60};
 constexpr HVec3 kRefLo{0, 0, 0}, kRefHi{100, 60, 40};
+
+/// A plane guide's corners in world space: its width along its frame's x
+/// and its length along z, from its origin or centred on it.
+void GuideCorners(HNode* guide, std::vector<HVec3>& out) {
+  const HSettings* p = Node_GetSettings(guide);
+  const double w = Cfg_GetFloat(p, Guide_Width, 0), l = Cfg_GetFloat(p, Guide_Length, 0);
+  const double x0 = Cfg_GetBool(p, Guide_Centered, false) ? -w / 2 : 0.0;
+  const double z0 = Cfg_GetBool(p, Guide_Centered, false) ? -l / 2 : 0.0;
+  const HMat m = Obj_GetGlobalMatrix(guide);
+  for (double x : {x0, x0 + w})
+    for (double z : {z0, z0 + l}) out.push_back(Apply(m, {x, 0, z}));
+}
 
 class PreviewMatchesResult : public mvtest::SolidToolRoad {
  protected:
@@ -168,6 +189,10 @@ class PreviewMatchesResult : public mvtest::SolidToolRoad {
   static std::vector<HVec3> worldPoints(const std::vector<HNode*>& objects) {
     std::vector<HVec3> out;
     for (HNode* n : objects) {
+      if (Node_GetType(n) == hostapi::HostObj_Guide) {
+        GuideCorners(n, out);
+        continue;
+      }
       host::MeshRef ref;
       if (!host::objectMesh(&host::objectOf(n), ref)) continue;
       for (const HVec3& p : *ref.points) out.push_back(Apply(ref.world, p));
@@ -198,6 +223,7 @@ class PreviewMatchesResult : public mvtest::SolidToolRoad {
       EXPECT_TRUE(panel_.setLink(kRefLink, ref)) << panel_.lastRefusal();
     }
     apply(row.settings);
+    if (row.text.first != 0) Cfg_SetText(settings(), row.text.first, hostapi::Text(row.text.second.c_str()).get());
   }
   /// The preview drawn with the cursor at the world point.
   std::vector<HVec3> previewAt(const HVec3& world) {
@@ -234,21 +260,32 @@ void ExpectSamePoints(const std::vector<HVec3>& preview, const std::vector<HVec3
   }
 }
 
-void ExpectSameBounds(const std::vector<HVec3>& preview, const std::vector<HVec3>& result) {
+/// The box the points span: the smallest and the largest coordinates.
+void Bounds(const std::vector<HVec3>& ps, HVec3& lo, HVec3& hi) {
+  lo = hi = ps.front();
+  for (const HVec3& p : ps) {
+    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+  }
+}
+
+void ExpectReliefInItsBox(const std::vector<HVec3>& preview, const std::vector<HVec3>& result, const HMat& frame) {
   ASSERT_FALSE(preview.empty()) << "no preview drawn";
   ASSERT_FALSE(result.empty()) << "nothing made";
-  const auto bounds = [](const std::vector<HVec3>& ps, HVec3& lo, HVec3& hi) {
-    lo = hi = ps.front();
-    for (const HVec3& p : ps) {
-      lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
-      hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
-    }
+  const HMat toLocal = host::geo::invert(frame);
+  const auto local = [&](std::vector<HVec3> ps) {
+    for (HVec3& p : ps) p = Apply(toLocal, p);
+    return ps;
   };
   HVec3 plo, phi, rlo, rhi;
-  bounds(preview, plo, phi);
-  bounds(result, rlo, rhi);
-  mvtest::ExpectVec(plo, rlo, kTol);
-  mvtest::ExpectVec(phi, rhi, kTol);
+  Bounds(local(preview), plo, phi);
+  Bounds(local(result), rlo, rhi);
+  EXPECT_NEAR(plo.x, rlo.x, kTol);
+  EXPECT_NEAR(phi.x, rhi.x, kTol);
+  EXPECT_NEAR(plo.z, rlo.z, kTol);
+  EXPECT_NEAR(phi.z, rhi.z, kTol);
+  EXPECT_LE(plo.y, rlo.y + kTol);
+  EXPECT_GE(phi.y, rhi.y - kTol);
 }
 
 // ===== The table ============================================================
@@ -280,19 +317,67 @@ std::vector<Row> Rows() {
       {"instance, preset at a footprint anchor, scaled reference", PluginId_Instance, kCentre, kShort, true,
        Clicks::Preset, instanceAnchored, Reference::AwayScaled, Expect::InstancePresetShiftAndLift},
   };
+  // The drag tools on the solid engine, each in every mode.
+  const struct {
+    const char* name;
+    int32_t tool;
+    std::vector<ToolSetting> settings;
+  } tools[] = {
+      {"cube", PluginId_Cube, {}},
+      {"cone", PluginId_Cone, {}},
+      {"cylinder", PluginId_Cylinder, {}},
+      {"sphere", PluginId_Sphere, {}},
+      {"torus", PluginId_Torus, {}},
+      {"tube", PluginId_Tube, {}},
+      {"capsule", PluginId_Capsule, {}},
+      {"oil tank", PluginId_OilTank, {}},
+      {"pyramid", PluginId_Pyramid, {}},
+      {"platonic", PluginId_Platonic, {}},
+      {"plane", PluginId_Plane, {}},
+      {"single polygon", PluginId_SinglePolygon, {}},
+      {"disc", PluginId_Disc, {}},
+      {"figure", PluginId_Figure, {}},
+      {"plane guide", PluginId_Guide, {mvtest::IntSetting(GuideKind, GuideKindPlane)}},
+  };
+  const struct {
+    const char* name;
+    int32_t dragMode, clickMode;
+    bool preset;
+    Clicks clicks;
+  } modes[] = {
+      {"free drag", kFree, kShort, false, Clicks::Free},
+      {"long free drag", kFree, kLong, false, Clicks::Long},
+      {"centre drag", kCentre, kShort, false, Clicks::Centre},
+      {"preset", kCentre, kShort, true, Clicks::Preset},
+  };
+  for (const auto& m : modes) {
+    for (const auto& t : tools) {
+      rows.push_back({nullptr, t.tool, m.dragMode, m.clickMode, m.preset, m.clicks, t.settings});
+      rows.back().label = std::string(t.name) + ", " + m.name;
+    }
+    // The relief previews the box its relief fills.
+    const std::string image = std::string(MV_SOURCE_DIR) + "/examples/hills.png";
+    rows.push_back({nullptr, PluginId_Relief, m.dragMode, m.clickMode, m.preset, m.clicks, {}, Reference::None,
+                    Expect::ReliefInItsBox});
+    rows.back().label = std::string("relief, ") + m.name;
+    rows.back().text = {ReliefImageFile, image};
+  }
   return rows;
 }
 
 TEST_F(PreviewMatchesResult, TheLastPreviewBeforeTheCreatingClickIsTheObjectMade) {
   for (const Row& row : Rows()) {
     for (const Plane& plane : kPlanes) {
-      SCOPED_TRACE(std::string(row.name) + " on the " + plane.name);
+      SCOPED_TRACE(row.label + " on the " + plane.name);
       const std::vector<HVec3> preview = play(row, plane);
       const std::vector<HNode*> objects = made();
       std::vector<HVec3> result = worldPoints(objects);
       switch (row.expect) {
         case Expect::SamePoints: ExpectSamePoints(preview, result); break;
-        case Expect::SameBounds: ExpectSameBounds(preview, result); break;
+        case Expect::ReliefInItsBox:
+          ASSERT_EQ(objects.size(), 1u);
+          ExpectReliefInItsBox(preview, result, Obj_GetGlobalMatrix(objects.front()));
+          break;
         case Expect::InstancePresetShiftAndLift: {
           // The reference's scale k and the anchor shift of the top-left
           // toggle (x + w/2, z - d/2) in the plane's units.
