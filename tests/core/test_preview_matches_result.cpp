@@ -85,6 +85,16 @@ enum class Expect {
   /// bounds are not centred on its axis is lifted by k.y times its centre's
   /// height. preview = made + plane (((k.x - 1) sx, k.y cy, (k.z - 1) sz)).
   InstancePresetShiftAndLift,
+  /// The same, mirrored: the instance hangs below the plane and the lift
+  /// turns over with it: d.y = -k.y cy.
+  InstanceMirroredPresetShiftAndLift,
+  /// The flat tools' mirrored preset (plane, single polygon, disc, plane
+  /// guide): the preview negates only the plane's normal and keeps the
+  /// unmirrored anchor shift, while the object made is mirrored in all
+  /// three axes and shifted along them, to the other side of the click.
+  /// Turned half round the plane's normal through the click, the preview
+  /// is the object made.
+  FlatMirroredAcrossTheClick,
 };
 
 /// The instance's references: a box from (0, 0, 0) to (100, 60, 40) whose
@@ -105,11 +115,13 @@ struct Row {
   std::string label = name ? name : "";
   /// A text setting the tool needs (the relief's image file).
   std::pair<int32_t, std::string> text = {0, ""};
+  /// An anchor toggle switched on through the panel (0: the tool's own).
+  int32_t anchor = 0;
 };
 
 constexpr int32_t kFree = DragModeFree, kCentre = DragModeCenter, kShort = ClickModeShort, kLong = ClickModeLong;
 constexpr int32_t kRefLink = 3001, kInstW = 3015, kInstH = 3016, kInstD = 3017, kInstAxis = 3011,
-                  kInstTopLeft = 3008, kInstAngle = 3019;
+                  kInstTopLeft = 3008, kInstAngle = 3019, kInstMirror = 3013;
 constexpr HVec3 kInstancePresetSize{150, 90, 60};
 constexpr HVec3 kRefLo{0, 0, 0}, kRefHi{100, 60, 40};
 
@@ -224,6 +236,9 @@ class PreviewMatchesResult : public mvtest::SolidToolRoad {
     }
     apply(row.settings);
     if (row.text.first != 0) Cfg_SetText(settings(), row.text.first, hostapi::Text(row.text.second.c_str()).get());
+    if (row.anchor != 0) {
+      EXPECT_TRUE(panel_.set(row.anchor, true)) << panel_.lastRefusal();
+    }
   }
   /// The preview drawn with the cursor at the world point.
   std::vector<HVec3> previewAt(const HVec3& world) {
@@ -295,11 +310,17 @@ std::vector<Row> Rows() {
   using mvtest::RealSetting;
   const std::vector<ToolSetting> instancePreset = {
       RealSetting(kInstW, kInstancePresetSize.x), RealSetting(kInstH, kInstancePresetSize.y),
-      RealSetting(kInstD, kInstancePresetSize.z), RealSetting(kInstAngle, 0.6)};
+      RealSetting(kInstD, kInstancePresetSize.z), BoolSetting(kInstMirror, false), RealSetting(kInstAngle, 0.6)};
   std::vector<ToolSetting> instanceAnchored = instancePreset;
   instanceAnchored.back() = RealSetting(kInstAngle, 0.0);
   instanceAnchored.push_back(BoolSetting(kInstAxis, false));
   instanceAnchored.push_back(BoolSetting(kInstTopLeft, true));
+  std::vector<ToolSetting> instanceMirrored = instancePreset;
+  instanceMirrored.push_back(BoolSetting(kInstAxis, true));
+  instanceMirrored.push_back(BoolSetting(kInstTopLeft, false));
+  instanceMirrored.push_back(BoolSetting(kInstMirror, true));
+  std::vector<ToolSetting> instanceMirroredAnchored = instanceAnchored;
+  instanceMirroredAnchored.push_back(BoolSetting(kInstMirror, true));
   std::vector<Row> rows = {
       {"instance, free drag", PluginId_Instance, kFree, kShort, false, Clicks::Free, {}, Reference::Away},
       {"instance, free drag, scaled reference", PluginId_Instance, kFree, kShort, false, Clicks::Free, {},
@@ -316,51 +337,72 @@ std::vector<Row> Rows() {
        instanceAnchored, Reference::Away, Expect::InstancePresetShiftAndLift},
       {"instance, preset at a footprint anchor, scaled reference", PluginId_Instance, kCentre, kShort, true,
        Clicks::Preset, instanceAnchored, Reference::AwayScaled, Expect::InstancePresetShiftAndLift},
+      {"instance, preset mirrored at the reference axis", PluginId_Instance, kCentre, kShort, true, Clicks::Preset,
+       instanceMirrored, Reference::AwayScaled},
+      {"instance, preset mirrored at a footprint anchor", PluginId_Instance, kCentre, kShort, true,
+       Clicks::Preset, instanceMirroredAnchored, Reference::AwayScaled, Expect::InstanceMirroredPresetShiftAndLift},
+      {"instance, centre drag mirrored", PluginId_Instance, kCentre, kShort, false, Clicks::Centre,
+       {BoolSetting(kInstMirror, true)}, Reference::AwayScaled},
   };
-  // The drag tools on the solid engine, each in every mode.
+  // The drag tools on the solid engine, each in every mode; the preset
+  // also turned and at a corner anchor, and mirrored at that anchor.
   const struct {
     const char* name;
     int32_t tool;
     std::vector<ToolSetting> settings;
+    int32_t mirror, angle, corner;  ///< the preset's mirror flag, angle and first anchor
   } tools[] = {
-      {"cube", PluginId_Cube, {}},
-      {"cone", PluginId_Cone, {}},
-      {"cylinder", PluginId_Cylinder, {}},
-      {"sphere", PluginId_Sphere, {}},
-      {"torus", PluginId_Torus, {}},
-      {"tube", PluginId_Tube, {}},
-      {"capsule", PluginId_Capsule, {}},
-      {"oil tank", PluginId_OilTank, {}},
-      {"pyramid", PluginId_Pyramid, {}},
-      {"platonic", PluginId_Platonic, {}},
-      {"plane", PluginId_Plane, {}},
-      {"single polygon", PluginId_SinglePolygon, {}},
-      {"disc", PluginId_Disc, {}},
-      {"figure", PluginId_Figure, {}},
-      {"plane guide", PluginId_Guide, {mvtest::IntSetting(GuideKind, GuideKindPlane)}},
+      {"cube", PluginId_Cube, {}, CubeMirrorFlag, CubePresetAngle, 3111},
+      {"cone", PluginId_Cone, {}, 3133, 3140, 3129},
+      {"cylinder", PluginId_Cylinder, {}, 3133, 3139, 3129},
+      {"sphere", PluginId_Sphere, {}, 3212, 3222, 3208},
+      {"torus", PluginId_Torus, {}, 3223, 3228, 3219},
+      {"tube", PluginId_Tube, {}, 3234, 3240, 3230},
+      {"capsule", PluginId_Capsule, {}, 3123, 3129, 3119},
+      {"oil tank", PluginId_OilTank, {}, 3163, 3170, 3159},
+      {"pyramid", PluginId_Pyramid, {}, 3194, 3198, 3190},
+      {"platonic", PluginId_Platonic, {}, 3182, 3192, 3178},
+      {"plane", PluginId_Plane, {}, PlaneMirrorFlag, PlanePresetAngle, 3169},
+      {"single polygon", PluginId_SinglePolygon, {}, SinglePolyMirrorFlag, SinglePolyPresetAngle, 3199},
+      {"disc", PluginId_Disc, {}, DiscMirrorFlag, DiscPresetAngle, 3139},
+      {"relief", PluginId_Relief, {}, ReliefMirrorFlag, ReliefPresetAngle, 3238},
+      {"figure", PluginId_Figure, {}, FigureMirrorFlag, FigurePresetAngle, 3148},
+      {"plane guide", PluginId_Guide, {mvtest::IntSetting(GuideKind, GuideKindPlane)}, GuideMirrorFlag, GuideAngle,
+       6254},
   };
+  enum class Preset { None, Plain, TurnedAtCorner, MirroredAtCorner };
   const struct {
     const char* name;
     int32_t dragMode, clickMode;
-    bool preset;
+    Preset preset;
     Clicks clicks;
   } modes[] = {
-      {"free drag", kFree, kShort, false, Clicks::Free},
-      {"long free drag", kFree, kLong, false, Clicks::Long},
-      {"centre drag", kCentre, kShort, false, Clicks::Centre},
-      {"preset", kCentre, kShort, true, Clicks::Preset},
+      {"free drag", kFree, kShort, Preset::None, Clicks::Free},
+      {"long free drag", kFree, kLong, Preset::None, Clicks::Long},
+      {"centre drag", kCentre, kShort, Preset::None, Clicks::Centre},
+      {"preset", kCentre, kShort, Preset::Plain, Clicks::Preset},
+      {"preset, turned, at a corner anchor", kCentre, kShort, Preset::TurnedAtCorner, Clicks::Preset},
+      {"preset, mirrored, at a corner anchor", kCentre, kShort, Preset::MirroredAtCorner, Clicks::Preset},
   };
+  const std::string image = std::string(MV_SOURCE_DIR) + "/examples/hills.png";
   for (const auto& m : modes) {
     for (const auto& t : tools) {
-      rows.push_back({nullptr, t.tool, m.dragMode, m.clickMode, m.preset, m.clicks, t.settings});
-      rows.back().label = std::string(t.name) + ", " + m.name;
+      Row row{nullptr, t.tool, m.dragMode, m.clickMode, m.preset != Preset::None, m.clicks, t.settings};
+      row.label = std::string(t.name) + ", " + m.name;
+      if (row.preset) {
+        row.settings.push_back(RealSetting(t.angle, m.preset == Preset::Plain ? 0.0 : 0.4));
+        row.settings.push_back(BoolSetting(t.mirror, m.preset == Preset::MirroredAtCorner));
+        if (m.preset != Preset::Plain) row.anchor = t.corner;
+      }
+      const bool flat = t.tool == PluginId_Plane || t.tool == PluginId_SinglePolygon || t.tool == PluginId_Disc ||
+                        t.tool == PluginId_Guide;
+      if (flat && m.preset == Preset::MirroredAtCorner) row.expect = Expect::FlatMirroredAcrossTheClick;
+      if (t.tool == PluginId_Relief) {
+        row.text = {ReliefImageFile, image};
+        row.expect = Expect::ReliefInItsBox;
+      }
+      rows.push_back(row);
     }
-    // The relief previews the box its relief fills.
-    const std::string image = std::string(MV_SOURCE_DIR) + "/examples/hills.png";
-    rows.push_back({nullptr, PluginId_Relief, m.dragMode, m.clickMode, m.preset, m.clicks, {}, Reference::None,
-                    Expect::ReliefInItsBox});
-    rows.back().label = std::string("relief, ") + m.name;
-    rows.back().text = {ReliefImageFile, image};
   }
   return rows;
 }
@@ -378,14 +420,28 @@ TEST_F(PreviewMatchesResult, TheLastPreviewBeforeTheCreatingClickIsTheObjectMade
           ASSERT_EQ(objects.size(), 1u);
           ExpectReliefInItsBox(preview, result, Obj_GetGlobalMatrix(objects.front()));
           break;
-        case Expect::InstancePresetShiftAndLift: {
+        case Expect::FlatMirroredAcrossTheClick: {
+          const HVec3 click = Apply(plane.matrix, ClickPoints(Clicks::Preset).front());
+          const HVec3 n = Linear(plane.matrix, {0, 1, 0});
+          const double nn = n.x * n.x + n.y * n.y + n.z * n.z;
+          for (HVec3& p : result) {
+            const HVec3 r{p.x - click.x, p.y - click.y, p.z - click.z};
+            const double along = 2 * (r.x * n.x + r.y * n.y + r.z * n.z) / nn;
+            p = {click.x + along * n.x - r.x, click.y + along * n.y - r.y, click.z + along * n.z - r.z};
+          }
+          ExpectSamePoints(preview, result);
+          break;
+        }
+        case Expect::InstancePresetShiftAndLift:
+        case Expect::InstanceMirroredPresetShiftAndLift: {
           // The reference's scale k and the anchor shift of the top-left
           // toggle (x + w/2, z - d/2) in the plane's units.
           const HVec3 size{kRefHi.x - kRefLo.x, kRefHi.y - kRefLo.y, kRefHi.z - kRefLo.z};
           const HVec3 k{kInstancePresetSize.x / size.x, kInstancePresetSize.y / size.y,
                         kInstancePresetSize.z / size.z};
           const HVec3 shift{kInstancePresetSize.x / 2, 0, -kInstancePresetSize.z / 2};
-          const double centreY = (kRefLo.y + kRefHi.y) / 2;
+          const double centreY = (kRefLo.y + kRefHi.y) / 2 *
+                                 (row.expect == Expect::InstanceMirroredPresetShiftAndLift ? -1.0 : 1.0);
           const HVec3 d = Linear(plane.matrix, {(k.x - 1) * shift.x, k.y * centreY, (k.z - 1) * shift.z});
           for (HVec3& p : result) p = Plus(p, d);
           ExpectSamePoints(preview, result);
