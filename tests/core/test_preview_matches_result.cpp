@@ -480,4 +480,46 @@ TEST_F(PreviewMatchesResult, TheInstanceCentreDragPreviewsWhereItMakesAtEverySta
   }
 }
 
+TEST_F(PreviewMatchesResult, EachFreePolygonCornerIsWhereItsPreviewStood) {
+  // The free polygon grows its object click by click: before each click the
+  // view shows the corners it has and the pending one under the cursor;
+  // after the click the object holds exactly the corners shown, and the
+  // double click that finishes it keeps them.
+  const std::vector<HVec3> corners = {{-80, 0, -40}, {120, 0, -40}, {160, 0, 70}, {-40, 0, 90}, {-100, 0, 20}};
+  for (const Plane& plane : kPlanes) {
+    SCOPED_TRACE(plane.name);
+    tool_ = PluginId_FreePolygon;
+    ASSERT_TRUE(host_.selectTool(tool_));
+    Cfg_SetInt(settings(), PolygonMode, PolygonModePlane);
+    Cfg_SetInt(settings(), ShapeType, ShapeTypePlane);
+    Cfg_SetBool(settings(), ToolSnapWorkplane, false);
+    Cfg_SetLink(settings(), ToolPlaneObject, plane.linked ? floor_ : nullptr);
+    std::vector<HVec3> shown, clicked;
+    for (size_t i = 0; i < corners.size(); ++i) {
+      SCOPED_TRACE(i);
+      const HVec3 at = Apply(plane.matrix, corners[i]);
+      hover(at);
+      events_.redraw();
+      if (i > 0) {
+        // The handles: the first corner, the pending one, the last placed.
+        shown.clear();
+        for (const host::views::DrawEntry& e : host::views::entries(view_, "handle"))
+          shown.push_back({e.args[0], e.args[1], e.args[2]});
+      }
+      click(at);
+      clicked.push_back(at);
+      const std::vector<HVec3> object = worldPoints(made());
+      ASSERT_EQ(object.size(), i + 1);
+      ExpectSamePoints(object, clicked);
+      if (i > 0) ExpectSamePoints(shown, {object.front(), object[i - 1], object.back()});
+    }
+    const std::vector<HVec3> before = worldPoints(made());
+    const HVec3 last = screen(Apply(plane.matrix, corners.back()));
+    events_.press(last.x, last.y, {}, true);
+    ExpectSamePoints(worldPoints(made()), before);
+    host_.deselectTool();
+    removeMade();
+  }
+}
+
 }  // namespace
