@@ -18,6 +18,7 @@
 #include "geom/mesh.h"
 #include "geom/vecmath.h"
 #include "host/panel.h"
+#include "host/scenequery.h"
 #include "host/views.h"
 #include "hostapi/calls.h"
 #include "hostapi/ids.h"
@@ -519,6 +520,45 @@ TEST_F(PreviewMatchesResult, EachFreePolygonCornerIsWhereItsPreviewStood) {
     ExpectSamePoints(worldPoints(made()), before);
     host_.deselectTool();
     removeMade();
+  }
+}
+
+TEST_F(PreviewMatchesResult, ACombinedShapeJoinsItsTargetWhereItsPreviewStood) {
+  // Combined into the active polygon object (turned, scaled and away from
+  // the origin), the shape made is the preview: the result holds the
+  // target's points and the preview's, nothing else.
+  HMat turned = kPlanes[1].matrix;
+  turned.off = {-700, 80, 350};
+  const struct {
+    const char* name;
+    int32_t tool;
+  } tools[] = {{"cube", PluginId_Cube}, {"cylinder", PluginId_Cylinder}, {"platonic", PluginId_Platonic},
+               {"plane", PluginId_Plane}};
+  for (const auto& t : tools) {
+    for (const Plane& plane : kPlanes) {
+      SCOPED_TRACE(std::string(t.name) + " on the " + plane.name);
+      HNode* target = addBox("Target", {-30, -20, -10}, {40, 25, 35}, turned);
+      const std::vector<HVec3> targetPoints = worldPoints({target});
+      host::SceneQuery(host_).select(target);
+      start({t.name, t.tool, kFree, kShort, false, Clicks::Free, {mvtest::IntSetting(ToolCombineMode,
+                                                                                     CombineModeConnect)}},
+            plane);
+      std::vector<HVec3> preview;
+      for (const HVec3& local : ClickPoints(Clicks::Free)) {
+        events_.qualifiers(QualifierCombine);
+        preview = previewAt(Apply(plane.matrix, local));
+        click(Apply(plane.matrix, local));
+        events_.qualifiers(0);
+        if (worldPoints(made()).size() > targetPoints.size()) break;
+      }
+      const std::vector<HNode*> objects = made();
+      ASSERT_EQ(objects.size(), 1u) << "one combined result";
+      std::vector<HVec3> expected = targetPoints;
+      expected.insert(expected.end(), preview.begin(), preview.end());
+      ExpectSamePoints(worldPoints(objects), expected);
+      host_.deselectTool();
+      removeMade();
+    }
   }
 }
 
