@@ -489,8 +489,9 @@ bool MVinstance::DrawPresetPreview(HDoc* doc, HView* view, const HSettings* sett
   if (measured_ == 0) return false;
   const Vector3 size = InstancePreset(settings).size;
   return DrawSnapshot(doc, view, settings, ctx, false, [&](const Vector3& bc, const Vector3& br) {
-    HNode* workPlane = Snap_WorkPlaneObject(doc);
-    Matrix4x3 w = workPlane ? FromHost(Obj_GetGlobalMatrix(workPlane)) : Matrix4x3::Identity();
+    // The plane the creation places on: the work plane, turned to face the
+    // viewer in a side view as the tool's plane is.
+    Matrix4x3 w = state_.ToolPlane;
     w.off = {};
     // The point of the reference that lands on the click: its axis, or the
     // middle of its bottom moved against the anchor shift, so that the

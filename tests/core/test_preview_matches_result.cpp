@@ -455,6 +455,20 @@ TEST_F(PreviewMatchesResult, TheLastPreviewBeforeTheCreatingClickIsTheObjectMade
   }
 }
 
+TEST_F(PreviewMatchesResult, InAFrontViewThePresetPreviewIsTheObjectMade) {
+  // The front view turns the tool's plane to face the viewer; the preset
+  // stands on that plane, previewed and made alike.
+  host::views::setKind(view_, 4);
+  for (const Row& row : Rows()) {
+    if (!row.preset || row.expect != Expect::SamePoints) continue;
+    SCOPED_TRACE(row.label);
+    const std::vector<HVec3> preview = play(row, kPlanes[0]);
+    ExpectSamePoints(preview, worldPoints(made()));
+    host_.deselectTool();
+    removeMade();
+  }
+}
+
 TEST_F(PreviewMatchesResult, TheInstanceCentreDragPreviewsWhereItMakesAtEveryStage) {
   // The second stage previews the reference at its own size, as a third
   // click at the second click's distance makes it.
