@@ -469,6 +469,38 @@ TEST_F(PreviewMatchesResult, InAFrontViewThePresetPreviewIsTheObjectMade) {
   }
 }
 
+TEST_F(PreviewMatchesResult, AnInstanceOfAHierarchyIsPreviewedAsItShowsIt) {
+  // A reference with a child is drawn from one object joined in world
+  // space; the instance shows the whole hierarchy under its own matrix in
+  // place of the reference's.
+  HNode* parent = references_[1];
+  HNode* kid = addBox("Kid", {0, 0, 0}, {30, 30, 30}, {{760, 40, 590}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}});
+  Node_Remove(kid);
+  Doc_AddObject(doc_, kid, parent, nullptr, 0);
+  const HMat kidWorld{{760, 40, 590}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  Obj_SetGlobalMatrix(kid, &kidWorld);
+  kept_.insert(kid);
+  for (const Row& row : Rows()) {
+    if (row.tool != PluginId_Instance || row.reference != Reference::AwayScaled || row.expect != Expect::SamePoints)
+      continue;
+    for (const Plane& plane : kPlanes) {
+      SCOPED_TRACE(row.label + " on the " + plane.name);
+      const std::vector<HVec3> preview = play(row, plane);
+      const std::vector<HNode*> objects = made();
+      ASSERT_EQ(objects.size(), 1u);
+      // What the instance shows: the hierarchy's world points, taken out of
+      // the reference's place and put into the instance's.
+      const HMat show = host::geo::multiply(Obj_GetGlobalMatrix(objects.front()),
+                                            host::geo::invert(Obj_GetGlobalMatrix(parent)));
+      std::vector<HVec3> shown = worldPoints({parent, kid});
+      for (HVec3& p : shown) p = Apply(show, p);
+      ExpectSamePoints(preview, shown);
+      host_.deselectTool();
+      removeMade();
+    }
+  }
+}
+
 TEST_F(PreviewMatchesResult, TheInstanceCentreDragPreviewsWhereItMakesAtEveryStage) {
   // The second stage previews the reference at its own size, as a third
   // click at the second click's distance makes it.
