@@ -4,14 +4,17 @@
 // mode, run on the world plane and on a turned, scaled plane away from the
 // origin; the instance's reference lies away from the origin too, once
 // with scaled axes. Where the two are meant to differ, the row names the
-// difference and the check expects exactly it.
+// difference and the check expects exactly it. Beside the table: the
+// presets in a front view, an instance of a hierarchy, the instance's
+// centre drag at each stage, the free polygon corner by corner, and shapes
+// combined into a target away from the origin.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <set>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/mvids.h"
