@@ -105,6 +105,28 @@ Matrix4x3 Inverse(const Matrix4x3& m) {
   return InvertMatrix(out, m);
 }
 
+/// The move by v.
+Matrix4x3 Translation(const Vector3& v) {
+  Matrix4x3 m = Matrix4x3::Identity();
+  m.off = v;
+  return m;
+}
+
+/// Maps the snapshot's points into the reference's own coordinates, the
+/// ones an instance shows the reference in, whatever space the host's
+/// snapshot holds them in (the reference's own under its matrix, or the
+/// world for a joined hierarchy): the reference's matrix is taken out once.
+Matrix4x3 SnapshotToReference(HNode* reference, HNode* snapshot) {
+  return Product(Inverse(FromHost(Obj_GetGlobalMatrix(reference))), FromHost(Obj_GetLocalMatrix(snapshot)));
+}
+
+/// Scale that stretches a bounds half-size to the wanted size; an axis
+/// without extent keeps its own size.
+Vector3 ScaleForHalfSize(const Vector3& want, const Vector3& half) {
+  const auto ratio = [](double w, double h) { return h == 0.0 ? 1.0 : w / (2 * h); };
+  return {ratio(want.x, half.x), ratio(want.y, half.y), ratio(want.z, half.z)};
+}
+
 void SetDrawInt(HView* view, int32_t id, int32_t value) {
   hostapi::Variant v;
   Var_SetInt(v.get(), value);
@@ -259,13 +281,9 @@ bool MVinstance::MeasureReference(HDoc* doc, HSettings* settings) {
 
   HNode* snapshot = ReferenceSnapshot(doc, reference);
   if (snapshot == nullptr) return false;
-  const Vector3 bc = FromHost(Obj_BoundsCenter(snapshot));
   const Vector3 br = FromHost(Obj_BoundsRadius(snapshot));
-  // The bounds centre in the reference's own coordinates, whatever space
-  // the snapshot holds its points in (its own matrix, or the world for a
-  // joined hierarchy): the instance shows the reference in those.
-  const Vector3 world = ApplyToPoint(FromHost(Obj_GetLocalMatrix(snapshot)), bc);
-  const Vector3 centre = ApplyToPoint(Inverse(FromHost(Obj_GetGlobalMatrix(reference))), world);
+  // The instance shows the reference in its own coordinates.
+  const Vector3 centre = ApplyToPoint(SnapshotToReference(reference, snapshot), FromHost(Obj_BoundsCenter(snapshot)));
   Node_FreeAndClear(&snapshot);
   const Vector3 size = br * 2.0;
   if (!IsFinite(size) || !IsFinite(centre)) return false;
@@ -353,7 +371,10 @@ bool MVinstance::PlacePreset(HDoc* doc, HSettings* settings) {
   const Vector3 size = InstancePreset(settings).size;
   const Vector3 k = ScaleForSize(size);
   const Vector3 o = Times(k, referenceCentre_);
-  Matrix4x3 p = Product(AxisYRotation(Cfg_GetFloat(settings, InstancePresetAngle, 0.0)), state_.ToolPlane);
+  // The preset angle turns the instance about the plane's normal, as the
+  // preview shows it; turned about the world's y it would tip off a turned
+  // plane.
+  Matrix4x3 p = Product(state_.ToolPlane, AxisYRotation(Cfg_GetFloat(settings, InstancePresetAngle, 0.0)));
   if (Cfg_GetBool(settings, InstanceMirrorFlag, false)) {
     const Vector3 lengths{Length(p.v1), Length(p.v2), Length(p.v3)};
     p = Product(Product(AngleRotation(p), MirrorY()), Diagonal(lengths));
@@ -433,7 +454,11 @@ bool MVinstance::DrawSnapshot(HDoc* doc, HView* view, const HSettings* settings,
     ResetToolState();
     return false;
   }
-  const Matrix4x3 x = place(reference, FromHost(Obj_BoundsCenter(snapshot)), FromHost(Obj_BoundsRadius(snapshot)));
+  // The placement works on the reference's own coordinates; the snapshot's
+  // points are brought into them first.
+  const Matrix4x3 toReference = SnapshotToReference(reference, snapshot);
+  const Vector3 centre = ApplyToPoint(toReference, FromHost(Obj_BoundsCenter(snapshot)));
+  const Matrix4x3 x = Product(place(centre, FromHost(Obj_BoundsRadius(snapshot))), toReference);
   bool drawn = false;
   if (IsFiniteMatrix(x)) {
     const HMat host = ToHost(x);
@@ -450,45 +475,36 @@ bool MVinstance::DrawSnapshot(HDoc* doc, HView* view, const HSettings* settings,
 
 bool MVinstance::DrawShapePreview(HDoc* doc, HView* view, const HSettings* settings, HDrawCtx* ctx,
                                   Matrix4x3 frame, const Vector3& position, const Vector3& size) {
-  const bool scaled = DragMode(settings) != DragModeCenter || PresetOn(settings);
   // The preview stands where the creation puts the instance.
-  if (scaled) frame.off = position;
-  const Vector3 base = state_.BasePoint;
-  return DrawSnapshot(doc, view, settings, ctx, true, [&](HNode* reference, const Vector3& bc, const Vector3& br) {
-    Matrix4x3 l = FromHost(Obj_GetLocalMatrix(reference));
-    if (!scaled) {
-      Matrix4x3 x = Product(Product(frame, Diagonal(size)), Inverse(l));
-      x.off = x.off + base;
-      return x;
-    }
-    l.off = bc;
-    const auto ratio = [](double want, double half) { return half == 0.0 ? 1.0 : want / (2 * half); };
-    const Vector3 k{ratio(size.x, br.x), ratio(size.y, br.y), ratio(size.z, br.z)};
-    return Product(Product(frame, Diagonal(k)), Inverse(l));
+  frame.off = position;
+  const bool scaled = DragMode(settings) != DragModeCenter || PresetOn(settings);
+  return DrawSnapshot(doc, view, settings, ctx, true, [&](const Vector3& bc, const Vector3& br) {
+    if (!scaled) return Product(frame, Diagonal(size));
+    // The reference's bounds centre at the position, its bounds the size.
+    return Product(Product(frame, Diagonal(ScaleForHalfSize(size, br))), Translation(-bc));
   });
 }
 
 bool MVinstance::DrawPresetPreview(HDoc* doc, HView* view, const HSettings* settings, HDrawCtx* ctx, bool) {
   if (measured_ == 0) return false;
   const Vector3 size = InstancePreset(settings).size;
-  return DrawSnapshot(doc, view, settings, ctx, false, [&](HNode* reference, const Vector3& bc, const Vector3& br) {
-    const auto ratio = [](double want, double half) { return half == 0.0 ? 1.0 : want / (2 * half); };
-    const Vector3 k{ratio(size.x, br.x), ratio(size.y, br.y), ratio(size.z, br.z)};
-    HNode* workPlane = Snap_WorkPlaneObject(doc);
-    Matrix4x3 w = workPlane ? FromHost(Obj_GetGlobalMatrix(workPlane)) : Matrix4x3::Identity();
+  return DrawSnapshot(doc, view, settings, ctx, false, [&](const Vector3& bc, const Vector3& br) {
+    // The plane the creation places on: the work plane, turned to face the
+    // viewer in a side view as the tool's plane is.
+    Matrix4x3 w = state_.ToolPlane;
     w.off = {};
-    Matrix4x3 l = FromHost(Obj_GetLocalMatrix(reference));
+    // The point of the reference that lands on the click: its axis, or the
+    // middle of its bottom moved against the anchor shift, so that the
+    // preview moves to the same side of the click as the placed instance.
+    Vector3 onClick{};
     if (!Cfg_GetBool(settings, InstanceReferenceAxisAnchor, false)) {
-      // l's offset is the point of the mesh that lands on the click: the
-      // middle of its bottom, moved against the anchor shift, so that the
-      // preview moves to the same side of the click as the placed instance.
       Vector3 shift{};
       ComputeAnchorOffset(settings, size.x, size.z, shift);
-      l.off = Vector3{bc.x - shift.x, -br.y, bc.z - shift.z};
+      onClick = Vector3{bc.x - shift.x, -br.y, bc.z - shift.z};
     }
     Matrix4x3 turn = AxisYRotation(Cfg_GetFloat(settings, InstancePresetAngle, 0.0));
     if (Cfg_GetBool(settings, InstanceMirrorFlag, false)) turn = Product(MirrorY(), turn);
-    Matrix4x3 x = Product(Product(Product(w, turn), Diagonal(k)), Inverse(l));
+    Matrix4x3 x = Product(Product(Product(w, turn), Diagonal(ScaleForHalfSize(size, br))), Translation(-onClick));
     x.off = x.off + state_.SnappedPoint;
     return x;
   });

@@ -1,0 +1,614 @@
+// The preview is what is made, for every tool that draws one: the last
+// preview the view draws before the creating click holds the points, in
+// world space, of the object that click makes. Each row is one tool in one
+// mode, run on the world plane and on a turned, scaled plane away from the
+// origin; the instance's reference lies away from the origin too, once
+// with scaled axes. Where the two are meant to differ, the row names the
+// difference and the check expects exactly it. Beside the table: the
+// presets in a front view, an instance of a hierarchy, the instance's
+// centre drag at each stage, the free polygon corner by corner, and shapes
+// combined into a target away from the origin.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/mvids.h"
+#include "geom/mesh.h"
+#include "geom/vecmath.h"
+#include "host/panel.h"
+#include "host/scenequery.h"
+#include "host/views.h"
+#include "hostapi/calls.h"
+#include "hostapi/ids.h"
+#include "scene/scene.h"
+#include "support/solid_road.h"
+
+namespace {
+
+using mvtest::ToolSetting;
+
+/// Points compared in world space. The meshes are some hundred units wide,
+/// and the clicks reach the tools through the view's pixels, which leave a
+/// few millionths of a unit on the click points.
+constexpr double kTol = 1e-5;
+
+HVec3 Apply(const HMat& m, const HVec3& p) {
+  return {m.off.x + p.x * m.v1.x + p.y * m.v2.x + p.z * m.v3.x, m.off.y + p.x * m.v1.y + p.y * m.v2.y + p.z * m.v3.y,
+          m.off.z + p.x * m.v1.z + p.y * m.v2.z + p.z * m.v3.z};
+}
+HVec3 Linear(const HMat& m, const HVec3& v) { return Apply({{0, 0, 0}, m.v1, m.v2, m.v3}, v); }
+HVec3 Plus(const HVec3& a, const HVec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+double Distance(const HVec3& a, const HVec3& b) { return mvtest::Len({a.x - b.x, a.y - b.y, a.z - b.z}); }
+
+/// The work planes of the table: the world, and a plane turned about two
+/// axes, scaled by 2 and moved away from the origin.
+struct Plane {
+  const char* name;
+  bool linked;
+  HMat matrix;
+};
+HMat TurnedScaledPlane() {
+  const double a = 0.5, b = 0.7, s = 2.0;  // about x, then about y
+  const HVec3 x{std::cos(b), 0, -std::sin(b)};
+  const HVec3 y{std::sin(a) * std::sin(b), std::cos(a), std::sin(a) * std::cos(b)};
+  const HVec3 z{std::cos(a) * std::sin(b), -std::sin(a), std::cos(a) * std::cos(b)};
+  return {{300, -150, 200}, {s * x.x, s * x.y, s * x.z}, {s * y.x, s * y.y, s * y.z}, {s * z.x, s * z.y, s * z.z}};
+}
+const Plane kPlanes[] = {
+    {"world plane", false, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}},
+    {"turned, scaled plane", true, TurnedScaledPlane()},
+};
+
+/// The clicks of a mode, in plane coordinates (x, height, z); a tool takes
+/// as many as its sequence needs.
+enum class Clicks { Free, Long, Centre, Preset };
+std::vector<HVec3> ClickPoints(Clicks c) {
+  switch (c) {
+    case Clicks::Free: return {{-80, 0, -40}, {120, 0, 60}, {120, 70, 60}, {150, 90, 80}};
+    case Clicks::Long: return {{-80, 0, -40}, {120, 0, -40}, {120, 0, 60}, {120, 70, 60}};
+    case Clicks::Centre: return {{20, 0, 10}, {110, 0, 10}, {140, 60, 30}, {160, 80, 40}};
+    case Clicks::Preset: return {{40, 0, -30}};
+  }
+  return {};
+}
+
+/// What a row expects of the preview against the object made.
+enum class Expect {
+  SamePoints,
+  /// The relief previews the box its relief fills, not the relief, whose
+  /// heights come from its image: in the relief's own frame the preview
+  /// spans the relief's width and depth exactly and holds its heights.
+  ReliefInItsBox,
+  /// The instance's preset preview with a footprint anchor: the anchor
+  /// shift is scaled by the reference's scale k, and a reference whose
+  /// bounds are not centred on its axis is lifted by k.y times its centre's
+  /// height. preview = made + plane (((k.x - 1) sx, k.y cy, (k.z - 1) sz)).
+  InstancePresetShiftAndLift,
+  /// The same, mirrored: the instance hangs below the plane and the lift
+  /// turns over with it: d.y = -k.y cy.
+  InstanceMirroredPresetShiftAndLift,
+  /// The flat tools' mirrored preset (plane, single polygon, disc, plane
+  /// guide): the preview negates only the plane's normal and keeps the
+  /// unmirrored anchor shift, while the object made is mirrored in all
+  /// three axes and shifted along them, to the other side of the click.
+  /// Turned half round the plane's normal through the click, the preview
+  /// is the object made.
+  FlatMirroredAcrossTheClick,
+};
+
+/// The instance's references: a box from (0, 0, 0) to (100, 60, 40) whose
+/// bounds centre lies off its axis, at (600, 0, 600), unscaled or scaled
+/// (2, 1, 1).
+enum class Reference { None, Away, AwayScaled };
+
+struct Row {
+  const char* name;
+  int32_t tool;
+  int32_t dragMode;
+  int32_t clickMode;
+  bool preset;
+  Clicks clicks;
+  std::vector<ToolSetting> settings;
+  Reference reference = Reference::None;
+  Expect expect = Expect::SamePoints;
+  std::string label = name ? name : "";
+  /// A text setting the tool needs (the relief's image file).
+  std::pair<int32_t, std::string> text = {0, ""};
+  /// An anchor toggle switched on through the panel (0: the tool's own).
+  int32_t anchor = 0;
+};
+
+constexpr int32_t kFree = DragModeFree, kCentre = DragModeCenter, kShort = ClickModeShort, kLong = ClickModeLong;
+constexpr int32_t kRefLink = 3001, kInstW = 3015, kInstH = 3016, kInstD = 3017, kInstAxis = 3011,
+                  kInstTopLeft = 3008, kInstAngle = 3019, kInstMirror = 3013;
+constexpr HVec3 kInstancePresetSize{150, 90, 60};
+constexpr HVec3 kRefLo{0, 0, 0}, kRefHi{100, 60, 40};
+
+/// A plane guide's corners in world space: its width along its frame's x
+/// and its length along z, from its origin or centred on it.
+void GuideCorners(HNode* guide, std::vector<HVec3>& out) {
+  const HSettings* p = Node_GetSettings(guide);
+  const double w = Cfg_GetFloat(p, Guide_Width, 0), l = Cfg_GetFloat(p, Guide_Length, 0);
+  const double x0 = Cfg_GetBool(p, Guide_Centered, false) ? -w / 2 : 0.0;
+  const double z0 = Cfg_GetBool(p, Guide_Centered, false) ? -l / 2 : 0.0;
+  const HMat m = Obj_GetGlobalMatrix(guide);
+  for (double x : {x0, x0 + w})
+    for (double z : {z0, z0 + l}) out.push_back(Apply(m, {x, 0, z}));
+}
+
+class PreviewMatchesResult : public mvtest::SolidToolRoad {
+ protected:
+  void SetUp() override {
+    SolidToolRoad::SetUp();
+    // Nothing to snap to: the clicks land on the plane where they point.
+    Snap_SwitchMode(false, doc_, hostapi::SnapMode_Master);
+    floor_ = addBox("Floor", {-500, -1, -500}, {500, 0, 500}, kPlanes[1].matrix);
+    HMat away{{600, 0, 600}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    references_[0] = addBox("Ref", kRefLo, kRefHi, away);
+    away.v1 = {2, 0, 0};
+    references_[1] = addBox("Wide", kRefLo, kRefHi, away);
+    for (HNode* n : everything()) kept_.insert(n);
+  }
+
+  HNode* addBox(const char* name, HVec3 lo, HVec3 hi, const HMat& at) {
+    HNode* o = Obj_New(hostapi::HostObj_Polygon);
+    host::views::setPolygonObject(
+        o,
+        {{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {lo.x, hi.y, lo.z}, {lo.x, lo.y, hi.z},
+         {hi.x, lo.y, hi.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}},
+        {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}});
+    Doc_AddObject(doc_, o, nullptr, nullptr, 0);
+    const hostapi::Text t(name);
+    Node_SetName(o, t.get());
+    Obj_SetGlobalMatrix(o, &at);
+    return o;
+  }
+
+  std::vector<HNode*> everything() {
+    std::vector<HNode*> out;
+    const auto walk = [&](auto&& self, HNode* n) -> void {
+      for (; n != nullptr; n = Node_Next(n)) {
+        out.push_back(n);
+        self(self, Node_FirstChild(n));
+      }
+    };
+    walk(walk, Doc_FirstObject(doc_));
+    return out;
+  }
+  std::vector<HNode*> made() {
+    std::vector<HNode*> out;
+    for (HNode* n : everything())
+      if (kept_.count(n) == 0) out.push_back(n);
+    return out;
+  }
+  void removeMade() {
+    for (HNode* n : made()) {
+      if (Node_Parent(n) != nullptr && kept_.count(Node_Parent(n)) == 0) continue;
+      Node_Remove(n);
+      Node_FreeAndClear(&n);
+    }
+  }
+
+  /// The points the view's last pass drew as polygon objects, in world space.
+  std::vector<HVec3> drawnPreview() {
+    std::vector<HVec3> out;
+    for (const host::views::DrawEntry& e : host::views::entries(view_, "polygonObject"))
+      out.insert(out.end(), e.worldPoints.begin(), e.worldPoints.end());
+    return out;
+  }
+  /// The points of the objects' meshes in world space.
+  static std::vector<HVec3> worldPoints(const std::vector<HNode*>& objects) {
+    std::vector<HVec3> out;
+    for (HNode* n : objects) {
+      if (Node_GetType(n) == hostapi::HostObj_Guide) {
+        GuideCorners(n, out);
+        continue;
+      }
+      host::MeshRef ref;
+      if (!host::objectMesh(&host::objectOf(n), ref)) continue;
+      for (const HVec3& p : *ref.points) out.push_back(Apply(ref.world, p));
+    }
+    return out;
+  }
+
+  /// Selects the row's tool on the plane, links its reference and plays its
+  /// clicks until one makes something; answers the last preview drawn
+  /// before that click (empty when nothing was made).
+  std::vector<HVec3> play(const Row& row, const Plane& plane) {
+    start(row, plane);
+    for (const HVec3& local : ClickPoints(row.clicks)) {
+      const std::vector<HVec3> preview = previewAt(Apply(plane.matrix, local));
+      click(Apply(plane.matrix, local));
+      if (!made().empty()) return preview;
+    }
+    ADD_FAILURE() << "nothing made";
+    return {};
+  }
+  /// The row's tool selected on the plane with its settings and reference.
+  void start(const Row& row, const Plane& plane) {
+    select(row.tool, row.dragMode, row.clickMode, row.preset);
+    Cfg_SetBool(settings(), ToolSnapEnable, false);
+    Cfg_SetLink(settings(), ToolPlaneObject, plane.linked ? floor_ : nullptr);
+    if (row.reference != Reference::None) {
+      HNode* ref = references_[row.reference == Reference::AwayScaled ? 1 : 0];
+      EXPECT_TRUE(panel_.setLink(kRefLink, ref)) << panel_.lastRefusal();
+    }
+    apply(row.settings);
+    if (row.text.first != 0) Cfg_SetText(settings(), row.text.first, hostapi::Text(row.text.second.c_str()).get());
+    if (row.anchor != 0) {
+      EXPECT_TRUE(panel_.set(row.anchor, true)) << panel_.lastRefusal();
+    }
+  }
+  /// The preview drawn with the cursor at the world point.
+  std::vector<HVec3> previewAt(const HVec3& world) {
+    hover(world);
+    events_.redraw();
+    return drawnPreview();
+  }
+
+  host::Panel panel_{host_};
+  HNode* floor_ = nullptr;
+  HNode* references_[2] = {};
+  std::set<HNode*> kept_;
+};
+
+/// Every point of `a` lies on a point of `b` and the other way round.
+void ExpectSamePoints(const std::vector<HVec3>& preview, const std::vector<HVec3>& result) {
+  ASSERT_FALSE(preview.empty()) << "no preview drawn";
+  ASSERT_FALSE(result.empty()) << "nothing made";
+  const auto nearest = [](const HVec3& p, const std::vector<HVec3>& in) {
+    double best = INFINITY;
+    for (const HVec3& q : in) best = std::min(best, Distance(p, q));
+    return best;
+  };
+  int misses = 0;
+  for (const HVec3& p : preview) {
+    const double d = nearest(p, result);
+    if (d > kTol && misses++ < 3) ADD_FAILURE() << "preview point (" << p.x << ", " << p.y << ", " << p.z << ") is "
+                                                << d << " from the object made";
+  }
+  for (const HVec3& p : result) {
+    const double d = nearest(p, preview);
+    if (d > kTol && misses++ < 6) ADD_FAILURE() << "made point (" << p.x << ", " << p.y << ", " << p.z << ") is "
+                                                << d << " from the preview";
+  }
+}
+
+/// The box the points span: the smallest and the largest coordinates.
+void Bounds(const std::vector<HVec3>& ps, HVec3& lo, HVec3& hi) {
+  lo = hi = ps.front();
+  for (const HVec3& p : ps) {
+    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+  }
+}
+
+void ExpectReliefInItsBox(const std::vector<HVec3>& preview, const std::vector<HVec3>& result, const HMat& frame) {
+  ASSERT_FALSE(preview.empty()) << "no preview drawn";
+  ASSERT_FALSE(result.empty()) << "nothing made";
+  const HMat toLocal = host::geo::invert(frame);
+  const auto local = [&](std::vector<HVec3> ps) {
+    for (HVec3& p : ps) p = Apply(toLocal, p);
+    return ps;
+  };
+  HVec3 plo, phi, rlo, rhi;
+  Bounds(local(preview), plo, phi);
+  Bounds(local(result), rlo, rhi);
+  EXPECT_NEAR(plo.x, rlo.x, kTol);
+  EXPECT_NEAR(phi.x, rhi.x, kTol);
+  EXPECT_NEAR(plo.z, rlo.z, kTol);
+  EXPECT_NEAR(phi.z, rhi.z, kTol);
+  EXPECT_LE(plo.y, rlo.y + kTol);
+  EXPECT_GE(phi.y, rhi.y - kTol);
+}
+
+// ===== The table ============================================================
+
+std::vector<Row> Rows() {
+  using mvtest::BoolSetting;
+  using mvtest::RealSetting;
+  const std::vector<ToolSetting> instancePreset = {
+      RealSetting(kInstW, kInstancePresetSize.x), RealSetting(kInstH, kInstancePresetSize.y),
+      RealSetting(kInstD, kInstancePresetSize.z), BoolSetting(kInstMirror, false), RealSetting(kInstAngle, 0.6)};
+  std::vector<ToolSetting> instanceAnchored = instancePreset;
+  instanceAnchored.back() = RealSetting(kInstAngle, 0.0);
+  instanceAnchored.push_back(BoolSetting(kInstAxis, false));
+  instanceAnchored.push_back(BoolSetting(kInstTopLeft, true));
+  std::vector<ToolSetting> instanceMirrored = instancePreset;
+  instanceMirrored.push_back(BoolSetting(kInstAxis, true));
+  instanceMirrored.push_back(BoolSetting(kInstTopLeft, false));
+  instanceMirrored.push_back(BoolSetting(kInstMirror, true));
+  std::vector<ToolSetting> instanceMirroredAnchored = instanceAnchored;
+  instanceMirroredAnchored.push_back(BoolSetting(kInstMirror, true));
+  std::vector<Row> rows = {
+      {"instance, free drag", PluginId_Instance, kFree, kShort, false, Clicks::Free, {}, Reference::Away},
+      {"instance, free drag, scaled reference", PluginId_Instance, kFree, kShort, false, Clicks::Free, {},
+       Reference::AwayScaled},
+      {"instance, long free drag", PluginId_Instance, kFree, kLong, false, Clicks::Long, {}, Reference::Away},
+      {"instance, centre drag", PluginId_Instance, kCentre, kShort, false, Clicks::Centre, {}, Reference::Away},
+      {"instance, centre drag, scaled reference", PluginId_Instance, kCentre, kShort, false, Clicks::Centre, {},
+       Reference::AwayScaled},
+      {"instance, preset at the reference axis", PluginId_Instance, kCentre, kShort, true, Clicks::Preset,
+       instancePreset, Reference::Away},
+      {"instance, preset at the reference axis, scaled reference", PluginId_Instance, kCentre, kShort, true,
+       Clicks::Preset, instancePreset, Reference::AwayScaled},
+      {"instance, preset at a footprint anchor", PluginId_Instance, kCentre, kShort, true, Clicks::Preset,
+       instanceAnchored, Reference::Away, Expect::InstancePresetShiftAndLift},
+      {"instance, preset at a footprint anchor, scaled reference", PluginId_Instance, kCentre, kShort, true,
+       Clicks::Preset, instanceAnchored, Reference::AwayScaled, Expect::InstancePresetShiftAndLift},
+      {"instance, preset mirrored at the reference axis", PluginId_Instance, kCentre, kShort, true, Clicks::Preset,
+       instanceMirrored, Reference::AwayScaled},
+      {"instance, preset mirrored at a footprint anchor", PluginId_Instance, kCentre, kShort, true,
+       Clicks::Preset, instanceMirroredAnchored, Reference::AwayScaled, Expect::InstanceMirroredPresetShiftAndLift},
+      {"instance, centre drag mirrored", PluginId_Instance, kCentre, kShort, false, Clicks::Centre,
+       {BoolSetting(kInstMirror, true)}, Reference::AwayScaled},
+  };
+  // The drag tools on the solid engine, each in every mode; the preset
+  // also turned and at a corner anchor, and mirrored at that anchor.
+  const struct {
+    const char* name;
+    int32_t tool;
+    std::vector<ToolSetting> settings;
+    int32_t mirror, angle, corner;  ///< the preset's mirror flag, angle and first anchor
+  } tools[] = {
+      {"cube", PluginId_Cube, {}, CubeMirrorFlag, CubePresetAngle, 3111},
+      {"cone", PluginId_Cone, {}, 3133, 3140, 3129},
+      {"cylinder", PluginId_Cylinder, {}, 3133, 3139, 3129},
+      {"sphere", PluginId_Sphere, {}, 3212, 3222, 3208},
+      {"torus", PluginId_Torus, {}, 3223, 3228, 3219},
+      {"tube", PluginId_Tube, {}, 3234, 3240, 3230},
+      {"capsule", PluginId_Capsule, {}, 3123, 3129, 3119},
+      {"oil tank", PluginId_OilTank, {}, 3163, 3170, 3159},
+      {"pyramid", PluginId_Pyramid, {}, 3194, 3198, 3190},
+      {"platonic", PluginId_Platonic, {}, 3182, 3192, 3178},
+      {"plane", PluginId_Plane, {}, PlaneMirrorFlag, PlanePresetAngle, 3169},
+      {"single polygon", PluginId_SinglePolygon, {}, SinglePolyMirrorFlag, SinglePolyPresetAngle, 3199},
+      {"disc", PluginId_Disc, {}, DiscMirrorFlag, DiscPresetAngle, 3139},
+      {"relief", PluginId_Relief, {}, ReliefMirrorFlag, ReliefPresetAngle, 3238},
+      {"figure", PluginId_Figure, {}, FigureMirrorFlag, FigurePresetAngle, 3148},
+      {"plane guide", PluginId_Guide, {mvtest::IntSetting(GuideKind, GuideKindPlane)}, GuideMirrorFlag, GuideAngle,
+       6254},
+  };
+  enum class Preset { None, Plain, TurnedAtCorner, MirroredAtCorner };
+  const struct {
+    const char* name;
+    int32_t dragMode, clickMode;
+    Preset preset;
+    Clicks clicks;
+  } modes[] = {
+      {"free drag", kFree, kShort, Preset::None, Clicks::Free},
+      {"long free drag", kFree, kLong, Preset::None, Clicks::Long},
+      {"centre drag", kCentre, kShort, Preset::None, Clicks::Centre},
+      {"preset", kCentre, kShort, Preset::Plain, Clicks::Preset},
+      {"preset, turned, at a corner anchor", kCentre, kShort, Preset::TurnedAtCorner, Clicks::Preset},
+      {"preset, mirrored, at a corner anchor", kCentre, kShort, Preset::MirroredAtCorner, Clicks::Preset},
+  };
+  const std::string image = std::string(MV_SOURCE_DIR) + "/examples/hills.png";
+  for (const auto& m : modes) {
+    for (const auto& t : tools) {
+      Row row{nullptr, t.tool, m.dragMode, m.clickMode, m.preset != Preset::None, m.clicks, t.settings};
+      row.label = std::string(t.name) + ", " + m.name;
+      if (row.preset) {
+        row.settings.push_back(RealSetting(t.angle, m.preset == Preset::Plain ? 0.0 : 0.4));
+        row.settings.push_back(BoolSetting(t.mirror, m.preset == Preset::MirroredAtCorner));
+        if (m.preset != Preset::Plain) row.anchor = t.corner;
+      }
+      const bool flat = t.tool == PluginId_Plane || t.tool == PluginId_SinglePolygon || t.tool == PluginId_Disc ||
+                        t.tool == PluginId_Guide;
+      if (flat && m.preset == Preset::MirroredAtCorner) row.expect = Expect::FlatMirroredAcrossTheClick;
+      if (t.tool == PluginId_Relief) {
+        row.text = {ReliefImageFile, image};
+        row.expect = Expect::ReliefInItsBox;
+      }
+      rows.push_back(row);
+    }
+  }
+  return rows;
+}
+
+TEST_F(PreviewMatchesResult, TheLastPreviewBeforeTheCreatingClickIsTheObjectMade) {
+  for (const Row& row : Rows()) {
+    for (const Plane& plane : kPlanes) {
+      SCOPED_TRACE(row.label + " on the " + plane.name);
+      const std::vector<HVec3> preview = play(row, plane);
+      const std::vector<HNode*> objects = made();
+      std::vector<HVec3> result = worldPoints(objects);
+      switch (row.expect) {
+        case Expect::SamePoints: ExpectSamePoints(preview, result); break;
+        case Expect::ReliefInItsBox:
+          ASSERT_EQ(objects.size(), 1u);
+          ExpectReliefInItsBox(preview, result, Obj_GetGlobalMatrix(objects.front()));
+          break;
+        case Expect::FlatMirroredAcrossTheClick: {
+          const HVec3 click = Apply(plane.matrix, ClickPoints(Clicks::Preset).front());
+          const HVec3 n = Linear(plane.matrix, {0, 1, 0});
+          const double nn = n.x * n.x + n.y * n.y + n.z * n.z;
+          for (HVec3& p : result) {
+            const HVec3 r{p.x - click.x, p.y - click.y, p.z - click.z};
+            const double along = 2 * (r.x * n.x + r.y * n.y + r.z * n.z) / nn;
+            p = {click.x + along * n.x - r.x, click.y + along * n.y - r.y, click.z + along * n.z - r.z};
+          }
+          ExpectSamePoints(preview, result);
+          break;
+        }
+        case Expect::InstancePresetShiftAndLift:
+        case Expect::InstanceMirroredPresetShiftAndLift: {
+          // The reference's scale k and the anchor shift of the top-left
+          // toggle (x + w/2, z - d/2) in the plane's units.
+          const HVec3 size{kRefHi.x - kRefLo.x, kRefHi.y - kRefLo.y, kRefHi.z - kRefLo.z};
+          const HVec3 k{kInstancePresetSize.x / size.x, kInstancePresetSize.y / size.y,
+                        kInstancePresetSize.z / size.z};
+          const HVec3 shift{kInstancePresetSize.x / 2, 0, -kInstancePresetSize.z / 2};
+          const double centreY = (kRefLo.y + kRefHi.y) / 2 *
+                                 (row.expect == Expect::InstanceMirroredPresetShiftAndLift ? -1.0 : 1.0);
+          const HVec3 d = Linear(plane.matrix, {(k.x - 1) * shift.x, k.y * centreY, (k.z - 1) * shift.z});
+          for (HVec3& p : result) p = Plus(p, d);
+          ExpectSamePoints(preview, result);
+          break;
+        }
+      }
+      host_.deselectTool();
+      removeMade();
+    }
+  }
+}
+
+TEST_F(PreviewMatchesResult, InAFrontViewThePresetPreviewIsTheObjectMade) {
+  // The front view turns the tool's plane to face the viewer; the preset
+  // stands on that plane, previewed and made alike.
+  host::views::setKind(view_, 4);
+  for (const Row& row : Rows()) {
+    if (!row.preset || row.expect != Expect::SamePoints) continue;
+    SCOPED_TRACE(row.label);
+    const std::vector<HVec3> preview = play(row, kPlanes[0]);
+    ExpectSamePoints(preview, worldPoints(made()));
+    host_.deselectTool();
+    removeMade();
+  }
+}
+
+TEST_F(PreviewMatchesResult, AnInstanceOfAHierarchyIsPreviewedAsItShowsIt) {
+  // A reference with a child is drawn from one object joined in world
+  // space; the instance shows the whole hierarchy under its own matrix in
+  // place of the reference's.
+  HNode* parent = references_[1];
+  HNode* kid = addBox("Kid", {0, 0, 0}, {30, 30, 30}, {{760, 40, 590}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}});
+  Node_Remove(kid);
+  Doc_AddObject(doc_, kid, parent, nullptr, 0);
+  const HMat kidWorld{{760, 40, 590}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  Obj_SetGlobalMatrix(kid, &kidWorld);
+  kept_.insert(kid);
+  for (const Row& row : Rows()) {
+    if (row.tool != PluginId_Instance || row.reference != Reference::AwayScaled || row.expect != Expect::SamePoints)
+      continue;
+    for (const Plane& plane : kPlanes) {
+      SCOPED_TRACE(row.label + " on the " + plane.name);
+      const std::vector<HVec3> preview = play(row, plane);
+      const std::vector<HNode*> objects = made();
+      ASSERT_EQ(objects.size(), 1u);
+      // What the instance shows: the hierarchy's world points, taken out of
+      // the reference's place and put into the instance's.
+      const HMat show = host::geo::multiply(Obj_GetGlobalMatrix(objects.front()),
+                                            host::geo::invert(Obj_GetGlobalMatrix(parent)));
+      std::vector<HVec3> shown = worldPoints({parent, kid});
+      for (HVec3& p : shown) p = Apply(show, p);
+      ExpectSamePoints(preview, shown);
+      host_.deselectTool();
+      removeMade();
+    }
+  }
+}
+
+TEST_F(PreviewMatchesResult, TheInstanceCentreDragPreviewsWhereItMakesAtEveryStage) {
+  // The second stage previews the reference at its own size, as a third
+  // click at the second click's distance makes it.
+  const std::vector<HVec3> clicks = {{20, 0, 10}, {110, 0, 10}, {20, 0, 100}};
+  for (Reference reference : {Reference::Away, Reference::AwayScaled}) {
+    for (const Plane& plane : kPlanes) {
+      SCOPED_TRACE(std::string(reference == Reference::Away ? "reference" : "scaled reference") + " on the " +
+                   plane.name);
+      start({"instance, centre drag", PluginId_Instance, kCentre, kShort, false, Clicks::Centre, {}, reference},
+            plane);
+      std::vector<std::vector<HVec3>> previews;
+      for (const HVec3& local : clicks) {
+        previews.push_back(previewAt(Apply(plane.matrix, local)));
+        click(Apply(plane.matrix, local));
+      }
+      const std::vector<HVec3> result = worldPoints(made());
+      for (size_t stage = 1; stage < previews.size(); ++stage) {
+        SCOPED_TRACE(stage);
+        ExpectSamePoints(previews[stage], result);
+      }
+      host_.deselectTool();
+      removeMade();
+    }
+  }
+}
+
+TEST_F(PreviewMatchesResult, EachFreePolygonCornerIsWhereItsPreviewStood) {
+  // The free polygon grows its object click by click: before each click the
+  // view shows the corners it has and the pending one under the cursor;
+  // after the click the object holds exactly the corners shown, and the
+  // double click that finishes it keeps them.
+  const std::vector<HVec3> corners = {{-80, 0, -40}, {120, 0, -40}, {160, 0, 70}, {-40, 0, 90}, {-100, 0, 20}};
+  for (const Plane& plane : kPlanes) {
+    SCOPED_TRACE(plane.name);
+    tool_ = PluginId_FreePolygon;
+    ASSERT_TRUE(host_.selectTool(tool_));
+    Cfg_SetInt(settings(), PolygonMode, PolygonModePlane);
+    Cfg_SetInt(settings(), ShapeType, ShapeTypePlane);
+    Cfg_SetBool(settings(), ToolSnapWorkplane, false);
+    Cfg_SetLink(settings(), ToolPlaneObject, plane.linked ? floor_ : nullptr);
+    std::vector<HVec3> shown, clicked;
+    for (size_t i = 0; i < corners.size(); ++i) {
+      SCOPED_TRACE(i);
+      const HVec3 at = Apply(plane.matrix, corners[i]);
+      hover(at);
+      events_.redraw();
+      if (i > 0) {
+        // The handles: the first corner, the pending one, the last placed.
+        shown.clear();
+        for (const host::views::DrawEntry& e : host::views::entries(view_, "handle"))
+          shown.push_back({e.args[0], e.args[1], e.args[2]});
+      }
+      click(at);
+      clicked.push_back(at);
+      const std::vector<HVec3> object = worldPoints(made());
+      ASSERT_EQ(object.size(), i + 1);
+      ExpectSamePoints(object, clicked);
+      if (i > 0) ExpectSamePoints(shown, {object.front(), object[i - 1], object.back()});
+    }
+    const std::vector<HVec3> before = worldPoints(made());
+    const HVec3 last = screen(Apply(plane.matrix, corners.back()));
+    events_.press(last.x, last.y, {}, true);
+    ExpectSamePoints(worldPoints(made()), before);
+    host_.deselectTool();
+    removeMade();
+  }
+}
+
+TEST_F(PreviewMatchesResult, ACombinedShapeJoinsItsTargetWhereItsPreviewStood) {
+  // Combined into the active polygon object (turned, scaled and away from
+  // the origin), the shape made is the preview: the result holds the
+  // target's points and the preview's, nothing else.
+  HMat turned = kPlanes[1].matrix;
+  turned.off = {-700, 80, 350};
+  const struct {
+    const char* name;
+    int32_t tool;
+  } tools[] = {{"cube", PluginId_Cube}, {"cylinder", PluginId_Cylinder}, {"platonic", PluginId_Platonic},
+               {"plane", PluginId_Plane}};
+  for (const auto& t : tools) {
+    for (const Plane& plane : kPlanes) {
+      SCOPED_TRACE(std::string(t.name) + " on the " + plane.name);
+      HNode* target = addBox("Target", {-30, -20, -10}, {40, 25, 35}, turned);
+      const std::vector<HVec3> targetPoints = worldPoints({target});
+      host::SceneQuery(host_).select(target);
+      start({t.name, t.tool, kFree, kShort, false, Clicks::Free, {mvtest::IntSetting(ToolCombineMode,
+                                                                                     CombineModeConnect)}},
+            plane);
+      std::vector<HVec3> preview;
+      for (const HVec3& local : ClickPoints(Clicks::Free)) {
+        events_.qualifiers(QualifierCombine);
+        preview = previewAt(Apply(plane.matrix, local));
+        click(Apply(plane.matrix, local));
+        events_.qualifiers(0);
+        if (worldPoints(made()).size() > targetPoints.size()) break;
+      }
+      const std::vector<HNode*> objects = made();
+      ASSERT_EQ(objects.size(), 1u) << "one combined result";
+      std::vector<HVec3> expected = targetPoints;
+      expected.insert(expected.end(), preview.begin(), preview.end());
+      ExpectSamePoints(worldPoints(objects), expected);
+      host_.deselectTool();
+      removeMade();
+    }
+  }
+}
+
+}  // namespace
