@@ -23,6 +23,13 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
+/// Makes the cube's preset width 300 and saves it as the default.
+constexpr const char* kSaveWidth = "tool MVcube\n"
+                                   "command 2104\n"
+                                   "set 2017 true\n"
+                                   "set 3101 300\n"
+                                   "command 2094\n";
+
 std::string TextOf(const fs::path& path) {
   std::ifstream f(path);
   std::stringstream text;
@@ -60,6 +67,12 @@ class MvhostFiles : public ::testing::Test {
   }
 
   void session(const std::string& name, const std::string& text) const { std::ofstream(home_ / name) << text; }
+
+  /// The cube's preset width in a run's scene.json.
+  json presetWidth(const std::string& out) const {
+    const json s = json::parse(TextOf(home_ / out / "scene.json"), nullptr, false);
+    return s.is_object() ? s["tool"]["settings"]["3101"] : json();
+  }
 
   mvtest::TempPrefs dir_;
   fs::path home_ = fs::path(dir_.root()) / "home";
@@ -126,6 +139,59 @@ TEST_F(MvhostFiles, AWriteStoppedByTheFileSizeLimitIsReportedAndLeavesNothingBes
   EXPECT_NE(run.printed.find("cannot write out/scene.json: File too large"), std::string::npos) << run.printed;
   EXPECT_EQ(TextOf(home_ / "out" / "scene.json"), "{\"old\": true}\n");
   EXPECT_EQ(Entries(home_ / "out"), (std::vector<std::string>{"scene.json"})) << "nothing left beside it";
+}
+
+TEST_F(MvhostFiles, EverySpellingOfAPreferencesFolderKeepsItsDefaultsInOnePlace) {
+  for (const char* spelling : {"prefs/", "prefs//", "./prefs/", "other/../prefs", "prefs/."}) {
+    SCOPED_TRACE(spelling);
+    fs::remove_all(home_);
+    fs::create_directories(home_ / "other");
+    session("save.session", kSaveWidth);
+    session("read.session", "tool MVcube\n");
+    const Outcome save = mvhost(std::string("run save.session --out out1 --prefs ") + spelling);
+    ASSERT_EQ(save.code, 0) << save.printed;
+    EXPECT_TRUE(fs::is_regular_file(home_ / "plugins" / "Morvane" / "cube.dat")) << "beside the folder";
+    const Outcome again = mvhost("run read.session --out out2 --prefs prefs");
+    ASSERT_EQ(again.code, 0) << again.printed;
+    EXPECT_EQ(presetWidth("out2"), 300.0) << "saved where the plain name reads it";
+  }
+}
+
+TEST_F(MvhostFiles, AnEmptyPreferencesFolderIsRefused) {
+  session("cube.session", "tool MVcube\n");
+  const Outcome run = mvhost("run cube.session --out out --prefs ''");
+  EXPECT_EQ(run.code, 2);
+  EXPECT_NE(run.printed.find("--prefs needs a folder"), std::string::npos) << run.printed;
+  EXPECT_EQ(Entries(home_), (std::vector<std::string>{"cube.session"})) << "nothing made";
+}
+
+struct NoFolderCase {
+  const char* name;
+  std::string env;  ///< arguments of env(1)
+  bool kept;        ///< whether the user has a folder that keeps defaults
+};
+
+TEST_F(MvhostFiles, ARunWithNowhereToKeepDefaultsSaysSoAtTheStart) {
+  std::ofstream(home_ / "file") << "not a folder";
+  const std::string home = "HOME='" + home_.string() + "'";
+  const NoFolderCase cases[] = {
+      {"neither HOME nor XDG_DATA_HOME", "-u HOME -u XDG_DATA_HOME", false},
+      {"both empty", "HOME= XDG_DATA_HOME=", false},
+      {"XDG_DATA_HOME names a file", home + " XDG_DATA_HOME='" + (home_ / "file").string() + "'", false},
+      {"HOME only", "-u XDG_DATA_HOME " + home, true},
+      {"XDG_DATA_HOME", home + " XDG_DATA_HOME='" + (home_ / "xdg").string() + "'", true},
+  };
+  session("save.session", kSaveWidth);
+  for (const NoFolderCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome run = mvhost("run save.session --out out", "", c.env);
+    EXPECT_EQ(run.code, 0) << run.printed;
+    const bool warned = run.printed.find("defaults set in this run will not be kept") != std::string::npos;
+    EXPECT_EQ(warned, !c.kept) << run.printed;
+    if (!c.kept) {
+      EXPECT_EQ(run.printed.find("mvhost: "), 0u) << "said first: " << run.printed;
+    }
+  }
 }
 
 }  // namespace
