@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "core.h"
+#include "files/folderpath.h"
 #include "hostapi/ids.h"
 #include "scene/scene.h"
 #include "session.h"
@@ -72,7 +73,7 @@ Host::Host(HostOptions options) : impl_(new Impl) {
     std::filesystem::create_directory(impl_->tempPrefs + "/prefs", ec);
     impl_->st.prefsFolder = impl_->tempPrefs + "/prefs";
   } else {
-    impl_->st.prefsFolder = impl_->st.options.prefsFolder;
+    impl_->st.prefsFolder = wholeFolderPath(impl_->st.options.prefsFolder);
   }
   resetSessionDocument();
 }

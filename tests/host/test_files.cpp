@@ -15,6 +15,7 @@
 #include "files/serfile.h"
 #include "hostapi/values.h"
 #include "support/host_fixture.h"
+#include "support/settings_support.h"
 
 namespace {
 
@@ -168,6 +169,36 @@ TEST_F(FilesTest, HostFolderOneIsThePrefsFolder) {
   Path_HostFolder(1, &fresh);  // an empty slot is filled
   ASSERT_NE(fresh.impl, nullptr);
   Path_Destroy(&fresh);
+}
+
+TEST(PrefsFolder, EverySpellingOfAFolderIsOnePath) {
+  const mvtest::TempPrefs dir;
+  const std::string whole = dir.prefs();
+  struct Case {
+    std::string given;
+    std::string kept;
+  };
+  const Case cases[] = {
+      {whole, whole},
+      {whole + "/", whole},
+      {whole + "//", whole},
+      {whole + "/.", whole},
+      {dir.root() + "/./prefs/", whole},
+      {dir.root() + "/plugins/../prefs", whole},
+      {"/", "/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    host::HostOptions options;
+    options.prefsFolder = c.given;
+    host::Host h(options);
+    EXPECT_EQ(h.prefsFolder(), c.kept);
+  }
+  // A relative name is taken from the current folder.
+  host::HostOptions options;
+  options.prefsFolder = "prefs/";
+  host::Host h(options);
+  EXPECT_EQ(h.prefsFolder(), (fs::current_path() / "prefs").string());
 }
 
 TEST_F(FilesTest, FileTestsAndFolderCreation) {

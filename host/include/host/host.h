@@ -29,7 +29,9 @@ struct HostOptions {
   std::string moduleFolder;
   /// Pass no module path at start (the module must refuse).
   bool passModulePath = true;
-  /// Host folder of kind 1 (POSIX). Empty: a fresh temporary folder, removed at the end.
+  /// Host folder of kind 1 (POSIX), kept as a whole path without a separator
+  /// at the end (wholeFolderPath). Empty: a fresh temporary folder, removed
+  /// at the end.
   std::string prefsFolder;
   /// Folder of the document (POSIX), as if it were saved there: relative
   /// paths that the document names (a relief's image, like a texture's)

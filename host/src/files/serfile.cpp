@@ -2,12 +2,14 @@
 // JSON dump. The byte layout is documented in serfile.h.
 #include "files/serfile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <set>
-#include <system_error>
 
 #include <nlohmann/json.hpp>
 
@@ -256,37 +258,45 @@ class Decoder {
 
 // ===== File I/O ================================================================
 
+/// The whole file at `fsPath`. Only a regular file is read: a folder, a
+/// pipe or a device in its place is refused without being opened, and the
+/// open itself never waits (a pipe swapped in after the test).
 bool readBytes(const std::string& fsPath, std::vector<uint8_t>& out, std::string* error) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(fsPath, ec)) {
+  struct stat st {};
+  if (::stat(fsPath.c_str(), &st) != 0) {
     setError(error, "no file " + fsPath);
     return false;
   }
-  std::FILE* f = std::fopen(fsPath.c_str(), "rb");
-  if (f == nullptr) {
-    setError(error, "cannot open " + fsPath);
+  if (!S_ISREG(st.st_mode)) {
+    setError(error, "not a regular file: " + fsPath);
     return false;
   }
+  const int fd = ::open(fsPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    setError(error, "cannot open " + fsPath + ": " + std::strerror(errno));
+    return false;
+  }
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (!ok) setError(error, "not a regular file: " + fsPath);
   std::vector<uint8_t> bytes;
   uint8_t buf[65536];
-  bool ok = true;
-  for (;;) {
-    size_t n = std::fread(buf, 1, sizeof buf, f);
-    bytes.insert(bytes.end(), buf, buf + n);
-    if (bytes.size() > kSerMaxFileSize) {
-      setError(error, "file larger than " + std::to_string(kSerMaxFileSize) + " bytes");
+  while (ok) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      setError(error, "read error in " + fsPath + ": " + std::strerror(errno));
       ok = false;
+    } else if (n == 0) {
       break;
-    }
-    if (n < sizeof buf) {
-      if (std::ferror(f)) {
-        setError(error, "read error in " + fsPath);
+    } else {
+      bytes.insert(bytes.end(), buf, buf + n);
+      if (bytes.size() > kSerMaxFileSize) {
+        setError(error, "file larger than " + std::to_string(kSerMaxFileSize) + " bytes");
         ok = false;
       }
-      break;
     }
   }
-  std::fclose(f);
+  ::close(fd);
   if (ok) out = std::move(bytes);
   return ok;
 }
@@ -412,7 +422,9 @@ bool writeSerFile(const std::string& fsPath, int32_t ident, const Container& c,
                   std::string* error) {
   std::vector<uint8_t> bytes;
   if (!encodeSerFile(ident, c, bytes, error)) return false;
-  return writeWholeFile(fsPath, std::string(bytes.begin(), bytes.end()), error);
+  // A pipe or a device where a settings file belongs is replaced, as a
+  // damaged file is: only the host's callers make these files.
+  return writeWholeFile(fsPath, std::string(bytes.begin(), bytes.end()), error, SpecialTarget::Replace);
 }
 
 bool readSerFile(const std::string& fsPath, int32_t ident, Container& out, std::string* error) {

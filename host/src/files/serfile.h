@@ -58,11 +58,14 @@ bool decodeSerFile(const std::vector<uint8_t>& bytes, int32_t ident, Container& 
                    int32_t* identOut, std::string* error);
 
 /// Writes the file in one piece: to a temporary sibling first, renamed over
-/// `fsPath` once complete, so that a failed write never leaves a torn file.
+/// `fsPath` once complete, so that a failed write never leaves a torn file
+/// (writeWholeFile). A link is written through; a pipe or a device in the
+/// file's place is replaced; a read-only file is a failed write.
 bool writeSerFile(const std::string& fsPath, int32_t ident, const Container& c,
                   std::string* error);
 
 /// Reads and decodes a file; `ident` is the expected ident or kSerAnyIdent.
+/// Only a regular file is read; nothing waits on a pipe or a device.
 bool readSerFile(const std::string& fsPath, int32_t ident, Container& out, std::string* error);
 
 /// The file as JSON text (entries in file order), or empty when the file

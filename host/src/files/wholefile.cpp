@@ -2,20 +2,80 @@
 #include "files/wholefile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
+#include <climits>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace host {
 namespace {
 
-bool fail(std::string* error, const std::string& path, int code) {
-  if (error) *error = "cannot write " + path + ": " + std::strerror(code);
+bool fail(std::string* error, const std::string& path, const std::string& reason) {
+  if (error) *error = "cannot write " + path + ": " + reason;
   return false;
+}
+
+bool fail(std::string* error, const std::string& path, int code) { return fail(error, path, std::strerror(code)); }
+
+/// A write past the process's file-size limit raises SIGXFSZ, which by
+/// default ends the process in the middle of the write and leaves the
+/// temporary behind. Ignored, the write fails with EFBIG and is reported
+/// like any other failed write. A handler the program set is left alone.
+void ignoreFileSizeSignal() {
+  struct sigaction now {};
+  if (::sigaction(SIGXFSZ, nullptr, &now) != 0 || (now.sa_flags & SA_SIGINFO) != 0 || now.sa_handler != SIG_DFL)
+    return;
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
+/// Follows `path` while it is a symbolic link, so that the file written is
+/// the one the link leads to (made if it is not there yet) and the link
+/// stays. 0, or the errno of the failure (ELOOP for a chain that does not
+/// end).
+int followLinks(std::string& path) {
+  constexpr int kMostLinks = 40;  // as the system's own path lookup
+  for (int hops = 0; hops <= kMostLinks; ++hops) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
+    std::error_code ec;
+    const std::filesystem::path to = std::filesystem::read_symlink(path, ec);
+    if (ec) return ec.value();
+    path = to.is_absolute() ? to.string() : (std::filesystem::path(path).parent_path() / to).string();
+  }
+  return ELOOP;
+}
+
+/// 0 when the existing file may be replaced; EACCES for a file marked
+/// read-only (no write permission for anyone: kept even from a user the
+/// system would let write it), else the errno of the write-access test.
+int replaceable(const std::string& target, const struct stat& st) {
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return EACCES;
+  return ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+/// A name beside `target` for the text to go to first, unique to this
+/// process and call. A long file name is cut so that the temporary's name
+/// stays within the folder's limit.
+std::string temporaryBeside(const std::string& target) {
+  static std::atomic<unsigned> serial{0};
+  const std::filesystem::path place(target);
+  const std::filesystem::path folder = place.parent_path();
+  const std::string suffix = ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1));
+  long limit = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+  if (limit <= 0) limit = NAME_MAX;
+  std::string name = place.filename().string();
+  const size_t room = static_cast<size_t>(limit) > suffix.size() ? static_cast<size_t>(limit) - suffix.size() : 0;
+  if (name.size() > room) name.resize(room);
+  return (folder / (name + suffix)).string();
 }
 
 /// Every byte through write(2), then close(2); the errno of the first
@@ -38,26 +98,45 @@ int writeAll(int fd, const std::string& content) {
   return code;
 }
 
+/// A device or a pipe, written where it is. The open does not wait: a pipe
+/// that nobody reads is refused at once. The writes then wait for a slow
+/// reader as any writer does.
+bool writeInPlace(const std::string& path, const std::string& target, const struct stat& st,
+                  const std::string& content, std::string* error) {
+  const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENXIO && S_ISFIFO(st.st_mode)) return fail(error, path, "a pipe with no reader");
+    return fail(error, path, errno);
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+    const int code = errno;
+    ::close(fd);
+    return fail(error, path, code);
+  }
+  const int code = writeAll(fd, content);
+  return code == 0 || fail(error, path, code);
+}
+
 }  // namespace
 
-bool writeWholeFile(const std::string& path, const std::string& content, std::string* error) {
+bool writeWholeFile(const std::string& path, const std::string& content, std::string* error, SpecialTarget special) {
+  ignoreFileSizeSignal();
+  std::string target = path;
+  if (const int code = followLinks(target)) return fail(error, path, code);
   struct stat st {};
-  const bool exists = ::stat(path.c_str(), &st) == 0;
-  if (exists && !S_ISREG(st.st_mode)) {
-    // A device or a pipe is not replaced: written where it is.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return fail(error, path, errno);
-    const int code = writeAll(fd, content);
-    return code == 0 || fail(error, path, code);
+  if (::stat(target.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return fail(error, path, EISDIR);
+    if (!S_ISREG(st.st_mode) && special == SpecialTarget::WriteInPlace)
+      return writeInPlace(path, target, st, content, error);
+    if (const int code = replaceable(target, st)) return fail(error, path, code);
   }
   // Beside the target, so that the rename stays on one file system.
-  static std::atomic<unsigned> serial{0};
-  const std::string temporary =
-      path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1));
+  const std::string temporary = temporaryBeside(target);
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return fail(error, path, errno);
   int code = writeAll(fd, content);
-  if (code == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) code = errno;
+  if (code == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) code = errno;
   if (code != 0) {
     ::unlink(temporary.c_str());
     return fail(error, path, code);

@@ -1,18 +1,31 @@
-// Whole files the host writes for its callers (the document dumps, pictures):
-// written completely or not at all.
+// Whole files the host writes for its callers (the document dumps, pictures,
+// defaults files): written completely or not at all.
 #pragma once
 
 #include <string>
 
 namespace host {
 
-/// Writes `content` as the whole file at `path`. A regular file (or a new
-/// one) is written beside the target under a temporary name, closed, and
-/// then renamed over it, so that a failed write leaves the old file (or
-/// none) rather than a truncated one. A target that is not a regular file
-/// (a device, a pipe) cannot be replaced and is written in place. Every
-/// write and the close are checked; false with `error` naming the file and
-/// the system's reason when any of them fails.
-bool writeWholeFile(const std::string& path, const std::string& content, std::string* error = nullptr);
+/// What becomes of a target that exists and is not a regular file.
+enum class SpecialTarget {
+  /// Written where it is (a device such as /dev/full, a pipe someone
+  /// reads); a pipe that nobody reads is refused rather than waited on.
+  WriteInPlace,
+  /// Replaced by a regular file, as a damaged file is: for files that only
+  /// the host's own callers make, such as the tools' defaults files.
+  Replace,
+};
+
+/// Writes `content` as the whole file at `path`. A symbolic link is
+/// followed: the file it leads to is written and the link stays. A regular
+/// file (or a new one) is written beside its place under a temporary name
+/// that fits the folder's name limit, closed, and then renamed over it, so
+/// that a failed write leaves the old file (or none) rather than a
+/// truncated one, and no temporary. A file marked read-only is not
+/// replaced. Every write and the close are checked, and a file-size limit
+/// makes a failed write rather than ending the process. False with `error`
+/// ("cannot write PATH: reason") when the file was not written whole.
+bool writeWholeFile(const std::string& path, const std::string& content, std::string* error = nullptr,
+                    SpecialTarget special = SpecialTarget::WriteInPlace);
 
 }  // namespace host

@@ -1,0 +1,243 @@
+// The whole-file writer and the defaults-file reader against targets that
+// are not plain files: links, pipes, read-only files, long names, and a
+// file-size limit. Nothing here may block: a call that could wait on a
+// pipe runs on its own thread with a deadline, and the limit is tried in a
+// child process.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "files/serfile.h"
+#include "files/wholefile.h"
+#include "support/settings_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string textOf(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void writeText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+/// The names in a folder other than `keep`: what a write left behind.
+std::vector<std::string> leftBeside(const fs::path& folder, const std::vector<std::string>& keep) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    const std::string name = e.path().filename().string();
+    if (std::find(keep.begin(), keep.end(), name) == keep.end()) out.push_back(name);
+  }
+  return out;
+}
+
+/// Which end of a pipe the call under test opens.
+enum class End { Writes, Reads };
+
+/// Runs `call` on a thread of its own. When it has not returned after a
+/// few seconds it is stuck opening the pipe `fifo`: the other end is opened
+/// so that it can return, and the answer is that it blocked.
+bool returnsWithoutBlocking(const fs::path& fifo, End end, const std::function<void()>& call) {
+  std::future<void> done = std::async(std::launch::async, call);
+  if (done.wait_for(std::chrono::seconds(5)) == std::future_status::ready) {
+    done.get();
+    return true;
+  }
+  if (end == End::Writes) {
+    // A reader lets the write through; it is closed once the writer is done.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    done.get();
+    if (reader >= 0) ::close(reader);
+  } else {
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer >= 0) ::close(writer);
+    done.get();
+  }
+  return false;
+}
+
+class WholeFile : public ::testing::Test {
+ protected:
+  mvtest::TempPrefs dir_;
+  fs::path at(const std::string& name) const { return fs::path(dir_.root()) / name; }
+};
+
+struct LinkCase {
+  const char* name;
+  const char* link;    ///< what the link in the folder points at
+  const char* target;  ///< the file that must receive the text, in the folder
+  bool targetExists;
+};
+
+TEST_F(WholeFile, ALinkIsWrittenThroughAndStaysALink) {
+  const LinkCase cases[] = {
+      {"to a file beside it", "real.txt", "real.txt", true},
+      {"to a file by a whole path", "", "whole.txt", true},
+      {"to a file not made yet", "later.txt", "later.txt", false},
+      {"to a link to a file", "hop.lnk", "end.txt", true},
+  };
+  for (const LinkCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path target = at(c.target);
+    if (c.targetExists) writeText(target, "old");
+    if (std::string(c.link) == "hop.lnk") fs::create_symlink(c.target, at("hop.lnk"));
+    const fs::path link = at(std::string("via-") + c.target);
+    fs::create_symlink(*c.link ? fs::path(c.link) : target, link);
+
+    std::string error;
+    ASSERT_TRUE(host::writeWholeFile(link.string(), "new text", &error)) << error;
+    EXPECT_TRUE(fs::is_symlink(link)) << "the link is kept";
+    EXPECT_EQ(textOf(target), "new text") << "the file it points at is written";
+    for (const std::string& name : leftBeside(dir_.root(), {}))
+      EXPECT_EQ(name.find(".tmp"), std::string::npos) << "left behind: " << name;
+    fs::remove(link);
+    fs::remove(target);
+    fs::remove(at("hop.lnk"));
+  }
+}
+
+TEST_F(WholeFile, ALinkThatLeadsInACircleIsAFailedWrite) {
+  fs::create_symlink("b.lnk", at("a.lnk"));
+  fs::create_symlink("a.lnk", at("b.lnk"));
+  std::string error;
+  EXPECT_FALSE(host::writeWholeFile(at("a.lnk").string(), "text", &error));
+  EXPECT_EQ(error.rfind("cannot write " + at("a.lnk").string(), 0), 0u) << error;
+  EXPECT_TRUE(fs::is_symlink(at("a.lnk")) && fs::is_symlink(at("b.lnk")));
+}
+
+TEST_F(WholeFile, AReadOnlyFileIsKeptAndTheWriteFails) {
+  const fs::path file = at("locked.json");
+  writeText(file, "old");
+  fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  std::string error;
+  EXPECT_FALSE(host::writeWholeFile(file.string(), "new", &error));
+  EXPECT_EQ(error, "cannot write " + file.string() + ": Permission denied");
+  EXPECT_EQ(textOf(file), "old");
+  EXPECT_EQ(leftBeside(dir_.root(), {"locked.json", "prefs"}), std::vector<std::string>{});
+
+  // A defaults file the same: "Set As Default" must not report it saved.
+  error.clear();
+  EXPECT_FALSE(host::writeSerFile(file.string(), 1, host::Container{}, &error));
+  EXPECT_NE(error.find("Permission denied"), std::string::npos) << error;
+  EXPECT_EQ(textOf(file), "old");
+}
+
+TEST_F(WholeFile, ANameAsLongAsTheFolderAllowsIsWritten) {
+  for (const size_t length : {size_t{240}, size_t{250}, size_t{255}}) {
+    SCOPED_TRACE(length);
+    const std::string name = std::string(length - 5, 'n') + ".json";
+    const fs::path file = at(name);
+    std::string error;
+    ASSERT_TRUE(host::writeWholeFile(file.string(), "first", &error)) << error;
+    ASSERT_TRUE(host::writeWholeFile(file.string(), "second", &error)) << error;
+    EXPECT_EQ(textOf(file), "second");
+    EXPECT_EQ(leftBeside(dir_.root(), {name, "prefs"}), std::vector<std::string>{});
+    fs::remove(file);
+  }
+}
+
+TEST_F(WholeFile, APipeWithNoReaderIsRefusedWithoutWaiting) {
+  const fs::path fifo = at("pipe.json");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  bool written = true;
+  std::string error;
+  EXPECT_TRUE(returnsWithoutBlocking(fifo, End::Writes,
+                                     [&] { written = host::writeWholeFile(fifo.string(), "text", &error); }));
+  EXPECT_FALSE(written);
+  EXPECT_EQ(error, "cannot write " + fifo.string() + ": a pipe with no reader");
+  EXPECT_TRUE(fs::is_fifo(fifo)) << "left as it is";
+}
+
+TEST_F(WholeFile, APipeWithAReaderGetsTheWholeText) {
+  const fs::path fifo = at("pipe.json");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  bool written = false;
+  std::string error;
+  EXPECT_TRUE(returnsWithoutBlocking(fifo, End::Writes,
+                                     [&] { written = host::writeWholeFile(fifo.string(), "through the pipe", &error); }));
+  EXPECT_TRUE(written) << error;
+  char buffer[64] = {};
+  const ssize_t n = ::read(reader, buffer, sizeof buffer);
+  ::close(reader);
+  EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0), "through the pipe");
+}
+
+TEST_F(WholeFile, ADefaultsFileThatIsAPipeIsReadAsMissingAndReplaced) {
+  const fs::path fifo = at("cube.dat");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  host::Container c;
+  bool read = true;
+  std::string error;
+  EXPECT_TRUE(returnsWithoutBlocking(fifo, End::Reads,
+                                     [&] { read = host::readSerFile(fifo.string(), 1, c, &error); }));
+  EXPECT_FALSE(read);
+  EXPECT_TRUE(returnsWithoutBlocking(fifo, End::Reads, [&] { EXPECT_EQ(host::dumpSerFileJson(fifo.string()), ""); }));
+
+  host::Container saved;
+  saved.id = 7;
+  saved.set(999, std::string("version"));
+  bool written = false;
+  EXPECT_TRUE(returnsWithoutBlocking(fifo, End::Writes,
+                                     [&] { written = host::writeSerFile(fifo.string(), 1, saved, &error); }));
+  EXPECT_TRUE(written) << error;
+  EXPECT_TRUE(fs::is_regular_file(fifo)) << "replaced by a regular file, as a damaged one is";
+  host::Container back;
+  EXPECT_TRUE(host::readSerFile(fifo.string(), 1, back, &error)) << error;
+  EXPECT_EQ(back.id, 7);
+}
+
+TEST_F(WholeFile, ADefaultsFileThatIsALinkIsWrittenThroughIt) {
+  const fs::path real = at("kept.dat");
+  const fs::path link = at("cube.dat");
+  writeText(real, "damaged");
+  fs::create_symlink("kept.dat", link);
+  std::string error;
+  ASSERT_TRUE(host::writeSerFile(link.string(), 1, host::Container{}, &error)) << error;
+  EXPECT_TRUE(fs::is_symlink(link));
+  host::Container back;
+  EXPECT_TRUE(host::readSerFile(real.string(), 1, back, &error)) << error;
+}
+
+TEST_F(WholeFile, AWriteBeyondTheFileSizeLimitFailsAndLeavesNothingBeside) {
+  const fs::path file = at("big.json");
+  writeText(file, "old");
+  // In a child: the limit and its signal must not reach this process.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_DFL);
+    const rlimit limit{1024, 1024};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::string error;
+    const bool written = host::writeWholeFile(file.string(), std::string(8192, 'x'), &error);
+    const bool named = error == "cannot write " + file.string() + ": File too large";
+    ::_exit(written ? 3 : named ? 0 : 4);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_FALSE(WIFSIGNALED(status)) << "stopped by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "3: written, 4: the error does not name the file and the reason";
+  EXPECT_EQ(textOf(file), "old");
+  EXPECT_EQ(leftBeside(dir_.root(), {"big.json", "prefs"}), std::vector<std::string>{});
+}
+
+}  // namespace
