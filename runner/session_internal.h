@@ -1,6 +1,7 @@
-// What the runner's parser, executor and output share: reading the words
-// of a line, the keyword tables, and the message of a refused line. Not
-// part of the runner's interface (session.h).
+// What the runner's parser, executor and run driver share: reading the words
+// of a line, the keyword tables, the box and element checks of meshes, and
+// the message of a refused line. Not part of the runner's interface
+// (session.h).
 #pragma once
 
 #include <cstdint>

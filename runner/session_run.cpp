@@ -1,8 +1,10 @@
-// mvhost run: the folders of a run, the module loaded, the session
-// replayed, and the files it leaves behind.
+// mvhost run: the session file read, the folders of a run, the module
+// loaded, the session replayed, and the files it leaves behind.
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 
 #include "host/events.h"
 #include "host/host.h"
@@ -26,6 +28,27 @@ std::string defaultPrefsFolder() {
   std::error_code ec;
   std::filesystem::create_directories(prefs, ec);
   return ec ? "" : prefs.string();
+}
+
+std::optional<std::vector<Command>> readSessionFile(const std::string& sessionPath, std::ostream& err) {
+  // A folder opens as a stream that reads nothing: it would run as an
+  // empty session.
+  std::error_code ec;
+  const bool folder = std::filesystem::is_directory(sessionPath, ec);
+  std::ifstream f;
+  if (!folder) f.open(sessionPath, std::ios::binary);
+  std::stringstream text;
+  if (f) text << f.rdbuf();
+  if (folder || !f || f.bad()) {
+    err << "mvhost: cannot read the session " << sessionPath << (folder ? ": it is a folder" : "") << "\n";
+    return std::nullopt;
+  }
+  ParseResult parsed = parseSession(text.str());
+  if (parsed.error) {
+    err << sessionPath << ": " << *parsed.error << "\n";
+    return std::nullopt;
+  }
+  return std::move(parsed.commands);
 }
 
 int runSessionFile(const std::string& sessionPath, const std::string& outDir, const std::string& modulePath,
