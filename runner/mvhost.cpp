@@ -85,12 +85,7 @@ int main(int argc, char** argv) {
         return usage();
       }
     }
-    // The session is read and checked first: a bad one makes no folder,
-    // neither the output nor the preferences.
-    std::optional<std::vector<mvrun::Command>> commands = mvrun::readSessionFile(args[1], std::cerr);
-    if (!commands) return 2;
-    return mvrun::runCommands(args[1], *commands, out, module, prefs ? *prefs : mvrun::defaultPrefsFolder(),
-                              std::cout, std::cerr);
+    return mvrun::runSessionFile(args[1], out, module, prefs, std::cout, std::cerr);
   }
   if (args[0] == "tools") {
     std::string module = host::builtModulePath();

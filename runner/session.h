@@ -120,23 +120,18 @@ std::optional<std::string> runSession(host::Host& h, const std::vector<Command>&
 /// readable file (a folder is not) or a line is malformed.
 std::optional<std::vector<Command>> readSessionFile(const std::string& sessionPath, std::ostream& err);
 
-/// mvhost run on a parsed session: makes `outDir` and the preferences
-/// folder (with their parents; a relative preferences folder is made whole
-/// first), loads the module, replays the commands, runs a last draw pass
-/// (none when the session ended with a render, which drew it), then writes
-/// scene.json (its console with that pass's warnings), scene.obj and
-/// view.png into `outDir`, each whole or not at all. Answers the process
-/// exit code: 0, 1 when a line was refused, a file could not be written or
-/// the host saw an error, 2 when a folder cannot be made.
-int runCommands(const std::string& sessionPath, const std::vector<Command>& commands, const std::string& outDir,
-                const std::string& modulePath, const std::string& prefsFolder, std::ostream& out,
-                std::ostream& err);
-
-/// readSessionFile, then runCommands; nothing is made on disk when the
-/// session does not parse.
-int runSessionFile(const std::string& sessionPath, const std::string& outDir,
-                   const std::string& modulePath, const std::string& prefsFolder, std::ostream& out,
-                   std::ostream& err);
+/// mvhost run: reads and parses the session file (nothing is made on disk
+/// when it does not parse), makes `outDir` and the preferences folder
+/// (with their parents; a relative preferences folder is made whole first;
+/// defaultPrefsFolder() when none is given), loads the module, replays the
+/// commands, runs a last draw pass (none when the session ended with a
+/// render, which drew it), then writes scene.json (its console with that
+/// pass's warnings), scene.obj and view.png into `outDir`, each whole or
+/// not at all. Answers the process exit code: 0; 1 when a line was
+/// refused, a file could not be written or the host saw an error; 2 when
+/// the session does not parse or a folder cannot be made.
+int runSessionFile(const std::string& sessionPath, const std::string& outDir, const std::string& modulePath,
+                   const std::optional<std::string>& prefsFolder, std::ostream& out, std::ostream& err);
 
 /// The runner's persistent preferences folder: $XDG_DATA_HOME/mvhost/prefs,
 /// else ~/.local/share/mvhost/prefs (created when missing); "" when neither

@@ -51,13 +51,9 @@ std::optional<std::vector<Command>> readSessionFile(const std::string& sessionPa
   return std::move(parsed.commands);
 }
 
-int runSessionFile(const std::string& sessionPath, const std::string& outDir, const std::string& modulePath,
-                   const std::string& prefsFolder, std::ostream& out, std::ostream& err) {
-  std::optional<std::vector<Command>> commands = readSessionFile(sessionPath, err);
-  if (!commands) return 2;
-  return runCommands(sessionPath, *commands, outDir, modulePath, prefsFolder, out, err);
-}
+namespace {
 
+/// The run of a parsed session (runSessionFile after the reading).
 int runCommands(const std::string& sessionPath, const std::vector<Command>& commands, const std::string& outDir,
                 const std::string& modulePath, const std::string& prefsFolder, std::ostream& out, std::ostream& err) {
   std::error_code ec;
@@ -116,6 +112,18 @@ int runCommands(const std::string& sessionPath, const std::vector<Command>& comm
   for (const std::string& e : h.errors()) err << "host error: " << e << "\n";
   if (failure) return 1;
   return (!written || !h.errors().empty()) ? 1 : 0;
+}
+
+}  // namespace
+
+int runSessionFile(const std::string& sessionPath, const std::string& outDir, const std::string& modulePath,
+                   const std::optional<std::string>& prefsFolder, std::ostream& out, std::ostream& err) {
+  // The session is read and checked first: a bad one makes no folder,
+  // neither the output nor the preferences.
+  std::optional<std::vector<Command>> commands = readSessionFile(sessionPath, err);
+  if (!commands) return 2;
+  return runCommands(sessionPath, *commands, outDir, modulePath, prefsFolder ? *prefsFolder : defaultPrefsFolder(),
+                     out, err);
 }
 
 }  // namespace mvrun
