@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "files/wholefile.h"
 #include "host/dialogs.h"
 #include "host/edits.h"
 #include "host/events.h"
@@ -62,8 +63,7 @@ class Runner {
 
   std::optional<std::string> run(const std::vector<Command>& commands) {
     for (const Command& c : commands) {
-      // A render ends with a draw pass of the scene as it stands.
-      drawnLast_ = c.name == "render";
+      drawnLast_ = false;
       const size_t errorsBefore = h_.errors().size();
       std::string message;
       bool done = false;
@@ -101,7 +101,8 @@ class Runner {
     for (HNode* o : scene_.objects()) seen_.insert(o);
   }
 
-  /// Whether the last line run drew the scene as it stands.
+  /// Whether the last line run, done or refused, ended with a draw pass of
+  /// the scene as it stands (a render's).
   bool drawnLast() const { return drawnLast_; }
 
  private:
@@ -581,11 +582,17 @@ class Runner {
     return true;
   }
 
+  /// A picture of the scene as it stands: a draw pass, then the view. A
+  /// place that cannot take the picture is refused before the pass; a
+  /// write that fails after it (a disk filling up meanwhile) leaves the
+  /// pass drawn, the one a run ends with anyway.
   bool render(const std::string& path, std::string& message) {
-    events_.redraw();
     HView* v = h_.activeView();
     if (!v) return (message = "there is no active view", false);
     std::string error;
+    if (!host::canWriteWholeFile(path, &error)) return (message = "render: " + error, false);
+    events_.redraw();
+    drawnLast_ = true;
     if (!host::views::renderPng(v, h_.document(), path, &error)) return (message = "render: " + error, false);
     return true;
   }
@@ -623,7 +630,7 @@ std::optional<std::string> replay(host::Host& h, const std::vector<Command>& com
   Runner runner(h, options, out);
   runner.markSeen();
   std::optional<std::string> failure = runner.run(commands);
-  drawnLast = !failure && runner.drawnLast();
+  drawnLast = runner.drawnLast();
   return failure;
 }
 

@@ -52,9 +52,9 @@ const std::map<std::string, host::selections::Elements>& elementKinds();
 const std::map<std::string, int32_t>& editModes();
 const std::map<std::string, int32_t>& mouseButtons();
 
-/// runSession, also telling whether its last line ended with a draw pass
-/// of the scene as it stands (a render), so that the run's last
-/// pass need not draw it again.
+/// runSession, also telling whether its last line, done or refused, ended
+/// with a draw pass of the scene as it stands (a render), so that the run's
+/// last pass need not draw it again.
 std::optional<std::string> replay(host::Host& h, const std::vector<Command>& commands, const RunOptions& options,
                                   std::ostream& out, bool& drawnLast);
 

@@ -380,6 +380,12 @@ TEST_F(RunnerCommands, RefusedLinesNameTheLineAndLeaveTheDocumentAsItWas) {
       {"scale Dot 1e308 1 1", "line 2: 'Kid' would have a world matrix that is not finite"},
       {"move Kid 1e9 0 0", "line 2: 'Kid' would have a world matrix that is not finite"},
       {"set Wide 1100 1e10,1,1", "line 2: 'Wide' would have points that are not finite"},
+      // A picture that cannot be written is refused before the view is drawn for it.
+      {"render /dev/full", "line 2: render: cannot write /dev/full: No space left on device"},
+      {"render nosuch/x.png",
+       "line 2: render: cannot write " + (fs::path(prefs_.root()) / "nosuch" / "x.png").string() +
+           ": No such file or directory"},
+      {"render .", "line 2: render: cannot write " + (fs::path(prefs_.root()) / ".").string() + ": Is a directory"},
   };
   for (const auto& b : bad) {
     SCOPED_TRACE(b.line);
@@ -869,4 +875,39 @@ TEST(MvhostWrites, TheLastDrawPassIsTheSameWithOrWithoutARenderAtTheEnd) {
   EXPECT_FALSE(picture.empty());
   EXPECT_TRUE(picture == TextOf(home / "b" / "view.png")) << "the same picture";
   EXPECT_TRUE(picture == TextOf(home / "b" / "last.png")) << "the render is that picture";
+}
+
+// A render that is refused draws nothing: the run's files are those of the
+// same session cut before that line.
+TEST(MvhostWrites, ARefusedRenderLeavesTheFilesOfTheSessionCutBeforeIt) {
+  const mvtest::TempPrefs dir;
+  const fs::path home(dir.root());
+  const std::string clicks = "view perspective size 400 300 camera 0 600 -1200 target 0 0 0\n"
+                             "tool MVcube\n"
+                             "hover @0,0,0\n"
+                             "click @0,0,0\n"
+                             "click @200,0,200\n"
+                             "hover @200,150,200\n";
+  std::ofstream(home / "cut.session") << clicks;
+  std::ostringstream printed, errors;
+  ASSERT_EQ(mvrun::runSessionFile((home / "cut.session").string(), (home / "cut").string(), host::builtModulePath(),
+                                  (home / "prefs").string(), printed, errors),
+            0)
+      << errors.str();
+  const json cut = json::parse(TextOf(home / "cut" / "scene.json"), nullptr, false);
+  ASSERT_TRUE(cut.is_object());
+  for (const char* render : {"render /dev/full", "render nosuch/x.png", "render ."}) {
+    SCOPED_TRACE(render);
+    std::ofstream(home / "refused.session", std::ios::trunc) << clicks << render << "\nclick @200,150,200\n";
+    errors.str("");
+    EXPECT_EQ(mvrun::runSessionFile((home / "refused.session").string(), (home / "refused").string(),
+                                    host::builtModulePath(), (home / "prefs").string(), printed, errors),
+              1);
+    EXPECT_NE(errors.str().find("line 7: render: cannot write"), std::string::npos) << errors.str();
+    const json refused = json::parse(TextOf(home / "refused" / "scene.json"), nullptr, false);
+    ASSERT_TRUE(refused.is_object());
+    EXPECT_EQ(refused["counts"], cut["counts"]);
+    EXPECT_EQ(refused["objects"], cut["objects"]);
+    EXPECT_TRUE(TextOf(home / "refused" / "view.png") == TextOf(home / "cut" / "view.png")) << "the same picture";
+  }
 }
