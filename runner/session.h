@@ -71,6 +71,7 @@
 // comment (a # inside a word, as in the name "Cube#", does not).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
@@ -114,6 +115,10 @@ struct RunOptions {
 /// nothing.
 std::optional<std::string> runSession(host::Host& h, const std::vector<Command>& commands,
                                       const RunOptions& options, std::ostream& out);
+
+/// The largest session a file may hold: a text of commands, never the
+/// size of a stream that does not end.
+inline constexpr size_t kMaxSessionBytes = size_t{16} << 20;
 
 /// Reads and parses a session file (a byte-order mark before its first line
 /// is skipped); prints why to `err` and answers nothing when it is not a

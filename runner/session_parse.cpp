@@ -40,7 +40,7 @@ bool toNumber(const std::string& s, double& v) {
 
 bool toInt(const std::string& s, int32_t& v) {
   double d = 0;
-  if (!toNumber(s, d) || d != std::floor(d) || std::fabs(d) > 2147483647.0) return false;
+  if (!toNumber(s, d) || d != std::floor(d) || d < -2147483648.0 || d > 2147483647.0) return false;
   v = static_cast<int32_t>(d);
   return true;
 }

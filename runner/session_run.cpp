@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "host/events.h"
 #include "host/host.h"
@@ -37,13 +36,22 @@ std::optional<std::vector<Command>> readSessionFile(const std::string& sessionPa
   const bool folder = std::filesystem::is_directory(sessionPath, ec);
   std::ifstream f;
   if (!folder) f.open(sessionPath, std::ios::binary);
-  std::stringstream text;
-  if (f) text << f.rdbuf();
-  if (folder || !f || f.bad()) {
-    err << "mvhost: cannot read the session " << sessionPath << (folder ? ": it is a folder" : "") << "\n";
+  // Read no further than past the bound, so that an endless stream
+  // (/dev/zero) or a huge file is refused rather than read whole.
+  std::string text;
+  char chunk[1 << 16];
+  while (f && text.size() <= kMaxSessionBytes) {
+    f.read(chunk, sizeof chunk);
+    text.append(chunk, static_cast<size_t>(f.gcount()));
+  }
+  const bool tooLarge = text.size() > kMaxSessionBytes;
+  if (folder || !f.is_open() || f.bad() || tooLarge) {
+    err << "mvhost: cannot read the session " << sessionPath << (folder ? ": it is a folder" : "");
+    if (tooLarge) err << ": it is larger than " << (kMaxSessionBytes >> 20) << " MiB";
+    err << "\n";
     return std::nullopt;
   }
-  ParseResult parsed = parseSession(text.str());
+  ParseResult parsed = parseSession(text);
   if (parsed.error) {
     err << sessionPath << ": " << *parsed.error << "\n";
     return std::nullopt;
