@@ -487,6 +487,30 @@ TEST_F(RunnerCommands, PolygonObjectsFromPointsIncludingOpenOnes) {
   EXPECT_NE(obj.find("f 1 2 3 4\nf 2 1 5\n"), std::string::npos) << obj;
 }
 
+// scene.obj writes each coordinate as the shortest text that reads back to
+// the same number: no digit lost, none made up.
+TEST_F(RunnerCommands, SceneObjCoordinatesReadBackExactly) {
+  const double want[] = {0.30000000000000004, 1e-20, 123456789.12345679, -2.0 / 3.0, 200, 1e21};
+  run("scene add polygon name Exact points 0.30000000000000004,1e-20,123456789.12345679 "
+      "-0.66666666666666663,200,1e21\n");
+  const std::string obj = q_.sceneObj();
+  EXPECT_NE(obj.find("o Exact\nv 0.30000000000000004 1e-20 123456789.12345679\nv -0.6666666666666666 200 1e+21\n"),
+            std::string::npos)
+      << obj;
+  std::istringstream lines(obj);
+  std::string line;
+  size_t k = 0;
+  while (std::getline(lines, line)) {
+    if (line.rfind("v ", 0) != 0) continue;
+    std::istringstream words(line.substr(2));
+    for (std::string word; words >> word; ++k) {
+      ASSERT_LT(k, std::size(want));
+      EXPECT_EQ(std::strtod(word.c_str(), nullptr), want[k]) << word;
+    }
+  }
+  EXPECT_EQ(k, std::size(want));
+}
+
 TEST_F(RunnerCommands, SceneJsonShowsNgonsUndoRedoWorkPlaneConsoleAndMessageBoxes) {
   // A five-corner plane from the free polygon tool is one n-gon tiled by triangles.
   run("view perspective size 800 600 camera 0 600 -1200 target 0 0 0\n"
