@@ -67,7 +67,8 @@
 // current view; click and drag hover at their first point before pressing.
 // `dialog` lines act on a shown dialog that has the gadget; otherwise they
 // build the script that the next modal dialog follows (a `dialog press`
-// ends that script). A # at the start of a line or after a blank starts a
+// ends that script). A script that no dialog took by the end of the run
+// stops it with its line. A # at the start of a line or after a blank starts a
 // comment (a # inside a word, as in the name "Cube#", does not).
 #pragma once
 

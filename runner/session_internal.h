@@ -54,9 +54,10 @@ const std::map<std::string, int32_t>& mouseButtons();
 
 /// runSession, also telling whether its last line, done or refused, ended
 /// with a draw pass of the scene as it stands (a render), so that the run's
-/// last pass need not draw it again.
+/// last pass need not draw it again. A `wholeRun` (a session file, not a
+/// piece of one) also fails on a dialog script that no dialog took.
 std::optional<std::string> replay(host::Host& h, const std::vector<Command>& commands, const RunOptions& options,
-                                  std::ostream& out, bool& drawnLast);
+                                  std::ostream& out, bool wholeRun, bool& drawnLast);
 
 /// The words from `from` on, joined by blanks.
 std::string joinFrom(const std::vector<std::string>& w, size_t from);

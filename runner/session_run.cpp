@@ -98,7 +98,7 @@ int runCommands(const std::string& sessionPath, const std::vector<Command>& comm
   RunOptions ro;
   ro.outDir = outDir;
   bool drawnLast = false;
-  std::optional<std::string> failure = detail::replay(h, commands, ro, out, drawnLast);
+  std::optional<std::string> failure = detail::replay(h, commands, ro, out, true, drawnLast);
   // The scene as a user last sees it, evaluated before anything is written:
   // drawn, and every generator's mesh built (scene.obj is those meshes), so
   // that the warnings of that pass (a relief whose image is missing) are in

@@ -935,3 +935,31 @@ TEST(MvhostWrites, ARefusedRenderLeavesTheFilesOfTheSessionCutBeforeIt) {
     EXPECT_TRUE(TextOf(home / "refused" / "view.png") == TextOf(home / "cut" / "view.png")) << "the same picture";
   }
 }
+
+// A dialog script that no dialog took is an error of the run, named by its
+// line: the session meant a dialog that never came.
+TEST(MvhostWrites, ADialogScriptThatNoDialogTookFailsTheRun) {
+  const mvtest::TempPrefs dir;
+  const fs::path home(dir.root());
+  const struct {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"tool MVcube\ndialog press 2110\n", "line 2: no dialog took this dialog press"},
+      {"tool MVcube\ndialog 2109 Roof\n# typed, then pressed\ndialog press 2110\nview top\n",
+       "line 4: no dialog took the dialog script of lines 2 to 4"},
+      {"tool MVcube\ndialog 2109 Roof\nview top\n",
+       "line 2: no dialog took the dialog lines from here: a dialog script ends with a dialog press"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::ofstream(home / "dialog.session", std::ios::trunc) << c.text;
+    std::ostringstream printed, errors;
+    EXPECT_EQ(mvrun::runSessionFile((home / "dialog.session").string(), (home / "out").string(),
+                                    host::builtModulePath(), (home / "prefs").string(), printed, errors),
+              1);
+    EXPECT_NE(errors.str().find(std::string("dialog.session: ") + c.error), std::string::npos) << errors.str();
+    EXPECT_TRUE(fs::exists(home / "out" / "scene.json")) << "the files are written as for any refused line";
+  }
+}
+
