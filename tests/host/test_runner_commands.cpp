@@ -871,19 +871,21 @@ TEST(MvhostWrites, AFileThatCannotBeWrittenWholeLeavesTheOldOneAndFailsTheRun) {
   EXPECT_EQ(Entries(home / "out"), (std::vector<std::string>{"scene.json"})) << "nothing left beside it";
 }
 
+/// A cube drawn up to its last click: its base, and the height hovered.
+const std::string kCubeBeforeLastClick = "view perspective size 400 300 camera 0 600 -1200 target 0 0 0\n"
+                                         "tool MVcube\n"
+                                         "hover @0,0,0\n"
+                                         "click @0,0,0\n"
+                                         "click @200,0,200\n"
+                                         "hover @200,150,200\n";
+
 // The run's last pass is the one a render at the end draws: a session that
 // ends with the click that creates gives the same files as the same
 // session with a render after that click.
 TEST(MvhostWrites, TheLastDrawPassIsTheSameWithOrWithoutARenderAtTheEnd) {
   const mvtest::TempPrefs dir;
   const fs::path home(dir.root());
-  const std::string clicks = "view perspective size 400 300 camera 0 600 -1200 target 0 0 0\n"
-                             "tool MVcube\n"
-                             "hover @0,0,0\n"
-                             "click @0,0,0\n"
-                             "click @200,0,200\n"
-                             "hover @200,150,200\n"
-                             "click @200,150,200\n";
+  const std::string clicks = kCubeBeforeLastClick + "click @200,150,200\n";
   std::ofstream(home / "click.session") << clicks;
   std::ofstream(home / "render.session") << clicks << "render last.png\n";
   const fs::path output = home / "output.txt";
@@ -906,12 +908,7 @@ TEST(MvhostWrites, TheLastDrawPassIsTheSameWithOrWithoutARenderAtTheEnd) {
 TEST(MvhostWrites, ARefusedRenderLeavesTheFilesOfTheSessionCutBeforeIt) {
   const mvtest::TempPrefs dir;
   const fs::path home(dir.root());
-  const std::string clicks = "view perspective size 400 300 camera 0 600 -1200 target 0 0 0\n"
-                             "tool MVcube\n"
-                             "hover @0,0,0\n"
-                             "click @0,0,0\n"
-                             "click @200,0,200\n"
-                             "hover @200,150,200\n";
+  const std::string& clicks = kCubeBeforeLastClick;
   std::ofstream(home / "cut.session") << clicks;
   std::ostringstream printed, errors;
   ASSERT_EQ(mvrun::runSessionFile((home / "cut.session").string(), (home / "cut").string(), host::builtModulePath(),
