@@ -14,7 +14,6 @@
 
 #include "files/serfile.h"
 #include "host/host.h"
-#include "prefs_folder.h"
 #include "session.h"
 
 namespace {
@@ -80,22 +79,13 @@ int main(int argc, char** argv) {
         out = args[++i];
       } else if (args[i] == "--prefs" && i + 1 < args.size()) {
         prefs = args[++i];
-        if (prefs->empty()) {
-          std::fputs("mvhost: --prefs needs a folder: an empty name would keep no defaults\n", stderr);
-          return 2;
-        }
       } else if (args[i] == "--module" && i + 1 < args.size()) {
         module = args[++i];
       } else {
         return usage();
       }
     }
-    // The session is read and checked first: a bad one makes no folder,
-    // neither the output nor the preferences.
-    std::optional<std::vector<mvrun::Command>> commands = mvrun::readSessionFile(args[1], std::cerr);
-    if (!commands) return 2;
-    return mvrun::runCommands(args[1], *commands, out, module, prefs ? *prefs : mvrun::userPrefsFolder(std::cerr),
-                              std::cout, std::cerr);
+    return mvrun::runSessionFile(args[1], out, module, prefs, std::cout, std::cerr);
   }
   if (args[0] == "tools") {
     std::string module = host::builtModulePath();

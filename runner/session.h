@@ -67,10 +67,12 @@
 // current view; click and drag hover at their first point before pressing.
 // `dialog` lines act on a shown dialog that has the gadget; otherwise they
 // build the script that the next modal dialog follows (a `dialog press`
-// ends that script). A # at the start of a line or after a blank starts a
+// ends that script). A script that no dialog took by the end of the run
+// stops it with its line. A # at the start of a line or after a blank starts a
 // comment (a # inside a word, as in the name "Cube#", does not).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
@@ -115,28 +117,27 @@ struct RunOptions {
 std::optional<std::string> runSession(host::Host& h, const std::vector<Command>& commands,
                                       const RunOptions& options, std::ostream& out);
 
+/// The largest session a file may hold: a text of commands, never the
+/// size of a stream that does not end.
+inline constexpr size_t kMaxSessionBytes = size_t{16} << 20;
+
 /// Reads and parses a session file (a byte-order mark before its first line
 /// is skipped); prints why to `err` and answers nothing when it is not a
 /// readable file (a folder is not) or a line is malformed.
 std::optional<std::vector<Command>> readSessionFile(const std::string& sessionPath, std::ostream& err);
 
-/// mvhost run on a parsed session: makes `outDir` and the preferences
-/// folder (with their parents; a relative preferences folder is made whole
-/// first), loads the module, replays the commands, runs a last draw pass
-/// (none when the session ended with a render, which drew it), then writes
-/// scene.json (its console with that pass's warnings), scene.obj and
-/// view.png into `outDir`, each whole or not at all. Answers the process
-/// exit code: 0, 1 when a line was refused, a file could not be written or
-/// the host saw an error, 2 when a folder cannot be made.
-int runCommands(const std::string& sessionPath, const std::vector<Command>& commands, const std::string& outDir,
-                const std::string& modulePath, const std::string& prefsFolder, std::ostream& out,
-                std::ostream& err);
-
-/// readSessionFile, then runCommands; nothing is made on disk when the
-/// session does not parse.
-int runSessionFile(const std::string& sessionPath, const std::string& outDir,
-                   const std::string& modulePath, const std::string& prefsFolder, std::ostream& out,
-                   std::ostream& err);
+/// mvhost run: reads and parses the session file (nothing is made on disk
+/// when it does not parse), makes `outDir` and the preferences folder
+/// (with their parents; a relative preferences folder is made whole first;
+/// defaultPrefsFolder() when none is given), loads the module, replays the
+/// commands, runs a last draw pass (none when the session ended with a
+/// render, which drew it), then writes scene.json (its console with that
+/// pass's warnings), scene.obj and view.png into `outDir`, each whole or
+/// not at all. Answers the process exit code: 0; 1 when a line was
+/// refused, a file could not be written or the host saw an error; 2 when
+/// the session does not parse or a folder cannot be made.
+int runSessionFile(const std::string& sessionPath, const std::string& outDir, const std::string& modulePath,
+                   const std::optional<std::string>& prefsFolder, std::ostream& out, std::ostream& err);
 
 /// The runner's persistent preferences folder: $XDG_DATA_HOME/mvhost/prefs,
 /// else ~/.local/share/mvhost/prefs (created when missing); "" when neither

@@ -1,5 +1,6 @@
 // Replaying runner sessions: each command done through the host as a
 // person would do it, or refused with why.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
@@ -7,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "files/wholefile.h"
 #include "host/dialogs.h"
 #include "host/edits.h"
 #include "host/events.h"
@@ -62,8 +64,7 @@ class Runner {
 
   std::optional<std::string> run(const std::vector<Command>& commands) {
     for (const Command& c : commands) {
-      // A render ends with a draw pass of the scene as it stands.
-      drawnLast_ = c.name == "render";
+      drawnLast_ = false;
       const size_t errorsBefore = h_.errors().size();
       std::string message;
       bool done = false;
@@ -101,8 +102,24 @@ class Runner {
     for (HNode* o : scene_.objects()) seen_.insert(o);
   }
 
-  /// Whether the last line run drew the scene as it stands.
+  /// Whether the last line run, done or refused, ended with a draw pass of
+  /// the scene as it stands (a render's).
   bool drawnLast() const { return drawnLast_; }
+
+  /// The first dialog script of this replay that no dialog took, as a
+  /// refusal of its line: one still open (no press ended it), or one
+  /// queued that no modal dialog came for. Scripts are taken in the order
+  /// they were queued, so the untaken ones are the last.
+  std::optional<std::string> untakenDialogScript() const {
+    if (!modal_.empty())
+      return fail(modalFrom_, "no dialog took the dialog lines from here: a dialog script ends with a dialog press");
+    const size_t untaken = std::min(dialogs_.pendingModalScripts(), queued_.size());
+    if (untaken == 0) return std::nullopt;
+    const auto [from, press] = queued_[queued_.size() - untaken];
+    if (from == press) return fail(press, "no dialog took this dialog press");
+    return fail(press, "no dialog took the dialog script of lines " + std::to_string(from) + " to " +
+                           std::to_string(press));
+  }
 
  private:
   bool pixel(const Point& p, double& x, double& y, std::string& message) {
@@ -571,21 +588,29 @@ class Runner {
       return true;
     }
     // No shown dialog has it: it belongs to the next modal dialog's script.
+    if (modal_.empty()) modalFrom_ = c.line;
     if (isPress) {
       modal_.push_back(host::ModalAction::press(id));
       dialogs_.queueModal(std::move(modal_));
       modal_.clear();
+      queued_.emplace_back(modalFrom_, c.line);
     } else {
       modal_.push_back(host::ModalAction::set(id, value));
     }
     return true;
   }
 
+  /// A picture of the scene as it stands: a draw pass, then the view. A
+  /// place that cannot take the picture is refused before the pass; a
+  /// write that fails after it (a disk filling up meanwhile) leaves the
+  /// pass drawn, the one a run ends with anyway.
   bool render(const std::string& path, std::string& message) {
-    events_.redraw();
     HView* v = h_.activeView();
     if (!v) return (message = "there is no active view", false);
     std::string error;
+    if (!host::canWriteWholeFile(path, &error)) return (message = "render: " + error, false);
+    events_.redraw();
+    drawnLast_ = true;
     if (!host::views::renderPng(v, h_.document(), path, &error)) return (message = "render: " + error, false);
     return true;
   }
@@ -604,6 +629,8 @@ class Runner {
   host::SceneQuery scene_;
   host::Panel panel_;
   host::ModalScript modal_;
+  int modalFrom_ = 0;                         ///< the line modal_ started on
+  std::vector<std::pair<int, int>> queued_;   ///< first and press line of each queued script
   std::set<HNode*> seen_;
   bool drawnLast_ = false;
 };
@@ -613,17 +640,18 @@ class Runner {
 std::optional<std::string> runSession(host::Host& h, const std::vector<Command>& commands,
                                       const RunOptions& options, std::ostream& out) {
   bool drawnLast = false;
-  return detail::replay(h, commands, options, out, drawnLast);
+  return detail::replay(h, commands, options, out, false, drawnLast);
 }
 
 namespace detail {
 
 std::optional<std::string> replay(host::Host& h, const std::vector<Command>& commands, const RunOptions& options,
-                                  std::ostream& out, bool& drawnLast) {
+                                  std::ostream& out, bool wholeRun, bool& drawnLast) {
   Runner runner(h, options, out);
   runner.markSeen();
   std::optional<std::string> failure = runner.run(commands);
-  drawnLast = !failure && runner.drawnLast();
+  drawnLast = runner.drawnLast();
+  if (!failure && wholeRun) failure = runner.untakenDialogScript();
   return failure;
 }
 

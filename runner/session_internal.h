@@ -1,6 +1,7 @@
-// What the runner's parser, executor and output share: reading the words
-// of a line, the keyword tables, and the message of a refused line. Not
-// part of the runner's interface (session.h).
+// What the runner's parser, executor and run driver share: reading the words
+// of a line, the keyword tables, the box and element checks of meshes, and
+// the message of a refused line. Not part of the runner's interface
+// (session.h).
 #pragma once
 
 #include <cstdint>
@@ -51,11 +52,12 @@ const std::map<std::string, host::selections::Elements>& elementKinds();
 const std::map<std::string, int32_t>& editModes();
 const std::map<std::string, int32_t>& mouseButtons();
 
-/// runSession, also telling whether its last line ended with a draw pass
-/// of the scene as it stands (a render), so that the run's last
-/// pass need not draw it again.
+/// runSession, also telling whether its last line, done or refused, ended
+/// with a draw pass of the scene as it stands (a render), so that the run's
+/// last pass need not draw it again. A `wholeRun` (a session file, not a
+/// piece of one) also fails on a dialog script that no dialog took.
 std::optional<std::string> replay(host::Host& h, const std::vector<Command>& commands, const RunOptions& options,
-                                  std::ostream& out, bool& drawnLast);
+                                  std::ostream& out, bool wholeRun, bool& drawnLast);
 
 /// The words from `from` on, joined by blanks.
 std::string joinFrom(const std::vector<std::string>& w, size_t from);

@@ -380,6 +380,12 @@ TEST_F(RunnerCommands, RefusedLinesNameTheLineAndLeaveTheDocumentAsItWas) {
       {"scale Dot 1e308 1 1", "line 2: 'Kid' would have a world matrix that is not finite"},
       {"move Kid 1e9 0 0", "line 2: 'Kid' would have a world matrix that is not finite"},
       {"set Wide 1100 1e10,1,1", "line 2: 'Wide' would have points that are not finite"},
+      // A picture that cannot be written is refused before the view is drawn for it.
+      {"render /dev/full", "line 2: render: cannot write /dev/full: No space left on device"},
+      {"render nosuch/x.png",
+       "line 2: render: cannot write " + (fs::path(prefs_.root()) / "nosuch" / "x.png").string() +
+           ": No such file or directory"},
+      {"render .", "line 2: render: cannot write " + (fs::path(prefs_.root()) / ".").string() + ": Is a directory"},
   };
   for (const auto& b : bad) {
     SCOPED_TRACE(b.line);
@@ -479,6 +485,30 @@ TEST_F(RunnerCommands, PolygonObjectsFromPointsIncludingOpenOnes) {
   // The open mesh is written as it is: two faces, nothing closed.
   const std::string obj = q_.sceneObj();
   EXPECT_NE(obj.find("f 1 2 3 4\nf 2 1 5\n"), std::string::npos) << obj;
+}
+
+// scene.obj writes each coordinate as the shortest text that reads back to
+// the same number: no digit lost, none made up.
+TEST_F(RunnerCommands, SceneObjCoordinatesReadBackExactly) {
+  const double want[] = {0.30000000000000004, 1e-20, 123456789.12345679, -2.0 / 3.0, 200, 1e21};
+  run("scene add polygon name Exact points 0.30000000000000004,1e-20,123456789.12345679 "
+      "-0.66666666666666663,200,1e21\n");
+  const std::string obj = q_.sceneObj();
+  EXPECT_NE(obj.find("o Exact\nv 0.30000000000000004 1e-20 123456789.12345679\nv -0.6666666666666666 200 1e+21\n"),
+            std::string::npos)
+      << obj;
+  std::istringstream lines(obj);
+  std::string line;
+  size_t k = 0;
+  while (std::getline(lines, line)) {
+    if (line.rfind("v ", 0) != 0) continue;
+    std::istringstream words(line.substr(2));
+    for (std::string word; words >> word; ++k) {
+      ASSERT_LT(k, std::size(want));
+      EXPECT_EQ(std::strtod(word.c_str(), nullptr), want[k]) << word;
+    }
+  }
+  EXPECT_EQ(k, std::size(want));
 }
 
 TEST_F(RunnerCommands, SceneJsonShowsNgonsUndoRedoWorkPlaneConsoleAndMessageBoxes) {
@@ -841,19 +871,21 @@ TEST(MvhostWrites, AFileThatCannotBeWrittenWholeLeavesTheOldOneAndFailsTheRun) {
   EXPECT_EQ(Entries(home / "out"), (std::vector<std::string>{"scene.json"})) << "nothing left beside it";
 }
 
+/// A cube drawn up to its last click: its base, and the height hovered.
+const std::string kCubeBeforeLastClick = "view perspective size 400 300 camera 0 600 -1200 target 0 0 0\n"
+                                         "tool MVcube\n"
+                                         "hover @0,0,0\n"
+                                         "click @0,0,0\n"
+                                         "click @200,0,200\n"
+                                         "hover @200,150,200\n";
+
 // The run's last pass is the one a render at the end draws: a session that
 // ends with the click that creates gives the same files as the same
 // session with a render after that click.
 TEST(MvhostWrites, TheLastDrawPassIsTheSameWithOrWithoutARenderAtTheEnd) {
   const mvtest::TempPrefs dir;
   const fs::path home(dir.root());
-  const std::string clicks = "view perspective size 400 300 camera 0 600 -1200 target 0 0 0\n"
-                             "tool MVcube\n"
-                             "hover @0,0,0\n"
-                             "click @0,0,0\n"
-                             "click @200,0,200\n"
-                             "hover @200,150,200\n"
-                             "click @200,150,200\n";
+  const std::string clicks = kCubeBeforeLastClick + "click @200,150,200\n";
   std::ofstream(home / "click.session") << clicks;
   std::ofstream(home / "render.session") << clicks << "render last.png\n";
   const fs::path output = home / "output.txt";
@@ -870,3 +902,61 @@ TEST(MvhostWrites, TheLastDrawPassIsTheSameWithOrWithoutARenderAtTheEnd) {
   EXPECT_TRUE(picture == TextOf(home / "b" / "view.png")) << "the same picture";
   EXPECT_TRUE(picture == TextOf(home / "b" / "last.png")) << "the render is that picture";
 }
+
+// A render that is refused draws nothing: the run's files are those of the
+// same session cut before that line.
+TEST(MvhostWrites, ARefusedRenderLeavesTheFilesOfTheSessionCutBeforeIt) {
+  const mvtest::TempPrefs dir;
+  const fs::path home(dir.root());
+  const std::string& clicks = kCubeBeforeLastClick;
+  std::ofstream(home / "cut.session") << clicks;
+  std::ostringstream printed, errors;
+  ASSERT_EQ(mvrun::runSessionFile((home / "cut.session").string(), (home / "cut").string(), host::builtModulePath(),
+                                  (home / "prefs").string(), printed, errors),
+            0)
+      << errors.str();
+  const json cut = json::parse(TextOf(home / "cut" / "scene.json"), nullptr, false);
+  ASSERT_TRUE(cut.is_object());
+  for (const char* render : {"render /dev/full", "render nosuch/x.png", "render ."}) {
+    SCOPED_TRACE(render);
+    std::ofstream(home / "refused.session", std::ios::trunc) << clicks << render << "\nclick @200,150,200\n";
+    errors.str("");
+    EXPECT_EQ(mvrun::runSessionFile((home / "refused.session").string(), (home / "refused").string(),
+                                    host::builtModulePath(), (home / "prefs").string(), printed, errors),
+              1);
+    EXPECT_NE(errors.str().find("line 7: render: cannot write"), std::string::npos) << errors.str();
+    const json refused = json::parse(TextOf(home / "refused" / "scene.json"), nullptr, false);
+    ASSERT_TRUE(refused.is_object());
+    EXPECT_EQ(refused["counts"], cut["counts"]);
+    EXPECT_EQ(refused["objects"], cut["objects"]);
+    EXPECT_TRUE(TextOf(home / "refused" / "view.png") == TextOf(home / "cut" / "view.png")) << "the same picture";
+  }
+}
+
+// A dialog script that no dialog took is an error of the run, named by its
+// line: the session meant a dialog that never came.
+TEST(MvhostWrites, ADialogScriptThatNoDialogTookFailsTheRun) {
+  const mvtest::TempPrefs dir;
+  const fs::path home(dir.root());
+  const struct {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"tool MVcube\ndialog press 2110\n", "line 2: no dialog took this dialog press"},
+      {"tool MVcube\ndialog 2109 Roof\n# typed, then pressed\ndialog press 2110\nview top\n",
+       "line 4: no dialog took the dialog script of lines 2 to 4"},
+      {"tool MVcube\ndialog 2109 Roof\nview top\n",
+       "line 2: no dialog took the dialog lines from here: a dialog script ends with a dialog press"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::ofstream(home / "dialog.session", std::ios::trunc) << c.text;
+    std::ostringstream printed, errors;
+    EXPECT_EQ(mvrun::runSessionFile((home / "dialog.session").string(), (home / "out").string(),
+                                    host::builtModulePath(), (home / "prefs").string(), printed, errors),
+              1);
+    EXPECT_NE(errors.str().find(std::string("dialog.session: ") + c.error), std::string::npos) << errors.str();
+    EXPECT_TRUE(fs::exists(home / "out" / "scene.json")) << "the files are written as for any refused line";
+  }
+}
+

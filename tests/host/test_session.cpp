@@ -33,6 +33,11 @@ TEST(SessionParse, MalformedLinesStopWithTheirLineNumber) {
       {"undo now\n", "line 1: unexpected 'now'"},
       {"view top size 0 600\n", "line 1: view size needs two whole numbers from 1 to 8192"},
       {"hover 1e999 4\n", "line 1: the point must be pixels X Y or a world point @X,Y,Z"},
+      // Whole numbers are those of 32 bits.
+      {"key -2147483649\n", "line 1: key needs cancel or a key code"},
+      {"key 2147483648\n", "line 1: key needs cancel or a key code"},
+      {"qualifier -2147483649\n", "line 1: qualifier needs none|combine|anglesnap|height or a number"},
+      {"qualifier 2147483648\n", "line 1: qualifier needs none|combine|anglesnap|height or a number"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -58,6 +63,11 @@ TEST(SessionParse, GoodLinesKeepTheirNumbersAndPoints) {
   EXPECT_DOUBLE_EQ(r.commands[1].points[1].z, 3);
   EXPECT_EQ(r.commands[1].steps, 4);
   EXPECT_EQ(r.commands[3].line, 5);
+
+  // Both ends of the 32-bit range are whole numbers.
+  r = mvrun::parseSession("key -2147483648\nkey 2147483647\nqualifier -2147483648\nqualifier 2147483647\n");
+  ASSERT_FALSE(r.error) << *r.error;
+  EXPECT_EQ(r.commands.size(), 4u);
 
   // A byte-order mark in front of the first line, as some editors save it.
   r = mvrun::parseSession("\xEF\xBB\xBFview top\n# \xEF\xBB\xBF\ntool MVcube\n");
@@ -182,6 +192,36 @@ TEST(SessionRunFile, SceneJsonHoldsTheWarningsOfTheLastEvaluation) {
       "Relief: the image \"missing.png\" was not found (" + (dir / "missing.png").string() + ")";
   const std::vector<std::string> console = j["console"].get<std::vector<std::string>>();
   EXPECT_EQ(std::count(console.begin(), console.end(), warning), 1) << j["console"].dump(1);
+  std::filesystem::remove_all(dir);
+}
+
+// A session is a text of a bounded size: an endless or huge input is
+// refused as a session that cannot be read, before anything is made.
+TEST(SessionRunFile, ASessionLargerThanTheBoundIsRefused) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "mvhost-session-bound";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::ostringstream printed, errors;
+  EXPECT_EQ(mvrun::runSessionFile("/dev/zero", (dir / "out").string(), host::builtModulePath(),
+                                  (dir / "prefs").string(), printed, errors),
+            2);
+  EXPECT_NE(errors.str().find("mvhost: cannot read the session /dev/zero: it is larger than 16 MiB"),
+            std::string::npos)
+      << errors.str();
+  EXPECT_FALSE(std::filesystem::exists(dir / "out"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "prefs"));
+
+  // Up to the bound it is read; one byte more is refused.
+  std::string text(mvrun::kMaxSessionBytes, 'x');
+  text.replace(0, 13, "tool MVcube\n#");
+  std::ofstream(dir / "full.session", std::ios::binary) << text;
+  errors.str("");
+  const std::optional<std::vector<mvrun::Command>> full = mvrun::readSessionFile((dir / "full.session").string(), errors);
+  ASSERT_TRUE(full) << errors.str();
+  EXPECT_EQ(full->size(), 1u);
+  std::ofstream(dir / "over.session", std::ios::binary) << text << "\n";
+  EXPECT_FALSE(mvrun::readSessionFile((dir / "over.session").string(), errors));
+  EXPECT_NE(errors.str().find("larger than 16 MiB"), std::string::npos) << errors.str();
   std::filesystem::remove_all(dir);
 }
 

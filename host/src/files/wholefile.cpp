@@ -144,4 +144,20 @@ bool writeWholeFile(const std::string& path, const std::string& content, std::st
   return true;
 }
 
+bool canWriteWholeFile(const std::string& path, std::string* error) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (S_ISFIFO(st.st_mode)) return true;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return fail(error, path, errno);
+    const int code = ::write(fd, "", 0) < 0 ? errno : 0;
+    ::close(fd);
+    return code == 0 || fail(error, path, code);
+  }
+  // The temporary file goes into the target's folder.
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  return ::access(folder.c_str(), W_OK | X_OK) == 0 || fail(error, path, errno);
+}
+
 }  // namespace host

@@ -28,4 +28,12 @@ enum class SpecialTarget {
 bool writeWholeFile(const std::string& path, const std::string& content, std::string* error = nullptr,
                     SpecialTarget special = SpecialTarget::WriteInPlace);
 
+/// Whether writeWholeFile could write at `path`, as far as can be told
+/// without writing a byte there: a regular file (or a new one) needs a
+/// folder that takes new files; anything else is opened as it would be and
+/// given a write of no bytes, which a device that takes none (/dev/full)
+/// refuses. A pipe is not opened (its reader would see the end). False with
+/// `error` as writeWholeFile words it.
+bool canWriteWholeFile(const std::string& path, std::string* error = nullptr);
+
 }  // namespace host

@@ -1,6 +1,7 @@
 // SceneQuery: the document for tests and the runner, and its dumps.
 #include "host/scenequery.h"
 
+#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -253,9 +254,19 @@ std::string SceneQuery::sceneJson() const {
   return j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+namespace {
+
+/// The shortest text that reads back to the same number.
+std::string exactText(double v) {
+  char text[32];
+  const std::to_chars_result r = std::to_chars(text, text + sizeof text, v);
+  return std::string(text, r.ptr);
+}
+
+}  // namespace
+
 std::string SceneQuery::sceneObj() const {
   std::ostringstream out;
-  out.precision(10);
   out << "# mvhost scene, world coordinates\n";
   DocBody* d = doc();
   if (!d) return out.str();
@@ -267,7 +278,7 @@ std::string SceneQuery::sceneObj() const {
     out << "o " << o->name << "\n";
     for (const HVec3& p : *ref.points) {
       const HVec3 w = apply(ref.world, p);
-      out << "v " << w.x << " " << w.y << " " << w.z << "\n";
+      out << "v " << exactText(w.x) << " " << exactText(w.y) << " " << exactText(w.z) << "\n";
     }
     for (const HPolygon& f : *ref.polys) {
       out << "f " << base + static_cast<size_t>(f.a) << " " << base + static_cast<size_t>(f.b) << " "

@@ -1,7 +1,8 @@
-// mvhost run: the folders of a run, the module loaded, the session
-// replayed, and the files it leaves behind.
+// mvhost run: the session file read, the folders of a run, the module
+// loaded, the session replayed, and the files it leaves behind.
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 
 #include "host/events.h"
@@ -28,13 +29,54 @@ std::string defaultPrefsFolder() {
   return ec ? "" : prefs.string();
 }
 
-int runSessionFile(const std::string& sessionPath, const std::string& outDir, const std::string& modulePath,
-                   const std::string& prefsFolder, std::ostream& out, std::ostream& err) {
-  std::optional<std::vector<Command>> commands = readSessionFile(sessionPath, err);
-  if (!commands) return 2;
-  return runCommands(sessionPath, *commands, outDir, modulePath, prefsFolder, out, err);
+namespace {
+
+/// The user's own preferences folder. When there is none, the host keeps
+/// the defaults in a temporary folder removed at exit: `err` is told at once
+/// that they will not be kept, and "" is answered.
+std::string userPrefsFolder(std::ostream& err) {
+  std::string folder = defaultPrefsFolder();
+  if (folder.empty())
+    err << "mvhost: neither XDG_DATA_HOME nor HOME gives a preferences folder that can be made: "
+           "defaults set in this run will not be kept (--prefs DIR names a folder)\n";
+  return folder;
 }
 
+}  // namespace
+
+std::optional<std::vector<Command>> readSessionFile(const std::string& sessionPath, std::ostream& err) {
+  // A folder opens as a stream that reads nothing: it would run as an
+  // empty session.
+  std::error_code ec;
+  const bool folder = std::filesystem::is_directory(sessionPath, ec);
+  std::ifstream f;
+  if (!folder) f.open(sessionPath, std::ios::binary);
+  // Read no further than past the bound, so that an endless stream
+  // (/dev/zero) or a huge file is refused rather than read whole.
+  std::string text;
+  char chunk[1 << 16];
+  while (f && text.size() <= kMaxSessionBytes) {
+    f.read(chunk, sizeof chunk);
+    text.append(chunk, static_cast<size_t>(f.gcount()));
+  }
+  const bool tooLarge = text.size() > kMaxSessionBytes;
+  if (folder || !f.is_open() || f.bad() || tooLarge) {
+    err << "mvhost: cannot read the session " << sessionPath << (folder ? ": it is a folder" : "");
+    if (tooLarge) err << ": it is larger than " << (kMaxSessionBytes >> 20) << " MiB";
+    err << "\n";
+    return std::nullopt;
+  }
+  ParseResult parsed = parseSession(text);
+  if (parsed.error) {
+    err << sessionPath << ": " << *parsed.error << "\n";
+    return std::nullopt;
+  }
+  return std::move(parsed.commands);
+}
+
+namespace {
+
+/// The run of a parsed session (runSessionFile after the reading).
 int runCommands(const std::string& sessionPath, const std::vector<Command>& commands, const std::string& outDir,
                 const std::string& modulePath, const std::string& prefsFolder, std::ostream& out, std::ostream& err) {
   std::error_code ec;
@@ -71,7 +113,7 @@ int runCommands(const std::string& sessionPath, const std::vector<Command>& comm
   RunOptions ro;
   ro.outDir = outDir;
   bool drawnLast = false;
-  std::optional<std::string> failure = detail::replay(h, commands, ro, out, drawnLast);
+  std::optional<std::string> failure = detail::replay(h, commands, ro, out, true, drawnLast);
   // The scene as a user last sees it, evaluated before anything is written:
   // drawn, and every generator's mesh built (scene.obj is those meshes), so
   // that the warnings of that pass (a relief whose image is missing) are in
@@ -93,6 +135,18 @@ int runCommands(const std::string& sessionPath, const std::vector<Command>& comm
   for (const std::string& e : h.errors()) err << "host error: " << e << "\n";
   if (failure) return 1;
   return (!written || !h.errors().empty()) ? 1 : 0;
+}
+
+}  // namespace
+
+int runSessionFile(const std::string& sessionPath, const std::string& outDir, const std::string& modulePath,
+                   const std::optional<std::string>& prefsFolder, std::ostream& out, std::ostream& err) {
+  // The session is read and checked first: a bad one makes no folder,
+  // neither the output nor the preferences.
+  std::optional<std::vector<Command>> commands = readSessionFile(sessionPath, err);
+  if (!commands) return 2;
+  return runCommands(sessionPath, *commands, outDir, modulePath, prefsFolder ? *prefsFolder : userPrefsFolder(err),
+                     out, err);
 }
 
 }  // namespace mvrun
