@@ -152,6 +152,15 @@ NodeBody* newObject(int32_t type) {
   return n;
 }
 
+bool objectDefaults(int32_t type, std::string& name, Container& params) {
+  const ObjectDefaults* d = defaultsOf(type);
+  if (d == nullptr) return false;
+  name = d->name;
+  params = Container{};
+  for (const auto& [key, v] : d->params) params.set(key, cloneValue(v));
+  return true;
+}
+
 namespace {
 /// The host's own tag types and their names.
 const std::map<int32_t, const char*>& builtInTags() {
