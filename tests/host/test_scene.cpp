@@ -7,6 +7,7 @@
 #include "host/edits.h"
 #include "host/objectparams.h"
 #include "host/scenequery.h"
+#include "host/views.h"
 #include "hostapi/ids.h"
 #include "hostapi/values.h"
 #include "scene/scene.h"
@@ -344,6 +345,69 @@ TEST_F(SceneTest, ANewObjectIsRefusedWhenItWouldHaveAPlaceOrPointsThatAreNotFini
     Cfg_Destroy(&params);
     EXPECT_EQ(made, std::string(c.error).empty());
     EXPECT_EQ(error, c.error);
+  }
+}
+
+// Whether the axes span space is a question of their directions, not of
+// their lengths: a small object is not a flat one.
+TEST_F(SceneTest, AxesSpanSpaceWhateverTheirLength) {
+  HDoc* doc = host_.document();
+  HNode* cube = named(hostapi::HostObj_Cube, "Cube");
+  Doc_AddObject(doc, cube, nullptr, nullptr, 0);
+  struct Case {
+    const char* name;
+    HMat local;
+    const char* error;  ///< empty: taken
+  };
+  const Case cases[] = {
+      {"axes of 1e-5", {{0, 0, 0}, {1e-5, 0, 0}, {0, 1e-5, 0}, {0, 0, 1e-5}}, ""},
+      {"long axes a hair off one plane", {{0, 0, 0}, {1e6, 0, 0}, {0, 1e6, 0}, {1e6, 0, 1e-9}},
+       "the axes do not span space"},
+      {"axes in one plane", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, "the axes do not span space"},
+      {"an axis too short to be turned back", {{0, 0, 0}, {1e-320, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+       "the axes do not span space"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    EXPECT_EQ(host::edits::acceptsLocalMatrix(cube, c.local, &error), std::string(c.error).empty());
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+// A camera aimed from far away still gets a frame of unit axes: the
+// distance is measured without squaring it.
+TEST_F(SceneTest, ACameraLookingAtItsTargetHasAFrameOfUnitAxes) {
+  struct Case {
+    const char* name;
+    HVec3 eye, target;
+    HVec3 z;            ///< the viewing direction
+    const char* error;  ///< empty: a frame
+  };
+  const Case cases[] = {
+      {"far out on X", {1e160, 0, 0}, {0, 0, 0}, {-1, 0, 0}, ""},
+      {"a hair away", {0, 0, -1e-170}, {0, 0, 0}, {0, 0, 1}, ""},
+      {"straight down", {0, 500, 0}, {0, 0, 0}, {0, -1, 0}, ""},
+      {"on its target", {1, 2, 3}, {1, 2, 3}, {}, "the camera sits on its target"},
+      {"so far that the direction overflows", {1.7e308, 0, 0}, {-1.7e308, 0, 0}, {},
+       "the camera is too far from its target"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HMat m{};
+    std::string error;
+    EXPECT_EQ(host::views::lookAt(c.eye, c.target, m, &error), std::string(c.error).empty());
+    EXPECT_EQ(error, c.error);
+    if (!error.empty()) continue;
+    EXPECT_NEAR(m.v3.x, c.z.x, 1e-12);
+    EXPECT_NEAR(m.v3.y, c.z.y, 1e-12);
+    EXPECT_NEAR(m.v3.z, c.z.z, 1e-12);
+    const auto dot = [](HVec3 a, HVec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; };
+    for (HVec3 axis : {m.v1, m.v2, m.v3}) EXPECT_NEAR(dot(axis, axis), 1.0, 1e-12);
+    EXPECT_NEAR(dot(m.v1, m.v2), 0.0, 1e-12);
+    EXPECT_NEAR(dot(m.v1, m.v3), 0.0, 1e-12);
+    EXPECT_NEAR(dot(m.v2, m.v3), 0.0, 1e-12);
+    EXPECT_EQ(m.off.x, c.eye.x);
   }
 }
 

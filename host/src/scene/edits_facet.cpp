@@ -29,8 +29,21 @@ NodeBody* documentObject(HNode* object, std::string* error) {
   return &n;
 }
 
-/// Below this the axes count as lying in one plane.
+/// Below this the volume the axes span, over the product of their
+/// lengths, counts as none: the axes lie in one plane, however long.
 constexpr double kMinVolume = 1e-12;
+
+/// Whether the axes span space: their directions (lengths measured without
+/// squaring) are not in one plane, and each length can be turned back.
+bool spansSpace(const HMat& m) {
+  HVec3 axes[3] = {m.v1, m.v2, m.v3};
+  for (HVec3& a : axes) {
+    const double l = std::hypot(a.x, a.y, a.z);
+    if (!std::isfinite(1.0 / l)) return false;
+    a = {a.x / l, a.y / l, a.z / l};
+  }
+  return std::fabs(geo::dot(geo::cross(axes[0], axes[1]), axes[2])) >= kMinVolume;
+}
 
 void changed(NodeBody& n) {
   touch(&n);
@@ -109,8 +122,7 @@ bool acceptsLocalMatrix(HNode* object, const HMat& local, std::string* error) {
   NodeBody* n = documentObject(object, error);
   if (!n) return false;
   if (!geo::finite(local)) return fail(error, "the matrix is not finite");
-  if (std::fabs(geo::dot(geo::cross(local.v1, local.v2), local.v3)) < kMinVolume)
-    return fail(error, "the axes do not span space");
+  if (!spansSpace(local)) return fail(error, "the axes do not span space");
   return finiteWhenPlaced(*n, geo::multiply(parentWorld(*n), local), n->params.c(), error);
 }
 
