@@ -376,6 +376,50 @@ TEST(BooleanResult, NoPointsOnOnePlaceAndNoFlatFacesAndStillClosed) {
   }
 }
 
+TEST(BooleanResult, TheCleanUpNeverChangesTheVolume) {
+  // Two boxes a hair apart leave a slab of that thickness: true geometry,
+  // if thin, which the clean-up must not fold into a wedge.
+  const TriangleMesh box = Box({0, 0, 0}, {200, 200, 200});
+  struct Case {
+    const char* name;
+    TriangleMesh a, b;
+    double volume;  ///< of a - b
+    HVec3 lo, hi;   ///< where every point of a - b lies
+  };
+  const Case cases[] = {
+      {"a slab of 1e-9", box, Box({1e-9, 0, 0}, {200 + 1e-9, 200, 200}), 200 * 200 * 1e-9, {0, 0, 0}, {1e-9, 200, 200}},
+      {"a slab of 1e-12", box, Box({1e-12, 0, 0}, {200 + 1e-12, 200, 200}), 200 * 200 * 1e-12, {0, 0, 0},
+       {1e-12, 200, 200}},
+      // The turned target less its upright self: four wedges, each with
+      // cut points a rounding apart along its thin edge.
+      {"a target turned by 1e-9 less its upright self", Box({0, 0, 0}, {200, 200, 200}, 1e-9, {100, 0, 100}), box,
+       200 * 200 * 1e-9 / 2 * 200, {-1e-6, 0, -1e-6}, {200 + 1e-6, 200, 200 + 1e-6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TriangleMesh cut;
+    std::string why;
+    ASSERT_EQ(host::meshbool::evaluate(Operation::Difference, c.a, c.b, cut, why), Outcome::Done) << why;
+    EXPECT_NEAR(Volume(cut), c.volume, c.volume * 1e-6);
+    for (const HVec3& p : cut.points) {
+      EXPECT_TRUE(p.x >= c.lo.x && p.x <= c.hi.x && p.y >= c.lo.y && p.y <= c.hi.y && p.z >= c.lo.z && p.z <= c.hi.z)
+          << "a corner off the result's place: " << p.x << ", " << p.y << ", " << p.z;
+    }
+    std::vector<HPolygon> polys;
+    for (const auto& t : cut.triangles) polys.push_back({t[0], t[1], t[2], t[2]});
+    mvtest::ExpectClosedAndConsistent(polys, c.name);
+  }
+  // The clean-up on its own: a slab's thin sides are needles by their
+  // shape, but true ones, and it stays as it is.
+  const TriangleMesh slab = Box({0, 0, 0}, {1e-9, 200, 200});
+  TriangleMesh out;
+  ASSERT_TRUE(host::meshbool::cleanUp(slab, out));
+  EXPECT_EQ(out.points.size(), slab.points.size());
+  EXPECT_EQ(out.triangles.size(), slab.triangles.size());
+  for (const HVec3& p : out.points) EXPECT_TRUE(p.x == 0 || p.x == 1e-9) << "a corner off the slab: " << p.x;
+  EXPECT_NEAR(Volume(out), Volume(slab), Volume(slab) * 1e-12);
+}
+
 /// The tetrahedron with corners at the origin and 100 along each axis,
 /// faces outward.
 TriangleMesh Tetrahedron(double sign = 1) {

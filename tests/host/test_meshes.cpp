@@ -178,6 +178,48 @@ TEST_F(Meshes, FlatShapesFaceUp) {
   }
 }
 
+// The disc's 1162 counts the rings between its radii and 1163 the segments
+// around its axis: the disc tool's factory values (1162 := 1, 1163 := 24),
+// which are also a new disc's own, give a round disc, not a triangle of
+// 24 rings.
+TEST_F(Meshes, TheFactoryDiscIsRoundWithItsSegmentsAroundTheAxis) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int32_t, Value>> params;
+    double inner;
+    size_t rings, around;
+  };
+  const Case cases[] = {
+      {"the tool's factory values", {{1160, 0.0}, {1161, 200.0}, {1162, 1}, {1163, 24}}, 0, 1, 24},
+      {"a new disc's own values", {}, 0, 1, 24},
+      {"three rings of 12 about a hole", {{1160, 50.0}, {1161, 200.0}, {1162, 3}, {1163, 12}}, 50, 3, 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Container p;
+    for (const auto& [k, v] : c.params) p.set(k, v);
+    Mesh m;
+    ASSERT_TRUE(buildPrimitiveMesh(hostapi::HostObj_Disc, p, m));
+    std::map<double, size_t> onCircle;  // radius -> points on that circle
+    for (const HVec3& q : m.points) {
+      EXPECT_EQ(q.y, 0.0);
+      ++onCircle[std::round(std::hypot(q.x, q.z) * 1e6) / 1e6];
+    }
+    // Every rim point at the outer radius, the segments around it.
+    EXPECT_EQ(onCircle[200.0], c.around);
+    EXPECT_EQ(onCircle.size(), c.rings + 1) << "one circle between each two rings";
+    EXPECT_EQ(onCircle.begin()->first, c.inner);
+    EXPECT_EQ(m.polys.size(), c.rings * c.around);
+  }
+  // The same through a disc the host makes with no parameter written.
+  HNode* disc = Obj_New(hostapi::HostObj_Disc);
+  HNode* cache = Obj_GetCache(disc);
+  ASSERT_NE(cache, nullptr);
+  EXPECT_EQ(Obj_ElementCount(cache, kElementPolygons), 24);
+  EXPECT_EQ(Obj_ElementCount(cache, kElementPoints), 25);
+  Node_FreeAndClear(&disc);
+}
+
 TEST_F(Meshes, BadParametersGiveNoMeshAndHugeCountsAreBounded) {
   Container nan;
   nan.set(1110, NAN);

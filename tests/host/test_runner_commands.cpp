@@ -321,6 +321,12 @@ TEST_F(RunnerCommands, RefusedLinesNameTheLineAndLeaveTheDocumentAsItWas) {
       "scene add cube name Wide size 100 100 100\n"
       "scale Wide 1e300 1 1\n"
       "scene add plane name Floor size 100 0 100\n"
+      // A small parent, and an object so far out that in that parent's
+      // frame its place would overflow.
+      "scene add cube name P\n"
+      "scale P 0.001 0.001 0.001\n"
+      "scene add cube name A\n"
+      "move A 1e306 0 0\n"
       "view front size 320 240\n"
       "select Box\n"
       "tool MVinstance\n");
@@ -386,6 +392,7 @@ TEST_F(RunnerCommands, RefusedLinesNameTheLineAndLeaveTheDocumentAsItWas) {
        "line 2: render: cannot write " + (fs::path(prefs_.root()) / "nosuch" / "x.png").string() +
            ": No such file or directory"},
       {"render .", "line 2: render: cannot write " + (fs::path(prefs_.root()) / ".").string() + ": Is a directory"},
+      {"parent A under P", "line 2: 'A' cannot be placed in the frame of 'P'"},
   };
   for (const auto& b : bad) {
     SCOPED_TRACE(b.line);

@@ -1,8 +1,16 @@
 // The scene as the module reaches it: insertion, the active object, names,
 // layers, links, tags and cloning.
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "host/edits.h"
+#include "host/objectparams.h"
 #include "host/scenequery.h"
+#include "host/views.h"
 #include "hostapi/ids.h"
 #include "hostapi/values.h"
+#include "scene/scene.h"
 #include "support/host_fixture.h"
 
 namespace {
@@ -255,6 +263,152 @@ TEST_F(SceneTest, BoundsComeFromParametersOrPoints) {
   EXPECT_DOUBLE_EQ(Obj_BoundsRadius(null).x, 0);
   Node_FreeAndClear(&cube);
   Node_FreeAndClear(&null);
+}
+
+// A shape edit is checked wherever the shape is shown: an instance shows
+// its reference's points at its own place, so a size the reference itself
+// takes can overflow in an instance placed far out or scaled up.
+TEST_F(SceneTest, AShapeEditIsRefusedWhenAnInstanceOfTheObjectWouldHavePointsThatAreNotFinite) {
+  HDoc* doc = host_.document();
+  HNode* ref = named(hostapi::HostObj_Cube, "Ref");
+  HNode* inst = named(hostapi::HostObj_Instance, "Inst");
+  HNode* again = named(hostapi::HostObj_Instance, "Again");  // an instance of the instance
+  for (HNode* o : {ref, inst, again}) Doc_AddObject(doc, o, nullptr, nullptr, 0);
+  const auto link = [&](HNode* from, HNode* to) {
+    host::objectOf(from).params.c().set(1001, host::LinkValue{host::objectOf(to).uid, &host::docOf(doc)});
+    host::touch(&host::objectOf(from));
+  };
+  link(inst, ref);
+  link(again, inst);
+  const auto scaled = [](double s) { return HMat{{0, 0, 0}, {s, 0, 0}, {0, s, 0}, {0, 0, s}}; };
+  struct Case {
+    const char* name;
+    double instScale, againScale;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"the instance scaled up", 1e306, 1, "'Inst' would have points that are not finite"},
+      {"the instance of the instance scaled up", 1, 1e306, "'Again' would have points that are not finite"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const HMat a = scaled(c.instScale), b = scaled(c.againScale);
+    Obj_SetGlobalMatrix(inst, &a);
+    Obj_SetGlobalMatrix(again, &b);
+    std::string error;
+    EXPECT_FALSE(host::objectparams::accepts(ref, 1100, "1e10,1e10,1e10", &error));
+    EXPECT_EQ(error, c.error);
+    EXPECT_FALSE(host::objectparams::set(ref, 1100, "1e10,1e10,1e10", &error));
+    EXPECT_EQ(Cfg_GetVector(Node_GetSettings(ref), 1100).x, 200) << "the size as it was";
+    // A size that fits there too goes through.
+    EXPECT_TRUE(host::objectparams::accepts(ref, 1100, "1,1,1", &error)) << error;
+  }
+}
+
+// An object is checked before it is made, as an edit is: a place and a
+// size each finite can still put its points out of range.
+TEST_F(SceneTest, ANewObjectIsRefusedWhenItWouldHaveAPlaceOrPointsThatAreNotFinite) {
+  constexpr double kBig = 1.7e308, kInf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* name;
+    int32_t type;
+    std::vector<std::pair<int32_t, HVec3>> sizes;  ///< vector parameters; a plane's X and Z as 1230/1231
+    std::vector<HVec3> points;
+    HVec3 at;
+    const char* error;  ///< empty: made
+  };
+  const Case cases[] = {
+      {"a long cube far out", hostapi::HostObj_Cube, {{1100, {kBig, 1, 1}}}, {}, {kBig, 0, 0},
+       "'A' would have points that are not finite"},
+      {"a small cube far out", hostapi::HostObj_Cube, {{1100, {1, 1, 1}}}, {}, {kBig, 0, 0}, ""},
+      {"a cube of its own size far out", hostapi::HostObj_Cube, {}, {}, {kBig, 0, 0}, ""},
+      {"a wide plane far out", hostapi::HostObj_Plane, {{1230, {kBig, 0, 0}}}, {}, {-kBig, 0, 0},
+       "'A' would have points that are not finite"},
+      {"a polygon object's point far out", hostapi::HostObj_Polygon, {}, {{0, 0, 0}, {1e308, 0, 0}}, {1e308, 0, 0},
+       "'A' would have points that are not finite"},
+      {"a polygon object near", hostapi::HostObj_Polygon, {}, {{0, 0, 0}, {1e308, 0, 0}}, {0, 0, 0}, ""},
+      {"a place that is not finite", hostapi::HostObj_Cube, {}, {}, {kInf, 0, 0},
+       "'A' would have a world matrix that is not finite"},
+      {"a type the host cannot make", 424242, {}, {}, {0, 0, 0}, "the host cannot make an object of type 424242"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HSettings params{};
+    Cfg_InitEmpty(&params);
+    for (const auto& [id, v] : c.sizes) {
+      if (c.type == hostapi::HostObj_Plane) Cfg_SetFloat(&params, id, v.x);
+      else Cfg_SetVector(&params, id, v);
+    }
+    const HMat world{c.at, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    std::string error;
+    const bool made = host::edits::acceptsNewObject(c.type, "A", &params, c.points, world, &error);
+    Cfg_Destroy(&params);
+    EXPECT_EQ(made, std::string(c.error).empty());
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+// Whether the axes span space is a question of their directions, not of
+// their lengths: a small object is not a flat one.
+TEST_F(SceneTest, AxesSpanSpaceWhateverTheirLength) {
+  HDoc* doc = host_.document();
+  HNode* cube = named(hostapi::HostObj_Cube, "Cube");
+  Doc_AddObject(doc, cube, nullptr, nullptr, 0);
+  struct Case {
+    const char* name;
+    HMat local;
+    const char* error;  ///< empty: taken
+  };
+  const Case cases[] = {
+      {"axes of 1e-5", {{0, 0, 0}, {1e-5, 0, 0}, {0, 1e-5, 0}, {0, 0, 1e-5}}, ""},
+      {"long axes a hair off one plane", {{0, 0, 0}, {1e6, 0, 0}, {0, 1e6, 0}, {1e6, 0, 1e-9}},
+       "the axes do not span space"},
+      {"axes in one plane", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, "the axes do not span space"},
+      {"an axis too short to be turned back", {{0, 0, 0}, {1e-320, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+       "the axes do not span space"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    EXPECT_EQ(host::edits::acceptsLocalMatrix(cube, c.local, &error), std::string(c.error).empty());
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+// A camera aimed from far away still gets a frame of unit axes: the
+// distance is measured without squaring it.
+TEST_F(SceneTest, ACameraLookingAtItsTargetHasAFrameOfUnitAxes) {
+  struct Case {
+    const char* name;
+    HVec3 eye, target;
+    HVec3 z;            ///< the viewing direction
+    const char* error;  ///< empty: a frame
+  };
+  const Case cases[] = {
+      {"far out on X", {1e160, 0, 0}, {0, 0, 0}, {-1, 0, 0}, ""},
+      {"a hair away", {0, 0, -1e-170}, {0, 0, 0}, {0, 0, 1}, ""},
+      {"straight down", {0, 500, 0}, {0, 0, 0}, {0, -1, 0}, ""},
+      {"on its target", {1, 2, 3}, {1, 2, 3}, {}, "the camera sits on its target"},
+      {"so far that the direction overflows", {1.7e308, 0, 0}, {-1.7e308, 0, 0}, {},
+       "the camera is too far from its target"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HMat m{};
+    std::string error;
+    EXPECT_EQ(host::views::lookAt(c.eye, c.target, m, &error), std::string(c.error).empty());
+    EXPECT_EQ(error, c.error);
+    if (!error.empty()) continue;
+    EXPECT_NEAR(m.v3.x, c.z.x, 1e-12);
+    EXPECT_NEAR(m.v3.y, c.z.y, 1e-12);
+    EXPECT_NEAR(m.v3.z, c.z.z, 1e-12);
+    const auto dot = [](HVec3 a, HVec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; };
+    for (HVec3 axis : {m.v1, m.v2, m.v3}) EXPECT_NEAR(dot(axis, axis), 1.0, 1e-12);
+    EXPECT_NEAR(dot(m.v1, m.v2), 0.0, 1e-12);
+    EXPECT_NEAR(dot(m.v1, m.v3), 0.0, 1e-12);
+    EXPECT_NEAR(dot(m.v2, m.v3), 0.0, 1e-12);
+    EXPECT_EQ(m.off.x, c.eye.x);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "host/host.h"
 
@@ -41,5 +42,14 @@ bool acceptsLocalMatrix(HNode* object, const HMat& local, std::string* error = n
 bool acceptsParent(HNode* object, HNode* parent, std::string* error = nullptr);
 bool acceptsLayer(HNode* object, const std::string& layer, std::string* error = nullptr);
 bool acceptsTag(HNode* object, int32_t type, std::string* error = nullptr);
+
+/// Whether a new object of `type` named `name` (the type's own name when
+/// empty), at world matrix `world`, would have a finite world matrix and
+/// finite points: with the host's own parameters of that type and those in
+/// `params` (may be null) written over them; a polygon object with
+/// `points`. Makes nothing, so that a caller can refuse the object before
+/// making it.
+bool acceptsNewObject(int32_t type, const std::string& name, const HSettings* params, const std::vector<HVec3>& points,
+                      const HMat& world, std::string* error = nullptr);
 
 }  // namespace host::edits

@@ -15,7 +15,8 @@ namespace host::objectparams {
 /// (a host tag's own parameters count as had before their first write);
 /// one that is present but empty takes the type the text shows. Non-finite
 /// numbers are refused, and so is a value with which the object's shape
-/// would have points that are not finite. The object is marked changed and
+/// would have points that are not finite (where it stands, below it, or
+/// where an instance shows it). The object is marked changed and
 /// an update is posted, as after a panel edit; a plug-in tag then gets the
 /// data-changed message (31), as the panel sends it. False with `error` set when
 /// the text does not fit.

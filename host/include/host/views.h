@@ -61,6 +61,12 @@ void setKind(HView* view, int32_t kind);
 /// The camera setKind gives a view of that kind; changes no view.
 HMat kindCamera(int32_t kind);
 void setCamera(HView* view, const HMat& camera);
+/// The camera frame at `eye` looking at `target`: x right, y up, z the
+/// viewing direction, all of unit length (the world's Y stays up; Z when
+/// looking almost straight up or down). False with `error` set when the
+/// camera sits on its target or is so far from it that the direction
+/// overflows.
+bool lookAt(HVec3 eye, HVec3 target, HMat& out, std::string* error = nullptr);
 HMat camera(HView* view);
 void setProjection(HView* view, const HProjection& p);
 HProjection projection(HView* view);

@@ -71,6 +71,10 @@ struct MeshRef {
 /// False for objects without a mesh (nulls, cameras, lights, splines, an
 /// instance without a reference ...).
 bool objectMesh(NodeBody* o, MeshRef& out);
+/// The object whose shape `o` shows: `o` itself, or for an instance the
+/// object at the end of its chain of references; null for an instance
+/// whose chain does not end at a shape (no reference, a cycle).
+NodeBody* shownShape(NodeBody* o);
 
 /// Fills a polygon object with the mesh of a primitive (the scene's
 /// primitive mesher).

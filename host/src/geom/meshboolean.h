@@ -34,8 +34,9 @@ enum class Outcome {
 /// inward-facing input is turned outward. The intersection is computed
 /// exactly and rounded to doubles at the end. The result has no two points
 /// on one place and no faces of zero area or of an area only rounding gives
-/// (as far as they can be taken out with the surface kept closed), and only
-/// points that its triangles use.
+/// (as far as they can be taken out with the surface kept closed and the
+/// volume it bounds kept up to rounding), and only points that its
+/// triangles use.
 /// On anything but Done, `out` is
 /// empty and `why` says what stopped it.
 Outcome evaluate(Operation op, const TriangleMesh& a, const TriangleMesh& b, TriangleMesh& out,
@@ -44,7 +45,8 @@ Outcome evaluate(Operation op, const TriangleMesh& a, const TriangleMesh& b, Tri
 /// The clean-up every result of evaluate gets, on its own: `in` is a closed,
 /// consistently oriented surface whose triangles may have no area and whose
 /// points may be unused or on one place. `out` is the same surface with its
-/// faces of no area taken out (as far as that keeps it closed), points on
+/// faces of no area taken out (as far as that keeps it closed and keeps
+/// the volume it bounds, up to rounding: a part a hair thick stays), points on
 /// one place merged, triangles left with a repeated corner dropped, and
 /// only the points that triangles use. False, with `out` empty, when `in`
 /// is not such a surface (an open edge, an edge used twice one way, a

@@ -16,7 +16,9 @@
 // (which keeps the surface closed), and so are faces whose area is only a
 // rounding's (an edge shorter than a billionth of the surface's size, a
 // corner off the line of the other two by such a length), then points on
-// one place are merged.
+// one place are merged. A step of that is kept only when the volume the
+// surface bounds stays what it was up to rounding, since a result that is
+// itself thin (a slab a hair thick) has such faces as true ones.
 //
 // This is the only file that includes CGAL.
 #include "geom/meshboolean.h"
@@ -31,8 +33,10 @@
 #include <CGAL/Polygon_mesh_processing/self_intersections.h>
 #include <CGAL/Surface_mesh.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <exception>
 #include <map>
 #include <stdexcept>
@@ -123,31 +127,90 @@ RoundMesh rounded(const SurfaceMesh& m) {
   return out;
 }
 
+/// The volume a closed surface bounds, and how far rounding its points to
+/// doubles can move that volume: each point moves by at most half a unit
+/// in the last place of the largest coordinate, so the volume by at most
+/// that times the surface's area (counted twice, for the rounding before
+/// and after a change). Summed about the middle of the surface in extended
+/// precision, so that the sum's own rounding stays far below that bound.
+struct Measure {
+  long double volume = 0;
+  long double rounding = 0;
+};
+
+Measure measure(const RoundMesh& m) {
+  const CGAL::Bbox_3 box = PMP::bbox(m);
+  const long double cx = (box.xmin() + box.xmax()) / 2, cy = (box.ymin() + box.ymax()) / 2,
+                    cz = (box.zmin() + box.zmax()) / 2;
+  const double largest = std::max({std::fabs(box.xmin()), std::fabs(box.xmax()), std::fabs(box.ymin()),
+                                   std::fabs(box.ymax()), std::fabs(box.zmin()), std::fabs(box.zmax())});
+  Measure out;
+  long double area = 0;
+  for (RoundMesh::Face_index f : m.faces()) {
+    std::array<std::array<long double, 3>, 3> p{};
+    std::size_t k = 0;
+    for (RoundMesh::Vertex_index v : CGAL::vertices_around_face(m.halfedge(f), m)) {
+      if (k < 3) p[k] = {m.point(v).x() - cx, m.point(v).y() - cy, m.point(v).z() - cz};
+      ++k;
+    }
+    if (k != 3) continue;
+    const auto cross = [](const std::array<long double, 3>& a, const std::array<long double, 3>& b) {
+      return std::array<long double, 3>{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2],
+                                        a[0] * b[1] - a[1] * b[0]};
+    };
+    const auto n = cross(p[1], p[2]);
+    out.volume += p[0][0] * n[0] + p[0][1] * n[1] + p[0][2] * n[2];
+    const std::array<long double, 3> u{p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]},
+        w{p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
+    const auto a = cross(u, w);
+    area += std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]) / 2;
+  }
+  out.volume /= 6;
+  out.rounding = area * largest * std::numeric_limits<double>::epsilon();
+  return out;
+}
+
 /// Takes the faces of no area out of a closed result, and those whose area
 /// only rounding gives: zero-length and rounding-short edges are collapsed
 /// and needles and caps flipped or collapsed, so that the surface stays
-/// closed. Should that not leave a valid closed triangle mesh, the result
-/// stays as it was: closed with a few flat faces is better than a hole.
+/// closed. A step is kept only when it leaves a valid closed triangle mesh
+/// that bounds the volume the result bounded, up to rounding: a thin part
+/// of the result (a slab a hair thick) looks like a needle too, and
+/// collapsing it would change the shape. Otherwise the result keeps the
+/// faces as they were: closed with a few flat faces is better than a hole
+/// or a wrong shape.
 void removeFlatFaces(RoundMesh& m) {
   if (m.is_empty()) return;
   const CGAL::Bbox_3 box = PMP::bbox(m);
   const double size = std::sqrt(CGAL::square(box.xmax() - box.xmin()) + CGAL::square(box.ymax() - box.ymin()) +
                                 CGAL::square(box.zmax() - box.zmin()));
-  RoundMesh cleaned = m;
+  const Measure before = measure(m);
+  const auto keeps = [&](const RoundMesh& c) {
+    return CGAL::is_valid_polygon_mesh(c) && CGAL::is_triangle_mesh(c) && CGAL::is_closed(c) &&
+           std::fabs(measure(c).volume - before.volume) <= before.rounding;
+  };
+  // A check inside the geometry library may refuse a surface: the step is
+  // then not made.
+  RoundMesh flat = m;
   try {
-    PMP::remove_degenerate_faces(cleaned);
-    cleaned.collect_garbage();
+    PMP::remove_degenerate_faces(flat);
+    flat.collect_garbage();
+  } catch (const std::exception&) {
+    return;
+  }
+  if (!keeps(flat)) return;
+  RoundMesh thin = flat;
+  try {
     // A needle: its longest edge more than a billion times its shortest,
     // the shortest under a billionth of the surface's size. A cap: an angle
-    // within about 1e-4 degrees of a straight one. True features of a
-    // modelled scene are far from both.
-    PMP::experimental::remove_almost_degenerate_faces(cleaned, -1.0 + 1e-12, 1e9, 1e-9 * size);
-    cleaned.collect_garbage();
+    // within about 1e-4 degrees of a straight one.
+    PMP::experimental::remove_almost_degenerate_faces(thin, -1.0 + 1e-12, 1e9, 1e-9 * size);
+    thin.collect_garbage();
   } catch (const std::exception&) {
-    return;  // a check inside the geometry library refused this surface
+    m = std::move(flat);
+    return;
   }
-  if (CGAL::is_valid_polygon_mesh(cleaned) && CGAL::is_triangle_mesh(cleaned) && CGAL::is_closed(cleaned))
-    m = std::move(cleaned);
+  m = keeps(thin) ? std::move(thin) : std::move(flat);
 }
 
 /// The surface as points and triangles: only the points that faces use,

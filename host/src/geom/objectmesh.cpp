@@ -52,15 +52,20 @@ NodeBody* instanceReference(NodeBody* o) {
 
 }  // namespace
 
+NodeBody* shownShape(NodeBody* o) {
+  // A chain of instances is followed a few steps (a cycle ends there).
+  NodeBody* src = o;
+  for (int depth = 0; src != nullptr && src->type == hostapi::HostObj_Instance; ++depth)
+    src = depth < 8 ? instanceReference(src) : nullptr;
+  return src;
+}
+
 bool objectMesh(NodeBody* o, MeshRef& out) {
   out = MeshRef{};
   if (o == nullptr || o->cls != NodeClass::Object) return false;
   const HMat world = globalMatrix(o);
-  NodeBody* src = o;
-  // An instance shows its reference's mesh at its own place; a chain of
-  // instances is followed a few steps (a cycle ends there).
-  for (int depth = 0; src != nullptr && src->type == hostapi::HostObj_Instance; ++depth)
-    src = depth < 8 ? instanceReference(src) : nullptr;
+  // An instance shows its reference's mesh at its own place.
+  NodeBody* src = shownShape(o);
   if (src == nullptr) return false;
   NodeBody* holder = src->type == hostapi::HostObj_Polygon ? src : (hasGenerator(src->type) ? cacheOf(src) : nullptr);
   if (holder == nullptr) return false;

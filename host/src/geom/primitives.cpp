@@ -458,14 +458,15 @@ bool generate(int32_t type, const Container& c, Mesh* mesh, Box& box) {
     }
     case hostapi::HostObj_Disc: {
       const double ri = P.size(1160, 0.0), ro = P.size(1161, 200.0);
-      const int32_t rot = P.segs(1162, 36, 3, kMaxRot), rad = P.segs(1163, 1, 1, kMaxSegs);
+      // 1162: the rings between the radii; 1163: the segments around the axis.
+      const int32_t rings = P.segs(1162, 1, 1, kMaxSegs), around = P.segs(1163, 24, 3, kMaxRot);
       if (!P.ok) return false;
       const double R = std::max(ri, ro);
       setBox({-R, 0, -R}, {R, 0, R});
       if (build) {
         Profile p{{R, 0.0}};
-        lineTo(p, std::min(ri, ro), 0.0, rad);
-        b.revolve(p, rot, false);
+        lineTo(p, std::min(ri, ro), 0.0, rings);
+        b.revolve(p, around, false);
       }
       return true;
     }

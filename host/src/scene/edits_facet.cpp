@@ -6,6 +6,7 @@
 
 #include "geom/mesh.h"
 #include "geom/vecmath.h"
+#include "hostapi/ids.h"
 #include "scene/finiteplace.h"
 #include "scene/scene.h"
 #include "session.h"
@@ -28,8 +29,21 @@ NodeBody* documentObject(HNode* object, std::string* error) {
   return &n;
 }
 
-/// Below this the axes count as lying in one plane.
+/// Below this the volume the axes span, over the product of their
+/// lengths, counts as none: the axes lie in one plane, however long.
 constexpr double kMinVolume = 1e-12;
+
+/// Whether the axes span space: their directions (lengths measured without
+/// squaring) are not in one plane, and each length can be turned back.
+bool spansSpace(const HMat& m) {
+  HVec3 axes[3] = {m.v1, m.v2, m.v3};
+  for (HVec3& a : axes) {
+    const double l = std::hypot(a.x, a.y, a.z);
+    if (!std::isfinite(1.0 / l)) return false;
+    a = {a.x / l, a.y / l, a.z / l};
+  }
+  return std::fabs(geo::dot(geo::cross(axes[0], axes[1]), axes[2])) >= kMinVolume;
+}
 
 void changed(NodeBody& n) {
   touch(&n);
@@ -41,25 +55,48 @@ HMat parentWorld(const NodeBody& n) {
   return (n.parent && n.parent->cls == NodeClass::Object) ? globalMatrix(n.parent) : identityMatrix();
 }
 
+/// Whether every corner of the box a generator of `type` fills with
+/// `params`, placed by `world`, is finite.
+bool finiteBox(int32_t type, const Container& params, const HMat& world) {
+  geo::Box box;
+  if (!primitiveBox(type, params, box) || box.empty) return true;
+  for (int k = 0; k < 8; ++k) {
+    const HVec3 corner{(k & 1) ? box.max.x : box.min.x, (k & 2) ? box.max.y : box.min.y,
+                       (k & 4) ? box.max.z : box.min.z};
+    if (!geo::finite(geo::apply(world, corner))) return false;
+  }
+  return true;
+}
+
+bool finiteAll(const std::vector<HVec3>& points, const HMat& world) {
+  for (const HVec3& p : points)
+    if (!geo::finite(geo::apply(world, p))) return false;
+  return true;
+}
+
 /// Whether every point of the object's own shape, placed by `world`, is
 /// finite: a generator's by the box its parameters fill, any other's by its
 /// mesh (an instance's is its reference's).
 bool finitePoints(const NodeBody& n, const HMat& world, const Container& params) {
-  if (hasGenerator(n.type)) {
-    geo::Box box;
-    if (!primitiveBox(n.type, params, box) || box.empty) return true;
-    for (int k = 0; k < 8; ++k) {
-      const HVec3 corner{(k & 1) ? box.max.x : box.min.x, (k & 2) ? box.max.y : box.min.y,
-                         (k & 4) ? box.max.z : box.min.z};
-      if (!geo::finite(geo::apply(world, corner))) return false;
-    }
-    return true;
-  }
+  if (hasGenerator(n.type)) return finiteBox(n.type, params, world);
   MeshRef mesh;
   if (!objectMesh(const_cast<NodeBody*>(&n), mesh) || !mesh.points) return true;
-  for (const HVec3& p : *mesh.points)
-    if (!geo::finite(geo::apply(world, p))) return false;
-  return true;
+  return finiteAll(*mesh.points, world);
+}
+
+/// Whether every instance that shows the object's shape (directly or
+/// through other instances) keeps finite points when the object takes
+/// `params`. False with `error` naming the first that would not.
+bool finiteWhereShown(const NodeBody& object, const Container& params, std::string* error) {
+  if (object.doc == nullptr || object.type == hostapi::HostObj_Instance) return true;
+  std::string first;
+  forEachNode(object.doc, [&](NodeBody* n) {
+    if (!first.empty() || n == &object || n->cls != NodeClass::Object || n->type != hostapi::HostObj_Instance ||
+        shownShape(n) != &object)
+      return;
+    if (!finitePoints(object, globalMatrix(n), params)) first = n->name;
+  });
+  return first.empty() || fail(error, "'" + first + "' would have points that are not finite");
 }
 
 }  // namespace
@@ -75,14 +112,17 @@ bool finiteWhenPlaced(const NodeBody& object, const HMat& world, const Container
   return true;
 }
 
+bool finiteWithShape(const NodeBody& object, const Container& params, std::string* error) {
+  return finiteWhenPlaced(object, globalMatrix(&object), params, error) && finiteWhereShown(object, params, error);
+}
+
 namespace edits {
 
 bool acceptsLocalMatrix(HNode* object, const HMat& local, std::string* error) {
   NodeBody* n = documentObject(object, error);
   if (!n) return false;
   if (!geo::finite(local)) return fail(error, "the matrix is not finite");
-  if (std::fabs(geo::dot(geo::cross(local.v1, local.v2), local.v3)) < kMinVolume)
-    return fail(error, "the axes do not span space");
+  if (!spansSpace(local)) return fail(error, "the axes do not span space");
   return finiteWhenPlaced(*n, geo::multiply(parentWorld(*n), local), n->params.c(), error);
 }
 
@@ -109,6 +149,21 @@ bool acceptsTag(HNode* object, int32_t type, std::string* error) {
   if (!documentObject(object, error)) return false;
   if (!knownTagType(type)) return fail(error, "the host cannot make a tag of type " + std::to_string(type));
   return true;
+}
+
+bool acceptsNewObject(int32_t type, const std::string& name, const HSettings* params, const std::vector<HVec3>& points,
+                      const HMat& world, std::string* error) {
+  std::string ownName;
+  Container merged;
+  if (!objectDefaults(type, ownName, merged))
+    return fail(error, "the host cannot make an object of type " + std::to_string(type));
+  if (params != nullptr)
+    for (const auto& [key, v] : settingsOf(params).c.entries) merged.set(key, cloneValue(v));
+  const std::string shown = "'" + (name.empty() ? ownName : name) + "'";
+  if (!geo::finite(world)) return fail(error, shown + " would have a world matrix that is not finite");
+  const bool finite = hasGenerator(type) ? finiteBox(type, merged, world)
+                                         : type != hostapi::HostObj_Polygon || finiteAll(points, world);
+  return finite || fail(error, shown + " would have points that are not finite");
 }
 
 HMat localMatrix(HNode* object) { return objectOf(object).local; }

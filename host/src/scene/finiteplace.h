@@ -16,4 +16,9 @@ struct Container;
 /// finite points. False with `error` naming the first object that would not.
 bool finiteWhenPlaced(const NodeBody& object, const HMat& world, const Container& params, std::string* error);
 
+/// Whether the object, in its place, keeps every number finite when its
+/// parameters become `params`: itself and what lies below it, as
+/// finiteWhenPlaced checks them, and every instance that shows its shape.
+bool finiteWithShape(const NodeBody& object, const Container& params, std::string* error);
+
 }  // namespace host

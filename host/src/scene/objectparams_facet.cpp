@@ -139,13 +139,14 @@ std::optional<Value> typed(const NodeBody& n, int32_t id, const std::string& tex
 }
 
 /// `text` as the value of parameter `id`, as `typed`; refused too when the
-/// object's shape would then have points that are not finite.
+/// object's shape would then have points that are not finite, where it
+/// stands or where an instance shows it.
 std::optional<Value> checked(const NodeBody& n, int32_t id, const std::string& text, std::string* error) {
   std::optional<Value> v = typed(n, id, text, error);
   if (!v || n.cls != NodeClass::Object || n.doc == nullptr || !n.inTree) return v;
   Container changed = n.params.c().clone();
   changed.set(id, cloneValue(*v));
-  if (!finiteWhenPlaced(n, globalMatrix(&n), changed, error)) return std::nullopt;
+  if (!finiteWithShape(n, changed, error)) return std::nullopt;
   return v;
 }
 

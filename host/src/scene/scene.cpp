@@ -64,7 +64,7 @@ const std::vector<ObjectDefaults>& objectDefaults() {
       {hostapi::HostObj_Cone, "Cone",
        {{1130, 0.0}, {1131, 100.0}, {1132, 200.0}, {1133, 8}, {1134, 1}, {1135, 36}, {1144, true}}},
       {hostapi::HostObj_Torus, "Torus", {{1150, 200.0}, {1151, 50.0}, {1152, 36}, {1153, 18}}},
-      {hostapi::HostObj_Disc, "Disc", {{1160, 0.0}, {1161, 200.0}, {1162, 36}, {1163, 1}}},
+      {hostapi::HostObj_Disc, "Disc", {{1160, 0.0}, {1161, 200.0}, {1162, 1}, {1163, 24}}},
       {hostapi::HostObj_Tube, "Tube",
        {{1170, 200.0}, {1171, 100.0}, {1172, 200.0}, {1174, 1}, {1175, 1}, {1176, 36}}},
       {hostapi::HostObj_Figure, "Figure", {{1210, 600.0}, {1211, 14}}},
@@ -150,6 +150,15 @@ NodeBody* newObject(int32_t type) {
   NodeBody* n = makeNode(NodeClass::Object, type, d->name);
   for (const auto& [key, v] : d->params) n->params.c().set(key, cloneValue(v));
   return n;
+}
+
+bool objectDefaults(int32_t type, std::string& name, Container& params) {
+  const ObjectDefaults* d = defaultsOf(type);
+  if (d == nullptr) return false;
+  name = d->name;
+  params = Container{};
+  for (const auto& [key, v] : d->params) params.set(key, cloneValue(v));
+  return true;
 }
 
 namespace {

@@ -101,6 +101,9 @@ struct NodeBody : HostObj {
 /// Makes a free-standing object of a host type with its defaults; null for
 /// an unknown type.
 NodeBody* newObject(int32_t type);
+/// The name and parameters newObject gives an object of the type, without
+/// making one; false for an unknown type.
+bool objectDefaults(int32_t type, std::string& name, Container& params);
 /// Makes a tag; plug-in tags run their allocator and InitNode.
 NodeBody* newTag(int32_t type);
 /// Whether newTag knows the type: a registered plug-in tag or one of the

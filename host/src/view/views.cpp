@@ -41,6 +41,32 @@ void setCamera(HView* view, const HMat& m) {
   touch(s);
 }
 
+namespace {
+/// `v` at unit length; its length measured without squaring, so that
+/// neither a long nor a short vector overflows or vanishes on the way.
+HVec3 unit(HVec3 v) {
+  const double l = std::hypot(v.x, v.y, v.z);
+  return {v.x / l, v.y / l, v.z / l};
+}
+}  // namespace
+
+bool lookAt(HVec3 eye, HVec3 target, HMat& out, std::string* error) {
+  const HVec3 d = target - eye;
+  if (d.x == 0 && d.y == 0 && d.z == 0) {
+    if (error) *error = "the camera sits on its target";
+    return false;
+  }
+  if (!finite(d)) {
+    if (error) *error = "the camera is too far from its target";
+    return false;
+  }
+  const HVec3 z = unit(d);
+  const HVec3 up = std::fabs(z.y) > 0.999 ? HVec3{0, 0, 1} : HVec3{0, 1, 0};
+  const HVec3 x = unit(cross(up, z));
+  out = {eye, x, cross(z, x), z};
+  return true;
+}
+
 HMat camera(HView* view) { return viewState(view).camera; }
 
 void setProjection(HView* view, const HProjection& p) {
