@@ -79,6 +79,10 @@ int main(int argc, char** argv) {
         out = args[++i];
       } else if (args[i] == "--prefs" && i + 1 < args.size()) {
         prefs = args[++i];
+        if (prefs->empty()) {
+          std::fputs("mvhost: --prefs needs a folder: an empty name would keep no defaults\n", stderr);
+          return 2;
+        }
       } else if (args[i] == "--module" && i + 1 < args.size()) {
         module = args[++i];
       } else {

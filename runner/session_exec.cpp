@@ -40,22 +40,6 @@ HVec3 times(HVec3 v, double s) { return {v.x * s, v.y * s, v.z * s}; }
 /// Without overflow for axes longer than the square root of the largest number.
 double length(HVec3 v) { return std::hypot(v.x, v.y, v.z); }
 
-HVec3 sub(HVec3 a, HVec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-HVec3 cross(HVec3 a, HVec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-HVec3 unit(HVec3 v) {
-  const double l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-  return l > 0 ? HVec3{v.x / l, v.y / l, v.z / l} : v;
-}
-
-/// A camera frame at `eye` looking at `target` (x right, y up, z viewing).
-HMat lookAt(HVec3 eye, HVec3 target) {
-  HVec3 z = unit(sub(target, eye));
-  HVec3 up{0, 1, 0};
-  if (std::fabs(z.y) > 0.999) up = {0, 0, 1};
-  HVec3 x = unit(cross(up, z));
-  HVec3 y = cross(z, x);
-  return {eye, x, y, z};
-}
 
 class Runner {
  public:
@@ -273,11 +257,11 @@ class Runner {
     const int32_t kind = viewKinds().at(w[0]);
     const HVec3 eye = camera.value_or(host::views::kindCamera(kind).off);
     const HVec3 aim = target.value_or(HVec3{0, 0, 0});
-    if ((camera || target) && eye.x == aim.x && eye.y == aim.y && eye.z == aim.z)
-      return (message = "the camera sits on its target", false);
+    HMat frame{};
+    if ((camera || target) && !host::views::lookAt(eye, aim, frame, &message)) return false;
     host::views::setKind(v, kind);
     if (size) host::views::setSize(v, size->first, size->second);
-    if (camera || target) host::views::setCamera(v, lookAt(eye, aim));
+    if (camera || target) host::views::setCamera(v, frame);
     events_.redraw();
     return true;
   }
@@ -314,20 +298,23 @@ class Runner {
     // selection index, first), so that the document stays as it was.
     const HVec3 sz = size.value_or(HVec3{200, 200, 200});
     if (sz.x < 0 || sz.y < 0 || sz.z < 0) return (message = "sizes must not be negative", false);
+    // A polygon object of the given points and polygons, open or closed;
+    // else a box of the size, centred on its axis.
+    const bool polygonObject = type == hostapi::HostObj_Polygon;
+    if (polygonObject && !meshPoints) {
+      meshPoints = boxPoints(sz);
+      meshPolygons = boxPolygons();
+    }
+    if (!newObjectIsFinite(type, name, sz, size.has_value(), polygonObject ? *meshPoints : std::vector<HVec3>{},
+                           at.value_or(HVec3{0, 0, 0}), message))
+      return false;
     HNode* o = scene_.addObject(type, name);
     if (!o) return (message = "the object could not be made", false);
     HSettings* s = Node_GetSettingsOf(o);
-    if (type == hostapi::HostObj_Cube) {
-      setVector(s, 1100, sz);
-    } else if (type == hostapi::HostObj_Plane) {
-      setReal(s, 1230, size ? sz.x : 400.0);
-      setReal(s, 1231, size ? sz.z : 400.0);
-    } else if (meshPoints) {
-      // A polygon object of the given points and polygons, open or closed.
+    if (polygonObject) {
       host::views::setPolygonObject(o, std::move(*meshPoints), std::move(meshPolygons));
     } else {
-      // A polygon object: a box of the size, centred on its axis.
-      host::views::setPolygonObject(o, boxPoints(sz), boxPolygons());
+      writeSize(s, type, sz, size.has_value());
     }
     if (at) {
       HMat m = scene_.globalMatrix(o);
@@ -617,6 +604,31 @@ class Runner {
 
   // Small host writes the runner does on its own objects.
   HSettings* Node_GetSettingsOf(HNode* o) { return h_.table()->node->Node_GetSettings(o); }
+  /// The size parameters `scene add` gives a cube or a plane (a plane
+  /// without a size keeps 400 by 400).
+  void writeSize(HSettings* s, int32_t type, HVec3 sz, bool sized) {
+    if (type == hostapi::HostObj_Cube) {
+      setVector(s, 1100, sz);
+    } else if (type == hostapi::HostObj_Plane) {
+      setReal(s, 1230, sized ? sz.x : 400.0);
+      setReal(s, 1231, sized ? sz.z : 400.0);
+    }
+  }
+
+  /// Whether the object `scene add` would make has a finite place and
+  /// finite points; checked before anything is made.
+  bool newObjectIsFinite(int32_t type, const std::string& name, HVec3 sz, bool sized, const std::vector<HVec3>& points,
+                         HVec3 at, std::string& message) {
+    const auto* cfg = h_.table()->cfg;
+    HSettings params{};
+    cfg->Cfg_InitEmpty(&params);
+    writeSize(&params, type, sz, sized);
+    const HMat world{at, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    const bool finite = host::edits::acceptsNewObject(type, name, &params, points, world, &message);
+    cfg->Cfg_Destroy(&params);
+    return finite;
+  }
+
   void setVector(HSettings* s, int32_t key, HVec3 v) { h_.table()->cfg->Cfg_SetVector(s, key, v); }
   void setReal(HSettings* s, int32_t key, double v) { h_.table()->cfg->Cfg_SetFloat(s, key, v); }
   void setMatrix(HNode* o, const HMat& m) { h_.table()->obj->Obj_SetGlobalMatrix(o, &m); }

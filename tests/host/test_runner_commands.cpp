@@ -208,6 +208,20 @@ TEST_F(RunnerCommands, MoveRotateAndScaleSetTheObjectsMatrixEachAsOneUndoStep) {
   EXPECT_EQ(*failure, "line 1: no object named 'Nobody'");
 }
 
+// Sizes far from 1 either way are taken: a small object is not a flat one,
+// and a camera far out still looks along axes of unit length.
+TEST_F(RunnerCommands, TinyScalesAndFarCamerasAreTaken) {
+  run("scene add cube name Box size 100 100 100\n"
+      "scale Box 1e-5 1e-5 1e-5\n"
+      "view perspective size 320 240 camera 1e160 0 0\n");
+  const HMat m = q_.globalMatrix(q_.find("Box"));
+  EXPECT_NEAR(Length(m.v1) / 1e-5, 1, kTol);
+  EXPECT_NEAR(Length(m.v3) / 1e-5, 1, kTol);
+  const HMat camera = host::views::camera(host_.activeView());
+  for (const HVec3& axis : {camera.v1, camera.v2, camera.v3}) EXPECT_NEAR(std::hypot(axis.x, axis.y, axis.z), 1, kTol);
+  ExpectVec(camera.v3, {-1, 0, 0}, "looking back at the origin");
+}
+
 TEST_F(RunnerCommands, ParentKeepsTheWorldPlaceAndRefusesALoop) {
   run("scene add cube name Box at 100 0 0\n"
       "scene add cube name Holder at 500 0 0\n"
@@ -393,6 +407,10 @@ TEST_F(RunnerCommands, RefusedLinesNameTheLineAndLeaveTheDocumentAsItWas) {
            ": No such file or directory"},
       {"render .", "line 2: render: cannot write " + (fs::path(prefs_.root()) / ".").string() + ": Is a directory"},
       {"parent A under P", "line 2: 'A' cannot be placed in the frame of 'P'"},
+      // A new object is checked before it is made.
+      {"scene add cube name Huge at 1.7e308 0 0 size 1.7e308 1 1", "line 2: 'Huge' would have points that are not finite"},
+      {"scene add polygon name Far at 1.7e308 0 0 size 1e308 1 1", "line 2: 'Far' would have points that are not finite"},
+      {"view perspective camera 1e308 0 0 target -1e308 0 0", "line 2: the camera is too far from its target"},
   };
   for (const auto& b : bad) {
     SCOPED_TRACE(b.line);
