@@ -183,6 +183,37 @@ TEST_F(StaleHandles, AreRecognisedAfterAnyNumberOfLaterFrees) {
   for (HNeighbor& t : tables) Nbr_Destroy(&t);
 }
 
+TEST_F(StaleHandles, SelectionHandlesOfFreedObjectsAreFreedInTime) {
+  // A selection handle lives as long as its object is used; once the object
+  // is freed the handle goes too (when the host next tidies its handles),
+  // so a long session does not keep one per object it ever made.
+  std::vector<HSelection*> first;
+  for (int i = 0; i < 10'000; ++i) {
+    HNode* o = Obj_New(hostapi::HostObj_Polygon);
+    HSelection* edges = Obj_Call840(o);
+    ASSERT_NE(edges, nullptr);
+    EXPECT_EQ(Obj_Call840(o), edges) << "one handle per object and selection";
+    if (i < 8) first.push_back(edges);
+    Node_FreeAndClear(&o);
+  }
+  HNode* kept = Obj_New(hostapi::HostObj_Polygon);
+  HSelection* keptPoints = Obj_NgonDataOf(kept);
+  for (HSelection* s : first) {
+    EXPECT_FALSE(host::state().registry.isLive(s));
+    EXPECT_EQ(NgonData_IsValid(s), 0);
+    EXPECT_TRUE(tookErrorContaining(host_, "freed"));
+  }
+  for (int i = 0; i < 10'000; ++i) {
+    HNode* o = Obj_New(hostapi::HostObj_Polygon);
+    Obj_Call520(o);
+    Node_FreeAndClear(&o);
+  }
+  EXPECT_EQ(Obj_NgonDataOf(kept), keptPoints) << "a live object's handle stays";
+  EXPECT_TRUE(NgonData_AddEdge(keptPoints, 0));
+  EXPECT_EQ(NgonData_IsValid(keptPoints), 1);
+  Node_FreeAndClear(&kept);
+}
+
 TEST(Registry, AFreedObjectIsDestroyedAtOnceAndItsAddressStaysFreed) {
   // What an object holds goes back when it is freed, not when the run
   // ends; what stays is its identity.
