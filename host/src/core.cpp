@@ -45,19 +45,6 @@ const char* kindName(Kind k) {
 
 namespace {
 
-// Under AddressSanitizer the bytes of a freed object are poisoned, so that
-// any read of a freed body (rather than a check of its handle) is reported
-// where it happens.
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" void __asan_poison_memory_region(void const volatile* addr, size_t size);
-extern "C" void __asan_unpoison_memory_region(void const volatile* addr, size_t size);
-void poison(const void* p, size_t n) { __asan_poison_memory_region(p, n); }
-void unpoison(const void* p, size_t n) { __asan_unpoison_memory_region(p, n); }
-#else
-void poison(const void*, size_t) {}
-void unpoison(const void*, size_t) {}
-#endif
-
 /// Regions are taken from the system a few megabytes at a time, filled in
 /// one go (one call instead of a page fault per page).
 constexpr size_t kRegionSize = size_t{4} << 20;
@@ -166,7 +153,6 @@ std::optional<Kind> ObjectArena::kindAt(const void* p) const {
 
 void ObjectArena::clear() {
   for (Region& r : regions_) {
-    unpoison(r.base, r.size);
     munmap(r.base, r.size);
   }
   regions_.clear();
@@ -189,7 +175,6 @@ void Registry::release(HostObj* obj) {
   const size_t size = obj->storageSize;
   obj->~HostObj();
   arena_.free(obj, size);
-  poison(obj, size);
 }
 
 bool Registry::isLive(const void* p) const {

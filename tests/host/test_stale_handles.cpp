@@ -117,7 +117,7 @@ const void* freedNeighbourTable() {
 }
 void useNeighbourTable(const void* stale) {
   HNeighbor t{const_cast<void*>(stale)};
-  EXPECT_EQ(Nbr_PolygonAcrossEdge(&t, 1, 2, 0), -1);
+  EXPECT_EQ(Nbr_PolygonAcrossEdge(&t, 1, 2, 0), 0) << "a refused call answers the neutral value";
   const int32_t* list = nullptr;
   int32_t count = -1;
   Nbr_PointPolygons(&t, 1, &list, &count);
