@@ -1,13 +1,14 @@
 // Combining capsule after capsule into one polygon object with combine mode
-// Connect and Auto Weld on, the capsules side by side so that nothing is
-// welded: the cost of a combine as the target grows.
+// Connect, the capsules side by side so that nothing is welded: the cost of
+// a combine as the target grows, with Auto Weld and without.
 //
-// BM_CapsuleRowCombine/n: the session `scene add polygon` (a box), then n
-// capsules drawn in rows beside it with the combine qualifier held, each
-// joined to the object made of the box and the capsules before it. The
-// first n - 1 combines are replayed untimed, then the n-th is timed: the
-// cost of one combine onto a target of n - 1 capsules. `session_ms` is the
-// whole replay (n combines).
+// BM_CapsuleRowCombine/n/weld: the session `scene add polygon` (a box), then
+// n capsules drawn in rows beside it with the combine qualifier held, each
+// joined to the object made of the box and the capsules before it, with
+// Auto Weld on (weld 1) or off (weld 0): what Auto Weld costs when it finds
+// nothing to weld. The first n - 1 combines are replayed untimed, then the
+// n-th is timed: the cost of one combine onto a target of n - 1 capsules.
+// `session_ms` is the whole replay (n combines).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -46,13 +47,14 @@ void BM_CapsuleRowCombine(benchmark::State& state) {
     return;
   }
   const int64_t n = state.range(0);
+  const bool weld = state.range(1) != 0;
   std::ostringstream first;
   first << "view perspective size 800 600 camera 0 1500 -1500 target 0 0 600\n"
         << "scene add polygon\n"
         << "tool MVcapsule\n"
         << "set 2021 false\n"
         << "set 2097 2098\n"
-        << "set 2054 true\n";
+        << "set 2054 " << (weld ? "true" : "false") << "\n";
   for (int64_t k = 0; k + 1 < n; ++k) first << CapsuleAt(k);
   const mvrun::ParseResult head = mvrun::parseSession(first.str());
   const mvrun::ParseResult last = mvrun::parseSession(CapsuleAt(n - 1));
@@ -93,7 +95,11 @@ void BM_CapsuleRowCombine(benchmark::State& state) {
   state.counters["polygons"] = static_cast<double>(polygons);
   state.counters["session_ms"] = session;
 }
-BENCHMARK(BM_CapsuleRowCombine)->Arg(8)->Arg(32)->Arg(128)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CapsuleRowCombine)
+    ->ArgNames({"capsules", "weld"})
+    ->ArgsProduct({{8, 32, 128}, {1, 0}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace mvbench

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <new>
 #include <map>
 #include <memory>
 #include <optional>
@@ -67,28 +68,87 @@ struct HostObj {
   HostObj& operator=(const HostObj&) = delete;
 
   Kind kind;
+  uint32_t storageSize = 0;  ///< the size the registry allocated it with
   uint64_t generation = 0;
   /// Value bodies made by `*_InitEmpty` are free-standing and count as
   /// leaks when alive at unload; bodies owned by a node or a document do not.
   bool freeStanding = false;
 };
 
-/// Every live host object, and a bounded quarantine of freed ones so that a
-/// use after free is reported instead of touching reused memory.
+/// Where host objects live: address space that hands out no address twice
+/// in a run. Objects are placed one after another in large reserved
+/// regions; a page whose objects are all freed goes back to the system, but
+/// its addresses stay reserved, so a stale handle can never reach a later
+/// object. Each object start is remembered (four bytes) with its kind.
+class ObjectArena {
+ public:
+  ObjectArena() = default;
+  ~ObjectArena();
+  ObjectArena(const ObjectArena&) = delete;
+  ObjectArena& operator=(const ObjectArena&) = delete;
+
+  /// Bytes for an object of `size` at a 16-byte boundary never used before.
+  void* allocate(size_t size);
+  /// Records that an object of kind `kind` starts at `p` (from allocate).
+  void noteStart(const void* p, Kind kind);
+  /// The object's bytes are never handed out again; its pages go back to
+  /// the system once nothing live is left on them.
+  void free(void* p, size_t size);
+  /// The kind an object was made with, when `p` is the start of one made
+  /// here (live or freed).
+  std::optional<Kind> kindAt(const void* p) const;
+  /// Gives every region back (the run is over; addresses may be reused).
+  void clear();
+
+ private:
+  struct Region {
+    char* base = nullptr;
+    size_t size = 0;
+    size_t used = 0;
+    std::vector<uint32_t> livePerPage;
+    std::vector<uint32_t> starts;  ///< (offset / 16) << 8 | kind, ascending by offset
+    std::vector<uint32_t> deadPages;  ///< pages with nothing live, not yet given back
+  };
+  Region* regionOf(const void* p);
+  const Region* regionOf(const void* p) const;
+  std::vector<Region> regions_;  ///< in ascending base order
+  size_t current_ = 0;           ///< the region objects are placed in
+};
+
+/// Every live host object, and for the whole run the identity of every
+/// freed one, so that a use after free is reported instead of reaching
+/// whatever a later object put at the same address.
+///
+/// A freed object is destroyed at once (what it held goes back to the
+/// heap); its address is never given to another object in the run, and
+/// what stays of it is its kind.
 class Registry {
  public:
+  Registry() = default;
   ~Registry();
+  Registry(const Registry&) = delete;
+  Registry& operator=(const Registry&) = delete;
 
   template <class T, class... A>
   T* make(A&&... args) {
-    auto obj = std::make_unique<T>(std::forward<A>(args)...);
-    T* raw = obj.get();
+    static_assert(alignof(T) <= 16, "host objects are placed at 16-byte boundaries");
+    void* mem = arena_.allocate(sizeof(T));
+    T* raw = nullptr;
+    try {
+      raw = new (mem) T(std::forward<A>(args)...);
+    } catch (...) {
+      arena_.free(mem, sizeof(T));
+      throw;
+    }
     raw->generation = ++nextGeneration_;
-    live_.emplace(static_cast<const HostObj*>(raw), std::move(obj));
+    raw->storageSize = static_cast<uint32_t>(sizeof(T));
+    arena_.noteStart(raw, raw->kind);
+    live_.insert(static_cast<const HostObj*>(raw));
     return raw;
   }
 
-  /// Frees the object: it leaves the live set and waits in quarantine.
+  /// Frees the object: it is destroyed and leaves the live set; its address
+  /// and kind stay behind as a freed object's.
   void release(HostObj* obj);
   bool isLive(const void* p) const;
   bool wasFreed(const void* p) const;
@@ -100,11 +160,9 @@ class Registry {
   void clear();
 
  private:
-  std::unordered_map<const HostObj*, std::unique_ptr<HostObj>> live_;
-  std::deque<std::unique_ptr<HostObj>> quarantine_;
-  std::unordered_set<const HostObj*> freedSet_;
+  std::unordered_set<const HostObj*> live_;
+  ObjectArena arena_;
   uint64_t nextGeneration_ = 0;
-  static constexpr size_t kQuarantineLimit = 1 << 16;
 };
 
 // ===== 2. Faults ===========================================================

@@ -2,6 +2,10 @@
 // what the module's combining, weld and polygon building rely on.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <vector>
+
 #include "host/modelling.h"
 #include "hostapi/ids.h"
 #include "hostapi/values.h"
@@ -163,6 +167,126 @@ TEST_F(Modelling, NeighbourTableFindsTheOtherPolygonOnAnEdge) {
   EXPECT_FALSE(Nbr_Init(&t, 7, bad, 1, 0));
   Nbr_Destroy(&t);
   EXPECT_EQ(t.impl, nullptr);
+}
+
+TEST_F(Modelling, NeighbourTableAnswersInPolygonOrderAndOnlyForRealEdges) {
+  // Edge 1-2 is on three polygons; 2-6 closes the triangle; 3 is a corner
+  // twice in the last quad.
+  const HPolygon polys[] = {{0, 1, 2, 3}, {1, 4, 5, 2}, {2, 5, 6, 6}, {2, 1, 7, 8}, {3, 3, 0, 9}};
+  HNeighbor t{};
+  Nbr_Construct(&t);
+  ASSERT_TRUE(Nbr_Init(&t, 11, polys, 5, 0));
+  struct Case {
+    int32_t a, b, poly, across;
+  };
+  for (const Case k : {Case{1, 2, 0, 1}, Case{2, 1, 1, 0}, Case{1, 2, 3, 0}, Case{1, 2, -1, 0}, Case{2, 6, 0, 2},
+                       Case{6, 2, 2, -1}, Case{6, 6, -1, -1}, Case{0, 2, -1, -1}, Case{3, 3, -1, 4},
+                       Case{3, 0, 0, 4}, Case{10, 1, -1, -1}, Case{11, 1, -1, -1}, Case{-1, 1, -1, -1}}) {
+    SCOPED_TRACE(std::to_string(k.a) + "-" + std::to_string(k.b) + " beside " + std::to_string(k.poly));
+    EXPECT_EQ(Nbr_PolygonAcrossEdge(&t, k.a, k.b, k.poly), k.across);
+  }
+  auto around = [&](int32_t point) {
+    const int32_t* list = nullptr;
+    int32_t count = -1;
+    Nbr_PointPolygons(&t, point, &list, &count);
+    return list == nullptr ? std::vector<int32_t>(static_cast<size_t>(count), -9)
+                           : std::vector<int32_t>(list, list + count);
+  };
+  EXPECT_EQ(around(2), (std::vector<int32_t>{0, 1, 2, 3}));
+  EXPECT_EQ(around(3), (std::vector<int32_t>{0, 4})) << "once per polygon";
+  EXPECT_EQ(around(6), (std::vector<int32_t>{2}));
+  EXPECT_EQ(around(10), std::vector<int32_t>{}) << "a point on no polygon";
+  EXPECT_EQ(around(11), std::vector<int32_t>{}) << "past the points";
+  EXPECT_EQ(around(-1), std::vector<int32_t>{});
+
+  // Built again over other polygons, it forgets the first ones; a refused
+  // list leaves it answering nothing.
+  const HPolygon one[] = {{0, 1, 2, 2}};
+  ASSERT_TRUE(Nbr_Init(&t, 3, one, 1, 0));
+  EXPECT_EQ(Nbr_PolygonAcrossEdge(&t, 1, 2, -1), 0);
+  EXPECT_EQ(around(2), (std::vector<int32_t>{0}));
+  const HPolygon bad[] = {{0, 1, -1, -1}};
+  EXPECT_FALSE(Nbr_Init(&t, 3, bad, 1, 0));
+  EXPECT_EQ(Nbr_PolygonAcrossEdge(&t, 1, 2, -1), -1);
+  EXPECT_EQ(around(2), std::vector<int32_t>{});
+  Nbr_Destroy(&t);
+}
+
+TEST_F(Modelling, AnUneditedApplyKeepsTheMeshAndClearsTheSelections) {
+  HNode* o = Mesh({{0, 0, 0}, {4, 0, 0}, {4, 0, 4}, {0, 0, 4}, {8, 0, 0}}, {{0, 1, 2, 3}, {1, 4, 2, 2}});
+  Body(o).pointSelection = {1, 4};
+  Body(o).edgeSelection = {0};
+  Body(o).polygonSelection = {1};
+  const std::vector<HVec3> points = Body(o).points;
+  HMdlContext* c = Mdl_New();
+  ASSERT_TRUE(Mdl_Begin(c, o, 0));
+  int32_t a = 0, b = 0;
+  EXPECT_TRUE(Mdl_EdgeIndexPair(c, o, 5, &a, &b));
+  EXPECT_TRUE(Mdl_Call496(c, o, 2, 2)) << "a point welded onto itself changes nothing";
+  ASSERT_TRUE(Mdl_Apply(c, o, 1, 0));
+  EXPECT_EQ(Body(o).points.size(), points.size());
+  EXPECT_EQ(Body(o).points[4].x, 8);
+  EXPECT_EQ(Body(o).polygons.size(), 2u);
+  EXPECT_EQ(Body(o).polygons[1].b, 4);
+  EXPECT_EQ(Body(o).polygons[1].d, 2);
+  EXPECT_TRUE(Body(o).pointSelection.empty());
+  EXPECT_TRUE(Body(o).edgeSelection.empty());
+  EXPECT_TRUE(Body(o).polygonSelection.empty());
+  // The context goes on from there.
+  EXPECT_EQ(Mdl_InsertEdgePoint(c, o, 0, 1, 0.5), -1);
+  ASSERT_TRUE(Mdl_Apply(c, o, 1, 0));
+  Mdl_FreeAndClear(&c);
+  EXPECT_EQ(Body(o).points.size(), 6u);
+  EXPECT_EQ(Body(o).pointSelection, (std::set<int32_t>{5}));
+}
+
+TEST_F(Modelling, AnUneditedApplyWritesBackTheObjectItsContextBeganOn) {
+  // Another context changes the object in between: applying the first one
+  // still writes what it holds.
+  HNode* o = Mesh(kQuad, {{0, 1, 2, 3}});
+  HMdlContext* first = Mdl_New();
+  HMdlContext* second = Mdl_New();
+  ASSERT_TRUE(Mdl_Begin(first, o, 0));
+  ASSERT_TRUE(Mdl_Begin(second, o, 0));
+  EXPECT_EQ(Mdl_InsertEdgePoint(second, o, 0, 1, 0.25), -1);
+  ASSERT_TRUE(Mdl_Apply(second, o, 1, 0));
+  ASSERT_EQ(Body(o).points.size(), 5u);
+  ASSERT_TRUE(Mdl_Apply(first, o, 1, 0));
+  EXPECT_EQ(Body(o).points.size(), 4u);
+  ASSERT_EQ(Body(o).polygons.size(), 1u);
+  EXPECT_EQ(Body(o).polygons[0].d, 3);
+  EXPECT_TRUE(Body(o).ngons.empty());
+
+  // The same when only a point moved.
+  ASSERT_TRUE(Mdl_Begin(second, o, 0));
+  ASSERT_TRUE(Mdl_Call96(second, o, 2, {5, 0, 5}, 0));
+  ASSERT_TRUE(Mdl_Apply(second, o, 1, 0));
+  ASSERT_EQ(Body(o).points[2].x, 5);
+  ASSERT_TRUE(Mdl_Apply(first, o, 1, 0));
+  EXPECT_EQ(Body(o).points[2].x, 4);
+  Mdl_FreeAndClear(&first);
+  Mdl_FreeAndClear(&second);
+}
+
+TEST_F(Modelling, AnUneditedApplyLaysOutNgonsLikeAnyApply) {
+  // An n-gon made after a quad: the apply writes the quad, then the n-gon's
+  // fan. Any later apply writes n-gons first, edited or not.
+  HNode* o = Mesh({{0, 0, 0}, {4, 0, 0}, {4, 0, 4}, {0, 0, 4}, {8, 0, 0}, {8, 0, 4}, {6, 0, 6}},
+                  {{0, 1, 2, 3}});
+  HMdlContext* c = Mdl_New();
+  ASSERT_TRUE(Mdl_Begin(c, o, 0));
+  const int32_t five[] = {1, 4, 5, 6, 2};
+  ASSERT_TRUE(Mdl_MakePolygonFromIndices(c, o, five, 5, 0));
+  ASSERT_TRUE(Mdl_Apply(c, o, 1, 0));
+  ASSERT_EQ(Body(o).polygons.size(), 4u);
+  ASSERT_EQ(Body(o).ngons.size(), 1u);
+  EXPECT_EQ(Body(o).ngons[0].polygons, (std::vector<int32_t>{1, 2, 3}));
+  ASSERT_TRUE(Mdl_Apply(c, o, 1, 0));
+  Mdl_FreeAndClear(&c);
+  ASSERT_EQ(Body(o).polygons.size(), 4u);
+  EXPECT_EQ(Body(o).ngons[0].polygons, (std::vector<int32_t>{0, 1, 2}));
+  EXPECT_EQ(Body(o).polygons[3].a, 0) << "the quad last";
+  EXPECT_EQ(Body(o).polygons[3].d, 3);
 }
 
 TEST_F(Modelling, JoinDeliversWorldPointsAndMakeEditableKeepsTheFrame) {

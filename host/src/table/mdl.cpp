@@ -9,6 +9,12 @@
 // existing ones in order of addition and become the point selection. A
 // failed apply leaves the object unchanged.
 //
+// A context copies the object's points and polygons when it begins; the
+// faces are made from that copy only when something first needs them, so a
+// context that only reads edges, or is applied unchanged, never makes them.
+// An apply that has nothing to change (no edit since the beginning, the
+// object as the context found it, no n-gons) writes no mesh back.
+//
 // Welds are recorded and carried into the faces in one pass before the faces
 // are next used, so that welding W pairs into F faces costs O(W + F) rather
 // than a rebuild of every face per pair. Carrying a run of welds over at once
@@ -18,6 +24,7 @@
 // the same order.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <set>
 
@@ -43,6 +50,8 @@ struct MdlContextBody : HostObj {
   uint64_t objectUid = 0;
   int32_t existing = 0;
   std::vector<HVec3> points;
+  // The per-point records below are empty until the first point needs one
+  // (most contexts weld nothing and insert no edge point), then one per point.
   std::vector<bool> removed;
   std::vector<std::optional<EdgeSpot>> spots;  ///< per point; set for edge points
   /// Per point: the point it was welded onto, -1 when it was not. A point
@@ -50,8 +59,11 @@ struct MdlContextBody : HostObj {
   /// chains end at a live point.
   std::vector<int32_t> weldedOnto;
   bool weldsPending = false;  ///< welds recorded that the faces do not show yet
+  bool edited = false;        ///< anything added, moved, welded or made since the beginning
+  bool facesMade = false;     ///< `faces` made from `polygons` and `ngons`
   std::vector<std::vector<int32_t>> faces;
-  std::vector<HPolygon> polygons;  ///< the object's polygons at the start (edge indices)
+  std::vector<HPolygon> polygons;     ///< the object's polygons at the start (edge indices)
+  std::vector<NodeBody::Ngon> ngons;  ///< the object's n-gons at the start
 };
 
 MdlContextBody& contextOf(const HMdlContext* c) {
@@ -72,38 +84,53 @@ void load(MdlContextBody& ctx, const NodeBody& o) {
   ctx.objectUid = o.uid;
   ctx.existing = static_cast<int32_t>(o.points.size());
   ctx.points = o.points;
-  ctx.removed.assign(o.points.size(), false);
-  ctx.spots.assign(o.points.size(), std::nullopt);
-  ctx.weldedOnto.assign(o.points.size(), -1);
+  ctx.removed.clear();
+  ctx.spots.clear();
+  ctx.weldedOnto.clear();
   ctx.weldsPending = false;
+  ctx.edited = false;
   ctx.polygons = o.polygons;
+  ctx.ngons = o.ngons;
+  ctx.facesMade = false;
   ctx.faces.clear();
-  std::vector<bool> inNgon(o.polygons.size(), false);
-  for (const NodeBody::Ngon& n : o.ngons) {
+}
+
+/// Makes the faces from the polygons the context began with: the n-gons'
+/// loops first, then every polygon outside an n-gon.
+void makeFaces(MdlContextBody& ctx) {
+  if (ctx.facesMade) return;
+  ctx.facesMade = true;
+  ctx.faces.clear();
+  ctx.faces.reserve(ctx.ngons.size() + ctx.polygons.size());
+  std::vector<bool> inNgon(ctx.polygons.size(), false);
+  for (const NodeBody::Ngon& n : ctx.ngons) {
     ctx.faces.push_back(n.loop);
     for (int32_t p : n.polygons)
       if (p >= 0 && p < static_cast<int32_t>(inNgon.size())) inNgon[static_cast<size_t>(p)] = true;
   }
-  for (size_t i = 0; i < o.polygons.size(); ++i) {
+  for (size_t i = 0; i < ctx.polygons.size(); ++i) {
     if (inNgon[i]) continue;
-    const HPolygon& q = o.polygons[i];
+    const HPolygon& q = ctx.polygons[i];
     if (q.c == q.d) ctx.faces.push_back({q.a, q.b, q.c});
     else ctx.faces.push_back({q.a, q.b, q.c, q.d});
   }
 }
 
-/// Gives back the copy of the object a context holds. A freed context waits
-/// in the registry's quarantine; its copy must not wait with it, or every
-/// modelling step would keep a whole object alive long after it ended.
-void dropContents(MdlContextBody& ctx) {
-  ctx.begun = false;
-  std::vector<HVec3>().swap(ctx.points);
-  std::vector<bool>().swap(ctx.removed);
-  std::vector<std::optional<EdgeSpot>>().swap(ctx.spots);
-  std::vector<int32_t>().swap(ctx.weldedOnto);
-  std::vector<std::vector<int32_t>>().swap(ctx.faces);
-  std::vector<HPolygon>().swap(ctx.polygons);
+/// Whether two arrays hold the same bytes.
+template <class T>
+bool sameBytes(const std::vector<T>& a, const std::vector<T>& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
 }
+
+/// Whether applying the context would write the object back unchanged:
+/// nothing edited, the object still as the context found it, and no n-gons
+/// (whose polygons an apply lays out anew).
+bool applyChangesNothing(const MdlContextBody& ctx, const NodeBody& o) {
+  return !ctx.edited && ctx.ngons.empty() && o.ngons.empty() && sameBytes(o.points, ctx.points) &&
+         sameBytes(o.polygons, ctx.polygons);
+}
+
+bool isRemoved(const MdlContextBody& ctx, size_t i) { return !ctx.removed.empty() && ctx.removed[i]; }
 
 /// Internal index of a handle, or -1.
 int32_t internal(const MdlContextBody& ctx, int32_t handle) {
@@ -114,7 +141,7 @@ int32_t internal(const MdlContextBody& ctx, int32_t handle) {
     const int64_t k = -static_cast<int64_t>(handle) - 1;
     if (ctx.existing + k < static_cast<int64_t>(ctx.points.size())) i = static_cast<int32_t>(ctx.existing + k);
   }
-  if (i >= 0 && ctx.removed[static_cast<size_t>(i)]) return -1;
+  if (i >= 0 && isRemoved(ctx, static_cast<size_t>(i))) return -1;
   return i;
 }
 
@@ -124,9 +151,10 @@ int32_t handleOfPoint(const MdlContextBody& ctx, int32_t i) {
 
 int32_t addPoint(MdlContextBody& ctx, HVec3 p, std::optional<EdgeSpot> spot) {
   ctx.points.push_back(p);
-  ctx.removed.push_back(false);
-  ctx.spots.push_back(spot);
-  ctx.weldedOnto.push_back(-1);
+  if (!ctx.removed.empty()) ctx.removed.push_back(false);
+  if (!ctx.weldedOnto.empty()) ctx.weldedOnto.push_back(-1);
+  if (spot && ctx.spots.empty()) ctx.spots.resize(ctx.points.size() - 1);
+  if (!ctx.spots.empty()) ctx.spots.push_back(spot);
   return static_cast<int32_t>(ctx.points.size()) - 1;
 }
 
@@ -143,12 +171,14 @@ int32_t weldEnd(MdlContextBody& ctx, int32_t i) {
   return end;
 }
 
-/// Carries the recorded welds into the faces: every corner moves to the end
-/// of its weld chain, a run of one point becomes one corner (the loop's last
-/// run joins its first), and faces left with fewer than 3 corners go, the
-/// others keeping their order. Done before anything reads or adds faces.
-void settleWelds(MdlContextBody& ctx) {
-  if (!ctx.weldsPending) return;
+/// The faces as they stand: made if they are not yet, with the recorded
+/// welds carried into them: every corner moves to the end of its weld
+/// chain, a run of one point becomes one corner (the loop's last run joins
+/// its first), and faces left with fewer than 3 corners go, the others
+/// keeping their order. Everything that reads or adds faces goes through it.
+std::vector<std::vector<int32_t>>& currentFaces(MdlContextBody& ctx) {
+  makeFaces(ctx);
+  if (!ctx.weldsPending) return ctx.faces;
   ctx.weldsPending = false;
   for (std::vector<int32_t>& face : ctx.faces) {
     // In place: the write position never passes the read position.
@@ -163,11 +193,13 @@ void settleWelds(MdlContextBody& ctx) {
   ctx.faces.erase(std::remove_if(ctx.faces.begin(), ctx.faces.end(),
                                  [](const std::vector<int32_t>& f) { return f.size() < 3; }),
                   ctx.faces.end());
+  return ctx.faces;
 }
 
 /// The fraction along start -> end of point q, when q is an edge point of
 /// the edge start-end.
 std::optional<double> fractionOn(const MdlContextBody& ctx, int32_t q, int32_t start, int32_t end) {
+  if (ctx.spots.empty()) return std::nullopt;
   const auto& spot = ctx.spots[static_cast<size_t>(q)];
   if (!spot || spot->lo != std::min(start, end) || spot->hi != std::max(start, end)) return std::nullopt;
   return start == spot->lo ? spot->t : 1.0 - spot->t;
@@ -213,9 +245,7 @@ HMdlContext* Mdl_New() {
 void Mdl_FreeAndClear(HMdlContext** c) {
   if (c == nullptr) fault("null modelling context slot");
   if (*c == nullptr) return;
-  MdlContextBody& ctx = contextOf(*c);
-  dropContents(ctx);
-  state().registry.release(&ctx);
+  state().registry.release(&contextOf(*c));
   *c = nullptr;
 }
 
@@ -231,6 +261,7 @@ bool Mdl_Begin(HMdlContext* c, HNode* o, int32_t flags) {
 int32_t Mdl_Call64(HMdlContext* c, HNode* o, HVec3 p) {
   MdlContextBody& ctx = begunOn(c, o);
   if (!geo::finite(p)) return 0;
+  ctx.edited = true;
   return handleOfPoint(ctx, addPoint(ctx, p, std::nullopt));
 }
 
@@ -239,6 +270,7 @@ bool Mdl_Call96(HMdlContext* c, HNode* o, int32_t index, HVec3 p, int32_t flags)
   (void)flags;
   const int32_t i = internal(ctx, index);
   if (i < 0 || !geo::finite(p)) return false;
+  ctx.edited = true;
   ctx.points[static_cast<size_t>(i)] = p;
   return true;
 }
@@ -246,7 +278,7 @@ bool Mdl_Call96(HMdlContext* c, HNode* o, int32_t index, HVec3 p, int32_t flags)
 bool Mdl_MakePolygonFromIndices(HMdlContext* c, HNode* o, const int32_t* list, int32_t count, int32_t flags) {
   MdlContextBody& ctx = begunOn(c, o);
   (void)flags;
-  settleWelds(ctx);
+  std::vector<std::vector<int32_t>>& faces = currentFaces(ctx);
   if (list == nullptr || count < 3) return false;
   std::vector<int32_t> face;
   for (int32_t k = 0; k < count; ++k) {
@@ -254,7 +286,8 @@ bool Mdl_MakePolygonFromIndices(HMdlContext* c, HNode* o, const int32_t* list, i
     if (i < 0) return false;
     face.push_back(i);
   }
-  ctx.faces.push_back(std::move(face));
+  faces.push_back(std::move(face));
+  ctx.edited = true;
   return true;
 }
 
@@ -263,13 +296,14 @@ int32_t Mdl_InsertEdgePoint(HMdlContext* c, HNode* o, int32_t a, int32_t b, doub
   const int32_t ia = internal(ctx, a);
   const int32_t ib = internal(ctx, b);
   if (ia < 0 || ib < 0 || ia == ib || !std::isfinite(t)) return 0;
-  settleWelds(ctx);
+  std::vector<std::vector<int32_t>>& faces = currentFaces(ctx);
+  ctx.edited = true;
   const HVec3 pa = ctx.points[static_cast<size_t>(ia)];
   const HVec3 pb = ctx.points[static_cast<size_t>(ib)];
   const EdgeSpot spot{std::min(ia, ib), std::max(ia, ib), ia < ib ? t : 1.0 - t};
   using namespace geo;
   const int32_t n = addPoint(ctx, pa + (pb - pa) * t, spot);
-  for (std::vector<int32_t>& face : ctx.faces)
+  for (std::vector<int32_t>& face : faces)
     if (!insertIntoRun(ctx, face, ia, ib, n, t)) insertIntoRun(ctx, face, ib, ia, n, 1.0 - t);
   return handleOfPoint(ctx, n);
 }
@@ -296,39 +330,52 @@ bool Mdl_Call496(HMdlContext* c, HNode* o, int32_t a, int32_t b) {
   const int32_t ib = internal(ctx, b);
   if (ia < 0 || ib < 0) return false;
   if (ia == ib) return true;
+  ctx.weldedOnto.resize(ctx.points.size(), -1);
+  ctx.removed.resize(ctx.points.size(), false);
   ctx.weldedOnto[static_cast<size_t>(ia)] = ib;
   ctx.removed[static_cast<size_t>(ia)] = true;
   ctx.weldsPending = true;
+  ctx.edited = true;
   return true;
 }
 
 bool Mdl_Call144(HMdlContext* c, HNode* o, int32_t poly, int32_t flag) {
   MdlContextBody& ctx = begunOn(c, o);
   record("Mdl_Call144 " + std::to_string(poly) + " " + std::to_string(flag));
-  settleWelds(ctx);
-  return poly >= 0 && poly < static_cast<int32_t>(ctx.faces.size());
+  return poly >= 0 && poly < static_cast<int32_t>(currentFaces(ctx).size());
 }
 
 bool Mdl_Apply(HMdlContext* c, HNode* o, int32_t flags, int32_t extra) {
   MdlContextBody& ctx = begunOn(c, o);
   (void)flags;
   (void)extra;
-  settleWelds(ctx);
   if (injectFailure("Mdl_Apply")) return false;
   NodeBody& obj = objectOf(o);
+  if (applyChangesNothing(ctx, obj)) {
+    // The mesh stays as it is (and the context with it); what an apply
+    // does besides writing it still happens.
+    obj.pointSelection.clear();
+    obj.edgeSelection.clear();
+    obj.polygonSelection.clear();
+    touch(&obj);
+    return true;
+  }
+  const std::vector<std::vector<int32_t>>& faces = currentFaces(ctx);
   std::vector<int32_t> remap(ctx.points.size(), -1);
   std::vector<HVec3> points;
   std::set<int32_t> added;
   for (size_t i = 0; i < ctx.points.size(); ++i) {
-    if (ctx.removed[i]) continue;
+    if (isRemoved(ctx, i)) continue;
     remap[i] = static_cast<int32_t>(points.size());
     if (static_cast<int32_t>(i) >= ctx.existing) added.insert(remap[i]);
     points.push_back(ctx.points[i]);
   }
   std::vector<HPolygon> polygons;
   std::vector<NodeBody::Ngon> ngons;
-  for (const std::vector<int32_t>& face : ctx.faces) {
-    std::vector<int32_t> f;
+  polygons.reserve(faces.size());
+  std::vector<int32_t> f;
+  for (const std::vector<int32_t>& face : faces) {
+    f.clear();
     for (int32_t i : face) f.push_back(remap[static_cast<size_t>(i)]);
     if (f.size() == 3) {
       polygons.push_back({f[0], f[1], f[2], f[2]});

@@ -1,7 +1,5 @@
 // Host facility nbr: polygon-neighbour tables, built in place over a
 // point count and a polygon list (a triangle has c == d).
-#include <algorithm>
-#include <unordered_map>
 #include <vector>
 
 #include "geom/modelling.h"
@@ -11,22 +9,16 @@ namespace host::impl {
 
 namespace {
 
-/// An edge (low, high) as one key.
-struct EdgeKeyHash {
-  size_t operator()(const std::pair<int32_t, int32_t>& e) const {
-    const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(e.first)) << 32) |
-                         static_cast<uint32_t>(e.second);
-    return std::hash<uint64_t>()(key * 0x9E3779B97F4A7C15ull);
-  }
-};
-
+/// The table over one polygon list: the polygons around each point as one
+/// flat list (point p's run is [first[p], first[p + 1])), and a copy of the
+/// polygons to tell which of them have an edge. Building it takes a few
+/// allocations whatever the mesh's size.
 struct NeighborBody : HostObj {
   NeighborBody() : HostObj(kinds::NeighborTable) {}
   bool ready = false;
-  /// (low, high) -> the polygons on the edge, in polygon order. Only looked
-  /// up, never walked, so a hash: building it follows the polygon count.
-  std::unordered_map<std::pair<int32_t, int32_t>, std::vector<int32_t>, EdgeKeyHash> edges;
-  std::vector<std::vector<int32_t>> pointPolygons;
+  std::vector<int32_t> first;   ///< per point, and one past the last
+  std::vector<int32_t> around;  ///< the polygons around each point, in polygon order
+  std::vector<HPolygon> polygons;
 };
 
 NeighborBody& tableOf(const HNeighbor* t) {
@@ -34,7 +26,38 @@ NeighborBody& tableOf(const HNeighbor* t) {
   return *as<NeighborBody>(t->impl, kinds::NeighborTable, "neighbour table");
 }
 
-std::pair<int32_t, int32_t> edgeKey(int32_t a, int32_t b) { return {std::min(a, b), std::max(a, b)}; }
+/// A polygon's corners: 3 for a triangle (c == d), else 4.
+int32_t cornersOf(const HPolygon& q, int32_t (&c)[4]) {
+  c[0] = q.a;
+  c[1] = q.b;
+  c[2] = q.c;
+  c[3] = q.d;
+  return q.c == q.d ? 3 : 4;
+}
+
+/// Whether a-b (either way round) is one of the polygon's edges.
+bool hasEdge(const HPolygon& q, int32_t a, int32_t b) {
+  int32_t c[4];
+  const int32_t n = cornersOf(q, c);
+  for (int32_t k = 0; k < n; ++k) {
+    const int32_t u = c[k];
+    const int32_t v = c[(k + 1) % n];
+    if ((u == a && v == b) || (u == b && v == a)) return true;
+  }
+  return false;
+}
+
+/// Calls f(point) once for each distinct corner of the polygon.
+template <class F>
+void forEachPoint(const HPolygon& q, F f) {
+  int32_t c[4];
+  const int32_t n = cornersOf(q, c);
+  for (int32_t k = 0; k < n; ++k) {
+    bool seen = false;
+    for (int32_t j = 0; j < k; ++j) seen |= c[j] == c[k];
+    if (!seen) f(c[k]);
+  }
+}
 
 }  // namespace
 
@@ -48,12 +71,7 @@ void Nbr_Construct(HNeighbor* t) {
 void Nbr_Destroy(HNeighbor* t) {
   if (t == nullptr) fault("null neighbour table slot");
   if (t->impl == nullptr) return;
-  NeighborBody& n = tableOf(t);
-  // The table waits in the registry's quarantine; its contents need not.
-  n.ready = false;
-  decltype(n.edges)().swap(n.edges);
-  decltype(n.pointPolygons)().swap(n.pointPolygons);
-  state().registry.release(&n);
+  state().registry.release(&tableOf(t));
   t->impl = nullptr;
 }
 
@@ -61,26 +79,25 @@ bool Nbr_Init(HNeighbor* t, int32_t pointCount, const HPolygon* polys, int32_t p
   NeighborBody& n = tableOf(t);
   (void)flags;
   n.ready = false;
-  n.edges.clear();
-  n.pointPolygons.clear();
+  n.first.clear();
+  n.around.clear();
+  n.polygons.clear();
   if (pointCount < 0 || polyCount < 0 || (polyCount > 0 && polys == nullptr)) return false;
   for (int32_t i = 0; i < polyCount; ++i) {
     const HPolygon& q = polys[i];
     for (int32_t c : {q.a, q.b, q.c, q.d})
       if (c < 0 || c >= pointCount) return false;
   }
-  n.pointPolygons.assign(static_cast<size_t>(pointCount), {});
-  n.edges.reserve(static_cast<size_t>(polyCount) * 2);
-  for (int32_t i = 0; i < polyCount; ++i) {
-    const HPolygon& q = polys[i];
-    std::vector<int32_t> c{q.a, q.b, q.c};
-    if (q.c != q.d) c.push_back(q.d);
-    for (size_t k = 0; k < c.size(); ++k) {
-      auto& around = n.pointPolygons[static_cast<size_t>(c[k])];
-      if (around.empty() || around.back() != i) around.push_back(i);
-      n.edges[edgeKey(c[k], c[(k + 1) % c.size()])].push_back(i);
-    }
-  }
+  n.polygons.assign(polys, polys + polyCount);
+  // Count the polygons at each point, turn the counts into run starts, then
+  // fill the runs in polygon order.
+  n.first.assign(static_cast<size_t>(pointCount) + 1, 0);
+  for (const HPolygon& q : n.polygons) forEachPoint(q, [&](int32_t p) { ++n.first[static_cast<size_t>(p) + 1]; });
+  for (size_t p = 0; p < static_cast<size_t>(pointCount); ++p) n.first[p + 1] += n.first[p];
+  n.around.resize(static_cast<size_t>(n.first.back()));
+  std::vector<int32_t> next(n.first.begin(), n.first.end() - 1);
+  for (int32_t i = 0; i < polyCount; ++i)
+    forEachPoint(n.polygons[static_cast<size_t>(i)], [&](int32_t p) { n.around[static_cast<size_t>(next[static_cast<size_t>(p)]++)] = i; });
   n.ready = true;
   return true;
 }
@@ -90,19 +107,22 @@ void Nbr_PointPolygons(HNeighbor* t, int32_t point, const int32_t** list, int32_
   if (list == nullptr || count == nullptr) fault("null out-slot");
   *list = nullptr;
   *count = 0;
-  if (!n.ready || point < 0 || point >= static_cast<int32_t>(n.pointPolygons.size())) return;
-  const auto& around = n.pointPolygons[static_cast<size_t>(point)];
-  *list = around.data();
-  *count = static_cast<int32_t>(around.size());
+  if (!n.ready || point < 0 || static_cast<size_t>(point) + 1 >= n.first.size()) return;
+  const int32_t from = n.first[static_cast<size_t>(point)];
+  const int32_t to = n.first[static_cast<size_t>(point) + 1];
+  *list = n.around.data() + from;
+  *count = to - from;
 }
 
 int32_t Nbr_PolygonAcrossEdge(HNeighbor* t, int32_t a, int32_t b, int32_t poly) {
   NeighborBody& n = tableOf(t);
-  if (!n.ready) return -1;
-  auto it = n.edges.find(edgeKey(a, b));
-  if (it == n.edges.end()) return -1;
-  for (int32_t p : it->second)
-    if (p != poly) return p;
+  if (!n.ready || a < 0 || static_cast<size_t>(a) + 1 >= n.first.size()) return -1;
+  // The polygons on the edge all hold a: the first of a's that has the
+  // edge and is not `poly`.
+  for (int32_t k = n.first[static_cast<size_t>(a)]; k < n.first[static_cast<size_t>(a) + 1]; ++k) {
+    const int32_t p = n.around[static_cast<size_t>(k)];
+    if (p != poly && hasEdge(n.polygons[static_cast<size_t>(p)], a, b)) return p;
+  }
   return -1;
 }
 

@@ -1,4 +1,5 @@
 // Host facility sel: selections of polygon objects as sorted index sets.
+#include <algorithm>
 #include <map>
 #include <tuple>
 
@@ -34,9 +35,27 @@ HSelection* selectionHandle(NodeBody& object, SelectionOf which) {
         return reinterpret_cast<HSelection*>(body);
     }
   }
-  // Entries of freed objects and earlier runs are dropped now and then so
-  // the cache stays as small as the live selections.
-  if (cache.size() > 4096) std::erase_if(cache, [&](const auto& entry) { return !reg.isLive(entry.second); });
+  // Now and then the handles of freed objects are freed and entries of
+  // earlier runs dropped, so that what is kept follows the live selections;
+  // the next time waits until the cache has doubled.
+  static size_t pruneAt = 4096;
+  if (cache.size() > pruneAt) {
+    std::erase_if(cache, [&](const auto& entry) {
+      if (!reg.isLive(entry.second)) return true;
+      const auto& [node, generation, of] = entry.first;
+      const auto* obj = static_cast<const HostObj*>(static_cast<const void*>(node));
+      if (reg.isLive(obj) && obj->kind == Kind::Node && obj->generation == generation) return false;
+      // The object is gone: its handle is freed if it is still the one this
+      // entry made (the address may hold something else of a later run).
+      auto* held = static_cast<HostObj*>(const_cast<void*>(entry.second));
+      if (held->kind == kSelectionKind) {
+        auto* body = static_cast<SelectionBody*>(held);
+        if (body->node == node && body->nodeGeneration == generation && body->which == of) reg.release(body);
+      }
+      return true;
+    });
+    pruneAt = std::max<size_t>(4096, 2 * cache.size());
+  }
   SelectionBody* body = reg.make<SelectionBody>();
   body->node = &object;
   body->nodeGeneration = object.generation;
