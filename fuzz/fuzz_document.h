@@ -1,7 +1,8 @@
 // What the two targets that drive the module in the host check after each
-// step: no host error, and every number the document holds (the tools'
-// settings included) finite. Also the gadgets of the module's dialogs, and
-// the picture a relief samples, made once per process beside the document.
+// step: no host error (a broken mesh is one), and every number the
+// document holds (the tools' settings included) finite. Also the gadgets of
+// the module's dialogs, and the picture a relief samples, made once per
+// process beside the document.
 #pragma once
 
 #include <cmath>
@@ -13,6 +14,7 @@
 #include "core.h"
 #include "fuzz_common.h"
 #include "host/host.h"
+#include "host/meshcheck.h"
 #include "host/views.h"
 #include "scene/scene.h"
 #include "session.h"
@@ -105,8 +107,10 @@ inline const KnownDialog* knownDialog(bool modal, const std::vector<int32_t>& id
 }
 
 /// The host errors so far, one a line ("" for none), but for those `skip`
-/// answers true for; they are all taken from the host.
+/// answers true for; they are all taken from the host. The meshes are
+/// checked first: a broken one is a host error.
 inline std::string hostErrors(host::Host& h, const std::function<bool(const std::string&)>& skip = {}) {
+  host::checkMeshes(h);
   std::string all;
   for (const std::string& e : h.takeErrors())
     if (!skip || !skip(e)) all += "  " + e + "\n";
