@@ -9,12 +9,13 @@
 //
 // Each input runs in a fresh host with the module loaded (the module is
 // loaded once per process and stays mapped, see dlclose below), so inputs
-// never depend on each other. Checked after every step: no host error, and
-// every number in the document (matrices, parameters of objects and tags,
-// points, the tools' settings) finite. Dialog steps act only on gadgets the
-// dialog that is shown or running is built with (see knownDialogs), so a
-// host complaint about a dialog gadget is the module's fault too. At the end: undo all the way back restores the objects
-// exactly (scene JSON), and unloading the module leaves no leak.
+// never depend on each other. Checked after every step: no host error (a
+// broken mesh is one), and every number in the document (matrices,
+// parameters of objects and tags, points, the tools' settings) finite.
+// Dialog steps act only on gadgets the dialog that is shown or running is
+// built with (see knownDialogs), so a host complaint about a dialog gadget
+// is the module's fault too. At the end: undo all the way back restores the
+// objects exactly (scene JSON), and unloading the module leaves no leak.
 //
 // The panel is used as the host uses it: a tool's description counts as
 // built when the tool loaded it and set the flag bit that says so, whatever
@@ -607,9 +608,7 @@ struct Driver {
   /// to have but lacks stays a candidate: the host's complaint about it is
   /// a finding. A dialog the driver does not know is one too.
   static std::vector<mvfuzz::KnownGadget> candidates(const host::DialogInfo& d, bool fields) {
-    std::vector<int32_t> ids;
-    for (const host::GadgetInfo& g : d.gadgets) ids.push_back(g.id);
-    const mvfuzz::KnownDialog* known = mvfuzz::knownDialog(d.modal, ids);
+    const mvfuzz::KnownDialog* known = mvfuzz::knownDialog(d);
     if (!known) {
       std::string list;
       for (const host::GadgetInfo& g : d.gadgets) list += " " + std::to_string(g.id) + " (" + g.kind + ")";
