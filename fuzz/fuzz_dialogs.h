@@ -1,6 +1,7 @@
 // The module's dialogs as the fuzz drivers know them: each dialog and every
-// gadget it is built with. tests/host/test_step_checks.cpp holds the table
-// against the layouts the module builds.
+// gadget it is built with, and the one enabling rule every dialog keeps (a
+// confirming button is never disabled). tests/host/test_step_checks.cpp
+// holds the table against the layouts the module builds.
 #pragma once
 
 #include <cstdint>
@@ -13,10 +14,13 @@ namespace mvfuzz {
 
 /// A gadget a module dialog is built with: its ID and kind, as the host's
 /// dialog facet names kinds ("text", "number", "check", "popup", "button",
-/// "custom").
+/// "custom"). `confirms`: a press ends the dialog with its answer ("Set
+/// Plane", "Set", "OK", an arc picture of the arc dialog); no dialog ever
+/// disables one.
 struct KnownGadget {
   int32_t id;
   const char* kind;
+  bool confirms = false;
   bool field() const {
     const std::string k = kind;
     return k == "text" || k == "number" || k == "check" || k == "popup";
@@ -40,10 +44,12 @@ struct KnownDialog {
 
 inline const std::vector<KnownDialog>& knownDialogs() {
   static const std::vector<KnownDialog> d = {
-      {"plane name", true, {{2109, "text"}, {2110, "button"}, {2111, "button"}}},
-      {"arc pictures", true, {{3134, "custom"}, {3135, "custom"}, {3136, "custom"}, {3137, "custom"}}},
-      {"offset entry", true, {{3140, "number"}, {3141, "button"}, {3142, "button"}, {2102, "button"}}},
-      {"height", false, {{2092, "number"}, {2093, "button"}}},
+      {"plane name", true, {{2109, "text"}, {2110, "button", true}, {2111, "button"}}},
+      {"arc pictures",
+       true,
+       {{3134, "custom", true}, {3135, "custom", true}, {3136, "custom", true}, {3137, "custom", true}}},
+      {"offset entry", true, {{3140, "number"}, {3141, "button"}, {3142, "button"}, {2102, "button", true}}},
+      {"height", false, {{2092, "number"}, {2093, "button", true}}},
       {"snap settings", false, {{2021, "check"}, {2034, "popup"},  {2033, "number"}, {2103, "check"},
                                 {2054, "check"}, {2043, "check"},  {2022, "check"},  {2023, "check"},
                                 {2024, "check"}, {2027, "check"},  {2029, "check"},  {2039, "check"},
@@ -79,6 +85,29 @@ inline const KnownDialog* knownDialog(const host::DialogInfo& d) {
   std::vector<int32_t> ids;
   for (const host::GadgetInfo& g : d.gadgets) ids.push_back(g.id);
   return knownDialog(d.modal, ids);
+}
+
+/// Whether the gadget is a confirming button of a known dialog of that kind
+/// that has it.
+inline bool confirming(bool modal, int32_t id) {
+  for (const KnownDialog& d : knownDialogs())
+    if (d.modal == modal)
+      if (const KnownGadget* g = d.gadget(id); g && g->confirms) return true;
+  return false;
+}
+
+/// The confirming buttons the dialog shows disabled, one line each ("" for
+/// none): the host keeps each dialog's record, modal ones after their run
+/// too, with the enabled states the module last gave its gadgets.
+inline std::string disabledConfirmations(const host::DialogInfo& d) {
+  const KnownDialog* known = knownDialog(d);
+  if (!known) return "";
+  std::string out;
+  for (const host::GadgetInfo& g : d.gadgets)
+    if (const KnownGadget* k = known->gadget(g.id); k && k->confirms && !g.enabled)
+      out += "  dialog rule: the " + std::string(known->name) + " dialog shows its confirming button " +
+             std::to_string(g.id) + " ('" + g.caption + "') disabled\n";
+  return out;
 }
 
 }  // namespace mvfuzz

@@ -1,7 +1,8 @@
 // What the two targets that drive the module in the host check after each
-// step: no host error (a broken mesh is one), and every number the
-// document holds (the tools' settings included) finite. Also the picture a
-// relief samples, made once per process beside the document.
+// step: no host error (a broken mesh is one), no dialog showing a
+// confirming button disabled, and every number the document holds (the
+// tools' settings included) finite. Also the picture a relief samples, made
+// once per process beside the document.
 #pragma once
 
 #include <cmath>
@@ -47,12 +48,14 @@ inline std::string firstNonFinite(host::NodeBody* n) {
 
 /// The host errors so far, one a line ("" for none), but for those `skip`
 /// answers true for; they are all taken from the host. The meshes are
-/// checked first: a broken one is a host error.
+/// checked first (a broken one is a host error), and a dialog showing a
+/// confirming button disabled is listed too.
 inline std::string hostErrors(host::Host& h, const std::function<bool(const std::string&)>& skip = {}) {
   host::checkMeshes(h);
   std::string all;
   for (const std::string& e : h.takeErrors())
     if (!skip || !skip(e)) all += "  " + e + "\n";
+  for (const host::DialogInfo& d : host::Dialogs(h).list()) all += disabledConfirmations(d);
   return all;
 }
 

@@ -1,7 +1,8 @@
 // What the fuzz drivers and the runner check after each step they take:
 // that every mesh holds together (a polygon or n-gon corner naming a point
 // past the last one is a host error), and that the drivers' table of the
-// module's dialogs is the dialogs as the module builds them.
+// module's dialogs is the dialogs as the module builds them, confirming
+// buttons enabled.
 #include <algorithm>
 #include <filesystem>
 #include <optional>
@@ -210,6 +211,24 @@ TEST_F(DialogTable, EachDialogIsBuiltWithTheGadgetsTheTableGivesIt) {
   for (const mvfuzz::KnownDialog& d : mvfuzz::knownDialogs())
     EXPECT_TRUE(std::any_of(built.begin(), built.end(), [&](const Built& b) { return b.name == d.name; }))
         << d.name;
+}
+
+TEST_F(DialogTable, NoDialogIsBuiltWithAConfirmingButtonDisabled) {
+  for (const Built& b : builtDialogs()) EXPECT_EQ(mvfuzz::disabledConfirmations(b.info), "") << b.name;
+}
+
+TEST_F(DialogTable, AConfirmingButtonShownDisabledIsReportedAndOnlyThatOne) {
+  PlaneNameDialog d(PluginId_FreePolygon);
+  host::DialogInfo seen;
+  dialogs_.queueModalResponder([&](const host::DialogInfo&) -> std::optional<host::ModalAction> {
+    Dlg_GadgetCall32(&d, PlaneNameCancelButton, false);
+    Dlg_GadgetCall32(&d, PlaneNameSetButton, false);
+    return std::nullopt;
+  });
+  ModalDlg_Run(&d, -1, -1, 0, 0);
+  // The host keeps the record of a modal dialog after its run.
+  EXPECT_EQ(mvfuzz::disabledConfirmations(newest()),
+            "  dialog rule: the plane name dialog shows its confirming button 2110 ('Set Plane') disabled\n");
 }
 
 }  // namespace
