@@ -1,7 +1,8 @@
 // What the two targets that drive the module in the host check after each
-// step: no host error, and every number the document holds (the tools'
-// settings included) finite. Also the gadgets of the module's dialogs, and
-// the picture a relief samples, made once per process beside the document.
+// step: no host error (a broken mesh is one), no dialog showing a
+// confirming button disabled, and every number the document holds (the
+// tools' settings included) finite. Also the picture a relief samples, made
+// once per process beside the document.
 #pragma once
 
 #include <cmath>
@@ -12,7 +13,9 @@
 
 #include "core.h"
 #include "fuzz_common.h"
+#include "fuzz_dialogs.h"
 #include "host/host.h"
+#include "host/meshcheck.h"
 #include "host/views.h"
 #include "scene/scene.h"
 #include "session.h"
@@ -43,73 +46,16 @@ inline std::string firstNonFinite(host::NodeBody* n) {
   return "";
 }
 
-/// A gadget a module dialog is built with: its ID and kind, as the host's
-/// dialog facet names kinds ("text", "number", "check", "popup", "button",
-/// "custom").
-struct KnownGadget {
-  int32_t id;
-  const char* kind;
-  bool field() const {
-    const std::string k = kind;
-    return k == "text" || k == "number" || k == "check" || k == "popup";
-  }
-};
-
-/// A dialog of the module and every gadget it is built with (the static
-/// labels left out). A dialog that runs is told apart by the gadgets it
-/// has: the dialogs of one kind (modal, or not) share none.
-struct KnownDialog {
-  const char* name;
-  bool modal;
-  std::vector<KnownGadget> gadgets;
-  bool has(int32_t id) const {
-    for (const KnownGadget& g : gadgets)
-      if (g.id == id) return true;
-    return false;
-  }
-};
-
-inline const std::vector<KnownDialog>& knownDialogs() {
-  static const std::vector<KnownDialog> d = {
-      {"plane name", true, {{2109, "text"}, {2110, "button"}, {2111, "button"}}},
-      {"arc pictures", true, {{3134, "custom"}, {3135, "custom"}, {3136, "custom"}, {3137, "custom"}}},
-      {"offset entry", true, {{3140, "number"}, {3141, "button"}, {3142, "button"}, {2102, "button"}}},
-      {"height", false, {{2092, "number"}, {2093, "button"}}},
-      {"snap settings", false, {{2021, "check"}, {2034, "popup"},  {2033, "number"}, {2103, "check"},
-                                {2054, "check"}, {2043, "check"},  {2022, "check"},  {2023, "check"},
-                                {2024, "check"}, {2027, "check"},  {2029, "check"},  {2039, "check"},
-                                {2031, "check"}, {3145, "number"}}},
-      {"free polygon options", false, {{3127, "popup"},  {3102, "popup"},  {3114, "number"}, {3111, "popup"},
-                                       {3106, "check"},  {3107, "number"}, {3108, "check"},  {3109, "number"},
-                                       {3123, "popup"},  {3134, "custom"}, {3135, "custom"}, {3136, "custom"},
-                                       {3137, "custom"}, {3131, "button"}, {3132, "number"}, {3133, "check"}}},
-  };
-  return d;
-}
-
-/// The module dialog of that kind (modal or not) that has the most of the
-/// given gadgets; null when it has none of any.
-inline const KnownDialog* knownDialog(bool modal, const std::vector<int32_t>& ids) {
-  const KnownDialog* best = nullptr;
-  size_t most = 0;
-  for (const KnownDialog& d : knownDialogs()) {
-    if (d.modal != modal) continue;
-    size_t n = 0;
-    for (int32_t id : ids) n += d.has(id) ? 1 : 0;
-    if (n > most) {
-      most = n;
-      best = &d;
-    }
-  }
-  return best;
-}
-
 /// The host errors so far, one a line ("" for none), but for those `skip`
-/// answers true for; they are all taken from the host.
+/// answers true for; they are all taken from the host. The meshes are
+/// checked first (a broken one is a host error), and a dialog showing a
+/// confirming button disabled is listed too.
 inline std::string hostErrors(host::Host& h, const std::function<bool(const std::string&)>& skip = {}) {
+  host::checkMeshes(h);
   std::string all;
   for (const std::string& e : h.takeErrors())
     if (!skip || !skip(e)) all += "  " + e + "\n";
+  for (const host::DialogInfo& d : host::Dialogs(h).list()) all += disabledConfirmations(d);
   return all;
 }
 

@@ -7,8 +7,8 @@
 // commands back out as text parses to the same commands (comments and
 // spacing are the only things the parser drops).
 //
-// Running, checked after every command: no host error and every number in
-// the document finite; at the end, unloading the module leaves no leak. A
+// Running, checked after every command: no host error, no broken mesh, no
+// confirming button disabled, and every number in the document finite; at the end, unloading the module leaves no leak. A
 // command the runner refuses (no such object, a refused panel value ...) is
 // the runner doing its job: the rest of the session still runs, as a
 // person goes on after a refusal. Each input runs within a budget, so that
@@ -18,11 +18,13 @@
 // counts). Commands beyond the budget are skipped, not failed. Input that
 // is not well-formed UTF-8 runs too: names are bytes to the host.
 //
-// The host's complaints are findings, but for those about the session's
-// own dialog lines: a value a gadget does not take, a disabled gadget, and
-// a modal script naming a gadget that the dialog which ran is not built
-// with (which dialog opens next is the session's guess). A modal script
-// that names a gadget the dialog is meant to have but lacks is a finding.
+// The host's complaints are findings (a broken mesh is one), but for those
+// about the session's own dialog lines: a value a gadget does not take, a
+// disabled gadget other than a confirming button, and a modal script
+// naming a gadget that the dialog which ran is not built with (which
+// dialog opens next is the session's guess). A modal script that names a
+// gadget the dialog is meant to have but lacks is a finding, and so is a
+// dialog showing a confirming button disabled, pressed or not.
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -150,13 +152,17 @@ struct Budget {
 /// Whether a host complaint is about the session's own dialog lines (see
 /// the top of the file).
 bool sessionMiss(const std::string& e) {
-  if (e.rfind("dialog: gadget ", 0) == 0 && e.find(" is disabled") != std::string::npos) return true;
   if (e.rfind("dialog: the value does not fit", 0) == 0) return true;
   if (e.rfind("modal script: the value does not fit", 0) == 0) return true;
-  if (e.rfind("modal script: gadget ", 0) != 0) return false;
-  if (e.find(" is disabled") != std::string::npos) return true;
-  // "modal script: gadget N is absent (the dialog has A B ...)"
-  const int32_t named = static_cast<int32_t>(std::atol(e.c_str() + 21));
+  const bool modal = e.rfind("modal script: gadget ", 0) == 0;
+  if (!modal && e.rfind("dialog: gadget ", 0) != 0) return false;
+  // "dialog: gadget N is disabled", "modal script: gadget N is disabled
+  // (the dialog has A B ...)", "modal script: gadget N is absent (...)".
+  const int32_t named = static_cast<int32_t>(std::atol(e.c_str() + (modal ? 21 : 15)));
+  // A disabled gadget is the session's miss, but for a confirming button:
+  // its dialog never disables one.
+  if (e.find(" is disabled") != std::string::npos) return !mvfuzz::confirming(modal, named);
+  if (!modal) return false;
   std::vector<int32_t> has;
   const size_t list = e.find("(the dialog has ");
   if (list != std::string::npos) {

@@ -9,12 +9,14 @@
 //
 // Each input runs in a fresh host with the module loaded (the module is
 // loaded once per process and stays mapped, see dlclose below), so inputs
-// never depend on each other. Checked after every step: no host error, and
+// never depend on each other. Checked after every step: no host error (a
+// broken mesh is one), no dialog showing a confirming button disabled, and
 // every number in the document (matrices, parameters of objects and tags,
 // points, the tools' settings) finite. Dialog steps act only on gadgets the
 // dialog that is shown or running is built with (see knownDialogs), so a
-// host complaint about a dialog gadget is the module's fault too. At the end: undo all the way back restores the objects
-// exactly (scene JSON), and unloading the module leaves no leak.
+// host complaint about a dialog gadget is the module's fault too. At the
+// end: undo all the way back restores the objects exactly (scene JSON), and
+// unloading the module leaves no leak.
 //
 // The panel is used as the host uses it: a tool's description counts as
 // built when the tool loaded it and set the flag bit that says so, whatever
@@ -607,9 +609,7 @@ struct Driver {
   /// to have but lacks stays a candidate: the host's complaint about it is
   /// a finding. A dialog the driver does not know is one too.
   static std::vector<mvfuzz::KnownGadget> candidates(const host::DialogInfo& d, bool fields) {
-    std::vector<int32_t> ids;
-    for (const host::GadgetInfo& g : d.gadgets) ids.push_back(g.id);
-    const mvfuzz::KnownDialog* known = mvfuzz::knownDialog(d.modal, ids);
+    const mvfuzz::KnownDialog* known = mvfuzz::knownDialog(d);
     if (!known) {
       std::string list;
       for (const host::GadgetInfo& g : d.gadgets) list += " " + std::to_string(g.id) + " (" + g.kind + ")";
@@ -617,6 +617,8 @@ struct Driver {
            std::string(d.modal ? "modal" : "non-modal") + " dialog '" + d.title + "' of plug-in " +
                std::to_string(d.pluginId) + ", gadgets:" + list);
     }
+    // A modal dialog is seen here while it runs.
+    if (const std::string bad = mvfuzz::disabledConfirmations(d); !bad.empty()) fail("dialog rule", bad);
     std::vector<mvfuzz::KnownGadget> out;
     for (const mvfuzz::KnownGadget& k : known->gadgets) {
       if (k.field() != fields) continue;

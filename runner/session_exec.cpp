@@ -13,6 +13,7 @@
 #include "host/edits.h"
 #include "host/events.h"
 #include "host/host.h"
+#include "host/meshcheck.h"
 #include "host/objectparams.h"
 #include "host/panel.h"
 #include "host/scenequery.h"
@@ -58,6 +59,7 @@ class Runner {
         message = e.message;
       }
       if (!done) return fail(c.line, message);
+      host::checkMeshes(h_);
       if (h_.errors().size() > errorsBefore)
         return fail(c.line, "host error: " + h_.errors()[errorsBefore]);
       reportNewObjects();

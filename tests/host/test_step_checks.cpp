@@ -1,0 +1,234 @@
+// What the fuzz drivers and the runner check after each step they take:
+// that every mesh holds together (a polygon or n-gon corner naming a point
+// past the last one is a host error), and that the drivers' table of the
+// module's dialogs is the dialogs as the module builds them, confirming
+// buttons enabled.
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../../fuzz/fuzz_dialogs.h"
+#include "../../runner/session.h"
+#include "core/mvdragtool.h"
+#include "core/mvheightdialog.h"
+#include "core/mvids.h"
+#include "core/mvplanenamedialog.h"
+#include "freepoly/mvfreepoly.h"
+#include "freepoly/mvfreepoly_dialogs.h"
+#include "host/dialogs.h"
+#include "host/meshcheck.h"
+#include "host/scenequery.h"
+#include "host/views.h"
+#include "hostapi/ids.h"
+#include "scene/scene.h"
+#include "support/host_fixture.h"
+
+namespace {
+
+// --- Meshes ----------------------------------------------------------------------
+
+class MeshCheck : public mvtest::LoadedModule {
+ protected:
+  /// An open mesh of two quads over six points, named "Sheet".
+  HNode* sheet(std::vector<HPolygon> polygons = {{0, 3, 4, 1}, {1, 4, 5, 2}}) {
+    HNode* o = q_.addObject(hostapi::HostObj_Polygon, "Sheet");
+    host::views::setPolygonObject(
+        o, {{0, 0, 0}, {100, 0, 0}, {200, 0, 0}, {0, 0, 100}, {100, 0, 100}, {200, 0, 100}}, std::move(polygons));
+    return o;
+  }
+
+  host::SceneQuery q_{host_};
+};
+
+TEST_F(MeshCheck, WholeMeshesAndOtherObjectsPass) {
+  q_.addObject(hostapi::HostObj_Cube, "Box");
+  HNode* s = sheet();
+  host::objectOf(s).ngons.push_back({{0, 3, 4, 5, 2, 1}, {0, 1}});
+  EXPECT_TRUE(host::brokenMeshes(host_).empty());
+  EXPECT_TRUE(host::checkMeshes(host_));
+  EXPECT_TRUE(host_.errors().empty());
+}
+
+TEST_F(MeshCheck, APolygonCornerPastTheLastPointIsAHostError) {
+  sheet({{0, 3, 4, 1}, {1, 4, 6, 2}});
+  const std::vector<std::string> broken = host::brokenMeshes(host_);
+  ASSERT_EQ(broken.size(), 1u);
+  EXPECT_EQ(broken[0], "mesh of 'Sheet': polygon 1 names point 6 (6 points)");
+  EXPECT_FALSE(host::checkMeshes(host_));
+  EXPECT_EQ(host_.takeErrors(), broken);
+}
+
+TEST_F(MeshCheck, ANegativeCornerIsBrokenToo) {
+  sheet({{0, 3, 4, -1}});
+  EXPECT_EQ(host::brokenMeshes(host_), std::vector<std::string>{"mesh of 'Sheet': polygon 0 names point -1 (6 points)"});
+}
+
+TEST_F(MeshCheck, AnNgonCornerPastTheLastPointOrATileThatIsNotThereIsBroken) {
+  HNode* s = sheet();
+  host::objectOf(s).ngons.push_back({{0, 3, 4, 5, 2, 6}, {0, 1}});
+  EXPECT_EQ(host::brokenMeshes(host_), std::vector<std::string>{"mesh of 'Sheet': n-gon 0 names point 6 (6 points)"});
+  host::objectOf(s).ngons[0] = {{0, 3, 4, 5, 2, 1}, {0, 2}};
+  EXPECT_EQ(host::brokenMeshes(host_),
+            std::vector<std::string>{"mesh of 'Sheet': n-gon 0 is tiled by polygon 2 (2 polygons)"});
+}
+
+TEST_F(MeshCheck, TheRunnerStopsAtTheLineAfterWhichAMeshIsBroken) {
+  sheet({{0, 3, 4, 1}, {1, 4, 6, 2}});
+  const mvrun::ParseResult r = mvrun::parseSession("qualifier none\nqualifier none\n");
+  ASSERT_FALSE(r.error);
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "mvtest-mesh-check";
+  std::filesystem::create_directories(dir);
+  mvrun::RunOptions o;
+  o.outDir = dir.string();
+  std::ostringstream out;
+  const std::optional<std::string> failure = mvrun::runSession(host_, r.commands, o, out);
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(*failure, "line 1: host error: mesh of 'Sheet': polygon 1 names point 6 (6 points)");
+  host_.takeErrors();
+  std::filesystem::remove_all(dir);
+}
+
+// --- The dialog table ---------------------------------------------------------------
+
+/// A dialog as the host keeps it once the module built and opened it.
+struct Built {
+  std::string name;  ///< the name the table gives it
+  host::DialogInfo info;
+};
+
+class DialogTable : public mvtest::LoadedModule {
+ protected:
+  void SetUp() override {
+    LoadedModule::SetUp();
+    // The free polygon's dialogs open only for a document that keeps the
+    // tool's settings.
+    ASSERT_TRUE(host_.selectTool(PluginId_FreePolygon));
+  }
+
+  /// The record the host made for the dialog opened last.
+  host::DialogInfo newest() {
+    const std::vector<host::DialogInfo> all = dialogs_.list();
+    EXPECT_FALSE(all.empty());
+    return all.empty() ? host::DialogInfo{} : all.back();
+  }
+
+  /// A non-modal dialog opened as its tool opens it.
+  host::DialogInfo shown(GeDialog& d) {
+    EXPECT_TRUE(Dlg_Show(&d, DialogKind_NonModal, PluginId_FreePolygon, 10, 10, 0, 0, 0));
+    return newest();
+  }
+
+  /// A modal dialog as it runs: the host hands the script the dialog as it
+  /// stands; the script ends at once, which cancels the dialog.
+  host::DialogInfo run(GeModalDialog& d) {
+    host::DialogInfo seen;
+    dialogs_.queueModalResponder([&seen](const host::DialogInfo& info) -> std::optional<host::ModalAction> {
+      seen = info;
+      return std::nullopt;
+    });
+    ModalDlg_Run(&d, -1, -1, 0, 0);
+    return seen;
+  }
+
+  /// Every dialog class of the module, built and opened.
+  std::vector<Built> builtDialogs() {
+    std::vector<Built> out;
+    {
+      PlaneNameDialog d(PluginId_FreePolygon);
+      out.push_back({"plane name", run(d)});
+    }
+    {
+      ZTarkDialog d;
+      out.push_back({"arc pictures", run(d)});
+    }
+    {
+      OffsetDialog d;
+      d.OffsetAxis = 1;
+      out.push_back({"offset entry", run(d)});
+    }
+    {
+      SetHeightDialog d;
+      out.push_back({"height", shown(d)});
+    }
+    {
+      SolidHeightDialog d(static_cast<DragToolBase*>(host_.tool(PluginId_Cube))->Traits());
+      out.push_back({"height", shown(d)});
+    }
+    {
+      SnapToolDialog d;
+      out.push_back({"snap settings", shown(d)});
+    }
+    {
+      OptionToolDialog d;
+      out.push_back({"free polygon options", shown(d)});
+    }
+    return out;
+  }
+
+  host::Dialogs dialogs_{host_};
+};
+
+/// "ID kind" of each gadget a person acts on (groups, dividers and static
+/// labels left out), sorted.
+std::vector<std::string> actable(const host::DialogInfo& d) {
+  std::vector<std::string> out;
+  for (const host::GadgetInfo& g : d.gadgets)
+    if (g.kind != "group" && g.kind != "divider" && g.kind != "static")
+      out.push_back(std::to_string(g.id) + " " + g.kind);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::vector<std::string> actable(const mvfuzz::KnownDialog& d) {
+  std::vector<std::string> out;
+  for (const mvfuzz::KnownGadget& g : d.gadgets) out.push_back(std::to_string(g.id) + " " + g.kind);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+const mvfuzz::KnownDialog* named(const std::string& name) {
+  for (const mvfuzz::KnownDialog& d : mvfuzz::knownDialogs())
+    if (d.name == name) return &d;
+  return nullptr;
+}
+
+TEST_F(DialogTable, EachDialogIsBuiltWithTheGadgetsTheTableGivesIt) {
+  const std::vector<Built> built = builtDialogs();
+  for (const Built& b : built) {
+    SCOPED_TRACE(b.name + " '" + b.info.title + "'");
+    const mvfuzz::KnownDialog* known = named(b.name);
+    ASSERT_NE(known, nullptr);
+    EXPECT_EQ(b.info.modal, known->modal);
+    EXPECT_EQ(actable(b.info), actable(*known));
+    // The drivers tell the dialog apart by the gadgets it has.
+    EXPECT_EQ(mvfuzz::knownDialog(b.info), known);
+  }
+  // And the table has no dialog the module does not build.
+  for (const mvfuzz::KnownDialog& d : mvfuzz::knownDialogs())
+    EXPECT_TRUE(std::any_of(built.begin(), built.end(), [&](const Built& b) { return b.name == d.name; }))
+        << d.name;
+}
+
+TEST_F(DialogTable, NoDialogIsBuiltWithAConfirmingButtonDisabled) {
+  for (const Built& b : builtDialogs()) EXPECT_EQ(mvfuzz::disabledConfirmations(b.info), "") << b.name;
+}
+
+TEST_F(DialogTable, AConfirmingButtonShownDisabledIsReportedAndOnlyThatOne) {
+  PlaneNameDialog d(PluginId_FreePolygon);
+  host::DialogInfo seen;
+  dialogs_.queueModalResponder([&](const host::DialogInfo&) -> std::optional<host::ModalAction> {
+    Dlg_GadgetCall32(&d, PlaneNameCancelButton, false);
+    Dlg_GadgetCall32(&d, PlaneNameSetButton, false);
+    return std::nullopt;
+  });
+  ModalDlg_Run(&d, -1, -1, 0, 0);
+  // The host keeps the record of a modal dialog after its run.
+  EXPECT_EQ(mvfuzz::disabledConfirmations(newest()),
+            "  dialog rule: the plane name dialog shows its confirming button 2110 ('Set Plane') disabled\n");
+}
+
+}  // namespace
