@@ -139,6 +139,29 @@ TEST_F(WholeFile, AReadOnlyFileIsKeptAndTheWriteFails) {
   EXPECT_EQ(textOf(file), "old");
 }
 
+// The check before a write answers as the write itself would, through
+// links too: a target it passes is written, one it refuses is refused with
+// the same words.
+TEST_F(WholeFile, TheCheckBeforeAWriteAnswersAsTheWrite) {
+  writeText(at("locked.png"), "old");
+  fs::permissions(at("locked.png"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::create_symlink("locked.png", at("to-locked.lnk"));
+  fs::create_symlink("nosuch/x.png", at("to-nowhere.lnk"));
+  fs::create_directory(at("sub"));
+  fs::create_symlink("sub", at("to-folder.lnk"));
+  fs::create_symlink("sub/new.png", at("into-folder.lnk"));
+  fs::create_symlink("c.lnk", at("c.lnk"));
+  for (const std::string name : {"locked.png", "to-locked.lnk", "to-nowhere.lnk", "to-folder.lnk", "into-folder.lnk",
+                                 "c.lnk", "new.png", "sub"}) {
+    SCOPED_TRACE(name);
+    const std::string path = at(name).string();
+    std::string checked, written;
+    const bool can = host::canWriteWholeFile(path, &checked);
+    EXPECT_EQ(can, host::writeWholeFile(path, "new", &written));
+    EXPECT_EQ(checked, written);
+  }
+}
+
 TEST_F(WholeFile, ANameAsLongAsTheFolderAllowsIsWritten) {
   for (const size_t length : {size_t{240}, size_t{250}, size_t{255}}) {
     SCOPED_TRACE(length);

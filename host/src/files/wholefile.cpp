@@ -145,19 +145,26 @@ bool writeWholeFile(const std::string& path, const std::string& content, std::st
 }
 
 bool canWriteWholeFile(const std::string& path, std::string* error) {
+  // The checks writeWholeFile makes before it writes, on the same target.
+  std::string target = path;
+  if (const int code = followLinks(target)) return fail(error, path, code);
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+  if (::stat(target.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return fail(error, path, EISDIR);
     if (S_ISFIFO(st.st_mode)) return true;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return fail(error, path, errno);
-    const int code = ::write(fd, "", 0) < 0 ? errno : 0;
-    ::close(fd);
-    return code == 0 || fail(error, path, code);
+    if (!S_ISREG(st.st_mode)) {
+      // A device: a write of nothing tells whether it takes writes.
+      const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+      if (fd < 0) return fail(error, path, errno);
+      const int code = ::write(fd, "", 0) < 0 ? errno : 0;
+      ::close(fd);
+      return code == 0 || fail(error, path, code);
+    }
+    if (const int code = replaceable(target, st)) return fail(error, path, code);
   }
   // The temporary file goes into the target's folder.
-  const size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  return ::access(folder.c_str(), W_OK | X_OK) == 0 || fail(error, path, errno);
+  const std::filesystem::path folder = std::filesystem::path(target).parent_path();
+  return ::access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) == 0 || fail(error, path, errno);
 }
 
 }  // namespace host

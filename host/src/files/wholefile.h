@@ -29,8 +29,9 @@ bool writeWholeFile(const std::string& path, const std::string& content, std::st
                     SpecialTarget special = SpecialTarget::WriteInPlace);
 
 /// Whether writeWholeFile could write at `path`, as far as can be told
-/// without writing a byte there: a regular file (or a new one) needs a
-/// folder that takes new files; anything else is opened as it would be and
+/// without writing a byte there, through links as writeWholeFile goes: a
+/// folder is refused, a regular file must not be read-only, and it (or a
+/// new one) needs a folder that takes new files; a device is opened and
 /// given a write of no bytes, which a device that takes none (/dev/full)
 /// refuses. A pipe is not opened (its reader would see the end). False with
 /// `error` as writeWholeFile words it.
