@@ -1,9 +1,6 @@
 // Checked handles, faults, logs and the per-run state.
 #include "core.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <new>
@@ -43,178 +40,120 @@ const char* kindName(Kind k) {
 
 // --- Registry ----------------------------------------------------------------
 
-namespace {
-
-/// Regions are taken from the system a few megabytes at a time, filled in
-/// one go (one call instead of a page fault per page).
-constexpr size_t kRegionSize = size_t{4} << 20;
-/// Pages left with nothing live are given back this many at a time.
-constexpr size_t kDeadPagesBatch = 64;
-constexpr size_t kSlot = 16;
-
-size_t pageSize() {
-  static const size_t size = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-  return size;
-}
-
-}  // namespace
-
-// --- ObjectArena -------------------------------------------------------------
-
-ObjectArena::~ObjectArena() { clear(); }
-
-void* ObjectArena::allocate(size_t size) {
-  size = (std::max<size_t>(size, 1) + kSlot - 1) / kSlot * kSlot;
-  if (current_ >= regions_.size() || regions_[current_].size - regions_[current_].used < size) {
-    const size_t page = pageSize();
-    const size_t bytes = std::max(kRegionSize, (size + page - 1) / page * page);
-    if (bytes / kSlot >= (size_t{1} << 24)) throw std::bad_alloc();
-    void* base = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (base == MAP_FAILED) throw std::bad_alloc();
-    Region r;
-    r.base = static_cast<char*>(base);
-    r.size = bytes;
-    r.livePerPage.assign(bytes / page, 0);
-    // Regions are kept in address order for the lookups; the new one is
-    // where objects go from now on.
-    auto at = std::upper_bound(regions_.begin(), regions_.end(), r.base,
-                               [](const char* b, const Region& x) { return b < x.base; });
-    at = regions_.insert(at, std::move(r));
-    current_ = static_cast<size_t>(at - regions_.begin());
-  }
-  Region& r = regions_[current_];
-  char* p = r.base + r.used;
-  r.used += size;
-  const size_t page = pageSize();
-  const auto from = static_cast<size_t>(p - r.base);
-  for (size_t i = from / page; i <= (from + size - 1) / page; ++i) ++r.livePerPage[i];
-  return p;
-}
-
-void ObjectArena::noteStart(const void* p, Kind kind) {
-  Region* r = regionOf(p);
-  const auto slot = static_cast<uint32_t>((static_cast<const char*>(p) - r->base) / kSlot);
-  const uint32_t entry = slot << 8 | static_cast<uint32_t>(kind);
-  // Nearly always the last: an object made inside another's constructor
-  // is noted before it.
-  auto at = r->starts.end();
-  while (at != r->starts.begin() && (*(at - 1) >> 8) > slot) --at;
-  r->starts.insert(at, entry);
-}
-
-void ObjectArena::free(void* p, size_t size) {
-  Region* r = regionOf(p);
-  if (r == nullptr) return;
-  size = (std::max<size_t>(size, 1) + kSlot - 1) / kSlot * kSlot;
-  const size_t page = pageSize();
-  const size_t from = static_cast<size_t>(static_cast<char*>(p) - r->base);
-  for (size_t i = from / page; i <= (from + size - 1) / page; ++i) {
-    if (--r->livePerPage[i] != 0) continue;
-    // Nothing live is left on a page the bump pointer has passed: its
-    // memory goes back (with others, in runs), its addresses stay reserved
-    // (and read as zeros).
-    if ((i + 1) * page <= r->used) r->deadPages.push_back(static_cast<uint32_t>(i));
-  }
-  if (r->deadPages.size() < kDeadPagesBatch) return;
-  std::sort(r->deadPages.begin(), r->deadPages.end());
-  for (size_t k = 0; k < r->deadPages.size();) {
-    size_t end = k + 1;
-    while (end < r->deadPages.size() && r->deadPages[end] == r->deadPages[end - 1] + 1) ++end;
-    madvise(r->base + r->deadPages[k] * page, (end - k) * page, MADV_DONTNEED);
-    k = end;
-  }
-  r->deadPages.clear();
-}
-
-const ObjectArena::Region* ObjectArena::regionOf(const void* p) const {
-  const char* c = static_cast<const char*>(p);
-  auto at = std::upper_bound(regions_.begin(), regions_.end(), c,
-                             [](const char* b, const Region& x) { return b < x.base; });
-  if (at == regions_.begin()) return nullptr;
-  --at;
-  return c < at->base + at->used ? &*at : nullptr;
-}
-
-ObjectArena::Region* ObjectArena::regionOf(const void* p) {
-  return const_cast<Region*>(static_cast<const ObjectArena*>(this)->regionOf(p));
-}
-
-std::optional<Kind> ObjectArena::kindAt(const void* p) const {
-  const Region* r = regionOf(p);
-  if (r == nullptr) return std::nullopt;
-  const size_t offset = static_cast<size_t>(static_cast<const char*>(p) - r->base);
-  if (offset % kSlot != 0) return std::nullopt;
-  const auto slot = static_cast<uint32_t>(offset / kSlot);
-  auto at = std::lower_bound(r->starts.begin(), r->starts.end(), slot,
-                             [](uint32_t entry, uint32_t s) { return (entry >> 8) < s; });
-  if (at == r->starts.end() || (*at >> 8) != slot) return std::nullopt;
-  return static_cast<Kind>(*at & 0xff);
-}
-
-void ObjectArena::clear() {
-  for (Region& r : regions_) {
-    munmap(r.base, r.size);
-  }
-  regions_.clear();
-  current_ = 0;
-}
-
-// --- Registry ----------------------------------------------------------------
-
 Registry::~Registry() { clear(); }
 
-void Registry::release(HostObj* obj) {
-  if (obj == nullptr) return;
-  auto it = live_.find(obj);
-  if (it == live_.end()) {
-    const std::optional<Kind> was = arena_.kindAt(obj);
-    fault(was ? "double free of a " + std::string(kindName(*was)) : std::string("free of an unknown handle"));
+uintptr_t Registry::encode(uint32_t slot, uint32_t generation, Kind kind) {
+  const uint64_t v = kTag << kTagShift | uint64_t{static_cast<uint32_t>(kind) & 0xff} << kKindShift |
+                     uint64_t{generation} << kGenerationShift | uint64_t{slot} << kSlotShift;
+  return static_cast<uintptr_t>(v);
+}
+
+void Registry::adopt(HostObj* obj) {
+  uint32_t slot = 0;
+  if (!freeSlots_.empty()) {
+    slot = freeSlots_.back();
+    freeSlots_.pop_back();
+  } else {
+    if (slots_.size() >= (size_t{1} << kSlotBits)) throw std::bad_alloc();
+    slot = static_cast<uint32_t>(slots_.size());
+    slots_.emplace_back();
   }
-  live_.erase(it);
-  // What the object held goes back now; its address is never reused.
-  const size_t size = obj->storageSize;
-  obj->~HostObj();
-  arena_.free(obj, size);
+  liveBodies_.insert(obj);
+  Slot& at = slots_[slot];
+  at.body = obj;
+  obj->handle = encode(slot, at.generation, obj->kind);
+}
+
+void Registry::release(const void* objOrHandle) {
+  if (objOrHandle == nullptr) return;
+  const auto h = reinterpret_cast<uintptr_t>(objOrHandle);
+  HostObj* obj = nullptr;
+  if (isHandle(h)) {
+    const uint32_t slot = slotOf(h);
+    if (slot >= slots_.size() || slots_[slot].body == nullptr || slots_[slot].generation != generationOf(h)) {
+      fault(wasFreed(objOrHandle) ? "double free of a " + std::string(kindName(kindOf(h)))
+                                  : std::string("free of an unknown handle"));
+    }
+    obj = slots_[slot].body;
+  } else {
+    auto it = liveBodies_.find(static_cast<const HostObj*>(objOrHandle));
+    // A body pointer says nothing once its object is gone: a second free
+    // and a foreign pointer look alike here.
+    if (it == liveBodies_.end()) fault("double free of a host object (or free of an unknown one)");
+    obj = const_cast<HostObj*>(*it);
+  }
+  const uintptr_t handle = obj->handle;
+  liveBodies_.erase(obj);
+  Slot& at = slots_[slotOf(handle)];
+  at.body = nullptr;
+  // The slot's next object gets the next generation; one whose generation
+  // would wrap is never used again, so no later handle can equal a stale one.
+  if (++at.generation < (uint32_t{1} << kGenerationBits)) freeSlots_.push_back(slotOf(handle));
+  // What the object held goes back now (its destructor may free others).
+  delete obj;
 }
 
 bool Registry::isLive(const void* p) const {
-  return live_.count(static_cast<const HostObj*>(p)) != 0;
+  if (p == nullptr) return false;
+  const auto h = reinterpret_cast<uintptr_t>(p);
+  if (isHandle(h)) {
+    const uint32_t slot = slotOf(h);
+    return slot < slots_.size() && slots_[slot].body != nullptr && slots_[slot].generation == generationOf(h);
+  }
+  return liveBodies_.count(static_cast<const HostObj*>(p)) != 0;
 }
 
-bool Registry::wasFreed(const void* p) const { return !isLive(p) && arena_.kindAt(p).has_value(); }
+bool Registry::wasFreed(const void* p) const {
+  const auto h = reinterpret_cast<uintptr_t>(p);
+  if (!isHandle(h)) return false;
+  const uint32_t slot = slotOf(h);
+  // Generations of a slot only grow: an older one than the slot's current
+  // object (or its next, while free) was handed out and freed.
+  return slot < slots_.size() && generationOf(h) < slots_[slot].generation && generationOf(h) != 0;
+}
 
-HostObj* Registry::lookup(const void* handle, Kind k, const char* what) const {
+HostObj* Registry::mistyped(const HostObj* obj, const char* what) const {
+  fault(std::string("a ") + kindName(obj->kind) + " passed as " + what);
+}
+
+HostObj* Registry::refused(const void* handle, const char* what) const {
   if (handle == nullptr) fault(std::string("null ") + what);
-  auto it = live_.find(static_cast<const HostObj*>(handle));
-  if (it == live_.end()) {
-    if (wasFreed(handle)) fault(std::string("use of a freed ") + what);
-    fault(std::string("unknown handle passed as ") + what);
-  }
-  HostObj* obj = const_cast<HostObj*>(*it);
-  if (obj->kind != k) {
-    fault(std::string("a ") + kindName(obj->kind) + " passed as " + what);
-  }
-  return obj;
+  if (wasFreed(handle)) fault(std::string("use of a freed ") + what);
+  fault(std::string("unknown handle passed as ") + what);
+}
+
+HVariant* Registry::stableVariantSlot(const HostObj* obj) {
+  variantSlots_.push_back(HVariant{handleOf<void>(obj)});
+  return &variantSlots_.back();
+}
+
+HSettings* Registry::stableSettingsSlot(const HostObj* obj) {
+  settingsSlots_.push_back(HSettings{handleOf<void>(obj)});
+  return &settingsSlots_.back();
 }
 
 std::vector<const HostObj*> Registry::freeStandingLive() const {
   std::vector<const HostObj*> out;
-  for (const HostObj* obj : live_)
-    if (obj->freeStanding) out.push_back(obj);
+  for (const Slot& at : slots_)
+    if (at.body != nullptr && at.body->freeStanding) out.push_back(at.body);
   return out;
 }
 
 void Registry::clear() {
   // Destructors may free other objects; each is destroyed only if it is
   // still live when its turn comes.
-  const std::vector<const HostObj*> all(live_.begin(), live_.end());
-  for (const HostObj* p : all) {
-    if (live_.erase(p) == 0) continue;
-    auto* obj = const_cast<HostObj*>(p);
-    obj->~HostObj();
+  std::vector<HostObj*> all;
+  for (const Slot& at : slots_)
+    if (at.body != nullptr) all.push_back(at.body);
+  for (HostObj* obj : all) {
+    if (liveBodies_.count(obj) == 0) continue;
+    release(obj);
   }
-  live_.clear();
-  arena_.clear();
+  slots_.clear();
+  freeSlots_.clear();
+  variantSlots_.clear();
+  settingsSlots_.clear();
+  liveBodies_.clear();
 }
 
 // --- Faults and logs --------------------------------------------------------

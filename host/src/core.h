@@ -2,7 +2,7 @@
 // that every facility file reaches through `host::state()`.
 //
 // Index
-//   1. Handles: HostObj, Kind, the registry with its quarantine
+//   1. Handles: HostObj, Kind, the registry of slots and generations
 //   2. Faults: HostFault, fault(), the trampoline contract
 //   3. Values: the container data model shared by settings, nodes and files
 //   4. Run state: HostState and its logs
@@ -29,8 +29,8 @@ namespace host {
 
 // ===== 1. Handles ==========================================================
 
-/// What a handle points at. Every host object starts with its kind and a
-/// generation number, so a stale or foreign handle is detected, not followed.
+/// What a handle names. Every handle carries the kind and generation of its
+/// object, so a stale or foreign handle is detected, not followed.
 enum class Kind : uint32_t {
   Text = 1,
   Settings,
@@ -68,60 +68,28 @@ struct HostObj {
   HostObj& operator=(const HostObj&) = delete;
 
   Kind kind;
-  uint32_t storageSize = 0;  ///< the size the registry allocated it with
+  /// Unique in the run: host code that keeps a body pointer across module
+  /// calls compares it to tell its object from a later one at the same address.
   uint64_t generation = 0;
+  /// What the module holds for this object (see Registry); zero for an
+  /// object the registry did not make.
+  uintptr_t handle = 0;
   /// Value bodies made by `*_InitEmpty` are free-standing and count as
   /// leaks when alive at unload; bodies owned by a node or a document do not.
   bool freeStanding = false;
 };
 
-/// Where host objects live: address space that hands out no address twice
-/// in a run. Objects are placed one after another in large reserved
-/// regions; a page whose objects are all freed goes back to the system, but
-/// its addresses stay reserved, so a stale handle can never reach a later
-/// object. Each object start is remembered (four bytes) with its kind.
-class ObjectArena {
- public:
-  ObjectArena() = default;
-  ~ObjectArena();
-  ObjectArena(const ObjectArena&) = delete;
-  ObjectArena& operator=(const ObjectArena&) = delete;
-
-  /// Bytes for an object of `size` at a 16-byte boundary never used before.
-  void* allocate(size_t size);
-  /// Records that an object of kind `kind` starts at `p` (from allocate).
-  void noteStart(const void* p, Kind kind);
-  /// The object's bytes are never handed out again; its pages go back to
-  /// the system once nothing live is left on them.
-  void free(void* p, size_t size);
-  /// The kind an object was made with, when `p` is the start of one made
-  /// here (live or freed).
-  std::optional<Kind> kindAt(const void* p) const;
-  /// Gives every region back (the run is over; addresses may be reused).
-  void clear();
-
- private:
-  struct Region {
-    char* base = nullptr;
-    size_t size = 0;
-    size_t used = 0;
-    std::vector<uint32_t> livePerPage;
-    std::vector<uint32_t> starts;  ///< (offset / 16) << 8 | kind, ascending by offset
-    std::vector<uint32_t> deadPages;  ///< pages with nothing live, not yet given back
-  };
-  Region* regionOf(const void* p);
-  const Region* regionOf(const void* p) const;
-  std::vector<Region> regions_;  ///< in ascending base order
-  size_t current_ = 0;           ///< the region objects are placed in
-};
-
-/// Every live host object, and for the whole run the identity of every
-/// freed one, so that a use after free is reported instead of reaching
-/// whatever a later object put at the same address.
+/// Every live host object, found by the handle the module holds.
 ///
-/// A freed object is destroyed at once (what it held goes back to the
-/// heap); its address is never given to another object in the run, and
-/// what stays of it is its kind.
+/// Bodies live on the ordinary heap. The module never sees their addresses:
+/// a handle is a number that names a slot of the registry, the slot's
+/// generation and the object's kind, kept in a pointer-sized value outside
+/// any address a program can map (so a handle the module followed by
+/// mistake faults at once). Freeing an object destroys it and bumps its
+/// slot's generation; the slot then takes a later object, whose handle
+/// differs in the generation, so a stale handle is recognised for the whole
+/// run and never reaches the later object. A slot whose generation would
+/// wrap is retired: those few bytes are all a freed object ever leaves.
 class Registry {
  public:
   Registry() = default;
@@ -131,39 +99,107 @@ class Registry {
 
   template <class T, class... A>
   T* make(A&&... args) {
-    static_assert(alignof(T) <= 16, "host objects are placed at 16-byte boundaries");
-    void* mem = arena_.allocate(sizeof(T));
-    T* raw = nullptr;
+    T* raw = new T(std::forward<A>(args)...);
+    raw->generation = ++nextGeneration_;
     try {
-      raw = new (mem) T(std::forward<A>(args)...);
+      adopt(raw);
     } catch (...) {
-      arena_.free(mem, sizeof(T));
+      delete raw;
       throw;
     }
-    raw->generation = ++nextGeneration_;
-    raw->storageSize = static_cast<uint32_t>(sizeof(T));
-    arena_.noteStart(raw, raw->kind);
-    live_.insert(static_cast<const HostObj*>(raw));
     return raw;
   }
 
-  /// Frees the object: it is destroyed and leaves the live set; its address
-  /// and kind stay behind as a freed object's.
-  void release(HostObj* obj);
+  /// Frees the object (by its body or its handle): it is destroyed and its
+  /// handle is stale from now on.
+  void release(const void* objOrHandle);
+  /// Whether `p` is the handle of a live object, or the body of one.
   bool isLive(const void* p) const;
+  /// Whether `p` is the handle of an object that was freed.
   bool wasFreed(const void* p) const;
-  /// Checked lookup; raises a fault for null, freed, foreign or mistyped handles.
-  HostObj* lookup(const void* handle, Kind k, const char* what) const;
+  /// Checked lookup of a handle; raises a fault for null, freed, foreign
+  /// or mistyped handles.
+  HostObj* lookup(const void* handle, Kind k, const char* what) const {
+    const auto h = reinterpret_cast<uintptr_t>(handle);
+    if (isHandle(h)) {
+      const uint32_t slot = slotOf(h);
+      if (slot < slots_.size()) {
+        const Slot& at = slots_[slot];
+        if (at.generation == generationOf(h) && at.body != nullptr) {
+          if (at.body->kind == k) return at.body;
+          return mistyped(at.body, what);
+        }
+      }
+    }
+    return refused(handle, what);
+  }
+
+  /// The live object a handle names, of any kind; null for anything else.
+  HostObj* find(const void* handle) const {
+    const auto h = reinterpret_cast<uintptr_t>(handle);
+    if (!isHandle(h) || slotOf(h) >= slots_.size()) return nullptr;
+    const Slot& at = slots_[slotOf(h)];
+    return at.generation == generationOf(h) ? at.body : nullptr;
+  }
+
+  /// A slot holding `obj`'s handle, for an object the module gets as a
+  /// pointer to its slot (a value found in a container, a parameter's
+  /// settings). The slot stays where it is, never reused, for the rest of
+  /// the run, so a use after the object is freed reads its stale handle and
+  /// is reported: eight bytes per such object.
+  HVariant* stableVariantSlot(const HostObj* obj);
+  HSettings* stableSettingsSlot(const HostObj* obj);
 
   /// Free-standing live objects, by kind, for the leak report.
   std::vector<const HostObj*> freeStandingLive() const;
+  /// How many slots exist (live, free or retired): what the handles of the
+  /// run cost, for tests of that bound.
+  size_t slotCount() const { return slots_.size(); }
   void clear();
 
+  // The handle layout: tag (4 bits) | kind (8) | generation (20) | slot (28) | 0000.
+  static constexpr unsigned kSlotShift = 4;
+  static constexpr unsigned kSlotBits = 28;
+  static constexpr unsigned kGenerationShift = 32;
+  static constexpr unsigned kGenerationBits = 20;
+  static constexpr unsigned kKindShift = 52;
+  static constexpr unsigned kTagShift = 60;
+  /// Bits 63..60 of every handle: never the top of a user-space address.
+  static constexpr uint64_t kTag = 0x5;
+
  private:
-  std::unordered_set<const HostObj*> live_;
-  ObjectArena arena_;
+  struct Slot {
+    HostObj* body = nullptr;  ///< null while free or retired
+    uint32_t generation = 1;  ///< the generation of the slot's current or next object
+  };
+  static bool isHandle(uintptr_t h) { return (uint64_t{h} >> kTagShift) == kTag; }
+  static uint32_t slotOf(uintptr_t h) {
+    return static_cast<uint32_t>((uint64_t{h} >> kSlotShift) & ((uint64_t{1} << kSlotBits) - 1));
+  }
+  static uint32_t generationOf(uintptr_t h) {
+    return static_cast<uint32_t>((uint64_t{h} >> kGenerationShift) & ((uint64_t{1} << kGenerationBits) - 1));
+  }
+  static Kind kindOf(uintptr_t h) { return static_cast<Kind>((uint64_t{h} >> kKindShift) & 0xff); }
+  static uintptr_t encode(uint32_t slot, uint32_t generation, Kind kind);
+  /// Gives the new object a slot and its handle.
+  void adopt(HostObj* obj);
+  [[noreturn]] HostObj* mistyped(const HostObj* obj, const char* what) const;
+  [[noreturn]] HostObj* refused(const void* handle, const char* what) const;
+
+  std::vector<Slot> slots_;
+  std::vector<uint32_t> freeSlots_;  ///< slots ready for another object
+  /// The live bodies, for host code that holds a body pointer.
+  std::unordered_set<const HostObj*> liveBodies_;
+  std::deque<HVariant> variantSlots_;
+  std::deque<HSettings> settingsSlots_;
   uint64_t nextGeneration_ = 0;
 };
+
+/// The handle the module holds for a registry-made object.
+template <class H>
+H* handleOf(const HostObj* o) {
+  return o == nullptr ? nullptr : reinterpret_cast<H*>(o->handle);
+}
 
 // ===== 2. Faults ===========================================================
 

@@ -127,7 +127,7 @@ const host::DescParam* paramOf(const std::vector<host::DescParam>& params, int32
   return nullptr;
 }
 
-HBitmap* asHandle(host::BitmapBody* b) { return reinterpret_cast<HBitmap*>(static_cast<host::HostObj*>(b)); }
+HBitmap* asHandle(host::BitmapBody* b) { return host::handleOf<HBitmap>(b); }
 
 class ResourcesTest : public mvtest::HostFixture {
  protected:
@@ -737,7 +737,7 @@ class DescriptionTest : public ResourcesTest {
     std::string error;
     ASSERT_TRUE(host::loadResources(kPluginRes, host::state().resources, &error)) << error;
     body_ = host::state().registry.make<host::DescriptionBody>();
-    desc_ = reinterpret_cast<HDescription*>(static_cast<host::HostObj*>(body_));
+    desc_ = host::handleOf<HDescription>(body_);
   }
   void TearDown() override {
     if (host::state().registry.isLive(body_)) host::state().registry.release(body_);
@@ -811,7 +811,7 @@ TEST_F(DescriptionTest, SlotsOfAFreedDescriptionAreDropped) {
 
   // The next description's calls release the old description's slots.
   host::DescriptionBody* next = host::state().registry.make<host::DescriptionBody>();
-  HDescription* nextDesc = reinterpret_cast<HDescription*>(static_cast<host::HostObj*>(next));
+  HDescription* nextDesc = host::handleOf<HDescription>(next);
   Text symbol("mvcone");
   ASSERT_TRUE(Desc_ReadResourceNamed(nextDesc, symbol.get()));
   EXPECT_FALSE(host::state().registry.isLive(slotBody));

@@ -214,7 +214,7 @@ TEST_F(StaleHandles, SelectionHandlesOfFreedObjectsAreFreedInTime) {
   Node_FreeAndClear(&kept);
 }
 
-TEST(Registry, AFreedObjectIsDestroyedAtOnceAndItsAddressStaysFreed) {
+TEST(Registry, AFreedObjectIsDestroyedAtOnceAndItsHandleStaysFreed) {
   // What an object holds goes back when it is freed, not when the run
   // ends; what stays is its identity.
   struct Probe : host::HostObj {
@@ -225,18 +225,78 @@ TEST(Registry, AFreedObjectIsDestroyedAtOnceAndItsAddressStaysFreed) {
   host::Registry registry;
   bool destroyed = false;
   Probe* p = registry.make<Probe>(&destroyed);
+  const void* handle = host::handleOf<void>(p);
   EXPECT_TRUE(registry.isLive(p));
+  EXPECT_TRUE(registry.isLive(handle));
+  EXPECT_EQ(registry.lookup(handle, host::Kind::Array, "array"), p);
   registry.release(p);
   EXPECT_TRUE(destroyed);
   EXPECT_FALSE(registry.isLive(p));
-  EXPECT_TRUE(registry.wasFreed(p));
-  EXPECT_THROW(registry.lookup(p, host::Kind::Array, "array"), host::HostFault);
+  EXPECT_FALSE(registry.isLive(handle));
+  EXPECT_TRUE(registry.wasFreed(handle));
+  EXPECT_THROW(registry.lookup(handle, host::Kind::Array, "array"), host::HostFault);
   try {
-    registry.release(p);
+    registry.release(handle);
     ADD_FAILURE() << "a second free was not refused";
   } catch (const host::HostFault& f) {
-    EXPECT_NE(std::string(f.what()).find("double free"), std::string::npos) << f.what();
+    EXPECT_NE(std::string(f.what()).find("double free of a array"), std::string::npos) << f.what();
   }
+}
+
+struct Cell : host::HostObj {
+  Cell() : HostObj(host::Kind::Array) {}
+  int value = 0;
+};
+
+TEST(Registry, ASlotTakesLaterObjectsAndItsStaleHandlesStayRefused) {
+  // Making and freeing objects one after another keeps as many slots as
+  // objects are live at once, however many were made: a freed object
+  // leaves nothing behind but its slot's generation.
+  host::Registry registry;
+  Cell* first = registry.make<Cell>();
+  const void* stale = host::handleOf<void>(first);
+  registry.release(first);
+  for (int i = 0; i < 10'000; ++i) registry.release(registry.make<Cell>());
+  Cell* later = registry.make<Cell>();
+  later->value = 7;
+  EXPECT_EQ(registry.slotCount(), 1u);
+  EXPECT_NE(host::handleOf<void>(later), stale);
+  try {
+    registry.lookup(stale, host::Kind::Array, "array");
+    ADD_FAILURE() << "the stale handle reached the slot's later object";
+  } catch (const host::HostFault& f) {
+    EXPECT_NE(std::string(f.what()).find("use of a freed array"), std::string::npos) << f.what();
+  }
+  EXPECT_THROW(registry.release(stale), host::HostFault);
+  EXPECT_TRUE(registry.isLive(later));
+  EXPECT_EQ(static_cast<Cell*>(registry.lookup(host::handleOf<void>(later), host::Kind::Array, "array"))->value, 7);
+}
+
+TEST(Registry, ASlotWhoseGenerationWouldWrapIsRetired) {
+  // A slot takes objects until its generation runs out; then it is never
+  // used again (its few bytes stay), so no later handle can equal one of
+  // its stale handles.
+  host::Registry registry;
+  Cell* first = registry.make<Cell>();
+  const void* oldest = host::handleOf<void>(first);
+  registry.release(first);
+  const void* last = nullptr;
+  const size_t uses = size_t{1} << host::Registry::kGenerationBits;
+  for (size_t i = 2; i < uses; ++i) {
+    Cell* c = registry.make<Cell>();
+    last = host::handleOf<void>(c);
+    registry.release(c);
+  }
+  ASSERT_EQ(registry.slotCount(), 1u);
+  Cell* next = registry.make<Cell>();
+  EXPECT_EQ(registry.slotCount(), 2u) << "the worn-out slot is not reused";
+  for (const void* h : {oldest, last}) {
+    EXPECT_TRUE(registry.wasFreed(h));
+    EXPECT_FALSE(registry.isLive(h));
+    EXPECT_NE(h, host::handleOf<void>(next));
+  }
+  registry.release(next);
+  EXPECT_EQ(registry.slotCount(), 2u);
 }
 
 }  // namespace

@@ -96,13 +96,13 @@ const std::vector<ObjectDefaults>& objectDefaults() {
 
 OwnedSettings::OwnedSettings() {
   body = state().registry.make<SettingsBody>();
-  slot.impl = body;
+  slot.impl = handleOf<void>(body);
 }
 
 OwnedSettings::~OwnedSettings() { release(); }
 
 void OwnedSettings::release() {
-  if (hasState() && body && state().registry.isLive(body)) state().registry.release(body);
+  if (hasState() && body && state().registry.isLive(slot.impl)) state().registry.release(slot.impl);
   body = nullptr;
   slot.impl = nullptr;
 }
@@ -642,8 +642,8 @@ NodeBody* findInDocument(DocBody* d, uint64_t uid) {
 
 bool elementIdentity(const HElement* element, LinkValue& out) {
   if (element == nullptr) return false;
-  const HostObj* obj = reinterpret_cast<const HostObj*>(element);
-  if (!state().registry.isLive(obj) || obj->kind != Kind::Node) return false;
+  const HostObj* obj = state().registry.find(element);
+  if (obj == nullptr || obj->kind != Kind::Node) return false;
   const NodeBody* n = static_cast<const NodeBody*>(obj);
   out.elementId = n->uid;
   out.document = n->doc;
@@ -680,10 +680,8 @@ ViewBody& viewOf(const HView* v) { return *as<ViewBody>(v, Kind::View, "view"); 
 
 Container& paramsOf(const HElement* e) {
   if (e == nullptr) fault("null element");
-  const HostObj* obj = reinterpret_cast<const HostObj*>(e);
-  if (!state().registry.isLive(obj)) {
-    fault(state().registry.wasFreed(obj) ? "use of a freed element" : "unknown element handle");
-  }
+  const HostObj* obj = state().registry.find(e);
+  if (obj == nullptr) fault(state().registry.wasFreed(e) ? "use of a freed element" : "unknown element handle");
   switch (obj->kind) {
     case Kind::Node: return static_cast<NodeBody*>(const_cast<HostObj*>(obj))->params.c();
     case Kind::View: return static_cast<ViewBody*>(const_cast<HostObj*>(obj))->params.c();

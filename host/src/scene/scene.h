@@ -191,10 +191,6 @@ NodeBody* findInDocument(DocBody* d, uint64_t uid);
 
 // ===== 4. Handles ============================================================
 
-template <class H>
-H* handleOf(HostObj* o) {
-  return reinterpret_cast<H*>(o);
-}
 NodeBody& nodeOf(const HElement* n, const char* what = "node");
 NodeBody& objectOf(const HNode* n);
 NodeBody& tagOf(const HNode* n);

@@ -19,7 +19,7 @@ HArray* Arr_New() {
   if (injectFailure("Arr_New")) return nullptr;
   ArrayBody* a = state().registry.make<ArrayBody>();
   a->freeStanding = true;
-  return reinterpret_cast<HArray*>(static_cast<HostObj*>(a));
+  return handleOf<HArray>(a);
 }
 
 void Arr_Append(HArray* a, HNode* n) {

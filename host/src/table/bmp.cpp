@@ -17,7 +17,7 @@ BitmapBody& bitmapOf(const HBitmap* b) { return *as<BitmapBody>(b, Kind::Bitmap,
 HBitmap* newBitmap() {
   BitmapBody* body = state().registry.make<BitmapBody>();
   body->freeStanding = true;
-  return reinterpret_cast<HBitmap*>(static_cast<HostObj*>(body));
+  return handleOf<HBitmap>(body);
 }
 
 void freeBitmap(HBitmap** b) {
@@ -94,7 +94,7 @@ void Bmp_FreeAndClear2(HBitmap** b) { freeBitmap(b); }
 // address, so that it is checked like the bitmap and dies with it.
 HAlphaChannel* Bmp_AlphaChannel(HBitmap* b) {
   BitmapBody& body = bitmapOf(b);
-  return body.hasAlphaChannel ? reinterpret_cast<HAlphaChannel*>(static_cast<HostObj*>(&body)) : nullptr;
+  return body.hasAlphaChannel ? handleOf<HAlphaChannel>(&body) : nullptr;
 }
 
 HAlphaChannel* Bmp_AddAlphaChannel(HBitmap* b, int32_t bits, int32_t flags) {
@@ -104,7 +104,7 @@ HAlphaChannel* Bmp_AddAlphaChannel(HBitmap* b, int32_t bits, int32_t flags) {
     body.hasAlphaChannel = true;
     body.alpha.assign(static_cast<size_t>(body.width) * static_cast<size_t>(body.height), 255);
   }
-  return reinterpret_cast<HAlphaChannel*>(static_cast<HostObj*>(&body));
+  return handleOf<HAlphaChannel>(&body);
 }
 
 void Bmp_SetPixelAlpha(HAlphaChannel* alpha, int32_t x, int32_t y, int32_t v) {

@@ -128,11 +128,10 @@ Body& ownedHandle(std::unordered_map<int32_t, OwnedRef>& group, int32_t key) {
 }
 
 /// A value found in a container: `Cfg_FindValue` answers a pointer to a
-/// variant slot, so the slot lives inside the body. A freed body stays in
-/// the registry's quarantine, and a stale slot is reported, not followed.
+/// variant slot, which outlives the body (see Registry::stableVariantSlot),
+/// so a stale slot is reported, not followed.
 struct FoundValue : VariantBody {
-  FoundValue() { slot.impl = static_cast<HostObj*>(this); }
-  HVariant slot{};
+  HVariant* slot = nullptr;
 };
 
 SettingsBody& freeStandingSettings(const HSettings* s) {
@@ -148,7 +147,7 @@ void initSlot(HSettings* s, Container c) {
   SettingsBody* b = state().registry.make<SettingsBody>();
   b->freeStanding = true;
   b->c = std::move(c);
-  s->impl = b;
+  s->impl = handleOf<void>(b);
 }
 
 const LinkValue* linkAt(const Container& c, int32_t key) {
@@ -252,7 +251,8 @@ const HVariant* Cfg_FindValue(const HSettings* s, int32_t key) {
   if (v == nullptr) return nullptr;
   FoundValue& found = ownedHandle<FoundValue>(ownedBy(b).values, key);
   found.v = cloneValue(*v);
-  return &found.slot;
+  if (found.slot == nullptr) found.slot = state().registry.stableVariantSlot(&found);
+  return found.slot;
 }
 
 // ===== 5. Keys and nested containers ======================================

@@ -25,7 +25,7 @@ namespace {
 
 /// The settings of one parameter as the module edits them.
 struct ParamSettingsBody : SettingsBody {
-  HSettings slot{};
+  HSettings* slot = nullptr;  ///< outlives the body (Registry::stableSettingsSlot)
   const DescriptionBody* owner = nullptr;
   uint64_t ownerGeneration = 0;
   int32_t paramId = 0;
@@ -140,15 +140,15 @@ HSettings* Desc_GetParamSettings(HDescription* d, int32_t id, int32_t flags) {
   if (flags != 0) record("Desc_GetParamSettings flags " + std::to_string(flags) + " ignored");
   DescParam* p = findParam(body, id);
   if (p == nullptr) return nullptr;
-  if (ParamSettingsBody* b = existingBody(body, id)) return &b->slot;
+  if (ParamSettingsBody* b = existingBody(body, id)) return b->slot;
   ParamSettingsBody* b = state().registry.make<ParamSettingsBody>();
-  b->slot.impl = static_cast<HostObj*>(b);
+  b->slot = state().registry.stableSettingsSlot(b);
   b->owner = &body;
   b->ownerGeneration = body.generation;
   b->paramId = id;
   b->c = p->settings.clone();
   sideOf(body).bodies[id] = {static_cast<HostObj*>(b), b->generation};
-  return &b->slot;
+  return b->slot;
 }
 
 bool Desc_SetParamSettings(HDescription* d, int32_t id, const HSettings* s, int32_t group) {

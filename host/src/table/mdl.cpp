@@ -239,7 +239,7 @@ HMdlContext* Mdl_New() {
   if (injectFailure("Mdl_New")) return nullptr;
   MdlContextBody* c = state().registry.make<MdlContextBody>();
   c->freeStanding = true;
-  return reinterpret_cast<HMdlContext*>(c);
+  return handleOf<HMdlContext>(c);
 }
 
 void Mdl_FreeAndClear(HMdlContext** c) {

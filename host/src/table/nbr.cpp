@@ -65,7 +65,7 @@ void Nbr_Construct(HNeighbor* t) {
   if (t == nullptr) fault("null neighbour table slot");
   NeighborBody* body = state().registry.make<NeighborBody>();
   body->freeStanding = true;
-  t->impl = body;
+  t->impl = handleOf<void>(body);
 }
 
 void Nbr_Destroy(HNeighbor* t) {

@@ -63,7 +63,7 @@ bool Node_WriteParam(HElement* n, const HDescId* id, const HVariant* v, int32_t 
   const VariantBody& value = variantOf(v);
   if (std::holds_alternative<std::monostate>(value.v)) return false;
   params.set(id->id[0], cloneValue(value.v));
-  const HostObj* obj = reinterpret_cast<const HostObj*>(n);
+  const HostObj* obj = state().registry.find(n);
   if (obj->kind == Kind::Node) touch(static_cast<NodeBody*>(const_cast<HostObj*>(obj)));
   record("Node_WriteParam " + std::to_string(id->id[0]) + " flags " + std::to_string(flags));
   return true;
@@ -74,7 +74,7 @@ void Node_FreeAndClear(HNode** n) { freeThroughSlot(n); }
 bool Node_Message(HElement* n, int32_t type, void* data) {
   (void)paramsOf(n);
   record("Node_Message " + std::to_string(type));
-  const HostObj* obj = reinterpret_cast<const HostObj*>(n);
+  const HostObj* obj = state().registry.find(n);
   if (obj->kind != Kind::Node) return true;
   NodeBody* b = static_cast<NodeBody*>(const_cast<HostObj*>(obj));
   if (type == 5) touch(b);  // update: caches and bounds are rebuilt

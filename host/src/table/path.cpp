@@ -26,7 +26,7 @@ void Path_InitEmpty(HPath* p) {
     fault("initialising a path slot that still holds a path");
   PathBody* b = state().registry.make<PathBody>();
   b->freeStanding = true;
-  p->impl = b;
+  p->impl = handleOf<void>(b);
 }
 
 void Path_Destroy(HPath* p) {

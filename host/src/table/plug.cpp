@@ -36,7 +36,7 @@ bool Plug_DeclareTool(int32_t id, const HText* name, int32_t flags, HBitmap* ico
   if (s.options.refuseRegistration.count(id)) return keep(), refuse(id, "refused by the run");
 
   TextBody* symbolBody = s.registry.make<TextBody>();
-  HText symbolSlot{symbolBody};
+  HText symbolSlot{handleOf<void>(symbolBody)};
   tool->ToolResourceSymbol(&symbolSlot);
   std::string symbol = symbolBody->s;
   s.registry.release(symbolBody);

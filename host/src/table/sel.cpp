@@ -30,9 +30,9 @@ HSelection* selectionHandle(NodeBody& object, SelectionOf which) {
     // Live, but the address may have been reused by another kind of object.
     const HostObj* held = static_cast<const HostObj*>(it->second);
     if (held->kind == kSelectionKind) {
-      auto* body = static_cast<SelectionBody*>(reg.lookup(held, kSelectionKind, "selection"));
+      auto* body = static_cast<const SelectionBody*>(held);
       if (body->node == &object && body->nodeGeneration == object.generation && body->which == which)
-        return reinterpret_cast<HSelection*>(body);
+        return handleOf<HSelection>(body);
     }
   }
   // Now and then the handles of freed objects are freed and entries of
@@ -61,7 +61,7 @@ HSelection* selectionHandle(NodeBody& object, SelectionOf which) {
   body->nodeGeneration = object.generation;
   body->which = which;
   cache[key] = body;
-  return reinterpret_cast<HSelection*>(body);
+  return handleOf<HSelection>(body);
 }
 
 std::set<int32_t>& selectionSet(HSelection* handle) {

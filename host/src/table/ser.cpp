@@ -72,7 +72,7 @@ namespace impl {
 HSerFile* Ser_New() {
   SerFileBody* f = state().registry.make<SerFileBody>();
   f->freeStanding = true;
-  return reinterpret_cast<HSerFile*>(static_cast<HostObj*>(f));
+  return handleOf<HSerFile>(f);
 }
 
 void Ser_Free(HSerFile** f) {

@@ -183,7 +183,7 @@ void Txt_InitEmpty(HText* t) {
     fault("initialising a text slot that still holds a text");
   TextBody* b = state().registry.make<TextBody>();
   b->freeStanding = true;
-  t->impl = b;
+  t->impl = handleOf<void>(b);
 }
 
 void Txt_Destroy(HText* t) {

@@ -19,7 +19,7 @@ void Var_Init(HVariant* v) {
     fault("initialising a variant slot that still holds a value");
   VariantBody* b = state().registry.make<VariantBody>();
   b->freeStanding = true;
-  v->impl = b;
+  v->impl = handleOf<void>(b);
 }
 
 void Var_Destroy(HVariant* v) {

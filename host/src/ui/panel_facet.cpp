@@ -35,10 +35,10 @@ class CallVariant {
  public:
   explicit CallVariant(Value v) : body_(state().registry.make<VariantBody>()) {
     body_->v = std::move(v);
-    slot_.impl = body_;
+    slot_.impl = handleOf<void>(body_);
   }
   ~CallVariant() {
-    if (state().registry.isLive(body_)) state().registry.release(body_);
+    if (state().registry.isLive(slot_.impl)) state().registry.release(slot_.impl);
   }
   CallVariant(const CallVariant&) = delete;
   CallVariant& operator=(const CallVariant&) = delete;
@@ -46,7 +46,7 @@ class CallVariant {
   /// The slot for a call that fills it (a parameter read).
   HVariant* out() { return &slot_; }
   /// What the slot holds after the call (empty when the body is gone).
-  Value value() const { return state().registry.isLive(body_) ? cloneValue(body_->v) : Value{}; }
+  Value value() const { return state().registry.isLive(slot_.impl) ? cloneValue(body_->v) : Value{}; }
 
  private:
   VariantBody* body_;
@@ -196,7 +196,7 @@ bool Panel::build() {
   impl_->desc = body;
   impl_->generation = static_cast<const HostObj*>(body)->generation;
   impl_->toolId = id;
-  HDescription* handle = reinterpret_cast<HDescription*>(static_cast<HostObj*>(body));
+  HDescription* handle = handleOf<HDescription>(body);
   const bool answer = tool->BuildToolDescription(host_.document(), host_.toolSettings(id), handle, flags_);
   if (impl_->live()) syncDescription(*body);
   return answer;

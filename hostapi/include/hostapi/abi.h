@@ -48,8 +48,9 @@ struct HPolygon {
 // Scene elements that carry parameters (objects, tags, layers, views,
 // documents) share the empty base HElement so that the parameter operations
 // take any of them. None of these types is ever constructed on either side:
-// a handle is the address of a host object, which the host checks on every
-// call (kind tag and generation).
+// a handle is an opaque value naming a host object (its registry slot, the
+// slot's generation and the object's kind), which the host checks on every
+// call; it is never an address to follow.
 struct HElement {
   HElement() = delete;
 };
