@@ -756,4 +756,41 @@ TEST_F(PreviewMatchesResult, ACombinedShapeJoinsItsTargetWhereItsPreviewStood) {
   }
 }
 
+TEST_F(PreviewMatchesResult, AFreePolygonCombinedJoinsItsTargetWhereItsCornersStood) {
+  // The free polygon combines too: drawn with the combine qualifier held
+  // over the active polygon object (turned, scaled and away from the
+  // origin), the finished plane joins the target with exactly the corners
+  // it showed, nothing else.
+  HMat turned = kPlanes[1].matrix;
+  turned.off = {-700, 80, 350};
+  const std::vector<HVec3> corners = {{-80, 0, -40}, {120, 0, -40}, {160, 0, 70}, {-40, 0, 90}};
+  for (const Plane& plane : kPlanes) {
+    SCOPED_TRACE(plane.name);
+    HNode* target = addBox("Target", {-30, -20, -10}, {40, 25, 35}, turned);
+    std::vector<HVec3> expected = worldPoints({target});
+    host::SceneQuery(host_).select(target);
+    tool_ = PluginId_FreePolygon;
+    ASSERT_TRUE(host_.selectTool(tool_));
+    Cfg_SetInt(settings(), PolygonMode, PolygonModePlane);
+    Cfg_SetInt(settings(), ShapeType, ShapeTypePlane);
+    Cfg_SetInt(settings(), ToolCombineMode, CombineModeConnect);
+    Cfg_SetBool(settings(), ToolSnapWorkplane, false);
+    Cfg_SetLink(settings(), ToolPlaneObject, plane.linked ? floor_ : nullptr);
+    events_.qualifiers(QualifierCombine);
+    for (const HVec3& corner : corners) {
+      const HVec3 at = Apply(plane.matrix, corner);
+      click(at);
+      expected.push_back(at);
+    }
+    const HVec3 last = screen(Apply(plane.matrix, corners.back()));
+    events_.press(last.x, last.y, {}, true);
+    events_.qualifiers(0);
+    const std::vector<HNode*> objects = made();
+    ASSERT_EQ(objects.size(), 1u) << "one combined result";
+    ExpectSamePoints(worldPoints(objects), expected);
+    host_.deselectTool();
+    removeMade();
+  }
+}
+
 }  // namespace
