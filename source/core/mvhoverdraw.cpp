@@ -524,6 +524,11 @@ void DragSolidBase::DrawCommonTail(HView* view, const HSettings* settings) {
 
 // ===== 4. Previews ==========================================================
 
+Vector3 DragSolidBase::PresetPlacePoint() const {
+  // The release takes the middle of the dragged box (RunDragLoop).
+  return state_.Dragged != 0 ? Midpoint(state_.DragBoxStart, state_.DragBoxEnd) : state_.SnappedPoint;
+}
+
 bool DragSolidBase::DrawPresetPreview(HDoc* doc, HView* view, const HSettings* settings, HDrawCtx* ctx,
                                       bool pickedHeightBase) {
   const PresetShape preset = Preset(settings);
@@ -533,13 +538,9 @@ bool DragSolidBase::DrawPresetPreview(HDoc* doc, HView* view, const HSettings* s
   // The flat tools' preview turns only the normal over; the anchor shift
   // stays that of the unmirrored frame.
   if (solid_.presetPreviewMirrorsNormalOnly && Cfg_GetBool(settings, solid_.mirrorId, false)) m.v2 = -m.v2;
-  // The plain preset previews where the release will place it: the middle
-  // of the drag box while a press-drag runs.
-  Vector3 p = state_.SnappedPoint;
-  if (!pickedHeightBase && state_.Dragged != 0 && solid_.presetPreviewAtBoxMiddle) {
-    p = Midpoint(state_.DragBoxStart, state_.DragBoxEnd);
-  }
-  p = Local(m, p);
+  // The plain preset previews where the release will place it; the picked
+  // height's base follows the cursor.
+  Vector3 p = Local(m, pickedHeightBase ? state_.SnappedPoint : PresetPlacePoint());
   hostapi::Settings params;
   WritePrimitiveParams(params.get(), settings, size, PreviewParams());
   HNode* mesh = Obj_BuildPrimitiveMesh(doc, PreviewType(), params.get(), kPreviewDetail, kMeshBuildFlags, nullptr);

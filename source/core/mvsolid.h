@@ -200,9 +200,6 @@ struct SolidTraits {
   bool clearsFaceLockX = false;
   /// The mouse tail hands the snap engine its end-of-click call (Snap_Call48).
   bool endsClickWithSnapCall = true;
-  /// The preset's press-drag previews at the middle of the drag box (else at
-  /// the snapped point).
-  bool presetPreviewAtBoxMiddle = false;
   /// The centre drag's radius draw locks the extent to the dominant axis.
   bool centreRadiusLocksExtent = true;
   /// The long sequence's depth click also puts HeightPoint at the extent.
@@ -433,6 +430,10 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   /// The line sequence's hover moved the line's second point (before the
   /// hover's redraw). Default: nothing.
   virtual void FollowHoveredLine(HSettings* settings);
+  /// Where the release of a preset press places the object: the middle of
+  /// the drag box while a press-drag runs, else the snapped point. Every
+  /// preset preview stands there, so that it shows what the release makes.
+  Vector3 PresetPlacePoint() const;
   /// The cursor snapped for the hover with the tool's fallback points.
   Vector3 HoverSnap(HDoc* doc, const HSettings* settings, HView* view, double x, double y, int32_t constraint,
                     int32_t pickFlag);
@@ -506,11 +507,10 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
 // defaults of SolidTraits: shape (free sizing with its fixed size and
 // divisors, centre mapping and clicks, height dialog) and the behaviour
 // flags (line width, smoothing tag, FaceLockX off, end-of-click snap call,
-// preset preview at the box middle, centre radius locks the extent,
-// HeightPoint at the long depth click). The cube and the pyramid keep the
-// default Direct sizing with a Box centre drag of three clicks. The rows
-// are written with the helpers below (a tool file says
-// `using namespace solidrow;`).
+// centre radius locks the extent, HeightPoint at the long depth click).
+// The cube and the pyramid keep the default Direct sizing with a Box
+// centre drag of three clicks. The rows are written with the helpers below
+// (a tool file says `using namespace solidrow;`).
 
 namespace solidrow {
 

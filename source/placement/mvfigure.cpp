@@ -166,11 +166,13 @@ bool MVfigure::DrawPresetPreview(HDoc* doc, HView* view, const HSettings* settin
   }
   // The frame turned by the preset angle, its normal negated by the mirror;
   // the figure's centre half its height above the snapped point, shifted
-  // by the anchor by the prepared figure's footprint.
+  // by the anchor by the prepared figure's footprint. It stands where the
+  // release places the figure: while a press-drag runs, the middle of the
+  // dragged box.
   const HVec3 half = Obj_BoundsRadius(prepared);
   Matrix4x3 frame = Product(state_.ToolPlane, AxisYRotation(Cfg_GetFloat(settings, FigurePresetAngle, 0.0)));
   if (Cfg_GetBool(settings, FigureMirrorFlag, false)) frame.v2 = -frame.v2;
-  Vector3 p = Local(frame, state_.SnappedPoint);
+  Vector3 p = Local(frame, PresetPlacePoint());
   ComputeAnchorOffset(settings, 2 * half.x, 2 * half.z, p);
   p.y += Cfg_GetFloat(settings, FigurePresetHeight, 0.0) / 2;
   frame.off = ApplyToPoint(frame, p);

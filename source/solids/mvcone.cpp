@@ -44,7 +44,6 @@ constinit const SolidTraits SolidConeTraits = {
     .centreMapping = CentreMapping::RadiusHeight,
     .dialog = ScaleOrClamp({200.0, 200.0, 200.0}, {100.0, 200.0, 0.0}),
     .clearsFaceLockX = true,
-    .presetPreviewAtBoxMiddle = true,
     .setsHeightPointAtDepth = false,
 };
 

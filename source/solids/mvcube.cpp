@@ -36,7 +36,6 @@ constinit const SolidTraits SolidCubeTraits = {
     .pickHeightId = CubePickHeightFlag,
     .presetShape = CubePreset,
     .drawLineWidth = 1.2,
-    .presetPreviewAtBoxMiddle = true,
     .setsHeightPointAtDepth = false,
 };
 

@@ -43,7 +43,6 @@ constinit const SolidTraits SolidCylinderTraits = {
     .dialog = ScaleOrClamp({100.0, 200.0, 100.0}, {50.0, 200.0, 0.0}),
     .clearsFaceLockX = true,
     .endsClickWithSnapCall = false,
-    .presetPreviewAtBoxMiddle = true,
     .setsHeightPointAtDepth = false,
 };
 

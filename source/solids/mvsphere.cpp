@@ -40,7 +40,6 @@ constinit const SolidTraits SolidSphereTraits = {
     .centreMapping = CentreMapping::Ball,
     .centreClicks = 2,
     .dialog = ScaleAlways({200.0, 200.0, 200.0}, {200.0, 200.0, 200.0}),
-    .presetPreviewAtBoxMiddle = true,
     .centreRadiusLocksExtent = false,
 };
 

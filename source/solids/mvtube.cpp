@@ -50,7 +50,6 @@ constinit const SolidTraits SolidTubeTraits = {
     .centreMapping = CentreMapping::RadiusHeight,
     .dialog = ScaleOrClamp({400.0, 100.0, 400.0}, {200.0, 100.0, 50.0}),
     .clearsFaceLockX = true,
-    .presetPreviewAtBoxMiddle = true,
 };
 
 // ===== The settings row =====================================================

@@ -1,17 +1,24 @@
 // The preview is what is made, for every tool that draws one: the last
 // preview the view draws before the creating click holds the points, in
-// world space, of the object that click makes. Each row is one tool in one
-// mode, run on the world plane and on a turned, scaled plane away from the
-// origin; the instance's reference lies away from the origin too, once
-// with scaled axes. Where the two are meant to differ, the row names the
-// difference and the check expects exactly it. Beside the table: the
-// presets in a front view, an instance of a hierarchy, the instance's
-// centre drag at each stage, the free polygon corner by corner, and shapes
-// combined into a target away from the origin.
+// world space, of the object that click makes, as many points as it has.
+// Each row is one tool in one mode, run on the world plane and on a
+// turned, scaled plane away from the origin; the instance's reference lies
+// away from the origin too, once with scaled axes. The modes are those a
+// user meets: free, long free and centre drags (their heights also dragged
+// below the plane, where the frame turns over), presets placed by a click
+// or by a press-drag (the object goes to the middle of the dragged box),
+// presets with a picked height, and heights typed into the height popup
+// and then made by "Set" or by the height click. Where the two are meant
+// to differ, the row names the difference and the check expects exactly
+// it. Beside the table: the drags and presets in a front view (the plane
+// turned to face the viewer), an instance of a hierarchy, the instance's
+// centre drag at each stage, the free polygon corner by corner, and every
+// combining tool's shapes combined into a target away from the origin.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -65,17 +72,40 @@ const Plane kPlanes[] = {
 };
 
 /// The clicks of a mode, in plane coordinates (x, height, z); a tool takes
-/// as many as its sequence needs.
-enum class Clicks { Free, Long, Centre, Preset };
+/// as many as its sequence needs. The Below clicks take the height under
+/// the plane; PickHeight is the preset's base, then its height above it.
+enum class Clicks { Free, Long, Centre, Preset, FreeBelow, LongBelow, CentreBelow, PickHeight, PickHeightBelow };
 std::vector<HVec3> ClickPoints(Clicks c) {
   switch (c) {
     case Clicks::Free: return {{-80, 0, -40}, {120, 0, 60}, {120, 70, 60}, {150, 90, 80}};
     case Clicks::Long: return {{-80, 0, -40}, {120, 0, -40}, {120, 0, 60}, {120, 70, 60}};
     case Clicks::Centre: return {{20, 0, 10}, {110, 0, 10}, {140, 60, 30}, {160, 80, 40}};
     case Clicks::Preset: return {{40, 0, -30}};
+    case Clicks::FreeBelow: return {{-80, 0, -40}, {120, 0, 60}, {120, -70, 60}};
+    case Clicks::LongBelow: return {{-80, 0, -40}, {120, 0, -40}, {120, 0, 60}, {120, -70, 60}};
+    case Clicks::CentreBelow: return {{20, 0, 10}, {110, 0, 10}, {110, -60, 10}};
+    case Clicks::PickHeight: return {{40, 0, -30}, {40, 80, -30}};
+    case Clicks::PickHeightBelow: return {{40, 0, -30}, {40, -80, -30}};
   }
   return {};
 }
+/// A press-drag's way from the press, in plane coordinates.
+constexpr HVec3 kPressDrag{36, 0, 24};
+
+/// How a row's clicks are given.
+enum class Input {
+  Click,
+  /// Every click a press, a drag and a release; the preview is the one the
+  /// view showed when the button went up.
+  PressDrag,
+  /// At the height stage the popup opens and takes a typed height; "Set"
+  /// makes the shape.
+  TypedThenSet,
+  /// The same, made by the height click with the popup's qualifier still
+  /// held.
+  TypedThenClick,
+};
+constexpr double kTypedHeight = 95;
 
 /// What a row expects of the preview against the object made.
 enum class Expect {
@@ -121,6 +151,7 @@ struct Row {
   std::pair<int32_t, std::string> text = {0, ""};
   /// An anchor toggle switched on through the panel (0: the tool's own).
   int32_t anchor = 0;
+  Input input = Input::Click;
 };
 
 constexpr int32_t kFree = DragModeFree, kCentre = DragModeCenter, kShort = ClickModeShort, kLong = ClickModeLong;
@@ -128,6 +159,8 @@ constexpr int32_t kRefLink = 3001, kInstW = 3015, kInstH = 3016, kInstD = 3017, 
                   kInstTopLeft = 3008, kInstAngle = 3019, kInstMirror = 3013;
 constexpr HVec3 kInstancePresetSize{150, 90, 60};
 constexpr HVec3 kRefLo{0, 0, 0}, kRefHi{100, 60, 40};
+/// The sphere's type, and the half sphere's value of it.
+constexpr int32_t kSphereType = 3213, kSphereTypeHalf = 3219;
 
 /// A plane guide's corners in world space: its width along its frame's x
 /// and its length along z, from its origin or centred on it.
@@ -217,14 +250,58 @@ class PreviewMatchesResult : public mvtest::SolidToolRoad {
   }
 
   /// Selects the row's tool on the plane, links its reference and plays its
-  /// clicks until one makes something; answers the last preview drawn
-  /// before that click (empty when nothing was made).
-  std::vector<HVec3> play(const Row& row, const Plane& plane) {
+  /// clicks, given in `frame` (the tool's plane: the work plane, or the
+  /// plane a side view turns it to), until one makes something; answers
+  /// the last preview drawn before that click (empty when nothing was
+  /// made). The `held` qualifiers are held at every hover and click;
+  /// `done` says whether something was made.
+  std::vector<HVec3> play(const Row& row, const Plane& plane) { return play(row, plane, plane.matrix); }
+  std::vector<HVec3> play(const Row& row, const Plane& plane, const HMat& frame, int32_t held = 0,
+                          const std::function<bool()>& done = {}) {
     start(row, plane);
+    typed_ = false;
     for (const HVec3& local : ClickPoints(row.clicks)) {
-      const std::vector<HVec3> preview = previewAt(Apply(plane.matrix, local));
-      click(Apply(plane.matrix, local));
-      if (!made().empty()) return preview;
+      const HVec3 at = Apply(frame, local);
+      std::vector<HVec3> preview;
+      events_.qualifiers(held);
+      switch (row.input) {
+        case Input::Click:
+          preview = previewAt(at);
+          click(at);
+          break;
+        case Input::PressDrag: {
+          // The same drag cancelled first: the view keeps what it showed
+          // when the button went up.
+          const HVec3 to = Apply(frame, Plus(local, kPressDrag));
+          drag(at, to, true);
+          events_.redraw();
+          preview = drawnPreview();
+          drag(at, to);
+          break;
+        }
+        case Input::TypedThenSet:
+        case Input::TypedThenClick:
+          // The popup opens only at the height stage.
+          events_.qualifiers(QualifierHeightDialog);
+          hover(at);
+          if (!dialogs_.shown(row.tool).has_value()) {
+            events_.qualifiers(held);
+            preview = previewAt(at);
+            click(at);
+            break;
+          }
+          typed_ = true;
+          EXPECT_TRUE(dialogs_.set(HeightValueField, kTypedHeight));
+          preview = previewAt(at);
+          if (row.input == Input::TypedThenSet) {
+            EXPECT_TRUE(dialogs_.press(HeightSetButton));
+          } else {
+            click(at);
+          }
+          break;
+      }
+      events_.qualifiers(0);
+      if (done ? done() : !made().empty()) return preview;
     }
     ADD_FAILURE() << "nothing made";
     return {};
@@ -252,13 +329,16 @@ class PreviewMatchesResult : public mvtest::SolidToolRoad {
   }
 
   host::Panel panel_{host_};
+  /// The last play typed a height into the popup.
+  bool typed_ = false;
   HNode* floor_ = nullptr;
   HNode* references_[2] = {};
   std::set<HNode*> kept_;
 };
 
-/// Every point of `a` lies on a point of `b` and the other way round.
-void ExpectSamePoints(const std::vector<HVec3>& preview, const std::vector<HVec3>& result) {
+/// Every point of the preview on a point of the object made and the other
+/// way round.
+void ExpectSamePlaces(const std::vector<HVec3>& preview, const std::vector<HVec3>& result) {
   ASSERT_FALSE(preview.empty()) << "no preview drawn";
   ASSERT_FALSE(result.empty()) << "nothing made";
   const auto nearest = [](const HVec3& p, const std::vector<HVec3>& in) {
@@ -277,6 +357,14 @@ void ExpectSamePoints(const std::vector<HVec3>& preview, const std::vector<HVec3
     if (d > kTol && misses++ < 6) ADD_FAILURE() << "made point (" << p.x << ", " << p.y << ", " << p.z << ") is "
                                                 << d << " from the preview";
   }
+}
+
+/// The same places, and as many points in the preview as in the object made:
+/// a mesh with points the other lacks (a doubled seam, a missing cap) is
+/// not the same mesh.
+void ExpectSamePoints(const std::vector<HVec3>& preview, const std::vector<HVec3>& result) {
+  EXPECT_EQ(preview.size(), result.size()) << "points in the preview and in the object made";
+  ExpectSamePlaces(preview, result);
 }
 
 /// The box the points span: the smallest and the largest coordinates.
@@ -348,31 +436,42 @@ std::vector<Row> Rows() {
       {"instance, centre drag mirrored", PluginId_Instance, kCentre, kShort, false, Clicks::Centre,
        {BoolSetting(kInstMirror, true)}, Reference::AwayScaled},
   };
-  // The drag tools on the solid engine, each in every mode; the preset
-  // also turned and at a corner anchor, and mirrored at that anchor.
+  // The instance's heights below the plane.
+  rows.push_back({"instance, free drag, height below the plane", PluginId_Instance, kFree, kShort, false,
+                  Clicks::FreeBelow, {}, Reference::Away});
+  rows.push_back({"instance, centre drag, height below the plane", PluginId_Instance, kCentre, kShort, false,
+                  Clicks::CentreBelow, {}, Reference::Away});
+  // The drag tools on the solid engine, each in every mode it has; the
+  // preset also turned and at a corner anchor, and mirrored at that anchor.
+  enum Has : unsigned { kHeight = 1, kCentreHeight = 2, kTyped = 4 };
+  constexpr unsigned kSolid = kHeight | kCentreHeight | kTyped;
   const struct {
     const char* name;
     int32_t tool;
     std::vector<ToolSetting> settings;
     int32_t mirror, angle, corner;  ///< the preset's mirror flag, angle and first anchor
+    int32_t pickHeight;             ///< the preset's picked-height flag (0: none)
+    unsigned has;                   ///< the height stages and the height popup
   } tools[] = {
-      {"cube", PluginId_Cube, {}, CubeMirrorFlag, CubePresetAngle, 3111},
-      {"cone", PluginId_Cone, {}, 3133, 3140, 3129},
-      {"cylinder", PluginId_Cylinder, {}, 3133, 3139, 3129},
-      {"sphere", PluginId_Sphere, {}, 3212, 3222, 3208},
-      {"torus", PluginId_Torus, {}, 3223, 3228, 3219},
-      {"tube", PluginId_Tube, {}, 3234, 3240, 3230},
-      {"capsule", PluginId_Capsule, {}, 3123, 3129, 3119},
-      {"oil tank", PluginId_OilTank, {}, 3163, 3170, 3159},
-      {"pyramid", PluginId_Pyramid, {}, 3194, 3198, 3190},
-      {"platonic", PluginId_Platonic, {}, 3182, 3192, 3178},
-      {"plane", PluginId_Plane, {}, PlaneMirrorFlag, PlanePresetAngle, 3169},
-      {"single polygon", PluginId_SinglePolygon, {}, SinglePolyMirrorFlag, SinglePolyPresetAngle, 3199},
-      {"disc", PluginId_Disc, {}, DiscMirrorFlag, DiscPresetAngle, 3139},
-      {"relief", PluginId_Relief, {}, ReliefMirrorFlag, ReliefPresetAngle, 3238},
-      {"figure", PluginId_Figure, {}, FigureMirrorFlag, FigurePresetAngle, 3148},
+      {"cube", PluginId_Cube, {}, CubeMirrorFlag, CubePresetAngle, 3111, CubePickHeightFlag, kSolid},
+      {"cone", PluginId_Cone, {}, 3133, 3140, 3129, 3141, kSolid},
+      {"cylinder", PluginId_Cylinder, {}, 3133, 3139, 3129, 3140, kSolid},
+      {"sphere", PluginId_Sphere, {}, 3212, 3222, 3208, 0, kHeight | kTyped},
+      {"half sphere", PluginId_Sphere, {mvtest::IntSetting(kSphereType, kSphereTypeHalf)}, 3212, 3222, 3208, 0,
+       kHeight | kTyped},
+      {"torus", PluginId_Torus, {}, 3223, 3228, 3219, 0, kSolid},
+      {"tube", PluginId_Tube, {}, 3234, 3240, 3230, 3241, kSolid},
+      {"capsule", PluginId_Capsule, {}, 3123, 3129, 3119, 3130, kSolid},
+      {"oil tank", PluginId_OilTank, {}, 3163, 3170, 3159, 3171, kSolid},
+      {"pyramid", PluginId_Pyramid, {}, 3194, 3198, 3190, 3199, kSolid},
+      {"platonic", PluginId_Platonic, {}, 3182, 3192, 3178, 0, kHeight | kTyped},
+      {"plane", PluginId_Plane, {}, PlaneMirrorFlag, PlanePresetAngle, 3169, 0, 0},
+      {"single polygon", PluginId_SinglePolygon, {}, SinglePolyMirrorFlag, SinglePolyPresetAngle, 3199, 0, 0},
+      {"disc", PluginId_Disc, {}, DiscMirrorFlag, DiscPresetAngle, 3139, 0, 0},
+      {"relief", PluginId_Relief, {}, ReliefMirrorFlag, ReliefPresetAngle, 3238, 0, kHeight | kCentreHeight},
+      {"figure", PluginId_Figure, {}, FigureMirrorFlag, FigurePresetAngle, 3148, 0, kHeight},
       {"plane guide", PluginId_Guide, {mvtest::IntSetting(GuideKind, GuideKindPlane)}, GuideMirrorFlag, GuideAngle,
-       6254},
+       6254, 0, 0},
   };
   enum class Preset { None, Plain, TurnedAtCorner, MirroredAtCorner };
   const struct {
@@ -380,6 +479,9 @@ std::vector<Row> Rows() {
     int32_t dragMode, clickMode;
     Preset preset;
     Clicks clicks;
+    Input input = Input::Click;
+    unsigned needs = 0;  ///< what the tool must have
+    bool pickHeight = false;
   } modes[] = {
       {"free drag", kFree, kShort, Preset::None, Clicks::Free},
       {"long free drag", kFree, kLong, Preset::None, Clicks::Long},
@@ -387,17 +489,47 @@ std::vector<Row> Rows() {
       {"preset", kCentre, kShort, Preset::Plain, Clicks::Preset},
       {"preset, turned, at a corner anchor", kCentre, kShort, Preset::TurnedAtCorner, Clicks::Preset},
       {"preset, mirrored, at a corner anchor", kCentre, kShort, Preset::MirroredAtCorner, Clicks::Preset},
+      {"free drag, height below the plane", kFree, kShort, Preset::None, Clicks::FreeBelow, Input::Click, kHeight},
+      {"long free drag, height below the plane", kFree, kLong, Preset::None, Clicks::LongBelow, Input::Click,
+       kHeight},
+      {"centre drag, height below the plane", kCentre, kShort, Preset::None, Clicks::CentreBelow, Input::Click,
+       kCentreHeight},
+      {"preset by a press-drag", kCentre, kShort, Preset::Plain, Clicks::Preset, Input::PressDrag},
+      {"preset, turned, at a corner anchor, by a press-drag", kCentre, kShort, Preset::TurnedAtCorner,
+       Clicks::Preset, Input::PressDrag},
+      {"preset, mirrored, at a corner anchor, by a press-drag", kCentre, kShort, Preset::MirroredAtCorner,
+       Clicks::Preset, Input::PressDrag},
+      {"preset with a picked height", kCentre, kShort, Preset::Plain, Clicks::PickHeight, Input::Click, 0, true},
+      {"preset with a picked height below the plane", kCentre, kShort, Preset::Plain, Clicks::PickHeightBelow,
+       Input::Click, 0, true},
+      {"preset with a picked height, turned, at a corner anchor", kCentre, kShort, Preset::TurnedAtCorner,
+       Clicks::PickHeight, Input::Click, 0, true},
+      {"preset with a picked height, by press-drags", kCentre, kShort, Preset::Plain, Clicks::PickHeight,
+       Input::PressDrag, 0, true},
+      {"free drag, typed height, Set", kFree, kShort, Preset::None, Clicks::Free, Input::TypedThenSet, kTyped},
+      {"long free drag, typed height, Set", kFree, kLong, Preset::None, Clicks::Long, Input::TypedThenSet, kTyped},
+      {"centre drag, typed height, Set", kCentre, kShort, Preset::None, Clicks::Centre, Input::TypedThenSet,
+       kTyped | kCentreHeight},
+      {"free drag, typed height, height click", kFree, kShort, Preset::None, Clicks::Free, Input::TypedThenClick,
+       kTyped},
+      {"long free drag, typed height, height click", kFree, kLong, Preset::None, Clicks::Long,
+       Input::TypedThenClick, kTyped},
+      {"centre drag, typed height, height click", kCentre, kShort, Preset::None, Clicks::Centre,
+       Input::TypedThenClick, kTyped | kCentreHeight},
   };
   const std::string image = std::string(MV_SOURCE_DIR) + "/examples/hills.png";
   for (const auto& m : modes) {
     for (const auto& t : tools) {
+      if ((t.has & m.needs) != m.needs || (m.pickHeight && t.pickHeight == 0)) continue;
       Row row{nullptr, t.tool, m.dragMode, m.clickMode, m.preset != Preset::None, m.clicks, t.settings};
       row.label = std::string(t.name) + ", " + m.name;
+      row.input = m.input;
       if (row.preset) {
         row.settings.push_back(RealSetting(t.angle, m.preset == Preset::Plain ? 0.0 : 0.4));
         row.settings.push_back(BoolSetting(t.mirror, m.preset == Preset::MirroredAtCorner));
         if (m.preset != Preset::Plain) row.anchor = t.corner;
       }
+      if (t.pickHeight != 0) row.settings.push_back(BoolSetting(t.pickHeight, m.pickHeight));
       const bool flat = t.tool == PluginId_Plane || t.tool == PluginId_SinglePolygon || t.tool == PluginId_Disc ||
                         t.tool == PluginId_Guide;
       if (flat && m.preset == Preset::MirroredAtCorner) row.expect = Expect::FlatMirroredAcrossTheClick;
@@ -418,6 +550,19 @@ TEST_F(PreviewMatchesResult, TheLastPreviewBeforeTheCreatingClickIsTheObjectMade
       const std::vector<HVec3> preview = play(row, plane);
       const std::vector<HNode*> objects = made();
       std::vector<HVec3> result = worldPoints(objects);
+      if (row.input == Input::TypedThenSet || row.input == Input::TypedThenClick) {
+        EXPECT_TRUE(typed_) << "the height popup took the typed height";
+      }
+      const bool below =
+          row.clicks == Clicks::FreeBelow || row.clicks == Clicks::LongBelow || row.clicks == Clicks::CentreBelow ||
+          row.clicks == Clicks::PickHeightBelow;
+      // The relief builds a height dragged below its base above it.
+      if (below && row.tool != PluginId_Relief && !result.empty()) {
+        const HMat toPlane = host::geo::invert(plane.matrix);
+        double lowest = INFINITY;
+        for (const HVec3& p : result) lowest = std::min(lowest, Apply(toPlane, p).y);
+        EXPECT_LT(lowest, -1.0) << "the object hangs below the plane";
+      }
       switch (row.expect) {
         case Expect::SamePoints: ExpectSamePoints(preview, result); break;
         case Expect::ReliefInItsBox:
@@ -425,7 +570,10 @@ TEST_F(PreviewMatchesResult, TheLastPreviewBeforeTheCreatingClickIsTheObjectMade
           ExpectReliefInItsBox(preview, result, Obj_GetGlobalMatrix(objects.front()));
           break;
         case Expect::FlatMirroredAcrossTheClick: {
-          const HVec3 click = Apply(plane.matrix, ClickPoints(Clicks::Preset).front());
+          // The click: where the press went down, or the middle of its drag.
+          HVec3 local = ClickPoints(Clicks::Preset).front();
+          if (row.input == Input::PressDrag) local = Plus(local, {kPressDrag.x / 2, 0, kPressDrag.z / 2});
+          const HVec3 click = Apply(plane.matrix, local);
           const HVec3 n = Linear(plane.matrix, {0, 1, 0});
           const double nn = n.x * n.x + n.y * n.y + n.z * n.z;
           for (HVec3& p : result) {
@@ -458,17 +606,23 @@ TEST_F(PreviewMatchesResult, TheLastPreviewBeforeTheCreatingClickIsTheObjectMade
   }
 }
 
-TEST_F(PreviewMatchesResult, InAFrontViewThePresetPreviewIsTheObjectMade) {
-  // The front view turns the tool's plane to face the viewer; the preset
-  // stands on that plane, previewed and made alike.
+TEST_F(PreviewMatchesResult, InAFrontViewThePreviewIsTheObjectMade) {
+  // The front view turns the tool's plane to face the viewer: the drags
+  // run on it (their footprint faces the viewer, not seen edge-on) and the
+  // presets stand on it, previewed and made alike.
   host::views::setKind(view_, 4);
+  // The turn of the plane in a front view: its normal along the view.
+  const HMat facing{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, -1, 0}};
   for (const Row& row : Rows()) {
-    if (!row.preset || row.expect != Expect::SamePoints) continue;
-    SCOPED_TRACE(row.label);
-    const std::vector<HVec3> preview = play(row, kPlanes[0]);
-    ExpectSamePoints(preview, worldPoints(made()));
-    host_.deselectTool();
-    removeMade();
+    const bool drag = row.clicks == Clicks::Free || row.clicks == Clicks::Long || row.clicks == Clicks::Centre;
+    if (!(row.preset || drag) || row.expect != Expect::SamePoints || row.input != Input::Click) continue;
+    for (const Plane& plane : kPlanes) {
+      SCOPED_TRACE(row.label + " on the " + plane.name);
+      const std::vector<HVec3> preview = play(row, plane, host::geo::multiply(plane.matrix, facing));
+      ExpectSamePoints(preview, worldPoints(made()));
+      host_.deselectTool();
+      removeMade();
+    }
   }
 }
 
@@ -561,7 +715,8 @@ TEST_F(PreviewMatchesResult, EachFreePolygonCornerIsWhereItsPreviewStood) {
       const std::vector<HVec3> object = worldPoints(made());
       ASSERT_EQ(object.size(), i + 1);
       ExpectSamePoints(object, clicked);
-      if (i > 0) ExpectSamePoints(shown, {object.front(), object[i - 1], object.back()});
+      // The handles mark places; more than one may stand on a corner.
+      if (i > 0) ExpectSamePlaces(shown, {object.front(), object[i - 1], object.back()});
     }
     const std::vector<HVec3> before = worldPoints(made());
     const HVec3 last = screen(Apply(plane.matrix, corners.back()));
@@ -573,33 +728,23 @@ TEST_F(PreviewMatchesResult, EachFreePolygonCornerIsWhereItsPreviewStood) {
 }
 
 TEST_F(PreviewMatchesResult, ACombinedShapeJoinsItsTargetWhereItsPreviewStood) {
-  // Combined into the active polygon object (turned, scaled and away from
-  // the origin), the shape made is the preview: the result holds the
-  // target's points and the preview's, nothing else.
+  // Every tool that combines, in each of its modes: combined into the
+  // active polygon object (turned, scaled and away from the origin), the
+  // shape made is the preview: the result holds the target's points and
+  // the preview's, nothing else.
   HMat turned = kPlanes[1].matrix;
   turned.off = {-700, 80, 350};
-  const struct {
-    const char* name;
-    int32_t tool;
-  } tools[] = {{"cube", PluginId_Cube}, {"cylinder", PluginId_Cylinder}, {"platonic", PluginId_Platonic},
-               {"plane", PluginId_Plane}};
-  for (const auto& t : tools) {
+  for (Row row : Rows()) {
+    const bool combines = row.tool != PluginId_Relief && row.tool != PluginId_Guide && row.tool != PluginId_Instance;
+    if (!combines || row.expect != Expect::SamePoints || row.input != Input::Click) continue;
+    row.settings.push_back(mvtest::IntSetting(ToolCombineMode, CombineModeConnect));
     for (const Plane& plane : kPlanes) {
-      SCOPED_TRACE(std::string(t.name) + " on the " + plane.name);
+      SCOPED_TRACE(row.label + " on the " + plane.name);
       HNode* target = addBox("Target", {-30, -20, -10}, {40, 25, 35}, turned);
       const std::vector<HVec3> targetPoints = worldPoints({target});
       host::SceneQuery(host_).select(target);
-      start({t.name, t.tool, kFree, kShort, false, Clicks::Free, {mvtest::IntSetting(ToolCombineMode,
-                                                                                     CombineModeConnect)}},
-            plane);
-      std::vector<HVec3> preview;
-      for (const HVec3& local : ClickPoints(Clicks::Free)) {
-        events_.qualifiers(QualifierCombine);
-        preview = previewAt(Apply(plane.matrix, local));
-        click(Apply(plane.matrix, local));
-        events_.qualifiers(0);
-        if (worldPoints(made()).size() > targetPoints.size()) break;
-      }
+      const std::vector<HVec3> preview = play(row, plane, plane.matrix, QualifierCombine,
+                                              [&] { return worldPoints(made()).size() > targetPoints.size(); });
       const std::vector<HNode*> objects = made();
       ASSERT_EQ(objects.size(), 1u) << "one combined result";
       std::vector<HVec3> expected = targetPoints;
@@ -608,6 +753,43 @@ TEST_F(PreviewMatchesResult, ACombinedShapeJoinsItsTargetWhereItsPreviewStood) {
       host_.deselectTool();
       removeMade();
     }
+  }
+}
+
+TEST_F(PreviewMatchesResult, AFreePolygonCombinedJoinsItsTargetWhereItsCornersStood) {
+  // The free polygon combines too: drawn with the combine qualifier held
+  // over the active polygon object (turned, scaled and away from the
+  // origin), the finished plane joins the target with exactly the corners
+  // it showed, nothing else.
+  HMat turned = kPlanes[1].matrix;
+  turned.off = {-700, 80, 350};
+  const std::vector<HVec3> corners = {{-80, 0, -40}, {120, 0, -40}, {160, 0, 70}, {-40, 0, 90}};
+  for (const Plane& plane : kPlanes) {
+    SCOPED_TRACE(plane.name);
+    HNode* target = addBox("Target", {-30, -20, -10}, {40, 25, 35}, turned);
+    std::vector<HVec3> expected = worldPoints({target});
+    host::SceneQuery(host_).select(target);
+    tool_ = PluginId_FreePolygon;
+    ASSERT_TRUE(host_.selectTool(tool_));
+    Cfg_SetInt(settings(), PolygonMode, PolygonModePlane);
+    Cfg_SetInt(settings(), ShapeType, ShapeTypePlane);
+    Cfg_SetInt(settings(), ToolCombineMode, CombineModeConnect);
+    Cfg_SetBool(settings(), ToolSnapWorkplane, false);
+    Cfg_SetLink(settings(), ToolPlaneObject, plane.linked ? floor_ : nullptr);
+    events_.qualifiers(QualifierCombine);
+    for (const HVec3& corner : corners) {
+      const HVec3 at = Apply(plane.matrix, corner);
+      click(at);
+      expected.push_back(at);
+    }
+    const HVec3 last = screen(Apply(plane.matrix, corners.back()));
+    events_.press(last.x, last.y, {}, true);
+    events_.qualifiers(0);
+    const std::vector<HNode*> objects = made();
+    ASSERT_EQ(objects.size(), 1u) << "one combined result";
+    ExpectSamePoints(worldPoints(objects), expected);
+    host_.deselectTool();
+    removeMade();
   }
 }
 
