@@ -36,6 +36,7 @@
 #include <dlfcn.h>
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -720,7 +721,12 @@ struct Driver {
     for (const host::DialogInfo& d : dialogs.list())
       if (d.shown && !d.modal) closable.push_back(d.pluginId);
     if (!closable.empty() && s.flag) {
-      const int32_t id = choose(closable, s.sel, [](int32_t c) { return c; }, "dialog close");
+      // A dialog's plug-in ID may not fit the step's number: the index into
+      // the shown dialogs names one too.
+      const bool byIndex = static_cast<size_t>(s.sel) < closable.size() &&
+                           std::find(closable.begin(), closable.end(), s.sel) == closable.end();
+      const int32_t id = byIndex ? closable[static_cast<size_t>(s.sel)]
+                                 : choose(closable, s.sel, [](int32_t c) { return c; }, "dialog close");
       note("dialog close " + std::to_string(id));
       dialogs.close(id);
       return;
