@@ -36,6 +36,7 @@
 #include <dlfcn.h>
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -89,6 +90,19 @@ void note(const std::string& s) { g_trace += s + "\n"; }
 
 void fail(const char* what, const std::string& detail) {
   mvfuzz::violated(what, detail + "\n--- steps:\n" + g_trace);
+}
+
+/// MVFUZZ_STRICT=1: the input is a seed replayed as written. A step that
+/// acts on something other than what it names (a panel parameter, button,
+/// link, dialog gadget, object or tool picked by the modulo rule because
+/// none has the named ID) or on nothing at all (no panel shown, no dialog
+/// with such a gadget, a modal script that no dialog takes) is a finding:
+/// the seed no longer does what it says. Fuzzed inputs run without it, so
+/// that every input still means some steps.
+bool g_strict = false;
+
+void strictMiss(const std::string& what) {
+  if (g_strict) fail("a seed step that does not do what it names", what);
 }
 
 HMat lookAt(HVec3 eye, HVec3 target) {
@@ -337,11 +351,17 @@ struct Writer {
 
 // --- The driver ------------------------------------------------------------------
 
-/// The candidate whose ID is `sel`, else the one at `sel` modulo their count.
+/// The candidate whose ID is `sel`, else the one at `sel` modulo their
+/// count (a miss in a strict replay: `what` says what was asked for).
 template <class T, class Id>
-const T& choose(const std::vector<T>& v, int sel, Id id) {
+const T& choose(const std::vector<T>& v, int sel, Id id, const char* what) {
   for (const T& c : v)
     if (id(c) == sel) return c;
+  if (g_strict) {
+    std::string have;
+    for (const T& c : v) have += " " + std::to_string(id(c));
+    strictMiss(std::string(what) + " " + std::to_string(sel) + ": not among the candidates:" + have);
+  }
   return v[static_cast<size_t>(sel) % v.size()];
 }
 
@@ -466,6 +486,9 @@ struct Driver {
       case OpSelect: {
         std::vector<HNode*> objects = scene.objects();
         objects.push_back(nullptr);
+        if (static_cast<size_t>(s.sel) >= objects.size())
+          strictMiss("select " + std::to_string(s.sel) + ": there are " + std::to_string(objects.size() - 1) +
+                     " objects (and none)");
         HNode* o = objects[static_cast<size_t>(s.sel) % objects.size()];
         note("select " + (o ? scene.name(o) : std::string("none")));
         scene.select(o);
@@ -554,14 +577,14 @@ struct Driver {
   }
 
   void panelSet(const Step& s) {
-    if (!panelShown()) return;
+    if (!panelShown()) return strictMiss("set " + std::to_string(s.sel) + ": no panel is shown");
     std::vector<host::PanelParam> params;
     for (const host::PanelParam& p : panel.params())
       if (p.visible && (p.type == "bool" || p.type == "int" || p.type == "real" || p.type == "text" ||
                         p.type == "vector"))
         params.push_back(p);
-    if (params.empty()) return;
-    const host::PanelParam& p = choose(params, s.sel, [](const host::PanelParam& c) { return c.id; });
+    if (params.empty()) return strictMiss("set " + std::to_string(s.sel) + ": the panel shows no value");
+    const host::PanelParam& p = choose(params, s.sel, [](const host::PanelParam& c) { return c.id; }, "set");
     std::string shown;
     const host::PanelValue v = typed(p.type, s.value, shown);
     // A refused value (out of range, disabled) is the panel doing its job.
@@ -571,13 +594,13 @@ struct Driver {
   }
 
   void panelPress(const Step& s) {
-    if (!panelShown()) return;
+    if (!panelShown()) return strictMiss("press " + std::to_string(s.sel) + ": no panel is shown");
     std::vector<int32_t> buttons;
     for (const host::PanelParam& p : panel.params())
       if (p.visible && (p.type == "button" || p.type == "bitmapbutton" || p.customGui == 1000479))
         buttons.push_back(p.id);
-    if (buttons.empty()) return;
-    const int32_t id = choose(buttons, s.sel, [](int32_t c) { return c; });
+    if (buttons.empty()) return strictMiss("press " + std::to_string(s.sel) + ": the panel shows no button");
+    const int32_t id = choose(buttons, s.sel, [](int32_t c) { return c; }, "press");
     const bool done = panel.press(id);
     note("press " + std::to_string(id) + (done ? "" : " (refused: " + panel.lastRefusal() + ")"));
     events.cycle();
@@ -589,13 +612,16 @@ struct Driver {
   /// only elements of the kind the field accepts; the stand-in panel takes
   /// any, so the kind is kept here.
   void panelLink(const Step& s) {
-    if (!panelShown()) return;
+    if (!panelShown()) return strictMiss("link " + std::to_string(s.sel) + ": no panel is shown");
     std::vector<int32_t> links;
     for (const host::PanelParam& p : panel.params())
       if (p.visible && p.type == "link") links.push_back(p.id);
-    if (links.empty()) return;
-    const int32_t id = choose(links, s.sel, [](int32_t c) { return c; });
+    if (links.empty()) return strictMiss("link " + std::to_string(s.sel) + ": the panel shows no link");
+    const int32_t id = choose(links, s.sel, [](int32_t c) { return c; }, "link");
     std::vector<HNode*> targets = id == kLayerLink ? scene.layers() : scene.objects();
+    if (s.sel2 != kEmptyLink && static_cast<size_t>(s.sel2) >= targets.size())
+      strictMiss("link " + std::to_string(id) + " " + std::to_string(s.sel2) + ": there are " +
+                 std::to_string(targets.size()) + " candidates");
     HNode* o = s.sel2 == kEmptyLink || targets.empty() ? nullptr : targets[static_cast<size_t>(s.sel2) % targets.size()];
     const bool done = panel.setLink(id, o);
     note("link " + std::to_string(id) + " " + (o ? scene.name(o) : std::string("none")) +
@@ -682,8 +708,8 @@ struct Driver {
 
   void dialogSet(const Step& s) {
     const std::vector<mvfuzz::KnownGadget> fields = shownCandidates(true);
-    if (fields.empty()) return;
-    const mvfuzz::KnownGadget& k = choose(fields, s.sel, [](const mvfuzz::KnownGadget& c) { return c.id; });
+    if (fields.empty()) return strictMiss("dialog " + std::to_string(s.sel) + ": no shown dialog has a field");
+    const mvfuzz::KnownGadget& k = choose(fields, s.sel, [](const mvfuzz::KnownGadget& c) { return c.id; }, "dialog");
     std::string shown;
     const host::DialogValue v = dialogValue(gadgetOf(dialogs.list(), k), s.value, shown);
     note("dialog " + std::to_string(k.id) + " " + shown);
@@ -695,14 +721,20 @@ struct Driver {
     for (const host::DialogInfo& d : dialogs.list())
       if (d.shown && !d.modal) closable.push_back(d.pluginId);
     if (!closable.empty() && s.flag) {
-      const int32_t id = choose(closable, s.sel, [](int32_t c) { return c; });
+      // A dialog's plug-in ID may not fit the step's number: the index into
+      // the shown dialogs names one too.
+      const bool byIndex = static_cast<size_t>(s.sel) < closable.size() &&
+                           std::find(closable.begin(), closable.end(), s.sel) == closable.end();
+      const int32_t id = byIndex ? closable[static_cast<size_t>(s.sel)]
+                                 : choose(closable, s.sel, [](int32_t c) { return c; }, "dialog close");
       note("dialog close " + std::to_string(id));
       dialogs.close(id);
       return;
     }
     const std::vector<mvfuzz::KnownGadget> buttons = shownCandidates(false);
-    if (buttons.empty()) return;
-    const mvfuzz::KnownGadget& k = choose(buttons, s.sel, [](const mvfuzz::KnownGadget& c) { return c.id; });
+    if (buttons.empty())
+      return strictMiss("dialog press " + std::to_string(s.sel) + ": no shown dialog has a button");
+    const mvfuzz::KnownGadget& k = choose(buttons, s.sel, [](const mvfuzz::KnownGadget& c) { return c.id; }, "dialog press");
     note("dialog press " + std::to_string(k.id));
     dialogs.press(k.id);
   }
@@ -722,8 +754,13 @@ struct Driver {
           for (; next < items.size(); ++next) {
             const ModalItem& m = items[next];
             const std::vector<mvfuzz::KnownGadget> c = candidates(d, !m.press);
-            if (c.empty()) continue;
-            const mvfuzz::KnownGadget& k = choose(c, m.gadget, [](const mvfuzz::KnownGadget& g) { return g.id; });
+            if (c.empty()) {
+              strictMiss("modal script item on gadget " + std::to_string(m.gadget) + ": the dialog has no " +
+                         (m.press ? "button" : "field") + " to take it");
+              continue;
+            }
+            const mvfuzz::KnownGadget& k =
+                choose(c, m.gadget, [](const mvfuzz::KnownGadget& g) { return g.id; }, "modal script item");
             ++next;
             if (m.press) {
               note("  modal press " + std::to_string(k.id));
@@ -791,6 +828,7 @@ void setUpScene(host::Host& h, const std::filesystem::path& folder) {
                                   {{0, 0, 0}, {100, 0, 0}, {130, 0, 90}, {50, 0, 150}, {-30, 0, 90}},
                                   {{0, 1, 2, 2}, {0, 2, 3, 3}, {0, 3, 4, 4}}, {250, 0, -300});
   host::objectOf(pentagon).ngons.push_back({{0, 1, 2, 3, 4}, {0, 1, 2}});
+  host::touch(&host::objectOf(pentagon));  // a write of its mesh: checked again
 
   if (std::string error; !mvfuzz::writeReliefImage(h, folder / kReliefImage, error)) fail("the relief image", error);
   host::Events(h).cycle();
@@ -1007,16 +1045,19 @@ std::vector<uint8_t> encodeScript(const std::string& file, const std::vector<int
 /// MVFUZZ_GENERATE=DIR: each script named on the command line becomes an
 /// input file in DIR, named after the script.
 void generateSeeds(const std::string& dir, int argc, char** argv) {
-  host::Host h;
-  if (!h.load(host::builtModulePath())) fail("the module did not load", "");
   std::vector<int32_t> tools;
   std::vector<std::string> symbols;
-  for (const host::Registration& r : h.registrations())
-    if (r.type == host::Registration::Type::Tool) {
-      tools.push_back(r.pluginId);
-      symbols.push_back(r.symbol);
-    }
-  h.unload();
+  {
+    // Ended before std::exit below, which runs no destructor of this frame.
+    host::Host h;
+    if (!h.load(host::builtModulePath())) fail("the module did not load", "");
+    for (const host::Registration& r : h.registrations())
+      if (r.type == host::Registration::Type::Tool) {
+        tools.push_back(r.pluginId);
+        symbols.push_back(r.symbol);
+      }
+    h.unload();
+  }
   std::filesystem::create_directories(dir);
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -1034,6 +1075,7 @@ void generateSeeds(const std::string& dir, int argc, char** argv) {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   if (const char* dir = std::getenv("MVFUZZ_GENERATE")) generateSeeds(dir, *argc, *argv);
+  if (const char* strict = std::getenv("MVFUZZ_STRICT")) g_strict = std::string(strict) == "1";
   return 0;
 }
 
@@ -1065,6 +1107,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     driver.run(s);
     checkDocument(h);
   }
+
+  if (const size_t untaken = host::Dialogs(h).pendingModalScripts(); untaken > 0)
+    strictMiss(std::to_string(untaken) + " modal script(s) that no dialog took");
 
   // MVFUZZ_TRACE=1 shows what an input does (run the target on the file).
   if (std::getenv("MVFUZZ_TRACE"))

@@ -4,6 +4,8 @@
 // module's dialogs is the dialogs as the module builds them, confirming
 // buttons enabled.
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -21,6 +23,7 @@
 #include "freepoly/mvfreepoly_dialogs.h"
 #include "host/dialogs.h"
 #include "host/meshcheck.h"
+#include "host/objectparams.h"
 #include "host/scenequery.h"
 #include "host/views.h"
 #include "hostapi/ids.h"
@@ -90,6 +93,130 @@ TEST_F(MeshCheck, TheRunnerStopsAtTheLineAfterWhichAMeshIsBroken) {
   EXPECT_EQ(*failure, "line 1: host error: mesh of 'Sheet': polygon 1 names point 6 (6 points)");
   host_.takeErrors();
   std::filesystem::remove_all(dir);
+}
+
+/// While alive, every generator's mesh gets one more polygon, naming a
+/// point past its last one: a fault in the host's own meshing.
+class FaultyGenerators {
+ public:
+  FaultyGenerators() : real_(host::primitiveMesher()) {
+    g_real = real_;
+    host::setPrimitiveMesher([](int32_t type, const host::Container& params, host::NodeBody& out) {
+      if (!g_real(type, params, out)) return false;
+      const int32_t past = static_cast<int32_t>(out.points.size());
+      out.polygons.push_back({0, 1, 2, past});
+      return true;
+    });
+  }
+  ~FaultyGenerators() { host::setPrimitiveMesher(real_); }
+  FaultyGenerators(const FaultyGenerators&) = delete;
+  FaultyGenerators& operator=(const FaultyGenerators&) = delete;
+
+ private:
+  static inline host::PrimitiveMesher g_real = nullptr;
+  host::PrimitiveMesher real_;
+};
+
+TEST_F(MeshCheck, AFaultInAGeneratorsMeshIsReported) {
+  FaultyGenerators faulty;
+  q_.addObject(hostapi::HostObj_Cube, "Box");
+  EXPECT_EQ(host::brokenMeshes(host_),
+            std::vector<std::string>{"generated mesh of 'Box': polygon 6 names point 8 (8 points)"});
+  // A broken mesh stays reported until it is mended.
+  EXPECT_FALSE(host::checkMeshes(host_));
+  EXPECT_FALSE(host::checkMeshes(host_));
+  EXPECT_EQ(host_.takeErrors().size(), 2u);
+}
+
+TEST_F(MeshCheck, TheRunnerStopsAtTheLineAfterWhichAGeneratedMeshIsBroken) {
+  const mvrun::ParseResult r = mvrun::parseSession("qualifier none\nscene add cube name Box\n");
+  ASSERT_FALSE(r.error) << r.error->c_str();
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "mvtest-generated-mesh-check";
+  std::filesystem::create_directories(dir);
+  mvrun::RunOptions o;
+  o.outDir = dir.string();
+  std::ostringstream out;
+  FaultyGenerators faulty;
+  const std::optional<std::string> failure = mvrun::runSession(host_, r.commands, o, out);
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(*failure, "line 2: host error: generated mesh of 'Box': polygon 6 names point 8 (8 points)");
+  host_.takeErrors();
+  std::filesystem::remove_all(dir);
+}
+
+/// One way a mesh is written after a check found it whole; each leaves a
+/// corner of the sheet, or of the generated box, naming a point past the
+/// last one.
+struct LaterEdit {
+  const char* name;
+  bool faultyGenerators;  ///< the host's meshing is faulty from the edit on
+  void (*edit)(host::Host& h, HNode* sheet, HNode* box);
+  const char* reported;
+};
+
+class MeshWrittenAfterACheck : public MeshCheck, public ::testing::WithParamInterface<LaterEdit> {};
+
+TEST_P(MeshWrittenAfterACheck, IsWalkedAgain) {
+  HNode* s = sheet();
+  HNode* box = q_.addObject(hostapi::HostObj_Cube, "Box");
+  ASSERT_TRUE(host::checkMeshes(host_));
+  ASSERT_TRUE(host::checkMeshes(host_));
+  std::unique_ptr<FaultyGenerators> faulty;
+  if (GetParam().faultyGenerators) faulty = std::make_unique<FaultyGenerators>();
+  GetParam().edit(host_, s, box);
+  EXPECT_EQ(host::brokenMeshes(host_), std::vector<std::string>{GetParam().reported});
+  host_.takeErrors();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, MeshWrittenAfterACheck,
+    ::testing::Values(
+        LaterEdit{"HostSetsThePolygons", false,
+                  [](host::Host&, HNode* s, HNode*) {
+                    host::views::setPolygonObject(s, {{0, 0, 0}, {100, 0, 0}, {0, 0, 100}},
+                                                  {{0, 1, 2, 2}, {0, 2, 3, 3}});
+                  },
+                  "mesh of 'Sheet': polygon 1 names point 3 (3 points)"},
+        LaterEdit{"ModuleWritesThroughThePolygonData", false,
+                  [](host::Host&, HNode* s, HNode*) { static_cast<HPolygon*>(Obj_ElementData(s, 5604))[1].c = 6; },
+                  "mesh of 'Sheet': polygon 1 names point 6 (6 points)"},
+        LaterEdit{"GeneratorParameterChanges", true,
+                  [](host::Host&, HNode*, HNode* box) { ASSERT_TRUE(host::objectparams::set(box, 1100, "300,300,300")); },
+                  "generated mesh of 'Box': polygon 6 names point 8 (8 points)"},
+        // The broken mesh was kept by an undo step and mended before the
+        // check; the undo puts it back into the same object.
+        LaterEdit{"UndoPutsBackAnEarlierMesh", false,
+                  [](host::Host& h, HNode* s, HNode*) {
+                    host::NodeBody& n = host::objectOf(s);
+                    std::vector<HVec3> points = n.points;
+                    std::vector<HPolygon> polygons = n.polygons;
+                    host::views::setPolygonObject(s, points, {{0, 3, 4, 1}, {1, 4, 7, 2}});
+                    host::recordUndo(n.doc, host::UndoKindChange, &n);
+                    host::views::setPolygonObject(s, points, polygons);
+                    ASSERT_TRUE(host::brokenMeshes(h).empty());
+                    ASSERT_TRUE(host::undo(n.doc));
+                  },
+                  "mesh of 'Sheet': polygon 1 names point 7 (6 points)"}),
+    [](const ::testing::TestParamInfo<LaterEdit>& row) { return std::string(row.param.name); });
+
+TEST_F(MeshCheck, AnUnchangedMeshIsNotWalkedAgain) {
+  HNode* s = sheet();
+  q_.addObject(hostapi::HostObj_Cube, "Box");
+  q_.addObject(hostapi::HostObj_Null, "Empty");
+  const host::MeshCheckCounts start = host::meshCheckCounts(host_);
+  ASSERT_TRUE(host::checkMeshes(host_));
+  const host::MeshCheckCounts first = host::meshCheckCounts(host_);
+  // The sheet's two quads and the box's six.
+  EXPECT_EQ(first.meshes - start.meshes, 2u);
+  EXPECT_EQ(first.polygons - start.polygons, 8u);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(host::checkMeshes(host_));
+  EXPECT_EQ(host::meshCheckCounts(host_).meshes, first.meshes);
+  // A write of the sheet: it alone is walked again, once.
+  host::views::setPolygonObject(s, {{0, 0, 0}, {100, 0, 0}, {0, 0, 100}}, {{0, 1, 2, 2}});
+  ASSERT_TRUE(host::checkMeshes(host_));
+  ASSERT_TRUE(host::checkMeshes(host_));
+  EXPECT_EQ(host::meshCheckCounts(host_).meshes, first.meshes + 1);
+  EXPECT_EQ(host::meshCheckCounts(host_).polygons, first.polygons + 1);
 }
 
 // --- The dialog table ---------------------------------------------------------------
