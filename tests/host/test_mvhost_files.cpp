@@ -2,6 +2,8 @@
 // pipes, a file-size limit, and where the preferences folder is. Every run
 // is a child process under a deadline, so a run that would wait forever
 // fails the test instead of hanging it.
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -9,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -88,6 +91,49 @@ TEST_F(MvhostFiles, ADefaultsFileThatIsAPipeIsReplacedLikeADamagedOne) {
   EXPECT_TRUE(fs::is_regular_file(cube)) << "written with the factory values";
   const Outcome dump = mvhost("dat dump plugins/Morvane/cube.dat");
   EXPECT_EQ(dump.code, 0) << dump.printed;
+}
+
+struct DamagedLinkCase {
+  const char* name;
+  const char* to;  ///< where cube.dat leads, from the defaults folder
+};
+
+// A defaults file that is a link leading to no regular file is a damaged
+// file: the link itself gives way to a regular file with the saved values,
+// and what it led to (in a folder of its own) stays exactly as it was.
+TEST_F(MvhostFiles, ADefaultsFileThatLinksToNoRegularFileIsReplacedAndWhatItLinksToIsLeftAlone) {
+  const DamagedLinkCase cases[] = {
+      {"a pipe in another folder", "../../away/pipe"},
+      {"a folder", "../../away/box"},
+      {"nothing", "../../away/none"},
+      {"itself", "cube.dat"},
+  };
+  const fs::path cube = home_ / "plugins" / "Morvane" / "cube.dat";
+  const fs::path away = home_ / "away";
+  session("save.session", kSaveWidth);
+  session("read.session", "tool MVcube\n");
+  for (const DamagedLinkCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(home_ / "plugins");
+    fs::remove_all(away);
+    fs::create_directories(cube.parent_path());
+    fs::create_directories(away / "box");
+    ASSERT_EQ(::mkfifo((away / "pipe").c_str(), 0666), 0);
+    std::ofstream(away / "box" / "inside.txt") << "kept";
+    fs::create_symlink(c.to, cube);
+
+    const Outcome save = mvhost("run save.session --out out --prefs prefs");
+    EXPECT_EQ(save.code, 0) << save.printed;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(cube))) << "the link itself is a regular file now";
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(away / "pipe"))) << "the pipe stays a pipe";
+    EXPECT_EQ(Entries(away / "box"), std::vector<std::string>{"inside.txt"});
+    EXPECT_EQ(TextOf(away / "box" / "inside.txt"), "kept");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(away / "none"))) << "nothing made where the link led";
+    EXPECT_EQ(Entries(away), (std::vector<std::string>{"box", "pipe"}));
+    const Outcome read = mvhost("run read.session --out again --prefs prefs");
+    EXPECT_EQ(read.code, 0) << read.printed;
+    EXPECT_EQ(presetWidth("again"), 300.0) << "the saved default is read back";
+  }
 }
 
 TEST_F(MvhostFiles, ADefaultsFileThatIsAPipeIsNotWaitedOnByTheDump) {
