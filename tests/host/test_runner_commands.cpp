@@ -958,6 +958,45 @@ TEST(MvhostWrites, ARefusedRenderLeavesTheFilesOfTheSessionCutBeforeIt) {
   }
 }
 
+// A line refused after a render changes nothing either: the render drew
+// the scene as it stands, and the run's last pass is still that one, so
+// the files are those of the session cut before the refused line.
+TEST(MvhostWrites, ALineRefusedAfterARenderLeavesTheFilesOfTheSessionCutBeforeIt) {
+  const mvtest::TempPrefs dir;
+  const fs::path home(dir.root());
+  const std::string rendered = kCubeBeforeLastClick + "render first.png\n";
+  std::ofstream(home / "cut.session") << rendered;
+  std::ostringstream printed, errors;
+  ASSERT_EQ(mvrun::runSessionFile((home / "cut.session").string(), (home / "cut").string(), host::builtModulePath(),
+                                  (home / "prefs").string(), printed, errors),
+            0)
+      << errors.str();
+  const json cut = json::parse(TextOf(home / "cut" / "scene.json"), nullptr, false);
+  ASSERT_TRUE(cut.is_object());
+  const struct {
+    const char* line;
+    const char* error;
+  } refusals[] = {
+      {"select Nobody", "line 8: no object named 'Nobody'"},
+      {"set 4711 1", "line 8: parameter 4711 is not in the tool's panel"},
+      {"render /dev/full", "line 8: render: cannot write /dev/full"},
+  };
+  for (const auto& r : refusals) {
+    SCOPED_TRACE(r.line);
+    std::ofstream(home / "refused.session", std::ios::trunc) << rendered << r.line << "\n";
+    errors.str("");
+    EXPECT_EQ(mvrun::runSessionFile((home / "refused.session").string(), (home / "refused").string(),
+                                    host::builtModulePath(), (home / "prefs").string(), printed, errors),
+              1);
+    EXPECT_NE(errors.str().find(r.error), std::string::npos) << errors.str();
+    const json refused = json::parse(TextOf(home / "refused" / "scene.json"), nullptr, false);
+    ASSERT_TRUE(refused.is_object());
+    EXPECT_EQ(refused["counts"], cut["counts"]) << "no pass drawn for the refused line";
+    EXPECT_EQ(refused["objects"], cut["objects"]);
+    EXPECT_TRUE(TextOf(home / "refused" / "view.png") == TextOf(home / "cut" / "view.png")) << "the same picture";
+  }
+}
+
 // A dialog script that no dialog took is an error of the run, named by its
 // line: the session meant a dialog that never came.
 TEST(MvhostWrites, ADialogScriptThatNoDialogTookFailsTheRun) {
