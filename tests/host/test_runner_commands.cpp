@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -460,6 +461,25 @@ TEST_F(RunnerCommands, VectorParametersOfToolsAndObjects) {
   };
   expectFailures(bad);
   ExpectVec(Cfg_GetVector(host_.toolSettings(PluginId_Relief), ReliefPresetSize), {300, 50, 200}, "unchanged");
+}
+
+// A whole-number parameter takes every 32-bit value, the lowest too, which
+// has no positive twin; one past either end is refused.
+TEST_F(RunnerCommands, WholeNumberParametersOfObjectsTakeTheWholeRange) {
+  run("scene add cube name Box\n");
+  HNode* box = q_.find("Box");
+  for (const int32_t value : {INT32_MIN, INT32_MAX, 3}) {
+    SCOPED_TRACE(value);
+    run("set Box 1102 " + std::to_string(value) + "\n");
+    EXPECT_EQ(q_.paramInt(box, 1102), value);
+  }
+  const BadLine bad[] = {
+      {"set Box 1102 -2147483649\n", "line 1: parameter 1102 takes a whole number"},
+      {"set Box 1102 2147483648\n", "line 1: parameter 1102 takes a whole number"},
+      {"set Box 1102 1.5\n", "line 1: parameter 1102 takes a whole number"},
+  };
+  expectFailures(bad);
+  EXPECT_EQ(q_.paramInt(box, 1102), 3) << "unchanged";
 }
 
 TEST_F(RunnerCommands, OtherButtonsAreNotClicksAndMessagesReachTheTool) {
