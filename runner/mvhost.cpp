@@ -78,11 +78,7 @@ int main(int argc, char** argv) {
       if (args[i] == "--out" && i + 1 < args.size()) {
         out = args[++i];
       } else if (args[i] == "--prefs" && i + 1 < args.size()) {
-        prefs = args[++i];
-        if (prefs->empty()) {
-          std::fputs("mvhost: --prefs needs a folder: an empty name would keep no defaults\n", stderr);
-          return 2;
-        }
+        prefs = args[++i];  // an empty one is refused by the run
       } else if (args[i] == "--module" && i + 1 < args.size()) {
         module = args[++i];
       } else {

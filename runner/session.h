@@ -126,22 +126,26 @@ inline constexpr size_t kMaxSessionBytes = size_t{16} << 20;
 /// readable file (a folder is not) or a line is malformed.
 std::optional<std::vector<Command>> readSessionFile(const std::string& sessionPath, std::ostream& err);
 
-/// mvhost run: reads and parses the session file (nothing is made on disk
-/// when it does not parse), makes `outDir` and the preferences folder
-/// (with their parents; a relative preferences folder is made whole first;
-/// defaultPrefsFolder() when none is given), loads the module, replays the
-/// commands, runs a last draw pass (none when the session ended with a
-/// render, which drew it), then writes scene.json (its console with that
-/// pass's warnings), scene.obj and view.png into `outDir`, each whole or
-/// not at all. Answers the process exit code: 0; 1 when a line was
-/// refused, a file could not be written or the host saw an error; 2 when
-/// the session does not parse or a folder cannot be made.
+/// mvhost run: refuses an empty preferences folder, reads and parses the
+/// session file (nothing is made on disk when it does not parse), makes
+/// `outDir` and the preferences folder (with their parents; the folder is
+/// named whole, with "." and ".." worked out on the text as the host does,
+/// and that one name is made and given to the host; defaultPrefsFolder()
+/// when none is given), loads the module, replays the commands, runs a
+/// last draw pass (none when the session ended with a render, which drew
+/// it), then writes scene.json (its console with that pass's warnings),
+/// scene.obj and view.png into `outDir`, each whole or not at all, and each
+/// whatever became of the others. Answers the process exit code: 0; 1 when
+/// a line was refused, a file could not be written or the host saw an
+/// error; 2 when the preferences folder is empty, the session does not
+/// parse or a folder cannot be made.
 int runSessionFile(const std::string& sessionPath, const std::string& outDir, const std::string& modulePath,
                    const std::optional<std::string>& prefsFolder, std::ostream& out, std::ostream& err);
 
-/// The runner's persistent preferences folder: $XDG_DATA_HOME/mvhost/prefs,
-/// else ~/.local/share/mvhost/prefs (created when missing); "" when neither
-/// variable is set.
+/// The runner's persistent preferences folder: $XDG_DATA_HOME/mvhost/prefs
+/// when XDG_DATA_HOME is a whole path and the folder can be made there,
+/// else ~/.local/share/mvhost/prefs (each made when missing; a relative
+/// XDG_DATA_HOME is ignored); "" when neither gives a folder.
 std::string defaultPrefsFolder();
 
 }  // namespace mvrun

@@ -49,6 +49,9 @@ class Runner {
 
   std::optional<std::string> run(const std::vector<Command>& commands) {
     for (const Command& c : commands) {
+      // A refused line changes nothing, and so leaves the last pass as the
+      // line before left it: only a pass the line drew itself counts.
+      const bool drawnBefore = drawnLast_;
       drawnLast_ = false;
       const size_t errorsBefore = h_.errors().size();
       std::string message;
@@ -58,7 +61,10 @@ class Runner {
       } catch (const LineError& e) {
         message = e.message;
       }
-      if (!done) return fail(c.line, message);
+      if (!done) {
+        drawnLast_ = drawnLast_ || drawnBefore;
+        return fail(c.line, message);
+      }
       host::checkMeshes(h_);
       if (h_.errors().size() > errorsBefore)
         return fail(c.line, "host error: " + h_.errors()[errorsBefore]);

@@ -3,8 +3,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
+#include <string>
+#include <vector>
 
+#include "files/folderpath.h"
 #include "host/events.h"
 #include "host/host.h"
 #include "host/scenequery.h"
@@ -14,31 +18,66 @@
 
 namespace mvrun {
 
-std::string defaultPrefsFolder() {
-  std::filesystem::path base;
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
-    base = xdg;
-  } else if (const char* home = std::getenv("HOME"); home && *home) {
-    base = std::filesystem::path(home) / ".local" / "share";
-  } else {
+namespace {
+
+/// The runner's preferences folder under a base folder named by an
+/// environment variable, made when missing; "" with `why` (said of the
+/// variable `name`) when there is none. A relative base is ignored, as the
+/// XDG convention asks of XDG_DATA_HOME: it would name a different folder
+/// from every folder a run starts in.
+std::string prefsUnder(const char* name, const std::filesystem::path& tail, bool wholeOnly, std::string& why) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || *value == '\0') {
+    why = std::string(name) + " is not set";
     return "";
   }
-  std::filesystem::path prefs = base / "mvhost" / "prefs";
+  const std::filesystem::path base(value);
+  if (wholeOnly && !base.is_absolute()) {
+    why = std::string(name) + " (" + value + ") is not a whole path and is ignored";
+    return "";
+  }
+  const std::string folder = host::wholeFolderPath((base / tail / "mvhost" / "prefs").string());
   std::error_code ec;
-  std::filesystem::create_directories(prefs, ec);
-  return ec ? "" : prefs.string();
+  std::filesystem::create_directories(folder, ec);
+  if (ec || !std::filesystem::is_directory(folder, ec)) {
+    why = std::string(name) + " gives " + folder + ", which cannot be made" + (ec ? ": " + ec.message() : "");
+    return "";
+  }
+  return folder;
+}
+
+/// defaultPrefsFolder, with why XDG_DATA_HOME gave none (`xdgWhy`) and,
+/// when HOME was tried and gave none too, why (`homeWhy`).
+std::string findPrefsFolder(std::string& xdgWhy, std::string& homeWhy) {
+  std::string folder = prefsUnder("XDG_DATA_HOME", "", true, xdgWhy);
+  if (folder.empty()) folder = prefsUnder("HOME", std::filesystem::path(".local") / "share", false, homeWhy);
+  return folder;
+}
+
+}  // namespace
+
+std::string defaultPrefsFolder() {
+  std::string xdgWhy, homeWhy;
+  return findPrefsFolder(xdgWhy, homeWhy);
 }
 
 namespace {
 
-/// The user's own preferences folder. When there is none, the host keeps
-/// the defaults in a temporary folder removed at exit: `err` is told at once
-/// that they will not be kept, and "" is answered.
+/// The user's own preferences folder. When XDG_DATA_HOME gives none, HOME
+/// is tried, and `err` told why XDG_DATA_HOME was passed over when it was
+/// set. When neither gives one, the host keeps the defaults in a temporary
+/// folder removed at exit: `err` is told at once why, and that they will
+/// not be kept, and "" is answered.
 std::string userPrefsFolder(std::ostream& err) {
-  std::string folder = defaultPrefsFolder();
-  if (folder.empty())
-    err << "mvhost: neither XDG_DATA_HOME nor HOME gives a preferences folder that can be made: "
-           "defaults set in this run will not be kept (--prefs DIR names a folder)\n";
+  std::string xdgWhy, homeWhy;
+  const std::string folder = findPrefsFolder(xdgWhy, homeWhy);
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (folder.empty()) {
+    err << "mvhost: no preferences folder (" << xdgWhy << "; " << homeWhy
+        << "): defaults set in this run will not be kept (--prefs DIR names a folder)\n";
+  } else if (xdg != nullptr && *xdg != '\0' && !xdgWhy.empty()) {
+    err << "mvhost: " << xdgWhy << ": the preferences folder is " << folder << ", under HOME\n";
+  }
   return folder;
 }
 
@@ -87,20 +126,20 @@ int runCommands(const std::string& sessionPath, const std::vector<Command>& comm
   }
   // A host's preferences folder always exists; the tools' defaults files
   // go beside it, so without it "Set As Default" would have nowhere to save.
-  if (!prefsFolder.empty()) {
-    std::filesystem::create_directories(prefsFolder, ec);
-    if (ec) {
+  // It is named once, whole and with ".." worked out as the host works it
+  // out, and that one name is both made here and given to the host: the
+  // system would take "link/.." to the link target's parent, and the
+  // folder made would not be the one the host uses.
+  const std::string prefs = host::wholeFolderPath(prefsFolder);
+  if (!prefs.empty()) {
+    std::filesystem::create_directories(prefs, ec);
+    if (ec || !std::filesystem::is_directory(prefs, ec)) {
       err << "mvhost: cannot make the preferences folder " << prefsFolder << "\n";
       return 2;
     }
   }
   host::HostOptions options;
-  // A host's preferences folder is a whole path: the defaults files go
-  // beside it, which a bare relative name ("prefs") has no folder for.
-  if (!prefsFolder.empty()) {
-    const std::filesystem::path whole = std::filesystem::absolute(prefsFolder, ec);
-    options.prefsFolder = ec ? prefsFolder : whole.string();
-  }
+  options.prefsFolder = prefs;
   // The session stands for a document saved next to it: relative paths it
   // names (a relief's image) are found beside the session file.
   options.documentFolder = std::filesystem::absolute(sessionPath, ec).parent_path().string();
@@ -123,24 +162,36 @@ int runCommands(const std::string& sessionPath, const std::vector<Command>& comm
   host::SceneQuery scene(h);
   const std::string meshes = scene.sceneObj();
   const std::filesystem::path dir(outDir);
-  std::string error;
-  bool written = scene.writeFile((dir / "scene.json").string(), scene.sceneJson(), &error) &&
-                 scene.writeFile((dir / "scene.obj").string(), meshes, &error);
-  if (written && h.activeView())
-    written = host::views::renderPng(h.activeView(), h.document(), (dir / "view.png").string(), &error);
+  // Each file is written whatever became of the one before: a pipe whose
+  // reader left, or a full disk, costs that file only.
+  std::vector<std::string> unwritten;
+  const auto write = [&](const std::function<bool(std::string*)>& writer) {
+    std::string error;
+    if (!writer(&error)) unwritten.push_back(error);
+  };
+  write([&](std::string* e) { return scene.writeFile((dir / "scene.json").string(), scene.sceneJson(), e); });
+  write([&](std::string* e) { return scene.writeFile((dir / "scene.obj").string(), meshes, e); });
+  if (HView* v = h.activeView())
+    write([&](std::string* e) { return host::views::renderPng(v, h.document(), (dir / "view.png").string(), e); });
   if (failure) err << sessionPath << ": " << *failure << "\n";
-  if (!written) err << "mvhost: " << error << "\n";
+  for (const std::string& error : unwritten) err << "mvhost: " << error << "\n";
   h.deselectTool();
   h.unload();
   for (const std::string& e : h.errors()) err << "host error: " << e << "\n";
   if (failure) return 1;
-  return (!written || !h.errors().empty()) ? 1 : 0;
+  return (!unwritten.empty() || !h.errors().empty()) ? 1 : 0;
 }
 
 }  // namespace
 
 int runSessionFile(const std::string& sessionPath, const std::string& outDir, const std::string& modulePath,
                    const std::optional<std::string>& prefsFolder, std::ostream& out, std::ostream& err) {
+  // An empty name is no folder: the host would keep the defaults in a
+  // temporary one, and "Set As Default" would say they were saved.
+  if (prefsFolder && prefsFolder->empty()) {
+    err << "mvhost: --prefs needs a folder: an empty name would keep no defaults\n";
+    return 2;
+  }
   // The session is read and checked first: a bad one makes no folder,
   // neither the output nor the preferences.
   std::optional<std::vector<Command>> commands = readSessionFile(sessionPath, err);

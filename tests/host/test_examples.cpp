@@ -242,12 +242,24 @@ TEST(ExamplePrefs, DefaultFolderFollowsXdgDataHomeThenHome) {
     EnvOverride h("HOME", nullptr);
     EXPECT_EQ(mvrun::defaultPrefsFolder(), "");
   }
-  {
-    // A folder that cannot be made (a file stands in the way): no folder.
-    const fs::path blocked = dir.path() / "file";
-    std::ofstream(blocked) << "x";
-    EnvOverride x("XDG_DATA_HOME", blocked.c_str());
-    EXPECT_EQ(mvrun::defaultPrefsFolder(), "");
+  // XDG_DATA_HOME that gives no folder (a file stands in the way, or a
+  // relative path, which the convention ignores): HOME's, and without HOME
+  // none.
+  const fs::path blocked = dir.path() / "file";
+  std::ofstream(blocked) << "x";
+  const fs::path home = dir.path() / "fallback";
+  for (const std::string& xdg : {blocked.string(), std::string("relative/xdg")}) {
+    SCOPED_TRACE(xdg);
+    EnvOverride x("XDG_DATA_HOME", xdg.c_str());
+    {
+      EnvOverride h("HOME", home.c_str());
+      EXPECT_EQ(fs::path(mvrun::defaultPrefsFolder()), home / ".local" / "share" / "mvhost" / "prefs");
+    }
+    {
+      EnvOverride h("HOME", nullptr);
+      EXPECT_EQ(mvrun::defaultPrefsFolder(), "");
+    }
+    EXPECT_FALSE(fs::exists("relative")) << "nothing made from the current folder";
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -460,6 +461,25 @@ TEST_F(RunnerCommands, VectorParametersOfToolsAndObjects) {
   };
   expectFailures(bad);
   ExpectVec(Cfg_GetVector(host_.toolSettings(PluginId_Relief), ReliefPresetSize), {300, 50, 200}, "unchanged");
+}
+
+// A whole-number parameter takes every 32-bit value, the lowest too, which
+// has no positive twin; one past either end is refused.
+TEST_F(RunnerCommands, WholeNumberParametersOfObjectsTakeTheWholeRange) {
+  run("scene add cube name Box\n");
+  HNode* box = q_.find("Box");
+  for (const int32_t value : {INT32_MIN, INT32_MAX, 3}) {
+    SCOPED_TRACE(value);
+    run("set Box 1102 " + std::to_string(value) + "\n");
+    EXPECT_EQ(q_.paramInt(box, 1102), value);
+  }
+  const BadLine bad[] = {
+      {"set Box 1102 -2147483649\n", "line 1: parameter 1102 takes a whole number"},
+      {"set Box 1102 2147483648\n", "line 1: parameter 1102 takes a whole number"},
+      {"set Box 1102 1.5\n", "line 1: parameter 1102 takes a whole number"},
+  };
+  expectFailures(bad);
+  EXPECT_EQ(q_.paramInt(box, 1102), 3) << "unchanged";
 }
 
 TEST_F(RunnerCommands, OtherButtonsAreNotClicksAndMessagesReachTheTool) {
@@ -953,6 +973,45 @@ TEST(MvhostWrites, ARefusedRenderLeavesTheFilesOfTheSessionCutBeforeIt) {
     const json refused = json::parse(TextOf(home / "refused" / "scene.json"), nullptr, false);
     ASSERT_TRUE(refused.is_object());
     EXPECT_EQ(refused["counts"], cut["counts"]);
+    EXPECT_EQ(refused["objects"], cut["objects"]);
+    EXPECT_TRUE(TextOf(home / "refused" / "view.png") == TextOf(home / "cut" / "view.png")) << "the same picture";
+  }
+}
+
+// A line refused after a render changes nothing either: the render drew
+// the scene as it stands, and the run's last pass is still that one, so
+// the files are those of the session cut before the refused line.
+TEST(MvhostWrites, ALineRefusedAfterARenderLeavesTheFilesOfTheSessionCutBeforeIt) {
+  const mvtest::TempPrefs dir;
+  const fs::path home(dir.root());
+  const std::string rendered = kCubeBeforeLastClick + "render first.png\n";
+  std::ofstream(home / "cut.session") << rendered;
+  std::ostringstream printed, errors;
+  ASSERT_EQ(mvrun::runSessionFile((home / "cut.session").string(), (home / "cut").string(), host::builtModulePath(),
+                                  (home / "prefs").string(), printed, errors),
+            0)
+      << errors.str();
+  const json cut = json::parse(TextOf(home / "cut" / "scene.json"), nullptr, false);
+  ASSERT_TRUE(cut.is_object());
+  const struct {
+    const char* line;
+    const char* error;
+  } refusals[] = {
+      {"select Nobody", "line 8: no object named 'Nobody'"},
+      {"set 4711 1", "line 8: parameter 4711 is not in the tool's panel"},
+      {"render /dev/full", "line 8: render: cannot write /dev/full"},
+  };
+  for (const auto& r : refusals) {
+    SCOPED_TRACE(r.line);
+    std::ofstream(home / "refused.session", std::ios::trunc) << rendered << r.line << "\n";
+    errors.str("");
+    EXPECT_EQ(mvrun::runSessionFile((home / "refused.session").string(), (home / "refused").string(),
+                                    host::builtModulePath(), (home / "prefs").string(), printed, errors),
+              1);
+    EXPECT_NE(errors.str().find(r.error), std::string::npos) << errors.str();
+    const json refused = json::parse(TextOf(home / "refused" / "scene.json"), nullptr, false);
+    ASSERT_TRUE(refused.is_object());
+    EXPECT_EQ(refused["counts"], cut["counts"]) << "no pass drawn for the refused line";
     EXPECT_EQ(refused["objects"], cut["objects"]);
     EXPECT_TRUE(TextOf(home / "refused" / "view.png") == TextOf(home / "cut" / "view.png")) << "the same picture";
   }

@@ -225,6 +225,23 @@ TEST(SessionRunFile, ASessionLargerThanTheBoundIsRefused) {
   std::filesystem::remove_all(dir);
 }
 
+// An empty preferences folder is no folder: refused before anything is
+// made or run, rather than kept in a temporary folder that "Set As
+// Default" would report as saved.
+TEST(SessionRunFile, AnEmptyPreferencesFolderIsRefusedBeforeAnythingIsMade) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "mvhost-empty-prefs";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "cube.session") << "tool MVcube\n";
+  std::ostringstream printed, errors;
+  EXPECT_EQ(mvrun::runSessionFile((dir / "cube.session").string(), (dir / "out").string(), host::builtModulePath(),
+                                  std::string(), printed, errors),
+            2);
+  EXPECT_EQ(errors.str(), "mvhost: --prefs needs a folder: an empty name would keep no defaults\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "out")) << "nothing made";
+  std::filesystem::remove_all(dir);
+}
+
 TEST(SessionRunFile, BadSessionLineIsReportedBeforeTheModuleLoads) {
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "mvhost-bad-session";
   std::filesystem::create_directories(dir);

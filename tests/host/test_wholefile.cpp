@@ -4,6 +4,7 @@
 // pipe runs on its own thread with a deadline, and the limit is tried in a
 // child process.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 #include <functional>
 #include <future>
 #include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -238,6 +240,102 @@ TEST_F(WholeFile, ADefaultsFileThatIsALinkIsWrittenThroughIt) {
   EXPECT_TRUE(fs::is_symlink(link));
   host::Container back;
   EXPECT_TRUE(host::readSerFile(real.string(), 1, back, &error)) << error;
+}
+
+struct NotRegularCase {
+  const char* name;
+  const char* link;  ///< where the place links to; "" for a pipe in the place itself
+  bool writtenWhereItLeads;  ///< whether an ordinary write goes through
+};
+
+// Only a settings file's own entry in its folder ever gives way when it is
+// no regular file: a pipe there, or a link there that leads to a pipe, a
+// folder, nothing or itself, is replaced by a regular file. What a link
+// led to is never touched, by that write or any other; an ordinary write
+// refuses what it cannot write in place, and a link to nothing makes the
+// file it leads to.
+TEST_F(WholeFile, OnlyASettingsFilesOwnEntryGivesWayWhenItIsNoRegularFile) {
+  const NotRegularCase cases[] = {
+      {"a pipe", "", false},
+      {"a link to a pipe", "away/pipe", false},
+      {"a link to a folder", "away/box", false},
+      {"a link to nothing", "away/none", true},
+      {"a link to itself", "place.dat", false},
+  };
+  for (const NotRegularCase& c : cases) {
+    for (const host::SpecialTarget special : {host::SpecialTarget::WriteInPlace, host::SpecialTarget::Replace}) {
+      const bool settings = special == host::SpecialTarget::Replace;
+      SCOPED_TRACE(std::string(c.name) + (settings ? ", a settings file" : ", an ordinary write"));
+      fs::remove_all(at("away"));
+      fs::remove(at("place.dat"));
+      fs::create_directories(at("away") / "box");
+      writeText(at("away") / "box" / "inside.txt", "kept");
+      ASSERT_EQ(::mkfifo(at("away/pipe").c_str(), 0666), 0);
+      const fs::path place = at("place.dat");
+      if (*c.link) {
+        fs::create_symlink(c.link, place);
+      } else {
+        ASSERT_EQ(::mkfifo(place.c_str(), 0666), 0);
+      }
+
+      bool written = false;
+      std::string error;
+      EXPECT_TRUE(returnsWithoutBlocking(*c.link ? at("away/pipe") : place, End::Writes, [&] {
+        written = host::writeWholeFile(place.string(), "new", &error, special);
+      }));
+      if (settings) {
+        EXPECT_TRUE(written) << error;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(place))) << "the entry is a regular file now";
+        EXPECT_EQ(textOf(place), "new");
+      } else {
+        EXPECT_EQ(written, c.writtenWhereItLeads) << error;
+        EXPECT_EQ(fs::symlink_status(place).type(), *c.link ? fs::file_type::symlink : fs::file_type::fifo);
+      }
+      EXPECT_TRUE(fs::is_fifo(fs::symlink_status(at("away/pipe"))));
+      EXPECT_EQ(textOf(at("away") / "box" / "inside.txt"), "kept");
+      EXPECT_EQ(leftBeside(at("away") / "box", {}), std::vector<std::string>{"inside.txt"});
+      const bool madeWhereItLeads = !settings && c.writtenWhereItLeads;
+      EXPECT_EQ(fs::exists(at("away/none")), madeWhereItLeads);
+      EXPECT_EQ(leftBeside(dir_.root(), {"place.dat", "away", "prefs"}), std::vector<std::string>{})
+          << "no temporary left";
+    }
+  }
+}
+
+// A pipe whose reader leaves before the end fails the write, with a name
+// for why, and the process goes on; the signal it raised is not left
+// waiting for the program.
+TEST_F(WholeFile, APipeWhoseReaderLeavesEarlyIsAFailedWrite) {
+  const fs::path fifo = at("pipe.json");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  // In a child: the signal, left as it comes, would end this process.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGPIPE, SIG_DFL);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (reader < 0 || ::fcntl(reader, F_SETPIPE_SZ, 4096) < 0) ::_exit(5);
+    // Takes a byte once the writer has filled the pipe, and leaves.
+    std::thread leaves([reader] {
+      pollfd wait{reader, POLLIN, 0};
+      char byte = 0;
+      if (::poll(&wait, 1, 10000) == 1) (void)!::read(reader, &byte, 1);
+      ::close(reader);
+    });
+    std::string error;
+    const bool written = host::writeWholeFile(fifo.string(), std::string(1 << 16, 'x'), &error);
+    leaves.join();
+    const bool named = error == "cannot write " + fifo.string() + ": Broken pipe";
+    sigset_t pending;
+    sigemptyset(&pending);
+    const bool left = ::sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+    ::_exit(written ? 3 : !named ? 4 : left ? 6 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_FALSE(WIFSIGNALED(status)) << "stopped by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "3: written, 4: not named, 5: no reader, 6: the signal left pending";
+  EXPECT_TRUE(fs::is_fifo(fifo)) << "left as it is";
 }
 
 TEST_F(WholeFile, AWriteBeyondTheFileSizeLimitFailsAndLeavesNothingBeside) {

@@ -422,8 +422,9 @@ bool writeSerFile(const std::string& fsPath, int32_t ident, const Container& c,
                   std::string* error) {
   std::vector<uint8_t> bytes;
   if (!encodeSerFile(ident, c, bytes, error)) return false;
-  // A pipe or a device where a settings file belongs is replaced, as a
-  // damaged file is: only the host's callers make these files.
+  // Anything but a regular file where a settings file belongs (or where a
+  // link there leads) is replaced, as a damaged file is: only the host's
+  // callers make these files.
   return writeWholeFile(fsPath, std::string(bytes.begin(), bytes.end()), error, SpecialTarget::Replace);
 }
 

@@ -59,8 +59,11 @@ bool decodeSerFile(const std::vector<uint8_t>& bytes, int32_t ident, Container& 
 
 /// Writes the file in one piece: to a temporary sibling first, renamed over
 /// `fsPath` once complete, so that a failed write never leaves a torn file
-/// (writeWholeFile). A link is written through; a pipe or a device in the
-/// file's place is replaced; a read-only file is a failed write.
+/// (writeWholeFile). A link to a regular file is written through. A pipe or
+/// a device in the file's place, or a link there that loops, dangles or
+/// leads to anything but a regular file, is a damaged file: that entry is
+/// replaced by a regular file and what a link led to is left untouched. A
+/// read-only file is a failed write.
 bool writeSerFile(const std::string& fsPath, int32_t ident, const Container& c,
                   std::string* error);
 

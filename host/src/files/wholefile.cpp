@@ -2,6 +2,7 @@
 #include "files/wholefile.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace host {
@@ -98,11 +100,51 @@ int writeAll(int fd, const std::string& content) {
   return code;
 }
 
+/// A write to a pipe whose reader has gone raises SIGPIPE, which by
+/// default ends the process in the middle of the write, with no word of
+/// which file failed. While one of these is alive the signal is held back
+/// from the calling thread, so that the write fails with EPIPE and is
+/// reported like any other failed write; a SIGPIPE that the write left
+/// pending is taken back before the thread's mask is restored, and one that
+/// was pending before is left for the program to handle.
+class PipeSignalHeld {
+ public:
+  PipeSignalHeld() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    held_ = ::pthread_sigmask(SIG_BLOCK, &pipe_, &before_) == 0;
+    sigset_t pending;
+    sigemptyset(&pending);
+    pendingBefore_ = ::sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+  }
+  PipeSignalHeld(const PipeSignalHeld&) = delete;
+  PipeSignalHeld& operator=(const PipeSignalHeld&) = delete;
+  ~PipeSignalHeld() {
+    if (!held_) return;
+    sigset_t pending;
+    sigemptyset(&pending);
+    if (!pendingBefore_ && ::sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
+      const timespec now{};
+      while (::sigtimedwait(&pipe_, nullptr, &now) < 0 && errno == EINTR) {
+      }
+    }
+    ::pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+  }
+
+ private:
+  sigset_t pipe_{};
+  sigset_t before_{};
+  bool held_ = false;
+  bool pendingBefore_ = false;
+};
+
 /// A device or a pipe, written where it is. The open does not wait: a pipe
 /// that nobody reads is refused at once. The writes then wait for a slow
-/// reader as any writer does.
+/// reader as any writer does; a reader that leaves before the end makes a
+/// failed write (EPIPE), not the end of the process.
 bool writeInPlace(const std::string& path, const std::string& target, const struct stat& st,
                   const std::string& content, std::string* error) {
+  const PipeSignalHeld held;
   const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENXIO && S_ISFIFO(st.st_mode)) return fail(error, path, "a pipe with no reader");
@@ -118,24 +160,52 @@ bool writeInPlace(const std::string& path, const std::string& target, const stru
   return code == 0 || fail(error, path, code);
 }
 
+/// Where a settings file's text goes when the file's own entry in its
+/// folder is not a regular file. A link there that leads to a regular file
+/// is written through as any link is (false: nothing to change). A link
+/// that loops, dangles or leads to anything else (a pipe, a device, a
+/// folder), or a pipe or a device in the entry itself, makes a damaged
+/// file: `target` becomes the entry, which is replaced by a regular file;
+/// what a link led to is never opened, replaced or removed (true). A folder
+/// in the entry is no damaged file but a folder, and stays one.
+bool damagedSettingsEntry(const std::string& path, bool found, const struct stat& st, std::string& target) {
+  if (found && S_ISREG(st.st_mode)) return false;
+  struct stat own {};
+  if (::lstat(path.c_str(), &own) != 0 || S_ISDIR(own.st_mode)) return false;
+  target = path;
+  return true;
+}
+
 }  // namespace
 
 bool writeWholeFile(const std::string& path, const std::string& content, std::string* error, SpecialTarget special) {
   ignoreFileSizeSignal();
   std::string target = path;
-  if (const int code = followLinks(target)) return fail(error, path, code);
+  const int followed = followLinks(target);
   struct stat st {};
-  if (::stat(target.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return fail(error, path, EISDIR);
-    if (!S_ISREG(st.st_mode) && special == SpecialTarget::WriteInPlace)
-      return writeInPlace(path, target, st, content, error);
-    if (const int code = replaceable(target, st)) return fail(error, path, code);
+  const bool found = followed == 0 && ::stat(target.c_str(), &st) == 0;
+  const bool damaged = special == SpecialTarget::Replace && damagedSettingsEntry(path, found, st, target);
+  // The permission bits of a file that is replaced go to its successor, so
+  // that a private file stays private; a new file takes the process's mask.
+  std::optional<mode_t> keptMode;
+  if (!damaged) {
+    if (followed != 0) return fail(error, path, followed);
+    if (found) {
+      if (S_ISDIR(st.st_mode)) return fail(error, path, EISDIR);
+      if (!S_ISREG(st.st_mode)) return writeInPlace(path, target, st, content, error);
+      if (const int code = replaceable(target, st)) return fail(error, path, code);
+      keptMode = st.st_mode & 0777;
+    }
   }
   // Beside the target, so that the rename stays on one file system.
   const std::string temporary = temporaryBeside(target);
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  // A kept mode is given before any byte is written, and the temporary is
+  // private until then, so that no reader sees the text under looser bits.
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, keptMode ? 0600 : 0666);
   if (fd < 0) return fail(error, path, errno);
-  int code = writeAll(fd, content);
+  int code = keptMode && ::fchmod(fd, *keptMode) != 0 ? errno : 0;
+  if (code != 0) ::close(fd);
+  if (code == 0) code = writeAll(fd, content);
   if (code == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) code = errno;
   if (code != 0) {
     ::unlink(temporary.c_str());

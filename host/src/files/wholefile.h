@@ -11,8 +11,12 @@ enum class SpecialTarget {
   /// Written where it is (a device such as /dev/full, a pipe someone
   /// reads); a pipe that nobody reads is refused rather than waited on.
   WriteInPlace,
-  /// Replaced by a regular file, as a damaged file is: for files that only
-  /// the host's own callers make, such as the tools' defaults files.
+  /// A settings file: its own entry in the folder is the file. A pipe or
+  /// a device there, or a link there that loops, dangles or leads to
+  /// anything but a regular file, is a damaged file: the entry itself is
+  /// replaced by a regular file, and what the link led to is left
+  /// untouched. For files that only the host's own callers make, such as
+  /// the tools' defaults files.
   Replace,
 };
 
@@ -21,10 +25,14 @@ enum class SpecialTarget {
 /// file (or a new one) is written beside its place under a temporary name
 /// that fits the folder's name limit, closed, and then renamed over it, so
 /// that a failed write leaves the old file (or none) rather than a
-/// truncated one, and no temporary. A file marked read-only is not
-/// replaced. Every write and the close are checked, and a file-size limit
-/// makes a failed write rather than ending the process. False with `error`
-/// ("cannot write PATH: reason") when the file was not written whole.
+/// truncated one, and no temporary. A replaced file keeps its permission
+/// bits; a new one gets those the process's mask leaves. A file marked
+/// read-only is not replaced. Every write and the close are checked, and
+/// neither a file-size limit nor a pipe whose reader left ends the
+/// process: each makes a failed write. No file that is not a regular one is
+/// ever renamed over, truncated or removed, except the damaged entry of a
+/// settings file (SpecialTarget::Replace). False with `error` ("cannot
+/// write PATH: reason") when the file was not written whole.
 bool writeWholeFile(const std::string& path, const std::string& content, std::string* error = nullptr,
                     SpecialTarget special = SpecialTarget::WriteInPlace);
 

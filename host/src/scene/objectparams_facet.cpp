@@ -122,7 +122,8 @@ std::optional<Value> typed(const NodeBody& n, int32_t id, const std::string& tex
     return Value(b);
   }
   if (std::holds_alternative<int32_t>(*slot)) {
-    if (!number(text, d) || d != std::floor(d) || std::fabs(d) > 2147483647.0)
+    // The whole int32 range, whose lowest value has no positive twin.
+    if (!number(text, d) || d != std::floor(d) || d < -2147483648.0 || d > 2147483647.0)
       return refuse(what + " takes a whole number");
     return Value(static_cast<int32_t>(d));
   }

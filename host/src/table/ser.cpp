@@ -113,7 +113,11 @@ bool Ser_Open(HSerFile* f, int32_t ident, const HPath* path, int32_t mode, int32
     std::error_code ec;
     const std::filesystem::path p(fsPath);
     const std::filesystem::path folder = p.has_parent_path() ? p.parent_path() : ".";
-    if (!std::filesystem::is_directory(folder, ec) || std::filesystem::is_directory(p, ec))
+    // A folder in the file's own place is refused; a link there is no
+    // folder, whatever it leads to: a link that leads to no regular file is
+    // a damaged file, replaced at close (writeSerFile).
+    if (!std::filesystem::is_directory(folder, ec) ||
+        std::filesystem::is_directory(std::filesystem::symlink_status(p, ec)))
       return false;
     body.st = SerFileBody::State::Writing;
     body.data.reset();
