@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "geom/mesh.h"
+#include "geom/vecmath.h"
 #include "hostapi/ids.h"
 #include "session.h"
 
@@ -29,22 +31,6 @@ HMat multiply(const HMat& a, const HMat& b) {
   return {apply(a, b.off), applyDir(a, b.v1), applyDir(a, b.v2), applyDir(a, b.v3)};
 }
 
-HVec3 cross(const HVec3& a, const HVec3& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-double dot(const HVec3& a, const HVec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
-HMat invert(const HMat& m) {
-  double det = dot(m.v1, cross(m.v2, m.v3));
-  if (det == 0.0) return identityMatrix();
-  HVec3 r1 = cross(m.v2, m.v3), r2 = cross(m.v3, m.v1), r3 = cross(m.v1, m.v2);
-  for (HVec3* r : {&r1, &r2, &r3}) *r = {r->x / det, r->y / det, r->z / det};
-  // Rows r1..r3 form the inverse; its axes are its columns.
-  HMat inv{{0, 0, 0}, {r1.x, r2.x, r3.x}, {r1.y, r2.y, r3.y}, {r1.z, r2.z, r3.z}};
-  HVec3 o = applyDir(inv, m.off);
-  inv.off = {-o.x, -o.y, -o.z};
-  return inv;
-}
 
 struct ObjectDefaults {
   int32_t type;
@@ -240,11 +226,16 @@ HMat globalMatrix(const NodeBody* n) {
   return m;
 }
 
-void setGlobalMatrix(NodeBody* n, const HMat& m) {
-  n->local = (n->parent && n->parent->cls == NodeClass::Object)
-                 ? multiply(invert(globalMatrix(n->parent)), m)
-                 : m;
+bool setGlobalMatrix(NodeBody* n, const HMat& m) {
+  if (n->parent && n->parent->cls == NodeClass::Object) {
+    const std::optional<HMat> toParent = geo::inverse(globalMatrix(n->parent));
+    if (!toParent) return false;
+    n->local = multiply(*toParent, m);
+  } else {
+    n->local = m;
+  }
   touch(n);
+  return true;
 }
 
 void touch(NodeBody* n) { ++n->revision; }

@@ -1,0 +1,170 @@
+// `parent` under parents of huge, tiny, turned and scaled axes, run by
+// mvhost from a session file as a user runs it: the object keeps its place
+// in the world, or the line is refused and the document stays as it was;
+// scene.json and scene.obj never hold a number that is not finite.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../../runner/session.h"
+#include "host/host.h"
+#include "support/example_support.h"
+#include "support/settings_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+/// What one mvhost run of a session left.
+struct Run {
+  int code = -1;
+  std::string errors;
+  json scene;
+  std::string obj;
+};
+
+Run RunSession(const std::string& text) {
+  const mvtest::TempPrefs dir;
+  const fs::path session = fs::path(dir.root()) / "parent.session";
+  std::ofstream(session) << text;
+  const std::string out = dir.root() + "/out";
+  std::ostringstream printed, errors;
+  Run r;
+  r.code = mvrun::runSessionFile(session.string(), out, host::builtModulePath(), dir.prefs(), printed, errors);
+  r.errors = errors.str();
+  std::ifstream j(out + "/scene.json");
+  r.scene = json::parse(j, nullptr, false);
+  std::ifstream o(out + "/scene.obj");
+  std::stringstream all;
+  all << o.rdbuf();
+  r.obj = all.str();
+  return r;
+}
+
+/// The vertices scene.obj gives the object of that name, in world
+/// coordinates; every coordinate must read as a finite number.
+std::vector<HVec3> ObjVertices(const std::string& obj, const std::string& name) {
+  std::vector<HVec3> out;
+  std::istringstream in(obj);
+  bool inside = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("o ", 0) == 0) inside = line.substr(2) == name;
+    if (!inside || line.rfind("v ", 0) != 0) continue;
+    std::istringstream words(line.substr(2));
+    double c[3] = {0, 0, 0};
+    for (double& x : c) {
+      std::string word;
+      words >> word;
+      x = std::strtod(word.c_str(), nullptr);
+      EXPECT_TRUE(std::isfinite(x)) << name << ": " << line;
+    }
+    out.push_back({c[0], c[1], c[2]});
+  }
+  return out;
+}
+
+/// Every number of scene.json's objects is finite (a number that is not
+/// is written as null).
+void ExpectFinite(const json& j, const std::string& at) {
+  if (j.is_null()) ADD_FAILURE() << "null at " << at;
+  if (j.is_number()) EXPECT_TRUE(std::isfinite(j.get<double>())) << at;
+  if (j.is_object())
+    for (auto it = j.begin(); it != j.end(); ++it) ExpectFinite(it.value(), at + "/" + it.key());
+  if (j.is_array())
+    for (size_t k = 0; k < j.size(); ++k) ExpectFinite(j[k], at + "/" + std::to_string(k));
+}
+
+/// Every line of scene.obj that is a vertex reads as three finite numbers.
+void ExpectFiniteObj(const std::string& obj) {
+  std::istringstream in(obj);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("v ", 0) != 0) continue;
+    std::istringstream words(line.substr(2));
+    for (int k = 0; k < 3; ++k) {
+      std::string word;
+      words >> word;
+      EXPECT_TRUE(std::isfinite(std::strtod(word.c_str(), nullptr))) << line;
+    }
+  }
+}
+
+/// A (a 100 box at (10, 0, 0)) and P (a unit box at the origin), then the
+/// row's lines, which scale or turn P.
+const char* const kBase =
+    "scene add cube name A at 10 0 0 size 100 100 100\n"
+    "scene add cube name P size 1 1 1\n";
+
+TEST(ParentFrames, TheObjectKeepsItsWorldPlaceOrTheLineIsRefused) {
+  const std::string refused = "'A' cannot be placed in the frame of 'P'";
+  const struct {
+    const char* name;
+    std::string lines;  ///< after the base, before the parent line
+    bool kept;          ///< else refused, with `refused`
+  } rows[] = {
+      // A determinant that overflows or vanishes although the inverse is
+      // an ordinary number: 1e300^3, 1e200^2 and 1e110^3 overflow,
+      // 1e-300^3 underflows to 0.
+      {"P at 1e300", "scale P 1e300 1e300 1e300\n", true},
+      {"P at 1e200, 1e200, 1", "scale P 1e200 1e200 1\n", true},
+      {"P at 1e110", "scale P 1e110 1e110 1e110\n", true},
+      {"P at 1e-300", "scale P 1e-300 1e-300 1e-300\n", true},
+      {"P turned and at 1e300", "rotate P 30 45 60\nscale P 1e300 1e300 1e300\n", true},
+      // Ordinary parents.
+      {"P turned", "rotate P 30 45 60\n", true},
+      {"P moved, turned and scaled", "move P 5 -7 3\nrotate P 90 0 0\nscale P 2 3 0.5\n", true},
+      {"P mirrored and scaled", "scale P -2 4 1\n", true},
+      // A's place is a finite matrix in no such frame: 10 / 1e-300 = 1e301
+      // is, 1e9 / 1e-300 is not.
+      {"A far out under P at 1e-300", "move A 1e9 0 0\nscale P 1e-300 1e-300 1e-300\n", false},
+      // P under a small Q, scaled small itself: its axes in the world,
+      // 1e-310 long, have an inverse of length 1e310, which no double holds.
+      {"P's axes below the normal doubles",
+       "scene add cube name Q size 1 1 1\nscale Q 1e-150 1e-150 1e-150\nparent P under Q\n"
+       "scale P 1e-160 1e-160 1e-160\n",
+       false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Run before = RunSession(kBase + row.lines);
+    ASSERT_EQ(before.code, 0) << before.errors;
+    const Run after = RunSession(kBase + row.lines + "parent A under P\n");
+    ASSERT_TRUE(after.scene.is_object()) << after.errors;
+    ExpectFinite(after.scene["objects"], "objects");
+    ExpectFiniteObj(after.obj);
+    if (!row.kept) {
+      EXPECT_EQ(after.code, 1);
+      EXPECT_NE(after.errors.find(refused), std::string::npos) << after.errors;
+      EXPECT_EQ(after.scene, before.scene) << "nothing changed";
+      EXPECT_EQ(after.obj, before.obj);
+      continue;
+    }
+    EXPECT_EQ(after.code, 0) << after.errors;
+    const json* p = mvtest::NamedBelow(after.scene["objects"], "P");
+    ASSERT_NE(p, nullptr);
+    const json* a = p->contains("children") ? mvtest::ChildNamed((*p)["children"], "A") : nullptr;
+    ASSERT_NE(a, nullptr) << "A under P: " << p->dump();
+    // scene.json's matrices are world matrices.
+    mvtest::ExpectJsonVec((*a)["matrix"]["off"], {10, 0, 0}, "A's place", 1e-9);
+    mvtest::ExpectJsonVec((*a)["matrix"]["v1"], {1, 0, 0}, "A's X axis", 1e-12);
+    mvtest::ExpectJsonVec((*a)["matrix"]["v2"], {0, 1, 0}, "A's Y axis", 1e-12);
+    mvtest::ExpectJsonVec((*a)["matrix"]["v3"], {0, 0, 1}, "A's Z axis", 1e-12);
+    const std::vector<HVec3> was = ObjVertices(before.obj, "A"), is = ObjVertices(after.obj, "A");
+    ASSERT_EQ(is.size(), was.size());
+    ASSERT_FALSE(is.empty());
+    for (size_t k = 0; k < is.size(); ++k) {
+      EXPECT_NEAR(is[k].x, was[k].x, 1e-9) << k;
+      EXPECT_NEAR(is[k].y, was[k].y, 1e-9) << k;
+      EXPECT_NEAR(is[k].z, was[k].z, 1e-9) << k;
+    }
+  }
+}
+
+}  // namespace
