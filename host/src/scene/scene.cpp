@@ -1117,16 +1117,6 @@ void runPendingCycle(DocBody* d) {
 
 namespace {
 PrimitiveMesher g_mesher = nullptr;
-
-HVec3 orient(HVec3 r, int32_t orientation) {
-  switch (orientation) {
-    case 0:
-    case 1: return {r.y, r.x, r.z};
-    case 4:
-    case 5: return {r.x, r.z, r.y};
-    default: return r;
-  }
-}
 }  // namespace
 
 void setPrimitiveMesher(PrimitiveMesher m) { g_mesher = m; }
@@ -1187,86 +1177,12 @@ bool boundsOf(NodeBody* o, HVec3& centre, HVec3& radius) {
     return ref && ref != o && ref->type != hostapi::HostObj_Instance ? boundsOf(ref, centre, radius)
                                                                       : false;
   }
-  // No generator mesh: the box the parameters imply (every generator's
-  // bounding box is exactly that box).
-  const Container& p = o->params.c();
-  const int32_t orientation = p.getInt(1300, 2);
-  HVec3 r{0, 0, 0};
-  switch (o->type) {
-    case hostapi::HostObj_Cube: {
-      HVec3 s = p.find(1100) ? p.getVector(1100) : HVec3{200, 200, 200};
-      r = {s.x / 2, s.y / 2, s.z / 2};
-      break;
-    }
-    case hostapi::HostObj_Sphere: {
-      double rad = p.getFloat(1110, 100);
-      r = {rad, rad, rad};
-      if (p.getInt(1112, 0) == 5) {
-        r.y = rad / 2;
-        centre.y = rad / 2;
-      }
-      break;
-    }
-    case hostapi::HostObj_Platonic: {
-      double rad = p.getFloat(1120, 100);
-      r = {rad, rad, rad};
-      break;
-    }
-    case hostapi::HostObj_Cone: {
-      double rad = std::max(p.getFloat(1130, 0), p.getFloat(1131, 100));
-      r = {rad, p.getFloat(1132, 200) / 2, rad};
-      break;
-    }
-    case hostapi::HostObj_Torus: {
-      double ring = p.getFloat(1150, 200), pipe = p.getFloat(1151, 50);
-      r = {ring + pipe, pipe, ring + pipe};
-      break;
-    }
-    case hostapi::HostObj_Disc: {
-      double rad = p.getFloat(1161, 200);
-      r = {rad, 0, rad};
-      break;
-    }
-    case hostapi::HostObj_Tube: {
-      double rad = std::max(p.getFloat(1170, 200), p.getFloat(1171, 100));
-      r = {rad, p.getFloat(1172, 200) / 2, rad};
-      break;
-    }
-    case hostapi::HostObj_Figure: {
-      double h = p.getFloat(1210, 600);
-      r = {h * 610.2 / 1200, h / 2, h * 105 / 1200};  // 610.2 x 600 x 105 at height 600
-      break;
-    }
-    case hostapi::HostObj_Pyramid:
-    case hostapi::HostObj_Relief: {
-      HVec3 s = p.getVector(o->type == hostapi::HostObj_Pyramid ? 1220 : 1260);
-      r = {s.x / 2, s.y / 2, s.z / 2};
-      break;
-    }
-    case hostapi::HostObj_Plane: r = {p.getFloat(1230, 400) / 2, 0, p.getFloat(1231, 400) / 2}; break;
-    case hostapi::HostObj_SinglePolygon:
-      r = {p.getFloat(1270, 200) / 2, 0, p.getFloat(1271, 200) / 2};
-      break;
-    case hostapi::HostObj_Cylinder: {
-      double rad = p.getFloat(5000, 50);
-      r = {rad, p.getFloat(5005, 200) / 2, rad};
-      break;
-    }
-    case hostapi::HostObj_Capsule: {
-      double rad = p.getFloat(5200, 50);
-      r = {rad, p.getFloat(5201, 200) / 2, rad};
-      break;
-    }
-    case hostapi::HostObj_OilTank: {
-      double rad = p.getFloat(5100, 100);
-      r = {rad, p.getFloat(5102, 200) / 2, rad};
-      break;
-    }
-    default: return false;
-  }
-  radius = orient(r, orientation);
-  centre = orient(centre, orientation);
-  if (orientation == 1 || orientation == 3 || orientation == 5) centre = {-centre.x, -centre.y, -centre.z};
+  // No generator mesh (none installed): the box of the points the
+  // generator would make.
+  geo::Box box;
+  if (!primitiveBox(o->type, o->params.c(), box) || box.empty) return false;
+  centre = box.center();
+  radius = box.half();
   return true;
 }
 
