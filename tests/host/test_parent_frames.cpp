@@ -120,8 +120,10 @@ const char* const kInstance =
 
 void ExpectSameMatrix(const json& got, const json& want) {
   for (const char* k : {"off", "v1", "v2", "v3"})
-    for (size_t i = 0; i < 3; ++i)
+    for (size_t i = 0; i < 3; ++i) {
+      ASSERT_TRUE(got[k][i].is_number()) << k << ": " << got[k].dump();
       EXPECT_NEAR(got[k][i].get<double>(), want[k][i].get<double>(), 1e-9) << k << "[" << i << "]";
+    }
 }
 
 TEST(ParentFrames, TheObjectKeepsItsWorldPlaceOrTheLineIsRefused) {
