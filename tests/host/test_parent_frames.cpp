@@ -86,7 +86,8 @@ void ExpectFinite(const json& j, const std::string& at, bool numbers = false) {
       ExpectFinite(it.value(), at + "/" + it.key(), numbers || it.key() == "matrix");
   }
   if (j.is_array()) {
-    for (size_t k = 0; k < j.size(); ++k) ExpectFinite(j[k], at + "/" + std::to_string(k), numbers || !j[k].is_object());
+    for (size_t k = 0; k < j.size(); ++k)
+      ExpectFinite(j[k], at + "/" + std::to_string(k), numbers || !j[k].is_object());
   }
 }
 

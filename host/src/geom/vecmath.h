@@ -63,7 +63,8 @@ inline std::optional<HMat> inverse(const HMat& m) {
     off[i] = -(dot(w[i], m.off) / len[i]);
   }
   // The rows form the inverse; its axes are its columns.
-  const HMat inv{{off[0], off[1], off[2]}, {r[0].x, r[1].x, r[2].x}, {r[0].y, r[1].y, r[2].y}, {r[0].z, r[1].z, r[2].z}};
+  const HMat inv{
+      {off[0], off[1], off[2]}, {r[0].x, r[1].x, r[2].x}, {r[0].y, r[1].y, r[2].y}, {r[0].z, r[1].z, r[2].z}};
   if (!finite(inv)) return std::nullopt;
   return inv;
 }

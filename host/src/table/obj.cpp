@@ -38,7 +38,8 @@ void Obj_SetGlobalMatrix(HNode* o, const HMat* m) {
   // world matrix: the object stays where it is rather than taking the
   // world matrix as its local one.
   NodeBody& n = objectOf(o);
-  if (!setGlobalMatrix(&n, *m)) record("Obj_SetGlobalMatrix: the frame of the parent of '" + n.name + "' has no inverse");
+  if (!setGlobalMatrix(&n, *m))
+    record("Obj_SetGlobalMatrix: the frame of the parent of '" + n.name + "' has no inverse");
 }
 
 HMat Obj_GetLocalMatrix(HNode* o) { return objectOf(o).local; }
