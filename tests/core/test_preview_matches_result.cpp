@@ -379,7 +379,7 @@ void Bounds(const std::vector<HVec3>& ps, HVec3& lo, HVec3& hi) {
 void ExpectReliefInItsBox(const std::vector<HVec3>& preview, const std::vector<HVec3>& result, const HMat& frame) {
   ASSERT_FALSE(preview.empty()) << "no preview drawn";
   ASSERT_FALSE(result.empty()) << "nothing made";
-  const HMat toLocal = host::geo::invert(frame);
+  const HMat toLocal = host::geo::inverse(frame).value();
   const auto local = [&](std::vector<HVec3> ps) {
     for (HVec3& p : ps) p = Apply(toLocal, p);
     return ps;
@@ -648,7 +648,7 @@ TEST_F(PreviewMatchesResult, AnInstanceOfAHierarchyIsPreviewedAsItShowsIt) {
       // What the instance shows: the hierarchy's world points, taken out of
       // the reference's place and put into the instance's.
       const HMat show = host::geo::multiply(Obj_GetGlobalMatrix(objects.front()),
-                                            host::geo::invert(Obj_GetGlobalMatrix(parent)));
+                                            host::geo::inverse(Obj_GetGlobalMatrix(parent)).value());
       std::vector<HVec3> shown = worldPoints({parent, kid});
       for (HVec3& p : shown) p = Apply(show, p);
       ExpectSamePoints(preview, shown);

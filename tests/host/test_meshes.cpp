@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 
 #include "geom/mesh.h"
@@ -39,7 +40,9 @@ std::vector<BoxCase> boxCases() {
       {"cone", hostapi::HostObj_Cone, {}, {-100, -100, -100}, {100, 100, 100}},
       {"cone frustum", hostapi::HostObj_Cone, {{1130, 120.0}, {1131, 40.0}, {1132, 80.0}}, {-120, -40, -120},
        {120, 40, 120}},
-      {"torus", hostapi::HostObj_Torus, {}, {-250, -50, -250}, {250, 50, 250}},
+      // The pipe's 18 segments put no point on its top or bottom: the
+      // highest is 80 degrees round, 50 sin 80 = 49.2404 above the ring.
+      {"torus", hostapi::HostObj_Torus, {}, {-250, -49.2404, -250}, {250, 49.2404, 250}},
       {"disc", hostapi::HostObj_Disc, {{1160, 50.0}}, {-200, 0, -200}, {200, 0, 200}},
       {"tube", hostapi::HostObj_Tube, {}, {-200, -100, -200}, {200, 100, 200}},
       {"figure", hostapi::HostObj_Figure, {}, {-305.1, -300, -52.5}, {305.1, 300, 52.5}},
@@ -91,24 +94,79 @@ TEST_F(Meshes, MeshBoundsEqualTheParameterBox) {
   }
 }
 
-TEST_F(Meshes, ParameterBoxHoldsForSegmentCountsThatMissTheAxes) {
-  // Seven segments put no ring point on the Z axis; the box still is the
-  // one the radius implies, and the mesh fills it.
-  Container p;
-  p.set(5008, int32_t{7});
-  Box box;
-  ASSERT_TRUE(primitiveBox(hostapi::HostObj_Cylinder, p, box));
-  expectNear(box.min, {-50, -100, -50}, "box min");
-  Mesh m;
-  ASSERT_TRUE(buildPrimitiveMesh(hostapi::HostObj_Cylinder, p, m));
-  const Box mb = meshBounds(m);
-  EXPECT_NEAR(mb.min.z, -50.0, 1e-9);
-  EXPECT_NEAR(mb.max.z, 50.0, 1e-9);
-  Container sphere;  // 14 segments: 7 steps from pole to pole, none on the equator
-  sphere.set(1111, int32_t{14});
-  ASSERT_TRUE(buildPrimitiveMesh(hostapi::HostObj_Sphere, sphere, m));
-  EXPECT_NEAR(meshBounds(m).max.x, 100.0, 1e-9);
-  EXPECT_NEAR(meshBounds(m).max.z, 100.0, 1e-9);
+// Every round generator puts each ring point on its radius, whatever the
+// segment count, and answers the box of its points. With a count that is
+// not a multiple of 4 no ring point lies on the axes across, so the mesh is
+// narrower there than its diameter, not stretched to fill it.
+TEST_F(Meshes, RingPointsLieOnTheirRadiiAndTheBoxIsThatOfThePoints) {
+  struct RoundCase {
+    const char* name;
+    int32_t type;
+    std::vector<int32_t> counts;  ///< the segment counts set to each count tried
+    std::vector<std::pair<int32_t, Value>> params;
+    /// How far a point lies from where the parameters put it, over its radius.
+    std::function<double(HVec3)> miss;
+  };
+  const auto radial = [](HVec3 p) { return std::hypot(p.x, p.z); };
+  const auto nearest = [](double v, std::initializer_list<double> radii) {
+    double best = INFINITY;
+    for (double r : radii) best = std::min(best, std::fabs(v - r));
+    return best;
+  };
+  const RoundCase cases[] = {
+      {"disc of two rings", hostapi::HostObj_Disc, {1163}, {{1160, 50.0}, {1161, 100.0}, {1162, 2}},
+       [&](HVec3 p) { return nearest(radial(p), {50, 75, 100}) / 100 + std::fabs(p.y); }},
+      {"cone frustum", hostapi::HostObj_Cone, {1135}, {{1130, 30.0}, {1131, 100.0}, {1132, 200.0}, {1133, 2}},
+       [&](HVec3 p) {
+         const double side = 100 + (30 - 100) * (p.y + 100) / 200;
+         return std::fabs(p.y) == 100 ? nearest(radial(p), {0, side}) / 100 : std::fabs(radial(p) - side) / 100;
+       }},
+      {"cylinder", hostapi::HostObj_Cylinder, {5008}, {{5000, 50.0}, {5005, 200.0}, {5006, 2}, {5007, 2}},
+       [&](HVec3 p) { return nearest(radial(p), {0, 25, 50}) / 50; }},
+      {"tube", hostapi::HostObj_Tube, {1176}, {{1170, 200.0}, {1171, 100.0}, {1172, 200.0}},
+       [&](HVec3 p) { return nearest(radial(p), {100, 200}) / 200; }},
+      {"sphere", hostapi::HostObj_Sphere, {1111}, {{1110, 100.0}},
+       [&](HVec3 p) { return std::fabs(std::hypot(p.x, p.y, p.z) - 100) / 100; }},
+      {"half sphere", hostapi::HostObj_Sphere, {1111}, {{1110, 100.0}, {1112, 5}},
+       [&](HVec3 p) { return nearest(std::hypot(p.x, p.y, p.z), {0, 100}) / 100; }},
+      {"torus", hostapi::HostObj_Torus, {1152, 1153}, {{1150, 200.0}, {1151, 50.0}},
+       [&](HVec3 p) { return std::fabs(std::hypot(radial(p) - 200, p.y) - 50) / 50; }},
+      {"capsule", hostapi::HostObj_Capsule, {5204, 5203}, {{5200, 50.0}, {5201, 300.0}},
+       [&](HVec3 p) {
+         const double above = std::fabs(p.y) - 100;  // past the straight part, into a half sphere
+         return above <= 0 ? std::fabs(radial(p) - 50) / 50 : std::fabs(std::hypot(radial(p), above) - 50) / 50;
+       }},
+      {"oil tank", hostapi::HostObj_OilTank, {5105, 5104}, {{5100, 100.0}, {5101, 25.0}, {5102, 200.0}},
+       [&](HVec3 p) {
+         const double above = std::fabs(p.y) - 75;  // into a cap: half an ellipse 100 wide, 25 high
+         return above <= 0 ? std::fabs(radial(p) - 100) / 100 : std::fabs(std::hypot(radial(p) / 100, above / 25) - 1);
+       }},
+  };
+  for (const RoundCase& c : cases)
+    for (const int32_t count : {5, 7, 24}) {
+      SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(count) + " segments");
+      Container p;
+      for (const auto& [k, v] : c.params) p.set(k, v);
+      for (const int32_t key : c.counts) p.set(key, count);
+      Mesh m;
+      ASSERT_TRUE(buildPrimitiveMesh(c.type, p, m));
+      ASSERT_FALSE(m.points.empty());
+      for (const HVec3& q : m.points) EXPECT_LE(c.miss(q), 1e-9) << q.x << " " << q.y << " " << q.z;
+      // Along +Y, +X and -Z: the box is that of the points, to the bit.
+      for (const int32_t orientation : {2, 0, 5}) {
+        p.set(1300, orientation);
+        ASSERT_TRUE(buildPrimitiveMesh(c.type, p, m));
+        Box box;
+        ASSERT_TRUE(primitiveBox(c.type, p, box));
+        const Box points = meshBounds(m);
+        EXPECT_EQ(box.min.x, points.min.x) << "orientation " << orientation;
+        EXPECT_EQ(box.min.y, points.min.y) << "orientation " << orientation;
+        EXPECT_EQ(box.min.z, points.min.z) << "orientation " << orientation;
+        EXPECT_EQ(box.max.x, points.max.x) << "orientation " << orientation;
+        EXPECT_EQ(box.max.y, points.max.y) << "orientation " << orientation;
+        EXPECT_EQ(box.max.z, points.max.z) << "orientation " << orientation;
+      }
+    }
 }
 
 void expectClosedAndConsistent(const Mesh& m, const std::string& what) {

@@ -125,9 +125,17 @@ void collectHierarchy(NodeBody* o, std::set<NodeBody*>& seen, std::vector<NodeBo
 NodeBody* makeEditableCopy(NodeBody* o) {
   if (o == nullptr || o->cls != NodeClass::Object) return nullptr;
   const HMat world = globalMatrix(o);
+  // The copy keeps the object's place and holds its mesh in that frame; a
+  // frame with no inverse (flattened, or its axes lost below the smallest
+  // double) has no such mesh, and the identity would place it twice.
+  const std::optional<HMat> inverse = geo::inverse(world);
+  if (!inverse) {
+    record("make editable: the frame of '" + o->name + "' has no inverse");
+    return nullptr;
+  }
   NodeBody* r = newPolygonObject(o->name);
   if (r == nullptr) return nullptr;
-  const HMat toLocal = geo::invert(world);
+  const HMat toLocal = *inverse;
   const bool shown = o->type == hostapi::HostObj_Boolean ? evaluateBoolean(*r, o, toLocal)
                                                          : appendShownMesh(*r, o, toLocal);
   if (!shown) {

@@ -51,9 +51,11 @@ struct PrimitivePart {
 /// false (and no parts) for a primitive built as one mesh. The flat mesh
 /// of buildPrimitiveMesh holds the same parts at their places.
 bool primitiveParts(int32_t type, const Container& params, std::vector<PrimitivePart>& out);
-/// The object-space box that the parameters imply, orientation included.
-/// The generated mesh fills exactly this box when its round segment counts
-/// are multiples of 4 (the defaults are).
+/// The object-space box of the points the generator makes of the
+/// parameters, orientation included, found without making them. A round
+/// generator's ring points lie on their radii, so with a segment count that
+/// is not a multiple of 4 the box is narrower than the diameter across the
+/// axes no ring point reaches.
 bool primitiveBox(int32_t type, const Container& params, geo::Box& out);
 
 // ===== 2. Object meshes =========================================================

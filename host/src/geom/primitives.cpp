@@ -142,14 +142,6 @@ class Builder {
   /// the outward direction of each step. Points at radius 0 become poles.
   void revolve(const std::vector<std::pair<double, double>>& profile, int32_t segs, bool closed) {
     const size_t n = profile.size();
-    // With a count that is not a multiple of 4 no ring point lies on the Z
-    // axis; the ring is stretched along Z so the mesh still fills its box.
-    double zScale = 1.0;
-    if (segs % 4 != 0) {
-      double ms = 0.0;
-      for (int32_t j = 0; j < segs; ++j) ms = std::max(ms, std::fabs(std::sin(2.0 * kPi * j / segs)));
-      if (ms > 0.0) zScale = 1.0 / ms;
-    }
     std::vector<std::vector<int32_t>> rings(n);
     for (size_t i = 0; i < n; ++i) {
       const auto [r, y] = profile[i];
@@ -157,11 +149,7 @@ class Builder {
         rings[i].assign(static_cast<size_t>(segs), point({0, y, 0}));
         continue;
       }
-      for (int32_t j = 0; j < segs; ++j) {
-        HVec3 q = ringPoint(r, y, j, segs);
-        q.z *= zScale;
-        rings[i].push_back(point(q));
-      }
+      for (int32_t j = 0; j < segs; ++j) rings[i].push_back(point(ringPoint(r, y, j, segs)));
     }
     const size_t steps = closed ? n : n - 1;
     for (size_t i = 0; i < steps; ++i) {
@@ -178,8 +166,35 @@ class Builder {
     }
   }
 
+  /// The box of the points revolve makes of `profile` with `segs`
+  /// segments. A ring reaches its full radius only where a point lies on
+  /// an axis: with a count that is not a multiple of 4 it falls short of it
+  /// across the axes no point reaches.
+  static Box revolvedBox(const std::vector<std::pair<double, double>>& profile, int32_t segs) {
+    Box box;
+    if (profile.empty()) return box;
+    // Each coordinate of a ring point is its radius times a number of its
+    // segment's, and rounding is monotonic: the rings of the least and the
+    // greatest radius hold the extremes, bit for bit.
+    double least = profile.front().first, greatest = least, lowY = profile.front().second, highY = lowY;
+    for (const auto& [r, y] : profile) {
+      least = std::min(least, r);
+      greatest = std::max(greatest, r);
+      lowY = std::min(lowY, y);
+      highY = std::max(highY, y);
+    }
+    for (int32_t j = 0; j < segs; ++j)
+      for (const double r : {least, greatest}) {
+        HVec3 q = ringPoint(r, lowY, j, segs);
+        box.add(q);
+        q.y = highY;
+        box.add(q);
+      }
+    return box;
+  }
+
   static HVec3 ringPoint(double r, double y, int32_t j, int32_t segs) {
-    // Quarter turns land exactly on the axes, so that the mesh fills its box.
+    // Quarter turns land exactly on the axes.
     if ((4 * j) % segs == 0) {
       switch ((4 * j) / segs) {
         case 0: return {r, y, 0};
@@ -221,9 +236,9 @@ void arcTo(Profile& p, double rr, double cy, double ry, double a0, double a1, in
   }
 }
 
-/// Cylinder-like solid: optional bottom cap, side from rb to rt, optional top cap.
-void frustum(Builder& b, double rb, double rt, double h, bool caps, int32_t capSegs, int32_t hSegs,
-             int32_t rot) {
+/// Profile of a cylinder-like solid: optional bottom cap, side from rb to
+/// rt, optional top cap.
+Profile frustum(double rb, double rt, double h, bool caps, int32_t capSegs, int32_t hSegs) {
   Profile p;
   if (caps && rb > 0.0) {
     p.emplace_back(0.0, -h / 2);
@@ -233,7 +248,7 @@ void frustum(Builder& b, double rb, double rt, double h, bool caps, int32_t capS
   }
   lineTo(p, rt, h / 2, hSegs);
   if (caps && rt > 0.0) lineTo(p, 0.0, h / 2, capSegs);
-  b.revolve(p, rot, false);
+  return p;
 }
 
 // --- Platonic solids ------------------------------------------------------------------
@@ -381,6 +396,12 @@ bool generate(int32_t type, const Container& c, Mesh* mesh, Box& box) {
     box.add(lo);
     box.add(hi);
   };
+  // A round generator's box is that of its points, which need not reach
+  // its full diameter.
+  auto revolved = [&](const Profile& p, int32_t segs, bool closed) {
+    box = Builder::revolvedBox(p, segs);
+    if (build) b.revolve(p, segs, closed);
+  };
   switch (type) {
     case hostapi::HostObj_Cube: {
       const HVec3 s = P.vec(1100, {200, 200, 200});
@@ -398,22 +419,16 @@ bool generate(int32_t type, const Container& c, Mesh* mesh, Box& box) {
       if (!P.ok) return false;
       Profile p;
       if (kind == 5) {  // half sphere: one radius high, flat on its base
-        setBox({-r, 0, -r}, {r, r, r});
         p.emplace_back(0.0, 0.0);
         lineTo(p, r, 0.0, 1);
         arcTo(p, r, 0.0, r, 0.0, kPi / 2, std::max(1, segs / 4));
       } else {
-        setBox({-r, -r, -r}, {r, r, r});
+        // Every profile point on the sphere: an odd number of steps has no
+        // ring on the equator, and the mesh is that much narrower.
         p.emplace_back(0.0, -r);
         arcTo(p, r, 0.0, r, -kPi / 2, kPi / 2, std::max(2, segs / 2));
-        // An odd number of steps has no point on the equator: widen the
-        // rings so that the mesh fills the sphere's box.
-        double widest = 0.0;
-        for (const auto& q : p) widest = std::max(widest, q.first);
-        if (widest > 0.0)
-          for (auto& q : p) q.first *= r / widest;
       }
-      if (build) b.revolve(p, segs, false);
+      revolved(p, segs, false);
       return true;
     }
     case hostapi::HostObj_Platonic: {
@@ -433,27 +448,21 @@ bool generate(int32_t type, const Container& c, Mesh* mesh, Box& box) {
                     rot = P.segs(1135, 36, 3, kMaxRot);
       const bool caps = P.flag(1144, true);
       if (!P.ok) return false;
-      const double R = std::max(rt, rb);
-      setBox({-R, -h / 2, -R}, {R, h / 2, R});
-      if (build) frustum(b, rb, rt, h, caps, cs, hs, rot);
+      revolved(frustum(rb, rt, h, caps, cs, hs), rot, false);
       return true;
     }
     case hostapi::HostObj_Torus: {
       const double R = P.size(1150, 200.0), r = P.size(1151, 50.0);
       const int32_t rot = P.segs(1152, 36, 3, kMaxRot), pipe = P.segs(1153, 18, 3, kMaxRot);
       if (!P.ok) return false;
-      setBox({-(R + r), -r, -(R + r)}, {R + r, r, R + r});
-      if (build) {
-        Profile p;
-        double top = 0.0;
-        for (int32_t k = 0; k < pipe; ++k) top = std::max(top, std::fabs(Builder::ringPoint(r, 0.0, k, pipe).z));
-        const double stretch = top > 0.0 ? r / top : 1.0;  // the pipe reaches its full height
-        for (int32_t k = 0; k < pipe; ++k) {
-          const HVec3 q = Builder::ringPoint(r, 0.0, k, pipe);  // (cos, -, sin) on the pipe circle
-          p.emplace_back(R + q.x, q.z * stretch);
-        }
-        b.revolve(p, rot, true);
+      // The pipe's ring about (R, 0) in the profile plane; with a count that
+      // is not a multiple of 4 it falls short of the pipe's full height.
+      Profile p;
+      for (int32_t k = 0; k < pipe; ++k) {
+        const HVec3 q = Builder::ringPoint(r, 0.0, k, pipe);  // (cos, -, sin) on the pipe circle
+        p.emplace_back(R + q.x, q.z);
       }
+      revolved(p, rot, true);
       return true;
     }
     case hostapi::HostObj_Disc: {
@@ -461,13 +470,9 @@ bool generate(int32_t type, const Container& c, Mesh* mesh, Box& box) {
       // 1162: the rings between the radii; 1163: the segments around the axis.
       const int32_t rings = P.segs(1162, 1, 1, kMaxSegs), around = P.segs(1163, 24, 3, kMaxRot);
       if (!P.ok) return false;
-      const double R = std::max(ri, ro);
-      setBox({-R, 0, -R}, {R, 0, R});
-      if (build) {
-        Profile p{{R, 0.0}};
-        lineTo(p, std::min(ri, ro), 0.0, rings);
-        b.revolve(p, around, false);
-      }
+      Profile p{{std::max(ri, ro), 0.0}};
+      lineTo(p, std::min(ri, ro), 0.0, rings);
+      revolved(p, around, false);
       return true;
     }
     case hostapi::HostObj_Tube: {
@@ -476,15 +481,12 @@ bool generate(int32_t type, const Container& c, Mesh* mesh, Box& box) {
                     rot = P.segs(1176, 36, 3, kMaxRot);
       if (!P.ok) return false;
       const double R = std::max(ro, riIn), ri = std::min(ro, riIn);
-      setBox({-R, -h / 2, -R}, {R, h / 2, R});
-      if (build) {
-        Profile p{{ri, -h / 2}};
-        lineTo(p, R, -h / 2, cs);
-        lineTo(p, R, h / 2, hs);
-        lineTo(p, ri, h / 2, cs);
-        if (hs > 1) lineTo(p, ri, -h / 2 + (h / hs), hs - 1);
-        b.revolve(p, rot, true);
-      }
+      Profile p{{ri, -h / 2}};
+      lineTo(p, R, -h / 2, cs);
+      lineTo(p, R, h / 2, hs);
+      lineTo(p, ri, h / 2, cs);
+      if (hs > 1) lineTo(p, ri, -h / 2 + (h / hs), hs - 1);
+      revolved(p, rot, true);
       return true;
     }
     case hostapi::HostObj_Figure: {
@@ -530,8 +532,7 @@ bool generate(int32_t type, const Container& c, Mesh* mesh, Box& box) {
       const int32_t hs = P.segs(5006, 1, 1, kMaxSegs), cs = P.segs(5007, 1, 1, kMaxSegs),
                     rot = P.segs(5008, 36, 3, kMaxRot);
       if (!P.ok) return false;
-      setBox({-r, -h / 2, -r}, {r, h / 2, r});
-      if (build) frustum(b, r, r, h, caps, cs, hs, rot);
+      revolved(frustum(r, r, h, caps, cs, hs), rot, false);
       return true;
     }
     case hostapi::HostObj_Capsule: {
@@ -540,14 +541,11 @@ bool generate(int32_t type, const Container& c, Mesh* mesh, Box& box) {
                     rot = P.segs(5204, 24, 3, kMaxRot);
       if (!P.ok) return false;
       const double hc = std::max(0.0, h / 2 - r);
-      setBox({-r, -(hc + r), -r}, {r, hc + r, r});
-      if (build) {
-        Profile p{{0.0, -(hc + r)}};
-        arcTo(p, r, -hc, r, -kPi / 2, 0.0, cs);
-        if (hc > 0.0) lineTo(p, r, hc, hs);
-        arcTo(p, r, hc, r, 0.0, kPi / 2, cs);
-        b.revolve(p, rot, false);
-      }
+      Profile p{{0.0, -(hc + r)}};
+      arcTo(p, r, -hc, r, -kPi / 2, 0.0, cs);
+      if (hc > 0.0) lineTo(p, r, hc, hs);
+      arcTo(p, r, hc, r, 0.0, kPi / 2, cs);
+      revolved(p, rot, false);
       return true;
     }
     case hostapi::HostObj_OilTank: {
@@ -556,14 +554,11 @@ bool generate(int32_t type, const Container& c, Mesh* mesh, Box& box) {
                     rot = P.segs(5105, 24, 3, kMaxRot);
       if (!P.ok) return false;
       const double cap = std::min(capH, h / 2);
-      setBox({-r, -h / 2, -r}, {r, h / 2, r});
-      if (build) {
-        Profile p{{0.0, -h / 2}};
-        arcTo(p, r, -h / 2 + cap, cap, -kPi / 2, 0.0, cs);
-        if (h / 2 - cap > -h / 2 + cap) lineTo(p, r, h / 2 - cap, hs);
-        arcTo(p, r, h / 2 - cap, cap, 0.0, kPi / 2, cs);
-        b.revolve(p, rot, false);
-      }
+      Profile p{{0.0, -h / 2}};
+      arcTo(p, r, -h / 2 + cap, cap, -kPi / 2, 0.0, cs);
+      if (h / 2 - cap > -h / 2 + cap) lineTo(p, r, h / 2 - cap, hs);
+      arcTo(p, r, h / 2 - cap, cap, 0.0, kPi / 2, cs);
+      revolved(p, rot, false);
       return true;
     }
     case hostapi::HostObj_Relief: {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <optional>
 
 #include "hostapi/abi.h"
 
@@ -34,14 +35,37 @@ inline HVec3 applyDir(const HMat& m, HVec3 p) { return m.v1 * p.x + m.v2 * p.y +
 inline HMat multiply(const HMat& a, const HMat& b) {
   return {apply(a, b.off), applyDir(a, b.v1), applyDir(a, b.v2), applyDir(a, b.v3)};
 }
-/// Inverse of an affine frame; a singular frame gives the identity.
-inline HMat invert(const HMat& m) {
-  double det = dot(m.v1, cross(m.v2, m.v3));
-  if (det == 0.0 || !std::isfinite(det)) return identity();
-  HVec3 r1 = cross(m.v2, m.v3) * (1.0 / det), r2 = cross(m.v3, m.v1) * (1.0 / det),
-        r3 = cross(m.v1, m.v2) * (1.0 / det);
-  HMat inv{{0, 0, 0}, {r1.x, r2.x, r3.x}, {r1.y, r2.y, r3.y}, {r1.z, r2.z, r3.z}};
-  inv.off = -applyDir(inv, m.off);
+/// Inverse of an affine frame, or nothing when it has none that doubles
+/// hold: axes of no length or in one plane, or an inverse too large. It is
+/// worked out from the axes' directions and lengths (measured without
+/// squaring) rather than from the determinant, which leaves the doubles for
+/// frames that do invert: axes of length 1e110 (a determinant of 1e330) or
+/// 1e-300 (1e-900) have inverses of length 1e-110 and 1e300.
+inline std::optional<HMat> inverse(const HMat& m) {
+  if (!finite(m)) return std::nullopt;
+  HVec3 u[3] = {m.v1, m.v2, m.v3};
+  double len[3];
+  for (int i = 0; i < 3; ++i) {
+    len[i] = std::hypot(u[i].x, u[i].y, u[i].z);
+    if (!(len[i] > 0.0)) return std::nullopt;
+    u[i] = {u[i].x / len[i], u[i].y / len[i], u[i].z / len[i]};
+  }
+  const double det = dot(u[0], cross(u[1], u[2]));
+  if (det == 0.0) return std::nullopt;
+  // Rows of the unit axes' inverse; the frame's rows are these, each over
+  // its axis's length.
+  HVec3 w[3] = {cross(u[1], u[2]), cross(u[2], u[0]), cross(u[0], u[1])};
+  HVec3 r[3];
+  double off[3];
+  for (int i = 0; i < 3; ++i) {
+    w[i] = {w[i].x / det, w[i].y / det, w[i].z / det};
+    r[i] = {w[i].x / len[i], w[i].y / len[i], w[i].z / len[i]};
+    off[i] = -(dot(w[i], m.off) / len[i]);
+  }
+  // The rows form the inverse; its axes are its columns.
+  const HMat inv{
+      {off[0], off[1], off[2]}, {r[0].x, r[1].x, r[2].x}, {r[0].y, r[1].y, r[2].y}, {r[0].z, r[1].z, r[2].z}};
+  if (!finite(inv)) return std::nullopt;
   return inv;
 }
 

@@ -45,6 +45,28 @@ bool spansSpace(const HMat& m) {
   return std::fabs(geo::dot(geo::cross(axes[0], axes[1]), axes[2])) >= kMinVolume;
 }
 
+/// Whether `got` is `want` to rounding, at a scale of `size`.
+bool closeTo(HVec3 got, HVec3 want, double size) {
+  constexpr double kRounding = 1e-6;
+  return std::hypot(got.x - want.x, got.y - want.y, got.z - want.z) <= kRounding * size;
+}
+
+/// The matrix in the frame `parent` (a world matrix) that places an object
+/// at `world`. False when there is none the doubles hold: the parent's
+/// frame has no inverse, the matrix in it is not finite, or it no longer
+/// gives `world` back (the place underflowed in a frame of huge axes).
+bool localIn(const HMat& parent, const HMat& world, HMat& local) {
+  const std::optional<HMat> toParent = geo::inverse(parent);
+  if (!toParent) return false;
+  local = geo::multiply(*toParent, world);
+  if (!geo::finite(local)) return false;
+  const HMat back = geo::multiply(parent, local);
+  const auto size = [](HVec3 v) { return std::hypot(v.x, v.y, v.z); };
+  return geo::finite(back) && closeTo(back.v1, world.v1, size(world.v1)) &&
+         closeTo(back.v2, world.v2, size(world.v2)) && closeTo(back.v3, world.v3, size(world.v3)) &&
+         closeTo(back.off, world.off, size(world.off) + size(parent.off));
+}
+
 void changed(NodeBody& n) {
   touch(&n);
   n.doc->updatePending = true;
@@ -134,9 +156,10 @@ bool acceptsParent(HNode* object, HNode* parent, std::string* error) {
   if (!p) return false;
   for (NodeBody* at = p; at != nullptr; at = at->parent)
     if (at == n) return fail(error, "'" + p->name + "' is '" + n->name + "' or lies below it");
-  // The object keeps its place in the world; its matrix in the new
-  // parent's frame must be finite too.
-  if (!geo::finite(geo::multiply(geo::invert(globalMatrix(p)), globalMatrix(n))))
+  // The object keeps its place in the world: there must be a finite matrix
+  // in the new parent's frame that keeps it.
+  HMat local;
+  if (!localIn(globalMatrix(p), globalMatrix(n), local))
     return fail(error, "'" + n->name + "' cannot be placed in the frame of '" + p->name + "'");
   return true;
 }
@@ -172,7 +195,9 @@ bool setLocalMatrix(Host&, HNode* object, const HMat& local, std::string* error)
   if (!acceptsLocalMatrix(object, local, error)) return false;
   NodeBody* n = &objectOf(object);
   recordUndo(n->doc, UndoKindChange, n);
-  setGlobalMatrix(n, geo::multiply(parentWorld(*n), local));
+  // Set as given, not through the world matrix and back, which would lose
+  // it under a parent of huge or tiny axes.
+  n->local = local;
   changed(*n);
   return true;
 }
@@ -182,7 +207,10 @@ bool reparent(Host&, HNode* object, HNode* parent, std::string* error) {
   NodeBody* n = &objectOf(object);
   NodeBody* p = parent != nullptr ? &objectOf(parent) : nullptr;
   DocBody* d = n->doc;
-  const HMat world = globalMatrix(n);
+  // The matrix acceptsParent found, so that the object lands where it was checked.
+  HMat local = globalMatrix(n);
+  if (p && !localIn(globalMatrix(p), globalMatrix(n), local))
+    return fail(error, "'" + n->name + "' cannot be placed in the frame of '" + p->name + "'");
   recordUndo(d, UndoKindChange, n);
   detach(n);
   if (p) {
@@ -190,7 +218,7 @@ bool reparent(Host&, HNode* object, HNode* parent, std::string* error) {
   } else {
     insertTopLevel(d, n, d->objects.empty() ? nullptr : d->objects.back());
   }
-  setGlobalMatrix(n, world);
+  n->local = local;
   changed(*n);
   return true;
 }

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "geom/mesh.h"
+#include "geom/vecmath.h"
 #include "hostapi/ids.h"
 #include "session.h"
 
@@ -29,22 +31,6 @@ HMat multiply(const HMat& a, const HMat& b) {
   return {apply(a, b.off), applyDir(a, b.v1), applyDir(a, b.v2), applyDir(a, b.v3)};
 }
 
-HVec3 cross(const HVec3& a, const HVec3& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-double dot(const HVec3& a, const HVec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
-HMat invert(const HMat& m) {
-  double det = dot(m.v1, cross(m.v2, m.v3));
-  if (det == 0.0) return identityMatrix();
-  HVec3 r1 = cross(m.v2, m.v3), r2 = cross(m.v3, m.v1), r3 = cross(m.v1, m.v2);
-  for (HVec3* r : {&r1, &r2, &r3}) *r = {r->x / det, r->y / det, r->z / det};
-  // Rows r1..r3 form the inverse; its axes are its columns.
-  HMat inv{{0, 0, 0}, {r1.x, r2.x, r3.x}, {r1.y, r2.y, r3.y}, {r1.z, r2.z, r3.z}};
-  HVec3 o = applyDir(inv, m.off);
-  inv.off = {-o.x, -o.y, -o.z};
-  return inv;
-}
 
 struct ObjectDefaults {
   int32_t type;
@@ -240,11 +226,16 @@ HMat globalMatrix(const NodeBody* n) {
   return m;
 }
 
-void setGlobalMatrix(NodeBody* n, const HMat& m) {
-  n->local = (n->parent && n->parent->cls == NodeClass::Object)
-                 ? multiply(invert(globalMatrix(n->parent)), m)
-                 : m;
+bool setGlobalMatrix(NodeBody* n, const HMat& m) {
+  if (n->parent && n->parent->cls == NodeClass::Object) {
+    const std::optional<HMat> toParent = geo::inverse(globalMatrix(n->parent));
+    if (!toParent) return false;
+    n->local = multiply(*toParent, m);
+  } else {
+    n->local = m;
+  }
   touch(n);
+  return true;
 }
 
 void touch(NodeBody* n) { ++n->revision; }
@@ -1124,16 +1115,6 @@ void runPendingCycle(DocBody* d) {
 
 namespace {
 PrimitiveMesher g_mesher = nullptr;
-
-HVec3 orient(HVec3 r, int32_t orientation) {
-  switch (orientation) {
-    case 0:
-    case 1: return {r.y, r.x, r.z};
-    case 4:
-    case 5: return {r.x, r.z, r.y};
-    default: return r;
-  }
-}
 }  // namespace
 
 void setPrimitiveMesher(PrimitiveMesher m) { g_mesher = m; }
@@ -1194,86 +1175,12 @@ bool boundsOf(NodeBody* o, HVec3& centre, HVec3& radius) {
     return ref && ref != o && ref->type != hostapi::HostObj_Instance ? boundsOf(ref, centre, radius)
                                                                       : false;
   }
-  // No generator mesh: the box the parameters imply (every generator's
-  // bounding box is exactly that box).
-  const Container& p = o->params.c();
-  const int32_t orientation = p.getInt(1300, 2);
-  HVec3 r{0, 0, 0};
-  switch (o->type) {
-    case hostapi::HostObj_Cube: {
-      HVec3 s = p.find(1100) ? p.getVector(1100) : HVec3{200, 200, 200};
-      r = {s.x / 2, s.y / 2, s.z / 2};
-      break;
-    }
-    case hostapi::HostObj_Sphere: {
-      double rad = p.getFloat(1110, 100);
-      r = {rad, rad, rad};
-      if (p.getInt(1112, 0) == 5) {
-        r.y = rad / 2;
-        centre.y = rad / 2;
-      }
-      break;
-    }
-    case hostapi::HostObj_Platonic: {
-      double rad = p.getFloat(1120, 100);
-      r = {rad, rad, rad};
-      break;
-    }
-    case hostapi::HostObj_Cone: {
-      double rad = std::max(p.getFloat(1130, 0), p.getFloat(1131, 100));
-      r = {rad, p.getFloat(1132, 200) / 2, rad};
-      break;
-    }
-    case hostapi::HostObj_Torus: {
-      double ring = p.getFloat(1150, 200), pipe = p.getFloat(1151, 50);
-      r = {ring + pipe, pipe, ring + pipe};
-      break;
-    }
-    case hostapi::HostObj_Disc: {
-      double rad = p.getFloat(1161, 200);
-      r = {rad, 0, rad};
-      break;
-    }
-    case hostapi::HostObj_Tube: {
-      double rad = std::max(p.getFloat(1170, 200), p.getFloat(1171, 100));
-      r = {rad, p.getFloat(1172, 200) / 2, rad};
-      break;
-    }
-    case hostapi::HostObj_Figure: {
-      double h = p.getFloat(1210, 600);
-      r = {h * 610.2 / 1200, h / 2, h * 105 / 1200};  // 610.2 x 600 x 105 at height 600
-      break;
-    }
-    case hostapi::HostObj_Pyramid:
-    case hostapi::HostObj_Relief: {
-      HVec3 s = p.getVector(o->type == hostapi::HostObj_Pyramid ? 1220 : 1260);
-      r = {s.x / 2, s.y / 2, s.z / 2};
-      break;
-    }
-    case hostapi::HostObj_Plane: r = {p.getFloat(1230, 400) / 2, 0, p.getFloat(1231, 400) / 2}; break;
-    case hostapi::HostObj_SinglePolygon:
-      r = {p.getFloat(1270, 200) / 2, 0, p.getFloat(1271, 200) / 2};
-      break;
-    case hostapi::HostObj_Cylinder: {
-      double rad = p.getFloat(5000, 50);
-      r = {rad, p.getFloat(5005, 200) / 2, rad};
-      break;
-    }
-    case hostapi::HostObj_Capsule: {
-      double rad = p.getFloat(5200, 50);
-      r = {rad, p.getFloat(5201, 200) / 2, rad};
-      break;
-    }
-    case hostapi::HostObj_OilTank: {
-      double rad = p.getFloat(5100, 100);
-      r = {rad, p.getFloat(5102, 200) / 2, rad};
-      break;
-    }
-    default: return false;
-  }
-  radius = orient(r, orientation);
-  centre = orient(centre, orientation);
-  if (orientation == 1 || orientation == 3 || orientation == 5) centre = {-centre.x, -centre.y, -centre.z};
+  // No generator mesh (none installed): the box of the points the
+  // generator would make.
+  geo::Box box;
+  if (!primitiveBox(o->type, o->params.c(), box) || box.empty) return false;
+  centre = box.center();
+  radius = box.half();
   return true;
 }
 

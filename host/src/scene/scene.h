@@ -112,7 +112,10 @@ bool knownTagType(int32_t type);
 /// Frees a node outside any tree, with its children and tags.
 void freeNode(NodeBody* n);
 HMat globalMatrix(const NodeBody* n);
-void setGlobalMatrix(NodeBody* n, const HMat& m);
+/// Sets the object's local matrix so that its world matrix is `m`. False,
+/// with nothing changed, when the parent's world matrix has no inverse
+/// (see geo::inverse): no local matrix puts the object there.
+bool setGlobalMatrix(NodeBody* n, const HMat& m);
 
 // ===== 2. Views ==============================================================
 

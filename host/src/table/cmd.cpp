@@ -49,6 +49,8 @@ NodeBody* currentStateCopy(NodeBody* o) {
     if (NodeBody* cc = currentStateCopy(c)) {
       const HMat world = cc->local;
       insertUnder(cc, r, nullptr, true);
+      // The copy r was made only because its frame inverts, so the child's
+      // place in it is found.
       setGlobalMatrix(cc, world);
     }
   }

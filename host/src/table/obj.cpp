@@ -34,7 +34,12 @@ HMat Obj_GetGlobalMatrix(HNode* o) { return globalMatrix(&objectOf(o)); }
 
 void Obj_SetGlobalMatrix(HNode* o, const HMat* m) {
   if (m == nullptr) fault("null matrix");
-  setGlobalMatrix(&objectOf(o), *m);
+  // Under a parent whose frame has no inverse no local matrix gives that
+  // world matrix: the object stays where it is rather than taking the
+  // world matrix as its local one.
+  NodeBody& n = objectOf(o);
+  if (!setGlobalMatrix(&n, *m))
+    record("Obj_SetGlobalMatrix: the frame of the parent of '" + n.name + "' has no inverse");
 }
 
 HMat Obj_GetLocalMatrix(HNode* o) { return objectOf(o).local; }

@@ -36,8 +36,13 @@ HMat kindCamera(int32_t kind) {
 
 void setCamera(HView* view, const HMat& m) {
   ViewState& s = viewState(view);
+  // A camera is a frame the runner builds from an eye and a target (axes
+  // of unit length, at right angles): one without an inverse would project
+  // the scene through the identity instead.
+  const std::optional<HMat> inv = inverse(m);
+  if (!inv) fault("setCamera: the camera's axes do not span space");
   s.camera = m;
-  s.cameraInverse = invert(m);
+  s.cameraInverse = *inv;
   touch(s);
 }
 

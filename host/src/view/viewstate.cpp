@@ -49,7 +49,7 @@ void applyKindDefaults(ViewState& s, int32_t kind) {
     }
   }
   if (kind != 0) s.camera.off = s.camera.v3 * -kOrthoDistance;
-  s.cameraInverse = invert(s.camera);
+  s.cameraInverse = inverse(s.camera).value();  // every kind's camera is a turned unit frame
   if (kind == 0) {
     s.proj = {cx, cy, 800.0, -800.0, 0.0, 0.0};
   } else if (kind >= 8 && kind <= 11) {
