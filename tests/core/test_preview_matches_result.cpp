@@ -558,7 +558,7 @@ TEST_F(PreviewMatchesResult, TheLastPreviewBeforeTheCreatingClickIsTheObjectMade
           row.clicks == Clicks::PickHeightBelow;
       // The relief builds a height dragged below its base above it.
       if (below && row.tool != PluginId_Relief && !result.empty()) {
-        const HMat toPlane = host::geo::invert(plane.matrix);
+        const HMat toPlane = host::geo::inverse(plane.matrix).value();
         double lowest = INFINITY;
         for (const HVec3& p : result) lowest = std::min(lowest, Apply(toPlane, p).y);
         EXPECT_LT(lowest, -1.0) << "the object hangs below the plane";
