@@ -5,8 +5,9 @@
 //  - nothing happens without a reference: the mouse refuses clicks, and a
 //    reference deleted under the link ends the sequence with a reset;
 //  - the reference is measured once after it is linked (message 31): its
-//    bounding-box size goes into 3015-3017 and ReferenceSize, its bounds
-//    centre into ReferenceCentre;
+//    bounding-box size in its own coordinates, children included, goes
+//    into 3015-3017 and ReferenceSize, its bounds centre into
+//    ReferenceCentre;
 //  - the free drag's box is the wanted size: the instance's matrix scales
 //    the reference by size / ReferenceSize and puts its bounds centre at the
 //    box centre;
@@ -26,6 +27,7 @@
 //   6. Previews
 #include "placement/mvinstance.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "hostapi/calls.h"
@@ -118,6 +120,43 @@ Matrix4x3 Translation(const Vector3& v) {
 /// world for a joined hierarchy): the reference's matrix is taken out once.
 Matrix4x3 SnapshotToReference(HNode* reference, HNode* snapshot) {
   return Product(Inverse(FromHost(Obj_GetGlobalMatrix(reference))), FromHost(Obj_GetLocalMatrix(snapshot)));
+}
+
+/// The box a snapshot spans in the reference's own coordinates: its centre
+/// and half-size.
+struct OwnBounds {
+  Vector3 centre;
+  Vector3 half;
+};
+
+/// Measures the snapshot in the reference's own coordinates, the space the
+/// instance's scale applies to. The host's own bounds of a joined hierarchy
+/// are taken over world points: they would count the reference's scale in,
+/// and a reference turned again after its measurement would widen them by
+/// its turned corners. So each point is brought over first and the box is
+/// taken there; a snapshot without readable points (not a polygon object)
+/// falls back on the corners of the host's box.
+OwnBounds ReferenceBounds(HNode* snapshot, const Matrix4x3& toReference) {
+  Vector3 lo, hi;
+  bool any = false;
+  const auto take = [&](const Vector3& p) {
+    const Vector3 q = ApplyToPoint(toReference, p);
+    if (!any) lo = hi = q;
+    any = true;
+    lo = {std::min(lo.x, q.x), std::min(lo.y, q.y), std::min(lo.z, q.z)};
+    hi = {std::max(hi.x, q.x), std::max(hi.y, q.y), std::max(hi.z, q.z)};
+  };
+  const auto* points = static_cast<const Vector3*>(Obj_ElementDataRead(snapshot, ElementKind_Points));
+  const int32_t count = points != nullptr ? Obj_ElementCount(snapshot, ElementKind_Points) : 0;
+  for (int32_t i = 0; i < count; ++i) take(points[i]);
+  if (!any) {
+    const Vector3 c = FromHost(Obj_BoundsCenter(snapshot));
+    const Vector3 r = FromHost(Obj_BoundsRadius(snapshot));
+    for (double sx : {-1.0, 1.0})
+      for (double sy : {-1.0, 1.0})
+        for (double sz : {-1.0, 1.0}) take(c + Vector3{sx * r.x, sy * r.y, sz * r.z});
+  }
+  return {(lo + hi) * 0.5, (hi - lo) * 0.5};
 }
 
 /// Scale that stretches a bounds half-size to the wanted size; an axis
@@ -281,11 +320,12 @@ bool MVinstance::MeasureReference(HDoc* doc, HSettings* settings) {
 
   HNode* snapshot = ReferenceSnapshot(doc, reference);
   if (snapshot == nullptr) return false;
-  const Vector3 br = FromHost(Obj_BoundsRadius(snapshot));
-  // The instance shows the reference in its own coordinates.
-  const Vector3 centre = ApplyToPoint(SnapshotToReference(reference, snapshot), FromHost(Obj_BoundsCenter(snapshot)));
+  // Measured where the instance's scale acts: the reference's own
+  // coordinates, with or without children.
+  const OwnBounds own = ReferenceBounds(snapshot, SnapshotToReference(reference, snapshot));
   Node_FreeAndClear(&snapshot);
-  const Vector3 size = br * 2.0;
+  const Vector3 centre = own.centre;
+  const Vector3 size = own.half * 2.0;
   if (!IsFinite(size) || !IsFinite(centre)) return false;
 
   Cfg_SetFloat(settings, InstanceSizeX, size.x);
@@ -455,10 +495,11 @@ bool MVinstance::DrawSnapshot(HDoc* doc, HView* view, const HSettings* settings,
     return false;
   }
   // The placement works on the reference's own coordinates; the snapshot's
-  // points are brought into them first.
+  // points are brought into them first, and measured there as the
+  // reference was.
   const Matrix4x3 toReference = SnapshotToReference(reference, snapshot);
-  const Vector3 centre = ApplyToPoint(toReference, FromHost(Obj_BoundsCenter(snapshot)));
-  const Matrix4x3 x = Product(place(centre, FromHost(Obj_BoundsRadius(snapshot))), toReference);
+  const OwnBounds own = ReferenceBounds(snapshot, toReference);
+  const Matrix4x3 x = Product(place(own.centre, own.half), toReference);
   bool drawn = false;
   if (IsFiniteMatrix(x)) {
     const HMat host = ToHost(x);

@@ -63,7 +63,7 @@ class MVinstance : public DragSolidBase {
 
   int32_t measured_ = 0;     ///< ReferenceMeasured: the linked reference was measured
   Vector3 referenceCentre_;  ///< the reference's bounds centre, in its own coordinates
-  Vector3 referenceSize_;    ///< the reference's bounding-box size
+  Vector3 referenceSize_;    ///< the reference's bounding-box size, in its own coordinates
 };
 
 extern const SolidTraits SolidInstanceTraits;
