@@ -546,7 +546,7 @@ bool MVinstance::DrawPresetPreview(HDoc* doc, HView* view, const HSettings* sett
     Matrix4x3 turn = AxisYRotation(Cfg_GetFloat(settings, InstancePresetAngle, 0.0));
     if (Cfg_GetBool(settings, InstanceMirrorFlag, false)) turn = Product(MirrorY(), turn);
     Matrix4x3 x = Product(Product(Product(w, turn), Diagonal(ScaleForHalfSize(size, br))), Translation(-onClick));
-    x.off = x.off + state_.SnappedPoint;
+    x.off = x.off + PresetPlacePoint();
     return x;
   });
 }

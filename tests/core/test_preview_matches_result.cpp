@@ -21,6 +21,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -441,6 +442,18 @@ std::vector<Row> Rows() {
                   Clicks::FreeBelow, {}, Reference::Away});
   rows.push_back({"instance, centre drag, height below the plane", PluginId_Instance, kCentre, kShort, false,
                   Clicks::CentreBelow, {}, Reference::Away});
+  // The instance's presets placed by a press-drag: the release places the
+  // instance at the middle of the dragged box, and the preview stands there.
+  for (const auto& [name, settings, reference, expect] :
+       {std::tuple{"instance, preset at the reference axis, by a press-drag", instancePreset, Reference::Away,
+                   Expect::SamePoints},
+        std::tuple{"instance, preset at a footprint anchor, scaled reference, by a press-drag", instanceAnchored,
+                   Reference::AwayScaled, Expect::InstancePresetShiftAndLift},
+        std::tuple{"instance, preset mirrored at the reference axis, by a press-drag", instanceMirrored,
+                   Reference::AwayScaled, Expect::SamePoints}})
+    rows.push_back({.name = name, .tool = PluginId_Instance, .dragMode = kCentre, .clickMode = kShort,
+                    .preset = true, .clicks = Clicks::Preset, .settings = settings, .reference = reference,
+                    .expect = expect, .label = name, .input = Input::PressDrag});
   // The drag tools on the solid engine, each in every mode it has; the
   // preset also turned and at a corner anchor, and mirrored at that anchor.
   enum Has : unsigned { kHeight = 1, kCentreHeight = 2, kTyped = 4 };
