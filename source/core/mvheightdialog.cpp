@@ -99,17 +99,24 @@ bool SolidHeightDialog::InitHeightDialog() {
 bool SolidHeightDialog::ApplyHeightCommand(int32_t gadgetId) {
   // Not bound: the dialog was never opened by its tool; nothing to change.
   if (state_ == nullptr || tool_ == nullptr) return true;
+  // With no document there is no shape to change or make, and no settings
+  // of the tool to read the drag mode or the object's values from: the
+  // command is refused, and the popup and the height stage stay as they
+  // are (the work plane's snapping included) until a document is back.
+  HDoc* doc = Sys_GetCurrentDocument();
+  HSettings* settings = doc != nullptr ? Doc_GetToolSettings(doc, owner_.identity.registration.pluginId) : nullptr;
+  if (settings == nullptr) return false;
   if (gadgetId == HeightValueField) {
     double h = 0.0;
-    if (Dlg_ReadFloat(this, HeightValueField, &h) && ApplyTypedHeight(h)) typedHeld_ = true;
+    if (Dlg_ReadFloat(this, HeightValueField, &h) && ApplyTypedHeight(h, settings)) typedHeld_ = true;
   } else if (gadgetId == HeightSetButton) {
-    CreateNow();
+    CreateNow(doc, settings);
   }
   state_->HeightDialogChanged = 1;
   return true;
 }
 
-bool SolidHeightDialog::ApplyTypedHeight(double h) {
+bool SolidHeightDialog::ApplyTypedHeight(double h, const HSettings* settings) {
   // A negative height counts as its size; a value that is not a number
   // changes nothing.
   h = std::fabs(h);
@@ -132,8 +139,6 @@ bool SolidHeightDialog::ApplyTypedHeight(double h) {
 
   bool scale = rule_.policy == HeightDialogPolicy::Scale;
   if (rule_.policy == HeightDialogPolicy::ScaleOrSize) {
-    HDoc* doc = Sys_GetCurrentDocument();
-    const HSettings* settings = doc ? Doc_GetToolSettings(doc, owner_.identity.registration.pluginId) : nullptr;
     scale = Cfg_GetInt(settings, ToolDragMode, DragModeFree) == DragModeFree;
   }
   if (scale) {
@@ -162,13 +167,11 @@ bool SolidHeightDialog::ApplyTypedHeight(double h) {
   return true;
 }
 
-void SolidHeightDialog::CreateNow() {
-  HDoc* doc = Sys_GetCurrentDocument();
-  HSettings* settings = doc ? Doc_GetToolSettings(doc, owner_.identity.registration.pluginId) : nullptr;
+void SolidHeightDialog::CreateNow(HDoc* doc, HSettings* settings) {
   if (typedHeld_) {
     // The typed height as the field shows it, through the policy.
     double h = 0.0;
-    if (Dlg_ReadFloat(this, HeightValueField, &h)) ApplyTypedHeight(h);
+    if (Dlg_ReadFloat(this, HeightValueField, &h)) ApplyTypedHeight(h, settings);
     const ToolInteractionState& s = *state_;
     // Copies: creation must not see the tool's fields change under it.
     const Matrix4x3 frame = frame_;

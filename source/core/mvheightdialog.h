@@ -144,14 +144,17 @@ class SolidHeightDialog : public GeDialog {
   /// The field at 0 with the real range of every height dialog.
   bool InitHeightDialog();
   /// A typed height (2092) or "Set" (2093); every command marks the shape
-  /// as changed by the dialog.
+  /// as changed by the dialog. With no document the command is refused
+  /// (false) and changes nothing.
   bool ApplyHeightCommand(int32_t gadgetId);
 
  private:
-  /// A typed height h (its absolute value) applied to the bound shape;
-  /// false when h is not a number, which changes nothing.
-  bool ApplyTypedHeight(double h);
-  void CreateNow();
+  /// A typed height h (its absolute value) applied to the bound shape, read
+  /// with the tool's settings; false when h is not a number, which changes
+  /// nothing.
+  bool ApplyTypedHeight(double h, const HSettings* settings);
+  /// "Set": creates in the document, with the tool's settings there.
+  void CreateNow(HDoc* doc, HSettings* settings);
 
   const DragToolTraits& owner_;
   ToolInteractionState* state_ = nullptr;

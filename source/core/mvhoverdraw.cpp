@@ -534,10 +534,10 @@ bool DragSolidBase::DrawPresetPreview(HDoc* doc, HView* view, const HSettings* s
   const PresetShape preset = Preset(settings);
   const Vector3 size = pickedHeightBase ? preset.pickStart : preset.size;
   const double lift = pickedHeightBase ? 0.0 : preset.lift;
-  Matrix4x3 m = PresetMatrix(settings, !pickedHeightBase && !solid_.presetPreviewMirrorsNormalOnly);
-  // The flat tools' preview turns only the normal over; the anchor shift
-  // stays that of the unmirrored frame.
-  if (solid_.presetPreviewMirrorsNormalOnly && Cfg_GetBool(settings, solid_.mirrorId, false)) m.v2 = -m.v2;
+  // Mirrored, the preview takes the placement's negated axes, so its anchor
+  // shift runs the way the placed object's does (to the other side of the
+  // click from the unmirrored one).
+  Matrix4x3 m = PresetMatrix(settings, !pickedHeightBase);
   // The plain preset previews where the release will place it; the picked
   // height's base follows the cursor.
   Vector3 p = Local(m, pickedHeightBase ? state_.SnappedPoint : PresetPlacePoint());
@@ -551,6 +551,13 @@ bool DragSolidBase::DrawPresetPreview(HDoc* doc, HView* view, const HSettings* s
   }
   p.y += lift;
   m.off = ApplyToPoint(m, p);
+  if (!pickedHeightBase && solid_.presetPreviewInMadeFrame && Cfg_GetBool(settings, solid_.mirrorId, false) &&
+      !solid_.presetMirrorKeepsNegatedAxes) {
+    // The frame PlacePreset makes the object in, at the same position.
+    const Vector3 at = m.off;
+    m = MirroredFrame(m);
+    m.off = at;
+  }
   SetViewDrawInt(view, kDrawParamLineMode, kLineModePreview);
   const HMat frame = ToHost(m);
   Obj_SetGlobalMatrix(mesh, &frame);

@@ -224,9 +224,11 @@ struct SolidTraits {
   int32_t previewSolidFlags = DrawPolygon_Solid;
   int32_t previewSeeThroughFlags = DrawPolygon_SeeThrough;
   int32_t presetSeeThroughFlags = DrawPolygon_SeeThrough;
-  /// A mirrored preset preview negates only the frame's normal (axis 2);
-  /// otherwise all three axes, like the placement itself.
-  bool presetPreviewMirrorsNormalOnly = false;
+  /// A mirrored preset preview draws its mesh in the frame the object is
+  /// made in (the negated axes turned to a proper rotation), so a flat
+  /// shape shows the face the click makes; false: in the negated axes.
+  /// Either way it stands where the placement puts the object.
+  bool presetPreviewInMadeFrame = false;
   /// A bool setting that asks for angle snapping (and the heading label)
   /// in place of qualifier 2, and the setting that holds its step; 0: the
   /// qualifier with ToolAngleStep 2091.

@@ -110,7 +110,7 @@ constinit const SolidTraits kDiscTraits = {
     .setsHeightPointAtDepth = false,
     .flatOnPlane = true,
     .previewSolidFlags = DrawPolygon_SolidOutlined,
-    .presetPreviewMirrorsNormalOnly = true,
+    .presetPreviewInMadeFrame = true,
     .flatLastStageAtPress = true,
     .dragStepBuildsShape = false,
 };

@@ -70,6 +70,6 @@ constexpr SolidTraits FlatShapeTraits(const FlatShapeRow& row) {
       .flatOnPlane = true,
       .previewSolidFlags = DrawPolygon_SolidOutlined,
       .previewSeeThroughFlags = row.previewSeeThroughFlags,
-      .presetPreviewMirrorsNormalOnly = true,
+      .presetPreviewInMadeFrame = true,
   };
 }

@@ -123,13 +123,6 @@ enum class Expect {
   /// The same, mirrored: the instance hangs below the plane and the lift
   /// turns over with it: d.y = -k.y cy.
   InstanceMirroredPresetShiftAndLift,
-  /// The flat tools' mirrored preset (plane, single polygon, disc, plane
-  /// guide): the preview negates only the plane's normal and keeps the
-  /// unmirrored anchor shift, while the object made is mirrored in all
-  /// three axes and shifted along them, to the other side of the click.
-  /// Turned half round the plane's normal through the click, the preview
-  /// is the object made.
-  FlatMirroredAcrossTheClick,
 };
 
 /// The instance's references: a box from (0, 0, 0) to (100, 60, 40) whose
@@ -543,9 +536,6 @@ std::vector<Row> Rows() {
         if (m.preset != Preset::Plain) row.anchor = t.corner;
       }
       if (t.pickHeight != 0) row.settings.push_back(BoolSetting(t.pickHeight, m.pickHeight));
-      const bool flat = t.tool == PluginId_Plane || t.tool == PluginId_SinglePolygon || t.tool == PluginId_Disc ||
-                        t.tool == PluginId_Guide;
-      if (flat && m.preset == Preset::MirroredAtCorner) row.expect = Expect::FlatMirroredAcrossTheClick;
       if (t.tool == PluginId_Relief) {
         row.text = {ReliefImageFile, image};
         row.expect = Expect::ReliefInItsBox;
@@ -582,21 +572,6 @@ TEST_F(PreviewMatchesResult, TheLastPreviewBeforeTheCreatingClickIsTheObjectMade
           ASSERT_EQ(objects.size(), 1u);
           ExpectReliefInItsBox(preview, result, Obj_GetGlobalMatrix(objects.front()));
           break;
-        case Expect::FlatMirroredAcrossTheClick: {
-          // The click: where the press went down, or the middle of its drag.
-          HVec3 local = ClickPoints(Clicks::Preset).front();
-          if (row.input == Input::PressDrag) local = Plus(local, {kPressDrag.x / 2, 0, kPressDrag.z / 2});
-          const HVec3 click = Apply(plane.matrix, local);
-          const HVec3 n = Linear(plane.matrix, {0, 1, 0});
-          const double nn = n.x * n.x + n.y * n.y + n.z * n.z;
-          for (HVec3& p : result) {
-            const HVec3 r{p.x - click.x, p.y - click.y, p.z - click.z};
-            const double along = 2 * (r.x * n.x + r.y * n.y + r.z * n.z) / nn;
-            p = {click.x + along * n.x - r.x, click.y + along * n.y - r.y, click.z + along * n.z - r.z};
-          }
-          ExpectSamePoints(preview, result);
-          break;
-        }
         case Expect::InstancePresetShiftAndLift:
         case Expect::InstanceMirroredPresetShiftAndLift: {
           // The reference's scale k and the anchor shift of the top-left

@@ -1,7 +1,8 @@
 // The disc's preset preview and description, and the relief's panel, end to
 // end in the stand-in host:
-//  - the mirrored preset preview of the disc turns over only the frame's
-//    normal and shifts by the anchor in that frame, as the plane tool's;
+//  - the mirrored preset preview of the disc hangs below the plane in a
+//    proper frame and shifts by the anchor along the negated axes, where
+//    the disc is made;
 //  - the disc's description builder asks for the description "mvdisc";
 //  - the relief's drag mode waits for the image file only, and message 17
 //    takes the plane-mode steps, then the anchors, then the snap push.
@@ -45,7 +46,7 @@ class DiscReliefPanel : public mvtest::SolidToolRoad {
   host::Panel panel_{host_};
 };
 
-TEST_F(DiscReliefPanel, TheMirroredDiscPresetPreviewTurnsOnlyTheNormalOver) {
+TEST_F(DiscReliefPanel, TheMirroredDiscPresetPreviewStandsWhereTheDiscIsMade) {
   const struct {
     const char* name;
     int32_t anchor;
@@ -53,11 +54,11 @@ TEST_F(DiscReliefPanel, TheMirroredDiscPresetPreviewTurnsOnlyTheNormalOver) {
     HVec3 v1, v2, v3, at;
   } cases[] = {
       {"centre anchor", DiscAnchorCentre, false, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {40, 0, 0}},
-      {"centre anchor, mirrored", DiscAnchorCentre, true, {1, 0, 0}, {0, -1, 0}, {0, 0, 1}, {40, 0, 0}},
+      {"centre anchor, mirrored", DiscAnchorCentre, true, {}, {0, -1, 0}, {}, {40, 0, 0}},
       {"anchor 3139: +R along x, -R along z", kDiscAnchorTopLeft, false, {1, 0, 0}, {0, 1, 0}, {0, 0, 1},
        {140, 0, -100}},
-      {"anchor 3139, mirrored: the same shift, the normal turned over", kDiscAnchorTopLeft, true, {1, 0, 0},
-       {0, -1, 0}, {0, 0, 1}, {140, 0, -100}},
+      {"anchor 3139, mirrored: the shift along the negated axes", kDiscAnchorTopLeft, true, {}, {0, -1, 0}, {},
+       {-60, 0, 100}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -68,9 +69,14 @@ TEST_F(DiscReliefPanel, TheMirroredDiscPresetPreviewTurnsOnlyTheNormalOver) {
     hover({40, 0, 0});
     const std::vector<DrawEntry> drawn = previews();
     ASSERT_EQ(drawn.size(), 1u);
-    ExpectVec(drawn[0].matrix.v1, c.v1);
+    // Mirrored: a proper frame with the normal turned over, as the disc is
+    // made.
+    if (!c.mirror) {
+      ExpectVec(drawn[0].matrix.v1, c.v1);
+      ExpectVec(drawn[0].matrix.v3, c.v3);
+    }
     ExpectVec(drawn[0].matrix.v2, c.v2);
-    ExpectVec(drawn[0].matrix.v3, c.v3);
+    EXPECT_GT(mvtest::Det(drawn[0].matrix), 0.0);
     ExpectVec(drawn[0].matrix.off, c.at);
     ExpectVec(drawn[0].colour, {0, 1, 0});
     host_.deselectTool();

@@ -196,17 +196,18 @@ TEST_F(FlatRoad, PreviewsDrawTheirObjectWithTheToolsFlags) {
   }
 }
 
-TEST_F(FlatRoad, MirroredPresetPreviewTurnsOnlyTheNormal) {
+TEST_F(FlatRoad, MirroredPresetPreviewStandsWhereThePlaneIsMade) {
   select(PluginId_Plane, DragModeCenter, ClickModeShort, true);
   apply({Real(PlaneWidth, 100), Real(PlaneDepth, 60), Bool(PlaneAnchorCentre, false), Bool(3169, true),
          Bool(PlaneMirrorFlag, true), Bool(ToolPreviewSeeThrough, false)});
   hover({0, 0, 0});
   const auto drawn = previews();
   ASSERT_EQ(drawn.size(), 1u);
-  // The shift of the unmirrored frame (+50, -30), only y turned over.
-  ExpectVec(drawn[0].matrix.off, {50, 0, -30});
+  // The shift (+50, -30) along the negated axes, to the other side of the
+  // click, in a proper frame hanging below the plane.
+  ExpectVec(drawn[0].matrix.off, {-50, 0, 30});
   ExpectVec(drawn[0].matrix.v2, {0, -1, 0});
-  ExpectVec(drawn[0].matrix.v1, {1, 0, 0});
+  EXPECT_GT(Det(drawn[0].matrix), 0.0);
   EXPECT_EQ(drawn[0].flags, 0x6A02);
 }
 
