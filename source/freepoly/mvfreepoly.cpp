@@ -378,8 +378,9 @@ bool MVfreeP::OnToolMessage(HDoc* doc, HSettings* settings, int32_t type, void* 
           SaveDefaultsOnce(settings, true);
           break;
         case ToolNamePlaneButton: {
-          state_.PlanePick.PlanePickActive = 0;
-          state_.PlanePick.PlanePicked = 0;
+          // The pick ends, its points with it: no band stays drawn for a
+          // pick that no longer runs.
+          state_.PlanePick.Clear();
           hostapi::Text name;
           planeNameDialog_.SetOwnerPluginId(PluginId_FreePolygon);
           if (planeNameDialog_.AskForName(name)) core.CreateConstructionPlane(doc, settings, name);

@@ -246,13 +246,19 @@ bool MVfreeP::HoverOutline(HSettings* settings, HView* view, double x, double y,
     s.StripEndFix[3] = {n - 1, s.StripCorners[3]};
     s.StripEndFixCount = n;
     freepoly::LastPlacedEdge(shape, true, side, s.PreviousSegmentStart, s.FirstPoint);
+    // Once the outline is closing, its last piece runs onto the start, not
+    // onto the cursor beside it: the last corner is mitred toward the start
+    // (as the centred outline does), so the closing piece keeps the set
+    // width at both ends.
+    const bool closing = core.PointNearCursor(settings, view, s.OutlineStartPoint, x, y);
+    const Vector3 toward = closing ? s.OutlineStartPoint : s.PendingPoint;
     Vector3 A;
     Vector3 B;
-    if (freepoly::MiterJoin(s.PreviousSegmentStart, s.FirstPoint, s.PendingPoint, s.ToolPlane, A, B, w, side)) {
-      s.StripCorners = {s.FirstPoint, A, s.PendingPoint, B};
+    if (freepoly::MiterJoin(s.PreviousSegmentStart, s.FirstPoint, toward, s.ToolPlane, A, B, w, side)) {
+      s.StripCorners = {s.FirstPoint, A, toward, B};
       update = true;
     }
-    if (core.PointNearCursor(settings, view, s.OutlineStartPoint, x, y)) {
+    if (closing) {
       s.OutlineClosing = 1;
       s.CursorPoint = s.PendingPoint = s.StripCorners[2] = s.OutlineStartPoint;
       Vector3 C;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -576,7 +577,21 @@ struct BadValueCase {
   int32_t key;
   host::Value stored;   ///< monostate: the key is left out
   host::Value factory;  ///< what the setting holds after the load
+  size_t file = 0;      ///< index into ToolFiles(): the cube's file unless given
 };
+
+/// Values other than the factory ones, of keys the file holds, that load
+/// beside the bad one: the cube's preset depth and segments, and a view-grid
+/// value every file has.
+std::vector<std::pair<int32_t, host::Value>> GoodValues(const ToolFile& f) {
+  std::vector<std::pair<int32_t, host::Value>> out;
+  if (f.pluginId == PluginId_Cube) {
+    out.emplace_back(3103, 123.0);
+    out.emplace_back(3116, int32_t{3});
+  }
+  out.emplace_back(2060, int32_t{9});
+  return out;
+}
 
 TEST(DefaultsFiles, ABadValueKeepsItsFactoryValueAndTheRestLoads) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -605,29 +620,33 @@ TEST(DefaultsFiles, ABadValueKeepsItsFactoryValueAndTheRestLoads) {
       {"negative angle step", 2091, -0.1, 0.17453292519943295},
       {"pick height as a text", 3121, std::string("yes"), false},
       {"visible only missing", 2103, host::Value{}, false},
+      // Yes/no keys whose factory value is yes: a missing one stays yes.
+      {"cone caps missing", 3137, host::Value{}, true, 1},
+      {"cylinder caps missing", 3136, host::Value{}, true, 2},
+      {"torus centre anchor missing", 3221, host::Value{}, true, 4},
   };
   const std::string version = ModuleVersion();
   for (const BadValueCase& c : cases) {
     SCOPED_TRACE(c.name);
     mvtest::TempPrefs prefs;
-    host::Container stored = FactoryContainer(CubeFile(), version);
+    const ToolFile& f = ToolFiles().at(c.file);
+    host::Container stored = FactoryContainer(f, version);
     // Good values of other keys that must load.
-    stored.set(3103, 123.0);
-    stored.set(3116, 3);
-    stored.set(2060, 9);
+    const std::vector<std::pair<int32_t, host::Value>> good = GoodValues(f);
+    for (const auto& [key, value] : good) stored.set(key, value);
     if (std::holds_alternative<std::monostate>(c.stored)) {
       stored.remove(c.key);
     } else {
       stored.set(c.key, c.stored);
     }
-    WriteFile(prefs.file("cube.dat"), stored);
-    const std::vector<uint8_t> before = mvtest::ReadBytes(prefs.file("cube.dat"));
+    WriteFile(prefs.file(f.file), stored);
+    const std::vector<uint8_t> before = mvtest::ReadBytes(prefs.file(f.file));
 
     host::Host h(mvtest::OptionsFor(prefs));
     ASSERT_TRUE(h.load(host::builtModulePath()));
     {
       TableScope scope(h.table());
-      HSettings* s = h.toolSettings(PluginId_Cube);
+      HSettings* s = h.toolSettings(f.pluginId);
       // Before the tool pushes anything else into its settings.
       if (const double* r = std::get_if<double>(&c.factory)) {
         EXPECT_EQ(Cfg_GetFloat(s, c.key, -1), *r);
@@ -636,16 +655,18 @@ TEST(DefaultsFiles, ABadValueKeepsItsFactoryValueAndTheRestLoads) {
       } else if (const bool* b = std::get_if<bool>(&c.factory)) {
         EXPECT_EQ(Cfg_GetBool(s, c.key, !*b), *b);
       }
-      if (c.key != 3103) {
-        EXPECT_EQ(Cfg_GetFloat(s, 3103, 0), 123.0);
+      for (const auto& [key, value] : good) {
+        if (key == c.key) continue;
+        SCOPED_TRACE(key);
+        if (const double* r = std::get_if<double>(&value)) {
+          EXPECT_EQ(Cfg_GetFloat(s, key, 0), *r);
+        } else {
+          EXPECT_EQ(Cfg_GetInt(s, key, 0), std::get<int32_t>(value));
+        }
       }
-      if (c.key != 3116) {
-        EXPECT_EQ(Cfg_GetInt(s, 3116, 0), 3);
-      }
-      EXPECT_EQ(Cfg_GetInt(s, 2060, 0), 9);
     }
     mvtest::ExpectCleanUnload(h);
-    EXPECT_EQ(mvtest::ReadBytes(prefs.file("cube.dat")), before) << "a file of this version is not rewritten";
+    EXPECT_EQ(mvtest::ReadBytes(prefs.file(f.file)), before) << "a file of this version is not rewritten";
   }
 }
 

@@ -688,13 +688,21 @@ class SetUntyped : public HoverDraw {
 
 TEST_F(SetUntyped, SetWithNothingTypedMakesWhatTheHeightClickMakesOnEveryPlane) {
   // How the popup is reached before "Set": hovers held all the way to the
-  // button, or a released hover back at the height point.
-  enum class Way { HeldHovers, ReleasedHover };
+  // button, a released hover back at the height point, or a height typed
+  // and then a released hover back at the height point (which measures the
+  // height anew: the typed one, and the clamps of its step, no longer
+  // count; the centre rows' radius of 100 is above half the height).
+  enum class Way { HeldHovers, ReleasedHover, TypedThenReleasedHover };
+  const char* const wayNames[] = {", held hovers", ", a released hover", ", typed, then a released hover"};
   for (const PlaneCase& plane : kSetPlanes) {
     for (const TypedRow& r : kSetRows) {
-      for (const Way way : {Way::HeldHovers, Way::ReleasedHover}) {
-        SCOPED_TRACE(std::string(plane.name) + ", " + r.name +
-                     (way == Way::HeldHovers ? ", held hovers" : ", a released hover"));
+      for (const Way way : {Way::HeldHovers, Way::ReleasedHover, Way::TypedThenReleasedHover}) {
+        // The oil tank's centre drag takes its radius at the height stage
+        // from the shape as it stands, which a typed height may have
+        // narrowed; it is left out of the typed way.
+        if (way == Way::TypedThenReleasedHover && r.tool == PluginId_OilTank && r.dragMode == DragModeCenter)
+          continue;
+        SCOPED_TRACE(std::string(plane.name) + ", " + r.name + wayNames[static_cast<int>(way)]);
         reachHeight(r, plane);
         click(top());
         const std::optional<Made> clicked = takeMade(r);
@@ -707,6 +715,9 @@ TEST_F(SetUntyped, SetWithNothingTypedMakesWhatTheHeightClickMakesOnEveryPlane) 
         if (way == Way::HeldHovers) {
           hover(world({400, 10, 300}));
         } else {
+          if (way == Way::TypedThenReleasedHover) {
+            ASSERT_TRUE(dialogs_.set(HeightValueField, 150.0));
+          }
           events_.qualifiers(0);
           hover(top());
         }
@@ -718,6 +729,48 @@ TEST_F(SetUntyped, SetWithNothingTypedMakesWhatTheHeightClickMakesOnEveryPlane) 
         ExpectSameMade(*set, *clicked);
       }
     }
+  }
+}
+
+TEST_F(SetUntyped, AHeightTypedInTheSequenceBeforeIsNotHeldWhenThePopupOpensAgain) {
+  // The popup opened at once after the footprint, before any hover measured
+  // a height: with nothing typed in this sequence, "Set" makes what the
+  // height click there makes, whatever the sequence before typed.
+  const PlaneCase& plane = kSetPlanes[0];
+  for (const TypedRow& r : kSetRows) {
+    SCOPED_TRACE(r.name);
+    const bool free = r.dragMode == DragModeFree;
+    const auto reachFootprint = [&] {
+      choose(r, plane, ClickModeShort);
+      extent_ = free ? HVec3{25, 0, 15} : HVec3{100, 0, 0};
+      click(free ? HVec3{-25, 0, -15} : HVec3{0, 0, 0});
+      click(extent_);
+      ASSERT_EQ(state().ClickState, ClickFootprintTaken);
+    };
+    reachFootprint();
+    const HVec3 at = host::views::worldToScreen(view_, extent_);
+    events_.press(at.x, at.y);
+    const std::optional<Made> clicked = takeMade(r);
+    ASSERT_TRUE(clicked.has_value());
+
+    // A sequence that types a height and makes it with "Set".
+    reachHeight(r, plane);
+    events_.qualifiers(QualifierHeightDialog);
+    hover(world({300, 80, 200}));
+    ASSERT_TRUE(dialogs_.set(HeightValueField, 150.0));
+    ASSERT_TRUE(dialogs_.press(HeightSetButton));
+    events_.qualifiers(0);
+    ASSERT_EQ(state().ClickState, ClickIdle);
+
+    reachFootprint();
+    events_.qualifiers(QualifierHeightDialog);
+    hover(world({300, 80, 200}));
+    ASSERT_TRUE(dialogs_.shown(r.tool).has_value());
+    ASSERT_TRUE(dialogs_.press(HeightSetButton));
+    events_.qualifiers(0);
+    const std::optional<Made> set = takeMade(r);
+    ASSERT_TRUE(set.has_value());
+    ExpectSameMade(*set, *clicked);
   }
 }
 

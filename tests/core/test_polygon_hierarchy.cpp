@@ -130,4 +130,51 @@ TEST_F(PolygonHierarchyTest, NothingForANullObjectOrWithoutAView) {
   EXPECT_TRUE(host::views::entries(view(), "polygonObject").empty());
 }
 
+// ===== CollectHierarchy =======================================================
+
+TEST_F(PolygonHierarchyTest, CollectHierarchyGathersDepthFirstAndAStopEndsTheListItIsMetIn) {
+  //   A
+  //     A1
+  //     A2
+  //       A2a
+  //   B
+  //     B1
+  //   C
+  HNode* a = add(kNullType, "A", 0);
+  HNode* a1 = add(kNullType, "A1", 0, a);
+  HNode* a2 = add(kNullType, "A2", 0, a);
+  HNode* a2a = add(kNullType, "A2a", 0, a2);
+  HNode* b = add(kNullType, "B", 0);
+  HNode* b1 = add(kNullType, "B1", 0, b);
+  HNode* c = add(kNullType, "C", 0);
+  const struct {
+    const char* name;
+    HNode* first;
+    HNode* stop;
+    std::vector<HNode*> gathered;
+  } rows[] = {
+      {"no stop: every element, each before its children", a, nullptr, {a, a1, a2, a2a, b, b1, c}},
+      {"stop at the second top element", a, b, {a, a1, a2, a2a}},
+      {"stop at the last top element", a, c, {a, a1, a2, a2a, b, b1}},
+      {"stop in a child list: that list ends, the top list goes on", a, a2, {a, a1, b, b1, c}},
+      {"stop at a first child: no child of its parent", a, a1, {a, b, b1, c}},
+      {"stop in a grandchild list", a, a2a, {a, a1, a2, b, b1, c}},
+      {"stop at the first element: nothing", a, a, {}},
+      {"started in a child list, the stop never met", a1, b, {a1, a2, a2a}},
+      {"no first element: nothing", nullptr, b, {}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    HArray* array = Arr_New();
+    ASSERT_NE(array, nullptr);
+    MVTOOL().CollectHierarchy(r.first, r.stop, array);
+    std::vector<std::string> got;
+    for (int32_t i = 0; i < Arr_Count(array); ++i) got.push_back(query_.name(Arr_At(array, i)));
+    std::vector<std::string> want;
+    for (HNode* n : r.gathered) want.push_back(query_.name(n));
+    EXPECT_EQ(got, want);
+    Arr_Free(&array);
+  }
+}
+
 }  // namespace

@@ -276,6 +276,8 @@ const EnableCase kEnableCases[] = {
      true},
     {"perpendicular without the dynamic guide", PluginId_Cube, 2030, {}, {{2021, true}, {2041, true}}, 0, false, false, 0,
      false},
+    {"perpendicular without guide snapping", PluginId_Cube, 2030, {}, {{2021, true}, {2042, true}}, 0, false, false, 0,
+     false},
     {"midpoint without a line snap", PluginId_Cube, 2031, {}, {{2021, true}, {2022, true}}, 0, false, false, 0, false},
     {"midpoint with edge", PluginId_Cube, 2031, {}, {{2021, true}, {2023, true}}, 0, false, false, 0, true},
     {"midpoint with spline", PluginId_Cube, 2031, {}, {{2021, true}, {2027, true}}, 0, false, false, 0, true},

@@ -580,6 +580,88 @@ TEST_F(FreePoly, ThreePointArcBecomesCornersOfThePolygon) {
   EXPECT_EQ(state().PointCount, 13);
 }
 
+/// One three-point arc from the start (0, 0, 0): the button, the point the
+/// first arc click takes and the cursor at the click that builds it; the
+/// arc runs from the start to `end` through `through`.
+struct ThreePointArcRow {
+  const char* name;
+  int32_t button;
+  HVec3 firstClick;
+  HVec3 cursor;
+  HVec3 end;
+  HVec3 through;
+};
+
+TEST_F(FreePoly, AThreePointArcLiesOnTheCircleThroughItsThreePointsAndPassesThroughThem) {
+  // The third point away from the half circle's top: the centre then lies
+  // off the chord, on one side of it or the other.
+  const ThreePointArcRow rows[] = {
+      {"end first, the cursor low over the chord", ArcButton3PointEnd, {200, 0, 0}, {100, 0, 50}, {200, 0, 0},
+       {100, 0, 50}},
+      {"end first, a small arc", ArcButton3PointEnd, {10, 0, 0}, {5, 0, 2.5}, {10, 0, 0}, {5, 0, 2.5}},
+      {"end first, the cursor off to one side", ArcButton3PointEnd, {200, 0, 0}, {150, 0, 60}, {200, 0, 0},
+       {150, 0, 60}},
+      {"end first, the cursor past the top: more than half a circle", ArcButton3PointEnd, {200, 0, 0}, {40, 0, 120},
+       {200, 0, 0}, {40, 0, 120}},
+      {"end first, the cursor on the other side of the chord", ArcButton3PointEnd, {200, 0, 0}, {150, 0, -60},
+       {200, 0, 0}, {150, 0, -60}},
+      {"middle first, low over the chord", ArcButton3PointMid, {100, 0, 50}, {200, 0, 0}, {200, 0, 0},
+       {100, 0, 50}},
+      {"middle first, past the top", ArcButton3PointMid, {40, 0, 120}, {200, 0, 0}, {200, 0, 0}, {40, 0, 120}},
+      {"middle first, the end turned away", ArcButton3PointMid, {100, 0, 50}, {160, 0, 120}, {160, 0, 120},
+       {100, 0, 50}},
+  };
+  const HVec3 start{0, 0, 0};
+  for (const ThreePointArcRow& r : rows) {
+    SCOPED_TRACE(r.name);
+    select(PolygonModePlane, ShapeTypePlane);
+    Cfg_SetInt(settings(), ArcSubdivision, 12);
+    click(start);
+    ASSERT_TRUE(panel_.press(r.button)) << panel_.lastRefusal();
+    click(r.firstClick);
+    hover(r.cursor);
+    ASSERT_EQ(state().ArcPointCount, 13);
+    click(r.cursor);
+    EXPECT_EQ(state().ArcType, 0) << "the arc is built";
+    HNode* o = only();
+    ASSERT_NE(o, nullptr);
+    const Points got = world(o);
+    ASSERT_EQ(got.size(), 13u);
+
+    // The circle through the three points, in XZ.
+    const double bx = r.end.x, bz = r.end.z, cx = r.through.x, cz = r.through.z;
+    const double d = 2 * (bx * cz - bz * cx);
+    const HVec3 centre{(cz * (bx * bx + bz * bz) - bz * (cx * cx + cz * cz)) / d, 0,
+                       (bx * (cx * cx + cz * cz) - cx * (bx * bx + bz * bz)) / d};
+    const double radius = std::hypot(centre.x, centre.z);
+    const double tol = 1e-4 * std::max(1.0, radius / 100);
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_NEAR(got[i].y, 0.0, tol) << "point " << i;
+      EXPECT_NEAR(std::hypot(got[i].x - centre.x, got[i].z - centre.z), radius, tol) << "point " << i;
+    }
+    ExpectVec(got.front(), start, tol);
+    ExpectVec(got.back(), r.end, tol);
+    // The third point lies on the arc: between two neighbouring arc points,
+    // the turns from one to it and from it to the next adding up to the
+    // turn between them.
+    const auto turn = [&](const HVec3& a, const HVec3& b) {
+      const double ax = a.x - centre.x, az = a.z - centre.z, qx = b.x - centre.x, qz = b.z - centre.z;
+      return std::atan2(ax * qz - az * qx, ax * qx + az * qz);
+    };
+    bool passes = false;
+    for (size_t i = 0; i + 1 < got.size() && !passes; ++i) {
+      const double whole = turn(got[i], got[i + 1]);
+      const double a = turn(got[i], r.through);
+      const double b = turn(r.through, got[i + 1]);
+      passes = std::abs(a + b - whole) < 1e-6 && a * whole >= -1e-9 && b * whole >= -1e-9;
+    }
+    EXPECT_TRUE(passes) << "the arc passes through " << r.through.x << ", " << r.through.z;
+    Node_Remove(o);
+    Node_FreeAndClear(&o);
+    host_.deselectTool();
+  }
+}
+
 TEST_F(FreePoly, CentreArcRunsFromTheStartAroundTheCentreToTheCursorDirection) {
   select(PolygonModePlane, ShapeTypePlane);
   Cfg_SetInt(settings(), ArcSubdivision, 12);
@@ -1215,6 +1297,7 @@ TEST_F(FreePolyHud, SnapWindowWritesToolAndHostAtOnceAndFlagsThePush) {
   EXPECT_FALSE(enabled(ToolSnapGridPoint));
   EXPECT_FALSE(enabled(ToolSnapMidpoint));
   EXPECT_FALSE(enabled(ToolSnapDynamicGuide));
+  EXPECT_FALSE(enabled(ToolSnapPerpendicular)) << "no perpendicular snap without guide snapping";
   ASSERT_TRUE(dialogs_.set(ToolSnapWorkplane, true));
   EXPECT_TRUE(Snap_ModeIsOn(doc_, hostapi::SnapMode_Workplane));
   EXPECT_TRUE(flag(ToolSnapWorkplane));

@@ -261,4 +261,90 @@ TEST_F(FreePolyOutlineArcs, HoveringTheStartPreviewsTheClosingPieceAndTheDoubleC
   }
 }
 
+/// How far q lies from the line through a and b, in XZ.
+double DistanceFromLine(HVec3 q, HVec3 a, HVec3 b) {
+  const double dx = b.x - a.x;
+  const double dz = b.z - a.z;
+  return std::abs((q.x - a.x) * dz - (q.z - a.z) * dx) / std::hypot(dx, dz);
+}
+
+TEST_F(FreePolyOutlineArcs, AOneSidedOutlineClosedFromNearItsStartKeepsItsWidthAtBothEnds) {
+  // The cursor only comes near the start: the closing piece still runs onto
+  // the start itself, so the last corner is mitred toward the start, not
+  // toward the cursor beside it.
+  const Points square = {{0, 0, 0}, {200, 0, 0}, {200, 0, 200}, {0, 0, 200}};
+  const HVec3 nearStart[] = {{2, 0, 1}, {-1.5, 0, 2}, {1, 0, -2}};
+  for (const Side& side : {kSides[1], kSides[2], kSides[0]}) {
+    for (const HVec3& cursor : nearStart) {
+      SCOPED_TRACE(std::string(side.name) + ", cursor at " + std::to_string(cursor.x) + ", " +
+                   std::to_string(cursor.z));
+      selectOutline(side);
+      for (const HVec3& p : square) click(p);
+      HNode* o = shape();
+      ASSERT_NE(o, nullptr);
+
+      // The preview before the closing click.
+      hover(cursor);
+      ASSERT_EQ(state().OutlineClosing, 1) << "the cursor is near the start";
+      mvtest::ExpectNear(state().PendingPoint, square[0], kTol);
+      const HVec3 lastTurn[2] = {MitreAt(square[2], square[3], square[0], side.first),
+                                 MitreAt(square[2], square[3], square[0], side.second)};
+      const HVec3 startTurn[2] = {MitreAt(square[3], square[0], square[1], side.first),
+                                  MitreAt(square[3], square[0], square[1], side.second)};
+      const HVec3 corners[4] = {lastTurn[0], lastTurn[1], startTurn[0], startTurn[1]};
+      for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE("preview corner " + std::to_string(i));
+        mvtest::ExpectNear(state().StripCorners[static_cast<size_t>(i)], corners[i], kTol);
+      }
+      {
+        const Points got = world(o);
+        ASSERT_EQ(got.size(), 8u);
+        SCOPED_TRACE("the object's last pair");
+        mvtest::ExpectNear(got[6], lastTurn[0], kTol);
+        mvtest::ExpectNear(got[7], lastTurn[1], kTol);
+      }
+      events_.redraw();
+      const std::vector<host::views::DrawEntry> lines = host::views::entries(view_, "line");
+      EXPECT_TRUE(Drawn(lines, corners[1], corners[3])) << "the closing piece's outer edge";
+
+      // Closed from there: the click, then the double click, both beside
+      // the start.
+      click(cursor);
+      const HVec3 s = host::views::worldToScreen(view_, cursor);
+      events_.hover(s.x, s.y);
+      events_.press(s.x, s.y, {}, true);
+      EXPECT_EQ(state().DrawStage, DrawIdle);
+      const Points got = world(o);
+      ASSERT_EQ(got.size(), 8u) << "the ends welded onto the start";
+      for (size_t k = 0; k < square.size(); ++k) {
+        const HVec3& a = square[(k + 3) % 4];
+        const HVec3& b = square[(k + 1) % 4];
+        for (double offset : {side.first, side.second}) {
+          const HVec3 want = MitreAt(a, square[k], b, offset);
+          int at = 0;
+          for (const HVec3& p : got) at += std::abs(p.x - want.x) < kTol && std::abs(p.z - want.z) < kTol;
+          EXPECT_EQ(at, 1) << "one ring corner at " << want.x << ", " << want.z;
+        }
+      }
+      // The closing piece from (0, 0, 200) to the start is the set width
+      // wide at both ends: its four corners lie as far from its centre line
+      // as the offsets say.
+      const HPolygon closing = q_.polygons(o).back();
+      int wide = 0;
+      for (int32_t i : {closing.a, closing.b, closing.c, closing.d}) {
+        const HVec3& p = got.at(static_cast<size_t>(i));
+        const double d = DistanceFromLine(p, square[3], square[0]);
+        EXPECT_TRUE(std::abs(d - std::abs(side.first)) < kTol || std::abs(d - std::abs(side.second)) < kTol)
+            << "corner " << i << " at " << p.x << ", " << p.z << " lies " << d << " off the centre line";
+        wide += std::abs(d - side.width / 2) < kTol || std::abs(d - side.width) < kTol;
+      }
+      EXPECT_EQ(wide, side.align == WidthAlignCenter ? 4 : 2);
+      host_.deselectTool();
+      Node_Remove(o);
+      Node_FreeAndClear(&o);
+    }
+  }
+}
+
+
 }  // namespace

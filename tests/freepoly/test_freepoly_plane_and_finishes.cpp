@@ -171,6 +171,65 @@ TEST_F(FreePolyPlane, ANamedPlaneIsLinkedAndCarriesTheNextShape) {
   for (const HVec3& p : world(shape)) EXPECT_NEAR(p.y, 120.0, kTol);
 }
 
+TEST_F(FreePolyPlane, APickBrokenOffOrStartedAgainLeavesNoPointAndNoBandBehind) {
+  // One corner of the slab's top taken, then the pick ended by naming a
+  // plane (the dialog cancelled) or started once more.
+  const HVec3 taken{-200, 40, -200};
+  const auto bandDrawn = [&] {
+    events_.redraw();
+    bool drawn = false;
+    for (const host::views::DrawEntry& e : host::views::entries(view_, "handle"))
+      drawn = drawn || (e.pen.x == 0 && e.pen.y == 1 && e.pen.z == 1);
+    for (const host::views::DrawEntry& e : host::views::entries(view_, "line"))
+      drawn = drawn || (e.pen.x == 0 && e.pen.y == 0 && e.pen.z == 1);
+    return drawn;
+  };
+  const struct {
+    const char* name;
+    int32_t command;
+    bool pickRuns;  ///< the pick runs on after the command
+  } rows[] = {{"named", ToolNamePlaneButton, false}, {"started again", ToolPickPlaneButton, true}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    for (HNode* n : polygons()) {
+      Node_Remove(n);
+      Node_FreeAndClear(&n);
+    }
+    addBox("Slab", {400, 40, 400}, {0, 20, 0});
+    select(PolygonModePlane, ShapeTypePlane);
+    ASSERT_TRUE(panel_.command(ToolPickPlaneButton));
+    click(taken);
+    ASSERT_EQ(state().PlanePick.PlanePickState, 1);
+    hover({100, 40, 100});
+    ASSERT_TRUE(bandDrawn()) << "the band from the corner to the cursor";
+
+    if (r.command == ToolNamePlaneButton) dialogs_.queueModal({host::ModalAction::press(2111)});
+    ASSERT_TRUE(panel_.command(r.command));
+    EXPECT_EQ(state().PlanePick.PlanePickActive, r.pickRuns ? 1 : 0);
+    EXPECT_EQ(state().PlanePick.PlanePickState, 0);
+    for (const Vector3& p : state().PlanePick.PlanePoints) ExpectNear(p, {0, 0, 0}, 0.0);
+    hover({100, 40, 100});
+    EXPECT_FALSE(bandDrawn()) << "no band once the pick has ended or begun afresh";
+
+    if (r.pickRuns) {
+      // Three other corners: the plane goes through them, not through the
+      // corner the abandoned pick took.
+      for (const HVec3& p : {HVec3{-200, 40, 200}, HVec3{200, 40, -200}, HVec3{200, 40, 200}}) click(p);
+      EXPECT_EQ(state().PlanePick.PlanePicked, 1);
+      ExpectNear(Obj_GetGlobalMatrix(host_.workPlane()).off, {-200, 40, 200}, kTol);
+      ASSERT_TRUE(panel_.command(ToolResetPlaneButton));
+    } else {
+      // The next shape is drawn with no band following the cursor.
+      snappingOff();
+      click({300, 0, 300});
+      hover({500, 0, 300});
+      EXPECT_FALSE(bandDrawn()) << "no band while the next shape is drawn";
+      host_.key(CancelKeyCode);
+    }
+    host_.deselectTool();
+  }
+}
+
 // ===== Messages ================================================================
 
 TEST_F(FreePolyPlane, RefreshTakesTheWorkPlaneOnlyWhileIdle) {
