@@ -1,10 +1,13 @@
 // Dialogs without a screen: layout records, non-modal show, typing and
 // pressing, and modal dialogs answered from queued scripts.
+#include <cstdint>
+
 #include "host/dialogs.h"
 #include "hostapi/ids.h"
 #include "session.h"
 #include "support/host_fixture.h"
 #include "support/testplug.h"
+#include "ui/uistate.h"
 
 namespace {
 
@@ -90,6 +93,27 @@ TEST_F(DialogsTest, NonModalDialogIsListedReadTypedAndPressed) {
   EXPECT_EQ(std::get<double>(dialogs_.gadget(2092)->value), 0.0);
   EXPECT_TRUE(dialogs_.close(1023672));
   EXPECT_FALSE(Dlg_IsShown(popup_.get()));
+}
+
+// A popup's entry is a 32-bit whole number: the whole range, both ends
+// included, and nothing beyond it or between.
+TEST(DialogValues, APopupTakesEveryWholeNumberOfItsRange) {
+  using host::ui::GadgetKind;
+  const struct {
+    std::string typed;
+    bool taken;
+    int32_t value;
+  } rows[] = {
+      {"-2147483648", true, INT32_MIN}, {"2147483647", true, INT32_MAX}, {"0", true, 0},
+      {"-2147483649", false, 0},        {"2147483648", false, 0},        {"1.5", false, 0},
+  };
+  for (const auto& row : rows) {
+    host::DialogValue out;
+    EXPECT_EQ(host::ui::convertValue(GadgetKind::Popup, row.typed, out), row.taken) << row.typed;
+    if (row.taken) {
+      EXPECT_EQ(std::get<int32_t>(out), row.value) << row.typed;
+    }
+  }
 }
 
 TEST_F(DialogsTest, DestroyedDialogLeavesNoRecord) {

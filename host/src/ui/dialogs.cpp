@@ -83,7 +83,7 @@ bool convertValue(GadgetKind kind, const DialogValue& in, DialogValue& out) {
     }
     case GadgetKind::Popup: {
       double v = 0;
-      if (!number(v) || v != std::floor(v) || std::fabs(v) > 2147483647.0) return false;
+      if (!number(v) || v != std::floor(v) || v < -2147483648.0 || v > 2147483647.0) return false;
       out = static_cast<int32_t>(v);
       return true;
     }
