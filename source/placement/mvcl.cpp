@@ -278,8 +278,9 @@ bool MVcl::OnToolMessage(HDoc* doc, HSettings* settings, int32_t type, void* dat
         case ToolResetPlaneButton: ResetWorkPlaneToWorld(doc, settings); break;
         case ToolSetAsDefaultButton: SaveDefaultsOnce(settings, true); break;
         case ToolNamePlaneButton:
-          state_.PlanePick.PlanePickActive = 0;
-          state_.PlanePick.PlanePicked = 0;
+          // The pick ends, its points with it: no band stays drawn for a
+          // pick that no longer runs.
+          state_.PlanePick.Clear();
           NameConstructionPlane(doc, settings);
           break;
         default: break;

@@ -320,13 +320,18 @@ TEST_F(CameraLightPlane, ANamedPlaneIsMadeLinkedAndCarriesTheNextCamera) {
   HNode* box = addCube("Box", {100, 100, 100}, {0, 120, 0});
   scene_.select(box);
   host::Dialogs dialogs(h_);
-  // A pick broken off by naming: the pick ends, and a cancelled dialog
-  // makes nothing.
+  // A pick broken off by naming after one corner: the pick ends with its
+  // points (no band is left drawn), and a cancelled dialog makes nothing.
   ASSERT_TRUE(panel_.command(2018));
+  EXPECT_TRUE(click({50, 170, 50}));
+  ASSERT_EQ(state().PlanePick.PlanePickState, 1) << "one corner taken";
   dialogs.queueModal({host::ModalAction::press(2111)});
   ASSERT_TRUE(panel_.command(2108));
   EXPECT_EQ(state().PlanePick.PlanePickActive, 0);
   EXPECT_EQ(state().PlanePick.PlanePicked, 0);
+  EXPECT_EQ(state().PlanePick.PlanePickState, 0);
+  for (const auto& p : state().PlanePick.PlanePoints)
+    EXPECT_TRUE(p.x == 0 && p.y == 0 && p.z == 0) << "the pick's points are gone";
   EXPECT_EQ(scene_.find("Stage"), nullptr);
   EXPECT_EQ(dialogs.pendingModalScripts(), 0u) << "the dialog ran";
 
