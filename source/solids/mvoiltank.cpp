@@ -110,8 +110,11 @@ CentreShape MVoiltank::MapCentreShape(const Vector3& s, int32_t stage, const HSe
   // The radius stage shows a flat disc without cap.
   if (stage == ClickFirstPointTaken) return {{s.x / 2, s.y, 0.0}, {s.x, s.y, s.x}, 0.0};
   if (stage == ClickFootprintTaken) {
-    // The radius fixed at the radius stage, whatever the cursor does now.
-    const double r = State().ShapeSize.x;
+    // The radius fixed at the radius stage, whatever the cursor does now:
+    // half the footprint measured from the base to the radius click. Not
+    // the shape as it stands, which a typed height may have narrowed and a
+    // released hover must widen again.
+    const double r = s.x / 2;
     // The tank's minimum height, the same as the picked height's; below it
     // the tank still stands on the plane, at half the height used.
     const double height = std::max(s.y, Solid().presetShape(settings).pickMinHeight);

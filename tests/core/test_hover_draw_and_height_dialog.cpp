@@ -697,11 +697,6 @@ TEST_F(SetUntyped, SetWithNothingTypedMakesWhatTheHeightClickMakesOnEveryPlane) 
   for (const PlaneCase& plane : kSetPlanes) {
     for (const TypedRow& r : kSetRows) {
       for (const Way way : {Way::HeldHovers, Way::ReleasedHover, Way::TypedThenReleasedHover}) {
-        // The oil tank's centre drag takes its radius at the height stage
-        // from the shape as it stands, which a typed height may have
-        // narrowed; it is left out of the typed way.
-        if (way == Way::TypedThenReleasedHover && r.tool == PluginId_OilTank && r.dragMode == DragModeCenter)
-          continue;
         SCOPED_TRACE(std::string(plane.name) + ", " + r.name + wayNames[static_cast<int>(way)]);
         reachHeight(r, plane);
         click(top());
