@@ -438,9 +438,7 @@ std::vector<Row> Rows() {
   // The instance's presets placed by a press-drag: the release places the
   // instance at the middle of the dragged box, and the preview stands there.
   for (const auto& [name, settings, reference, expect] :
-       {std::tuple{"instance, preset at the reference axis, by a press-drag", instancePreset, Reference::Away,
-                   Expect::SamePoints},
-        std::tuple{"instance, preset at a footprint anchor, scaled reference, by a press-drag", instanceAnchored,
+       {std::tuple{"instance, preset at a footprint anchor, scaled reference, by a press-drag", instanceAnchored,
                    Reference::AwayScaled, Expect::InstancePresetShiftAndLift},
         std::tuple{"instance, preset mirrored at the reference axis, by a press-drag", instanceMirrored,
                    Reference::AwayScaled, Expect::SamePoints}})

@@ -125,7 +125,7 @@ class InstanceScaledReference : public PlacementRoad {
   /// brought along here.)
   std::vector<HVec3> shownPoints(HNode* instance) {
     const HMat show = host::geo::multiply(Obj_GetGlobalMatrix(instance),
-                                          host::geo::invert(Obj_GetGlobalMatrix(hierarchy_.front())));
+                                          host::geo::inverse(Obj_GetGlobalMatrix(hierarchy_.front())).value());
     std::vector<HVec3> out;
     for (HNode* n : hierarchy_) {
       host::MeshRef mesh;
