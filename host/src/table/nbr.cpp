@@ -153,8 +153,21 @@ int32_t Nbr_PolygonAcrossEdge(HNeighbor* t, int32_t a, int32_t b, int32_t poly) 
   NeighborBody& n = tableOf(t);
   if (!n.ready || a < 0 || static_cast<size_t>(a) + 1 >= n.first.size()) return -1;
   // The polygons on the edge all hold a: the first of a's that has the
-  // edge and is not `poly`.
-  for (int32_t k = n.first[static_cast<size_t>(a)]; k < n.first[static_cast<size_t>(a) + 1]; ++k) {
+  // edge and is not `poly`. They all hold b as well, and both runs are in
+  // polygon order, so b's run gives the same first one: the shorter run is
+  // searched (at a pole with dozens of polygons around it, that is b's
+  // handful rather than a's whole fan).
+  int32_t from = n.first[static_cast<size_t>(a)];
+  int32_t to = n.first[static_cast<size_t>(a) + 1];
+  if (b >= 0 && static_cast<size_t>(b) + 1 < n.first.size()) {
+    const int32_t bFrom = n.first[static_cast<size_t>(b)];
+    const int32_t bTo = n.first[static_cast<size_t>(b) + 1];
+    if (bTo - bFrom < to - from) {
+      from = bFrom;
+      to = bTo;
+    }
+  }
+  for (int32_t k = from; k < to; ++k) {
     const int32_t p = n.around[static_cast<size_t>(k)];
     if (p != poly && hasEdge(n.polygons[static_cast<size_t>(p)], a, b)) return p;
   }
