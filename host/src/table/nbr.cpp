@@ -152,24 +152,30 @@ void Nbr_PointPolygons(HNeighbor* t, int32_t point, const int32_t** list, int32_
 int32_t Nbr_PolygonAcrossEdge(HNeighbor* t, int32_t a, int32_t b, int32_t poly) {
   NeighborBody& n = tableOf(t);
   if (!n.ready || a < 0 || static_cast<size_t>(a) + 1 >= n.first.size()) return -1;
-  // The polygons on the edge all hold a: the first of a's that has the
-  // edge and is not `poly`. They all hold b as well, and both runs are in
-  // polygon order, so b's run gives the same first one: the shorter run is
-  // searched (at a pole with dozens of polygons around it, that is b's
-  // handful rather than a's whole fan).
-  int32_t from = n.first[static_cast<size_t>(a)];
-  int32_t to = n.first[static_cast<size_t>(a) + 1];
-  if (b >= 0 && static_cast<size_t>(b) + 1 < n.first.size()) {
-    const int32_t bFrom = n.first[static_cast<size_t>(b)];
-    const int32_t bTo = n.first[static_cast<size_t>(b) + 1];
-    if (bTo - bFrom < to - from) {
-      from = bFrom;
-      to = bTo;
+  // Every polygon that holds b is a valid corner, so an unknown b is on no
+  // polygon's edge.
+  if (b < 0 || static_cast<size_t>(b) + 1 >= n.first.size()) return -1;
+  // The answer is the first polygon, in polygon order, that has the edge
+  // and is not `poly`. A polygon on the edge holds both points, so it is in
+  // both a's and b's runs, which are in polygon order: walking the two runs
+  // side by side visits the polygons holding both in that order, and only
+  // those are tested for the edge (a quad's two diagonal corners share it
+  // without an edge). Asked once per polygon edge by a border search.
+  const int32_t* i = n.around.data() + n.first[static_cast<size_t>(a)];
+  const int32_t* const iEnd = n.around.data() + n.first[static_cast<size_t>(a) + 1];
+  const int32_t* j = n.around.data() + n.first[static_cast<size_t>(b)];
+  const int32_t* const jEnd = n.around.data() + n.first[static_cast<size_t>(b) + 1];
+  while (i != iEnd && j != jEnd) {
+    if (*i < *j) {
+      ++i;
+    } else if (*j < *i) {
+      ++j;
+    } else {
+      const int32_t p = *i;
+      if (p != poly && hasEdge(n.polygons[static_cast<size_t>(p)], a, b)) return p;
+      ++i;
+      ++j;
     }
-  }
-  for (int32_t k = from; k < to; ++k) {
-    const int32_t p = n.around[static_cast<size_t>(k)];
-    if (p != poly && hasEdge(n.polygons[static_cast<size_t>(p)], a, b)) return p;
   }
   return -1;
 }
