@@ -212,6 +212,64 @@ TEST_F(Modelling, NeighbourTableAnswersInPolygonOrderAndOnlyForRealEdges) {
   Nbr_Destroy(&t);
 }
 
+TEST_F(Modelling, ContextsAndTablesAfterFreedOnesSeeOnlyTheirOwnObject) {
+  // Freed contexts and tables leave their buffers to the next ones: a
+  // larger object's points and polygons must not show through in a
+  // context or table built over a smaller one, nor a smaller one's in a
+  // larger one.
+  std::vector<HVec3> gridPoints;
+  std::vector<HPolygon> gridPolys;
+  for (int32_t i = 0; i < 9; ++i)
+    for (int32_t j = 0; j < 9; ++j) gridPoints.push_back({double(i), 0.0, double(j)});
+  for (int32_t i = 0; i < 8; ++i)
+    for (int32_t j = 0; j < 8; ++j) gridPolys.push_back({i * 9 + j, i * 9 + j + 1, i * 9 + j + 10, i * 9 + j + 9});
+  HNode* grid = Mesh(gridPoints, gridPolys);
+  HNode* quad = Mesh(kQuad, {{0, 1, 2, 3}});
+  for (HNode* first : {grid, quad}) {
+    HNode* second = first == grid ? quad : grid;
+    const size_t points = Body(second).points.size();
+    const size_t polygons = Body(second).polygons.size();
+    SCOPED_TRACE(points);
+    HNeighbor big{};
+    Nbr_Construct(&big);
+    ASSERT_TRUE(Nbr_Init(&big, static_cast<int32_t>(Body(first).points.size()), Body(first).polygons.data(),
+                         static_cast<int32_t>(Body(first).polygons.size()), 0));
+    Nbr_Destroy(&big);
+    HNeighbor t{};
+    Nbr_Construct(&t);
+    ASSERT_TRUE(Nbr_Init(&t, static_cast<int32_t>(Body(second).points.size()), Body(second).polygons.data(),
+                         static_cast<int32_t>(Body(second).polygons.size()), 0));
+    const int32_t* list = nullptr;
+    int32_t count = -1;
+    Nbr_PointPolygons(&t, static_cast<int32_t>(Body(second).points.size()), &list, &count);
+    EXPECT_EQ(count, 0) << "past the points";
+    Nbr_PointPolygons(&t, 0, &list, &count);
+    EXPECT_EQ(count, 1);
+    Nbr_Destroy(&t);
+    for (int round = 0; round < 2; ++round) {
+      HMdlContext* a = Mdl_New();
+      HMdlContext* b = Mdl_New();
+      ASSERT_TRUE(Mdl_Begin(a, first, 0));
+      ASSERT_TRUE(Mdl_Begin(b, first, 0));
+      Mdl_FreeAndClear(&a);
+      Mdl_FreeAndClear(&b);
+    }
+    HMdlContext* c = Mdl_New();
+    ASSERT_TRUE(Mdl_Begin(c, second, 0));
+    int32_t lo = -1;
+    int32_t hi = -1;
+    EXPECT_TRUE(Mdl_EdgeIndexPair(c, second, static_cast<int32_t>(4 * (polygons - 1) + 2), &lo, &hi));
+    EXPECT_FALSE(Mdl_EdgeIndexPair(c, second, static_cast<int32_t>(4 * polygons), &lo, &hi));
+    EXPECT_NE(Mdl_InsertEdgePoint(c, second, 0, 1, 0.5), 0);
+    ASSERT_TRUE(Mdl_Apply(c, second, 1, 0));
+    Mdl_FreeAndClear(&c);
+    EXPECT_EQ(Body(second).points.size(), points + 1);
+    EXPECT_EQ(Body(second).points.back().x, (Body(second).points[0].x + Body(second).points[1].x) / 2);
+    EXPECT_EQ(Body(second).points.back().z, (Body(second).points[0].z + Body(second).points[1].z) / 2);
+
+  }
+}
+
 TEST_F(Modelling, AnUneditedApplyKeepsTheMeshAndClearsTheSelections) {
   HNode* o = Mesh({{0, 0, 0}, {4, 0, 0}, {4, 0, 4}, {0, 0, 4}, {8, 0, 0}}, {{0, 1, 2, 3}, {1, 4, 2, 2}});
   Body(o).pointSelection = {1, 4};

@@ -29,6 +29,7 @@
 #include <set>
 
 #include "geom/modelling.h"
+#include "geom/runstore.h"
 #include "geom/vecmath.h"
 #include "hostapi/ids.h"
 #include "table/impl.h"
@@ -79,17 +80,64 @@ MdlContextBody& begunOn(HMdlContext* c, HNode* o) {
   return ctx;
 }
 
+/// The point and polygon buffers of freed contexts, kept for the next
+/// contexts of the run. A context copies the whole object when it begins,
+/// and a tool often begins several on one large object in a row (a border
+/// search, then an edge split and a weld): fresh buffers of that size cost
+/// more in page faults than the copy itself, while a recycled buffer is
+/// already in memory. A few of each are kept, the largest ones.
+struct SpareBuffers {
+  static constexpr size_t kKept = 4;
+  std::vector<std::vector<HVec3>> points;
+  std::vector<std::vector<HPolygon>> polygons;
+};
+
+template <class T>
+void keepSpare(std::vector<std::vector<T>>& spares, std::vector<T>& buffer) {
+  if (buffer.capacity() == 0) return;
+  buffer.clear();
+  if (spares.size() < SpareBuffers::kKept) {
+    spares.push_back(std::move(buffer));
+    return;
+  }
+  auto smallest = std::min_element(spares.begin(), spares.end(),
+                                   [](const auto& x, const auto& y) { return x.capacity() < y.capacity(); });
+  if (smallest->capacity() < buffer.capacity()) std::swap(*smallest, buffer);
+}
+
+/// Fills `buffer` with a copy of `from`, in a spare buffer when its own is
+/// too small and a spare is large enough.
+template <class T>
+void copyInto(std::vector<std::vector<T>>& spares, std::vector<T>& buffer, const std::vector<T>& from) {
+  if (buffer.capacity() < from.size()) {
+    for (auto it = spares.begin(); it != spares.end(); ++it) {
+      if (it->capacity() < from.size()) continue;
+      std::swap(buffer, *it);
+      if (it->capacity() == 0) spares.erase(it);
+      break;
+    }
+  }
+  // A fresh buffer gets room to spare: the next object is often this one
+  // grown a little (one more shape combined in).
+  if (buffer.capacity() < from.size()) {
+    buffer.clear();
+    buffer.reserve(from.size() + from.size() / 2);
+  }
+  buffer.assign(from.begin(), from.end());
+}
+
 void load(MdlContextBody& ctx, const NodeBody& o) {
   ctx.begun = true;
   ctx.objectUid = o.uid;
   ctx.existing = static_cast<int32_t>(o.points.size());
-  ctx.points = o.points;
+  SpareBuffers& spares = runLocal<SpareBuffers>();
+  copyInto(spares.points, ctx.points, o.points);
   ctx.removed.clear();
   ctx.spots.clear();
   ctx.weldedOnto.clear();
   ctx.weldsPending = false;
   ctx.edited = false;
-  ctx.polygons = o.polygons;
+  copyInto(spares.polygons, ctx.polygons, o.polygons);
   ctx.ngons = o.ngons;
   ctx.facesMade = false;
   ctx.faces.clear();
@@ -245,7 +293,11 @@ HMdlContext* Mdl_New() {
 void Mdl_FreeAndClear(HMdlContext** c) {
   if (c == nullptr) fault("null modelling context slot");
   if (*c == nullptr) return;
-  state().registry.release(&contextOf(*c));
+  MdlContextBody& ctx = contextOf(*c);
+  SpareBuffers& spares = runLocal<SpareBuffers>();
+  keepSpare(spares.points, ctx.points);
+  keepSpare(spares.polygons, ctx.polygons);
+  state().registry.release(&ctx);
   *c = nullptr;
 }
 
