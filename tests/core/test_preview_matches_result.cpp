@@ -437,8 +437,14 @@ std::vector<Row> Rows() {
                   Clicks::CentreBelow, {}, Reference::Away});
   // The instance's presets placed by a press-drag: the release places the
   // instance at the middle of the dragged box, and the preview stands there.
+  // Settings stay from row to row: the axis anchor is switched on here,
+  // since the footprint-anchor rows before switch it off.
+  std::vector<ToolSetting> instanceAtAxis = instancePreset;
+  instanceAtAxis.push_back(BoolSetting(kInstAxis, true));
   for (const auto& [name, settings, reference, expect] :
-       {std::tuple{"instance, preset at a footprint anchor, scaled reference, by a press-drag", instanceAnchored,
+       {std::tuple{"instance, preset at the reference axis, by a press-drag", instanceAtAxis, Reference::Away,
+                   Expect::SamePoints},
+        std::tuple{"instance, preset at a footprint anchor, scaled reference, by a press-drag", instanceAnchored,
                    Reference::AwayScaled, Expect::InstancePresetShiftAndLift},
         std::tuple{"instance, preset mirrored at the reference axis, by a press-drag", instanceMirrored,
                    Reference::AwayScaled, Expect::SamePoints}})
