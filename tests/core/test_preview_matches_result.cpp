@@ -34,6 +34,7 @@
 #include "hostapi/calls.h"
 #include "hostapi/ids.h"
 #include "scene/scene.h"
+#include "support/mesh_checks.h"
 #include "support/solid_road.h"
 
 namespace {
@@ -51,7 +52,6 @@ HVec3 Apply(const HMat& m, const HVec3& p) {
 }
 HVec3 Linear(const HMat& m, const HVec3& v) { return Apply({{0, 0, 0}, m.v1, m.v2, m.v3}, v); }
 HVec3 Plus(const HVec3& a, const HVec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-double Distance(const HVec3& a, const HVec3& b) { return mvtest::Len({a.x - b.x, a.y - b.y, a.z - b.z}); }
 
 /// The work planes of the table: the world, and a plane turned about two
 /// axes, scaled by 2 and moved away from the origin.
@@ -330,37 +330,6 @@ class PreviewMatchesResult : public mvtest::SolidToolRoad {
   std::set<HNode*> kept_;
 };
 
-/// Every point of the preview on a point of the object made and the other
-/// way round.
-void ExpectSamePlaces(const std::vector<HVec3>& preview, const std::vector<HVec3>& result) {
-  ASSERT_FALSE(preview.empty()) << "no preview drawn";
-  ASSERT_FALSE(result.empty()) << "nothing made";
-  const auto nearest = [](const HVec3& p, const std::vector<HVec3>& in) {
-    double best = INFINITY;
-    for (const HVec3& q : in) best = std::min(best, Distance(p, q));
-    return best;
-  };
-  int misses = 0;
-  for (const HVec3& p : preview) {
-    const double d = nearest(p, result);
-    if (d > kTol && misses++ < 3) ADD_FAILURE() << "preview point (" << p.x << ", " << p.y << ", " << p.z << ") is "
-                                                << d << " from the object made";
-  }
-  for (const HVec3& p : result) {
-    const double d = nearest(p, preview);
-    if (d > kTol && misses++ < 6) ADD_FAILURE() << "made point (" << p.x << ", " << p.y << ", " << p.z << ") is "
-                                                << d << " from the preview";
-  }
-}
-
-/// The same places, and as many points in the preview as in the object made:
-/// a mesh with points the other lacks (a doubled seam, a missing cap) is
-/// not the same mesh.
-void ExpectSamePoints(const std::vector<HVec3>& preview, const std::vector<HVec3>& result) {
-  EXPECT_EQ(preview.size(), result.size()) << "points in the preview and in the object made";
-  ExpectSamePlaces(preview, result);
-}
-
 /// The box the points span: the smallest and the largest coordinates.
 void Bounds(const std::vector<HVec3>& ps, HVec3& lo, HVec3& hi) {
   lo = hi = ps.front();
@@ -571,7 +540,7 @@ TEST_F(PreviewMatchesResult, TheLastPreviewBeforeTheCreatingClickIsTheObjectMade
         EXPECT_LT(lowest, -1.0) << "the object hangs below the plane";
       }
       switch (row.expect) {
-        case Expect::SamePoints: ExpectSamePoints(preview, result); break;
+        case Expect::SamePoints: mvtest::ExpectSamePoints(preview, result, kTol); break;
         case Expect::ReliefInItsBox:
           ASSERT_EQ(objects.size(), 1u);
           ExpectReliefInItsBox(preview, result, Obj_GetGlobalMatrix(objects.front()));
@@ -588,7 +557,7 @@ TEST_F(PreviewMatchesResult, TheLastPreviewBeforeTheCreatingClickIsTheObjectMade
                                  (row.expect == Expect::InstanceMirroredPresetShiftAndLift ? -1.0 : 1.0);
           const HVec3 d = Linear(plane.matrix, {(k.x - 1) * shift.x, k.y * centreY, (k.z - 1) * shift.z});
           for (HVec3& p : result) p = Plus(p, d);
-          ExpectSamePoints(preview, result);
+          mvtest::ExpectSamePoints(preview, result, kTol);
           break;
         }
       }
@@ -611,7 +580,7 @@ TEST_F(PreviewMatchesResult, InAFrontViewThePreviewIsTheObjectMade) {
     for (const Plane& plane : kPlanes) {
       SCOPED_TRACE(row.label + " on the " + plane.name);
       const std::vector<HVec3> preview = play(row, plane, host::geo::multiply(plane.matrix, facing));
-      ExpectSamePoints(preview, worldPoints(made()));
+      mvtest::ExpectSamePoints(preview, worldPoints(made()), kTol);
       host_.deselectTool();
       removeMade();
     }
@@ -643,7 +612,7 @@ TEST_F(PreviewMatchesResult, AnInstanceOfAHierarchyIsPreviewedAsItShowsIt) {
                                             host::geo::inverse(Obj_GetGlobalMatrix(parent)).value());
       std::vector<HVec3> shown = worldPoints({parent, kid});
       for (HVec3& p : shown) p = Apply(show, p);
-      ExpectSamePoints(preview, shown);
+      mvtest::ExpectSamePoints(preview, shown, kTol);
       host_.deselectTool();
       removeMade();
     }
@@ -668,7 +637,7 @@ TEST_F(PreviewMatchesResult, TheInstanceCentreDragPreviewsWhereItMakesAtEverySta
       const std::vector<HVec3> result = worldPoints(made());
       for (size_t stage = 1; stage < previews.size(); ++stage) {
         SCOPED_TRACE(stage);
-        ExpectSamePoints(previews[stage], result);
+        mvtest::ExpectSamePoints(previews[stage], result, kTol);
       }
       host_.deselectTool();
       removeMade();
@@ -706,14 +675,14 @@ TEST_F(PreviewMatchesResult, EachFreePolygonCornerIsWhereItsPreviewStood) {
       clicked.push_back(at);
       const std::vector<HVec3> object = worldPoints(made());
       ASSERT_EQ(object.size(), i + 1);
-      ExpectSamePoints(object, clicked);
+      mvtest::ExpectSamePoints(object, clicked, kTol);
       // The handles mark places; more than one may stand on a corner.
-      if (i > 0) ExpectSamePlaces(shown, {object.front(), object[i - 1], object.back()});
+      if (i > 0) mvtest::ExpectSamePlaces(shown, {object.front(), object[i - 1], object.back()}, kTol);
     }
     const std::vector<HVec3> before = worldPoints(made());
     const HVec3 last = screen(Apply(plane.matrix, corners.back()));
     events_.press(last.x, last.y, {}, true);
-    ExpectSamePoints(worldPoints(made()), before);
+    mvtest::ExpectSamePoints(worldPoints(made()), before, kTol);
     host_.deselectTool();
     removeMade();
   }
@@ -741,7 +710,7 @@ TEST_F(PreviewMatchesResult, ACombinedShapeJoinsItsTargetWhereItsPreviewStood) {
       ASSERT_EQ(objects.size(), 1u) << "one combined result";
       std::vector<HVec3> expected = targetPoints;
       expected.insert(expected.end(), preview.begin(), preview.end());
-      ExpectSamePoints(worldPoints(objects), expected);
+      mvtest::ExpectSamePoints(worldPoints(objects), expected, kTol);
       host_.deselectTool();
       removeMade();
     }
@@ -779,7 +748,7 @@ TEST_F(PreviewMatchesResult, AFreePolygonCombinedJoinsItsTargetWhereItsCornersSt
     events_.qualifiers(0);
     const std::vector<HNode*> objects = made();
     ASSERT_EQ(objects.size(), 1u) << "one combined result";
-    ExpectSamePoints(worldPoints(objects), expected);
+    mvtest::ExpectSamePoints(worldPoints(objects), expected, kTol);
     host_.deselectTool();
     removeMade();
   }

@@ -20,6 +20,7 @@
 #include "hostapi/ids.h"
 #include "hostapi/values.h"
 #include "scene/scene.h"
+#include "support/mesh_checks.h"
 #include "support/solid_road.h"
 
 namespace {
@@ -37,7 +38,6 @@ HVec3 Apply(const HMat& m, const HVec3& p) {
   return {m.off.x + p.x * m.v1.x + p.y * m.v2.x + p.z * m.v3.x, m.off.y + p.x * m.v1.y + p.y * m.v2.y + p.z * m.v3.y,
           m.off.z + p.x * m.v1.z + p.y * m.v2.z + p.z * m.v3.z};
 }
-double Distance(const HVec3& a, const HVec3& b) { return mvtest::Len({a.x - b.x, a.y - b.y, a.z - b.z}); }
 
 /// A work plane turned about two axes, scaled by 2 and moved away from the
 /// origin.
@@ -147,30 +147,6 @@ class FlatPresetPreview : public mvtest::SolidToolRoad {
   HNode* floor_ = nullptr;
 };
 
-/// As many points in the preview as in the object, and each point of either
-/// on a point of the other.
-void ExpectSamePoints(const std::vector<HVec3>& preview, const std::vector<HVec3>& made) {
-  ASSERT_FALSE(preview.empty()) << "no preview drawn";
-  ASSERT_FALSE(made.empty()) << "nothing made";
-  EXPECT_EQ(preview.size(), made.size()) << "point count";
-  const auto nearest = [](const HVec3& p, const std::vector<HVec3>& in) {
-    double best = INFINITY;
-    for (const HVec3& q : in) best = std::min(best, Distance(p, q));
-    return best;
-  };
-  int misses = 0;
-  for (const HVec3& p : preview) {
-    const double d = nearest(p, made);
-    if (d > kTol && misses++ < 3)
-      ADD_FAILURE() << "preview point (" << p.x << ", " << p.y << ", " << p.z << ") is " << d << " from the object";
-  }
-  for (const HVec3& p : made) {
-    const double d = nearest(p, preview);
-    if (d > kTol && misses++ < 6)
-      ADD_FAILURE() << "made point (" << p.x << ", " << p.y << ", " << p.z << ") is " << d << " from the preview";
-  }
-}
-
 TEST_F(FlatPresetPreview, TheLastPreviewBeforeThePresetClickIsTheObjectMade) {
   // The click in plane coordinates, away from the plane's origin.
   const HVec3 click{40, 0, -30};
@@ -190,7 +166,7 @@ TEST_F(FlatPresetPreview, TheLastPreviewBeforeThePresetClickIsTheObjectMade) {
             this->click(at);
             const std::vector<HNode*> made = ofType(t.type);
             ASSERT_EQ(made.size(), 1u) << "one object made";
-            ExpectSamePoints(preview, worldPoints(made.front()));
+            mvtest::ExpectSamePoints(preview, worldPoints(made.front()), kTol);
             host_.deselectTool();
             removeMade();
           }

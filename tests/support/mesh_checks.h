@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 #include <utility>
@@ -43,6 +45,37 @@ inline void ExpectClosedAndConsistent(const std::vector<HPolygon>& polys, const 
     ASSERT_EQ(count, 1) << what << ": edge " << e.first << "-" << e.second << " repeated in one direction";
     ASSERT_EQ(directed.count({e.second, e.first}), 1u) << what << ": open edge " << e.first << "-" << e.second;
   }
+}
+
+/// Every point of the preview on a point of the object made and the other
+/// way round, to `tol`; the first misses of each side are reported.
+inline void ExpectSamePlaces(const std::vector<HVec3>& preview, const std::vector<HVec3>& made, double tol) {
+  ASSERT_FALSE(preview.empty()) << "no preview drawn";
+  ASSERT_FALSE(made.empty()) << "nothing made";
+  const auto nearest = [](const HVec3& p, const std::vector<HVec3>& in) {
+    double best = INFINITY;
+    for (const HVec3& q : in) best = std::min(best, std::hypot(p.x - q.x, p.y - q.y, p.z - q.z));
+    return best;
+  };
+  int misses = 0;
+  for (const HVec3& p : preview) {
+    const double d = nearest(p, made);
+    if (d > tol && misses++ < 3)
+      ADD_FAILURE() << "preview point (" << p.x << ", " << p.y << ", " << p.z << ") is " << d << " from the object made";
+  }
+  for (const HVec3& p : made) {
+    const double d = nearest(p, preview);
+    if (d > tol && misses++ < 6)
+      ADD_FAILURE() << "made point (" << p.x << ", " << p.y << ", " << p.z << ") is " << d << " from the preview";
+  }
+}
+
+/// The same places, and as many points in the preview as in the object made:
+/// a mesh with points the other lacks (a doubled seam, a missing cap) is
+/// not the same mesh.
+inline void ExpectSamePoints(const std::vector<HVec3>& preview, const std::vector<HVec3>& made, double tol) {
+  EXPECT_EQ(preview.size(), made.size()) << "points in the preview and in the object made";
+  ExpectSamePlaces(preview, made, tol);
 }
 
 }  // namespace mvtest
