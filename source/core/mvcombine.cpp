@@ -15,7 +15,10 @@
 // point of the new object lies strictly inside one, and welds the new
 // object's points onto coincident target points (exact comparisons: the
 // points come from snapped clicks, not from arithmetic).
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "hostapi/calls.h"
@@ -130,51 +133,114 @@ std::vector<int32_t> SelectedIndices(HSelection* selection, int32_t max) {
   return out;
 }
 
-/// The auto weld on the joined result R, whose points below nT came from
-/// the target.
-bool AutoWeld(const MVTOOL& tool, HDoc* doc, HNode* r, int32_t nT) {
+/// The auto weld's first half: the border search over the whole of R, then
+/// every border edge of the target split where a border point of the new
+/// object lies strictly inside it. `inserted` tells whether a point was.
+bool SplitTargetBorder(const MVTOOL& tool, HDoc* doc, HNode* r, int32_t nT, int32_t nJ, bool& inserted) {
   if (!tool.SelectBorderEdges(doc, r)) return false;
-  const int32_t nJ = Obj_ElementCount(r, kElementPoints);
   const int32_t polyCount = Obj_ElementCount(r, kElementPolygons);
-  std::vector<Vector3> pts = ReadPoints(r);
+  const std::vector<Vector3> pts = ReadPoints(r);
   HSelection* edges = Obj_Call840(r);
   HSelection* points = Obj_NgonDataOf(r);
   if (edges == nullptr || points == nullptr) return false;
   const std::vector<int32_t> borderEdges = SelectedIndices(edges, polyCount * 4);
   const std::vector<int32_t> borderPoints = SelectedIndices(points, nJ);
 
-  bool inserted = false;
-  {
-    MdlContext split;
-    MdlContext pairs;
-    if (!split.Begin(r) || !pairs.Begin(r)) return false;
-    for (int32_t e : borderEdges) {
-      int32_t i1 = 0;
-      int32_t i2 = 0;
-      if (!Mdl_EdgeIndexPair(pairs.get(), r, e, &i1, &i2)) continue;
-      if (i1 >= nT || i2 >= nT || i1 < 0 || i2 < 0) continue;
-      const Vector3 a = pts[static_cast<size_t>(i1)];
-      const Vector3 b = pts[static_cast<size_t>(i2)];
-      Vector3 dir;
-      NormalizedCopy(dir, b - a);
-      const Vector3 mid = (a + b) * 0.5;
-      const double edgeLength = Length(b - a);
-      if (edgeLength == 0.0) continue;
-      for (int32_t p : borderPoints) {
-        if (p < nT) continue;
-        const Vector3 q = pts[static_cast<size_t>(p)];
-        const Vector3 off = FromHost(Math_OffsetFromLine(ToHost(a), ToHost(dir), ToHost(q)));
-        if (Length(off) != 0.0 || !(Length(a - mid) > Length(q - mid))) continue;
-        if (Mdl_InsertEdgePoint(split.get(), r, i1, i2, Length(q - a) / edgeLength) == 0) return false;
-        inserted = true;
-      }
+  MdlContext split;
+  MdlContext pairs;
+  if (!split.Begin(r) || !pairs.Begin(r)) return false;
+  for (int32_t e : borderEdges) {
+    int32_t i1 = 0;
+    int32_t i2 = 0;
+    if (!Mdl_EdgeIndexPair(pairs.get(), r, e, &i1, &i2)) continue;
+    if (i1 >= nT || i2 >= nT || i1 < 0 || i2 < 0) continue;
+    const Vector3 a = pts[static_cast<size_t>(i1)];
+    const Vector3 b = pts[static_cast<size_t>(i2)];
+    Vector3 dir;
+    NormalizedCopy(dir, b - a);
+    const Vector3 mid = (a + b) * 0.5;
+    const double edgeLength = Length(b - a);
+    if (edgeLength == 0.0) continue;
+    for (int32_t p : borderPoints) {
+      if (p < nT) continue;
+      const Vector3 q = pts[static_cast<size_t>(p)];
+      const Vector3 off = FromHost(Math_OffsetFromLine(ToHost(a), ToHost(dir), ToHost(q)));
+      if (Length(off) != 0.0 || !(Length(a - mid) > Length(q - mid))) continue;
+      if (Mdl_InsertEdgePoint(split.get(), r, i1, i2, Length(q - a) / edgeLength) == 0) return false;
+      inserted = true;
     }
-    if (!Mdl_Apply(split.get(), r, kMdlApplyFlags, 0)) return false;
+  }
+  return Mdl_Apply(split.get(), r, kMdlApplyFlags, 0);
+}
+
+/// Whether every edge of the new object's polygons in R (those on points
+/// nT and up) has a second polygon on it, so that none of its points is a
+/// border point. False when a polygon names a point outside R or mixes the
+/// target's points with the new object's, which a join never makes.
+bool NewPartIsClosed(HNode* r, int32_t nT) {
+  const int32_t nJ = Obj_ElementCount(r, kElementPoints);
+  const int32_t polyCount = Obj_ElementCount(r, kElementPolygons);
+  const auto* polys = static_cast<const HPolygon*>(Obj_ElementDataRead(r, kElementPolygons));
+  if (polyCount > 0 && polys == nullptr) return false;
+  // Each edge of a new polygon as (its two points, smaller first; polygon).
+  std::vector<std::pair<uint64_t, int32_t>> edges;
+  for (int32_t i = 0; i < polyCount; ++i) {
+    const HPolygon& q = polys[i];
+    const int32_t corner[4] = {q.a, q.b, q.c, q.d};
+    int32_t fromTarget = 0;
+    for (int32_t c : corner) {
+      if (c < 0 || c >= nJ) return false;
+      if (c < nT) ++fromTarget;
+    }
+    if (fromTarget == 4) continue;
+    if (fromTarget != 0) return false;
+    const int32_t n = q.c == q.d ? 3 : 4;
+    for (int32_t k = 0; k < n; ++k) {
+      const auto [lo, hi] = std::minmax(corner[k], corner[(k + 1) % n]);
+      edges.emplace_back((static_cast<uint64_t>(lo) << 32) | static_cast<uint32_t>(hi), i);
+    }
+  }
+  // An edge is open when no polygon but its own has it.
+  std::sort(edges.begin(), edges.end());
+  for (size_t first = 0; first < edges.size();) {
+    size_t end = first + 1;
+    bool shared = false;
+    for (; end < edges.size() && edges[end].first == edges[first].first; ++end)
+      shared |= edges[end].second != edges[first].second;
+    if (!shared) return false;
+    first = end;
+  }
+  return true;
+}
+
+/// The auto weld on the joined result R, whose points below nT came from
+/// the target.
+///
+/// Only a border point of the new object can split a border edge of the
+/// target. When the new object is closed (a primitive made editable, say)
+/// it has none, so the border search over the whole result, with one
+/// neighbour question per polygon edge, and the split are skipped: the
+/// weld then costs what the new object's size asks, not the target's.
+/// The selections are cleared all the same, as the search leaves them.
+bool AutoWeld(const MVTOOL& tool, HDoc* doc, HNode* r, int32_t nT) {
+  if (doc == nullptr) return false;
+  const int32_t nJ = Obj_ElementCount(r, kElementPoints);
+  bool inserted = false;
+  if (NewPartIsClosed(r, nT)) {
+    HSelection* edges = Obj_Call840(r);
+    HSelection* polygons = Obj_Call520(r);
+    HSelection* points = Obj_NgonDataOf(r);
+    if (edges == nullptr || polygons == nullptr || points == nullptr) return false;
+    NgonData_Call56(edges);
+    NgonData_Call56(polygons);
+    NgonData_Call56(points);
+  } else if (!SplitTargetBorder(tool, doc, r, nT, nJ, inserted)) {
+    return false;
   }
 
   MdlContext weld;
   if (!weld.Begin(r)) return false;
-  pts = ReadPoints(r);
+  const std::vector<Vector3> pts = ReadPoints(r);
   // Each new point j welded onto every target point i at its place, in the
   // order of i, then of j; the pairs are found through a hash of the places,
   // so the cost follows the point counts, not their product.

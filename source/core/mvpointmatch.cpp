@@ -68,9 +68,21 @@ std::vector<std::pair<int32_t, int32_t>> CoincidentPairs(const std::vector<Vecto
       it->second = j;
     }
   }
+  // The second range's box: a point of the first range outside it has no
+  // match and is passed by without hashing. The first range is usually the
+  // far larger one (a whole target against one new object).
+  Vector3 lo{INFINITY, INFINITY, INFINITY};
+  Vector3 hi{-INFINITY, -INFINITY, -INFINITY};
+  for (int32_t j = firstB; j < endB; ++j) {
+    const Vector3& p = pts[static_cast<size_t>(j)];
+    if (HasNaN(p)) continue;
+    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+  }
   for (int32_t i = firstA; i < endA; ++i) {
     const Vector3& p = pts[static_cast<size_t>(i)];
-    if (HasNaN(p)) continue;
+    // Written so that a NaN coordinate, which matches nothing, is outside.
+    if (!(p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z)) continue;
     const auto it = first.find(KeyOf(p));
     if (it == first.end()) continue;
     for (int32_t j = it->second; j >= 0; j = next[static_cast<size_t>(j - firstB)]) out.emplace_back(j, i);

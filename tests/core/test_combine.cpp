@@ -71,8 +71,14 @@ class Combine : public mvtest::LoadedModule {
   }
 
   void SelectCube(int32_t mode, bool weld = false, int32_t insertMode = 2011) {
-    ASSERT_TRUE(host_.selectTool(PluginId_Cube));
-    HSettings* s = host_.toolSettings(PluginId_Cube);
+    SelectShapeTool(PluginId_Cube, mode, weld, insertMode);
+  }
+
+  /// The tool active, drawing by free drag with short clicks and no preset
+  /// size, combining in `mode`.
+  void SelectShapeTool(int32_t tool, int32_t mode, bool weld, int32_t insertMode = 2011) {
+    ASSERT_TRUE(host_.selectTool(tool));
+    HSettings* s = host_.toolSettings(tool);
     Cfg_SetInt(s, ToolDragMode, DragModeFree);
     Cfg_SetInt(s, ToolClickMode, ClickModeShort);
     Cfg_SetBool(s, ToolPresetSize, false);
@@ -85,6 +91,15 @@ class Combine : public mvtest::LoadedModule {
     const HVec3 s = host::views::worldToScreen(host_.activeView(), world);
     events_.hover(s.x, s.y);
     events_.press(s.x, s.y);
+  }
+
+  /// A plane (open: every edge a border edge) from (50, 0, 0) to
+  /// (150, 0, 100), the combine qualifier held on the second click.
+  void DrawPlane() {
+    Click({50, 0, 0});
+    events_.qualifiers(QualifierCombine);
+    Click({150, 0, 100});
+    events_.qualifiers(0);
   }
 
   /// A cube from (-100, 0, -50) to (200, 80, 150), the combine qualifier
@@ -321,6 +336,7 @@ struct FailCase {
   int call;
   int32_t mode;
   bool weld;
+  bool plane = false;  ///< an open plane instead of a closed cube
 };
 
 class CombineFailure : public Combine, public ::testing::WithParamInterface<FailCase> {
@@ -336,11 +352,16 @@ class CombineFailure : public Combine, public ::testing::WithParamInterface<Fail
 TEST_P(CombineFailure, LeavesTheTargetAndOnlyTheNewObject) {
   const FailCase& c = GetParam();
   AddTarget();
-  SelectCube(c.mode, c.weld);
-  DrawCube();
+  if (c.plane) {
+    SelectShapeTool(PluginId_Plane, c.mode, c.weld);
+    DrawPlane();
+  } else {
+    SelectCube(c.mode, c.weld);
+    DrawCube();
+  }
   host::SceneQuery q(host_);
   ExpectTargetAsItWas();
-  EXPECT_EQ(CountType(hostapi::HostObj_Cube), 1);
+  EXPECT_EQ(CountType(c.plane ? hostapi::HostObj_Plane : hostapi::HostObj_Cube), 1);
   EXPECT_EQ(CountType(hostapi::HostObj_Polygon), 1);
   EXPECT_EQ(CountType(hostapi::HostObj_Null), 1);
   EXPECT_EQ(CountType(1010865), 0);
@@ -350,13 +371,115 @@ TEST_P(CombineFailure, LeavesTheTargetAndOnlyTheNewObject) {
 INSTANTIATE_TEST_SUITE_P(
     Injected, CombineFailure,
     ::testing::Values(FailCase{"Obj_New", 2, CombineModeBoolType0, false},     // the boolean object
-                      FailCase{"Mdl_New", 1, CombineModeConnect, true},    // border selection's context
-                      FailCase{"Mdl_New", 3, CombineModeConnect, true},    // the weld's second context
-                      FailCase{"Mdl_Apply", 1, CombineModeConnect, true},  // the edge split
-                      FailCase{"Mdl_Apply", 2, CombineModeConnect, true},  // the weld
-                      FailCase{"Arr_New", 2, CombineModeConnect, false}),  // the join's array
+                      FailCase{"Arr_New", 2, CombineModeConnect, false},   // the join's array
+                      // A closed cube has no border point: the weld alone.
+                      FailCase{"Mdl_New", 1, CombineModeConnect, true},    // the weld's context
+                      FailCase{"Mdl_Apply", 1, CombineModeConnect, true},  // the weld
+                      // An open plane: the border search and the split first.
+                      FailCase{"Mdl_New", 1, CombineModeConnect, true, true},    // border selection's context
+                      FailCase{"Mdl_New", 3, CombineModeConnect, true, true},    // the split's second context
+                      FailCase{"Mdl_New", 4, CombineModeConnect, true, true},    // the weld's context
+                      FailCase{"Mdl_Apply", 1, CombineModeConnect, true, true},  // the edge split
+                      FailCase{"Mdl_Apply", 2, CombineModeConnect, true, true}), // the weld
     [](const ::testing::TestParamInfo<FailCase>& param) {
-      return std::string(param.param.op) + "_" + std::to_string(param.param.call);
+      return std::string(param.param.plane ? "Plane_" : "") + param.param.op + "_" + std::to_string(param.param.call);
     });
 
 }  // namespace
+
+// --- The auto weld's border search and what it costs ---
+
+/// How many of a selection's indices below max are selected.
+int32_t CountSelected(HSelection* s, int32_t max) {
+  int32_t segment = 0, first = 0, last = 0, n = 0;
+  while (NgonData_NextEdge(s, &segment, max, &first, &last)) n += std::min(last, max - 1) - first + 1;
+  return n;
+}
+
+class CombineCalls : public Combine {
+ protected:
+  static host::HostOptions Traced() {
+    host::HostOptions o;
+    o.trace = true;
+    return o;
+  }
+  CombineCalls() : Combine(Traced()) {}
+
+  /// Turns the target into a grid of n x n quads over the same square, with
+  /// every point, edge and polygon selected.
+  void MakeTargetAGrid(HNode* target, int32_t n) {
+    host::NodeBody& t = host::objectOf(target);
+    t.points.clear();
+    t.polygons.clear();
+    for (int32_t z = 0; z <= n; ++z)
+      for (int32_t x = 0; x <= n; ++x) t.points.push_back({100.0 * x / n, 0, 100.0 * z / n});
+    for (int32_t z = 0; z < n; ++z)
+      for (int32_t x = 0; x < n; ++x) {
+        const int32_t a = z * (n + 1) + x;
+        t.polygons.push_back({a, a + n + 1, a + n + 2, a + 1});
+      }
+    host::touch(&t);
+    for (int32_t i = 0; i < n * n; ++i) NgonData_AddEdge(Obj_Call520(target), i);
+    for (int32_t i = 0; i < 4 * n * n; ++i) NgonData_AddEdge(Obj_Call840(target), i);
+    for (int32_t i = 0; i < (n + 1) * (n + 1); ++i) NgonData_AddEdge(Obj_NgonDataOf(target), i);
+  }
+
+  int64_t Calls(const std::string& name) {
+    const auto& log = host_.callLog();
+    return std::count(log.begin(), log.end(), name);
+  }
+};
+
+TEST_F(CombineCalls, TheBorderSearchRunsOnlyForANewObjectWithABorderAndTheSelectionsEndEmpty) {
+  // Only a border point of the new object can split a border edge of the
+  // target. A closed cube has none: its weld asks nothing per edge and
+  // copies the object once, however large the target. An open plane needs
+  // the whole search: one neighbour question per polygon edge.
+  struct Row {
+    const char* name;
+    bool plane;
+    int32_t grid;
+    bool search;  ///< one neighbour question per polygon edge, or none
+    int64_t contexts;
+  };
+  const Row rows[] = {
+      {"a cube onto 1 quad", false, 1, false, 1},
+      {"a cube onto 900 quads", false, 30, false, 1},
+      {"a plane onto 1 quad", true, 1, true, 4},
+      {"a plane onto 900 quads", true, 30, true, 4},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    host::resetSessionDocument();
+    doc_ = host_.document();
+    MakeTargetAGrid(AddTarget(), row.grid);
+    if (row.plane) {
+      SelectShapeTool(PluginId_Plane, CombineModeConnect, true);
+    } else {
+      SelectCube(CombineModeConnect, true);
+    }
+    const int64_t questionsBefore = Calls("Nbr_PolygonAcrossEdge");
+    const int64_t contextsBefore = Calls("Mdl_Begin");
+    if (row.plane) {
+      DrawPlane();
+    } else {
+      DrawCube();
+    }
+    host::SceneQuery q(host_);
+    const auto top = q.topLevel();
+    ASSERT_EQ(top.size(), 1u) << "one joined object";
+    HNode* r = top[0];
+    const auto polygons = static_cast<int32_t>(q.polygons(r).size());
+    const auto points = static_cast<int32_t>(q.points(r).size());
+    const int64_t questions = Calls("Nbr_PolygonAcrossEdge") - questionsBefore;
+    if (row.search) {
+      EXPECT_GE(questions, 4 * row.grid * row.grid) << "every edge of the target asked about";
+    } else {
+      EXPECT_EQ(questions, 0);
+    }
+    EXPECT_EQ(Calls("Mdl_Begin") - contextsBefore, row.contexts);
+    EXPECT_EQ(CountSelected(Obj_Call520(r), polygons), 0);
+    EXPECT_EQ(CountSelected(Obj_Call840(r), 4 * polygons), 0);
+    EXPECT_EQ(CountSelected(Obj_NgonDataOf(r), points), 0);
+  }
+}

@@ -60,6 +60,7 @@ TEST(PointMatch, FindsThePairwiseLoopsPairsInItsOrder) {
       {"target then new points, few values (many pairs)", 60, 3, 0, 40, 40, 60},
       {"target then new points, every value", 400, kValues.size(), 0, 300, 300, 400},
       {"new points then inserted points", 200, 6, 50, 120, 120, 200},
+      {"a large first range, most of it outside the few new points' box", 400, kValues.size(), 0, 392, 392, 400},
       {"ranges that overlap", 100, 4, 0, 70, 30, 100},
       {"one range", 80, 5, 10, 60, 10, 60},
       {"an empty second range", 50, 3, 0, 50, 50, 50},
