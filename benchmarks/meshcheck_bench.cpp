@@ -1,9 +1,9 @@
 // The runner's mesh check after every line: 10,000 lines that change
 // nothing ("qualifier none"), replayed through the runner's library beside
 // one object, a cube (8 points) or a 200 x 200 quad sheet (40,000
-// polygons). The runner checks the meshes after each line, so the gap
-// between the two rows is what that check costs for an object no line
-// touched.
+// polygons), or beside 1,000 cubes. The runner checks the meshes after
+// each line, so the gap between the rows is what that check costs for
+// objects no line touched.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -42,15 +42,17 @@ void AddSheet(host::Host& h) {
   host::views::setPolygonObject(sheet, std::move(points), std::move(polys));
 }
 
-void AddCube(host::Host& h) {
-  HNode* cube = host::SceneQuery(h).addObject(hostapi::HostObj_Polygon, "Cube");
+void AddCube(host::Host& h, const std::string& name = "Cube") {
+  HNode* cube = host::SceneQuery(h).addObject(hostapi::HostObj_Polygon, name);
   host::views::setPolygonObject(cube,
                                 {{0, 0, 0}, {100, 0, 0}, {100, 100, 0}, {0, 100, 0},
                                  {0, 0, 100}, {100, 0, 100}, {100, 100, 100}, {0, 100, 100}},
                                 {{0, 1, 2, 3}, {5, 4, 7, 6}, {4, 0, 3, 7}, {1, 5, 6, 2}, {3, 2, 6, 7}, {4, 5, 1, 0}});
 }
 
-void NoOpLines(benchmark::State& state, bool sheet) {
+enum class Beside { Cube, Sheet, ThousandCubes };
+
+void NoOpLines(benchmark::State& state, Beside beside) {
   DropToolScene();
   TempFolder temp("mvbench-meshcheck");
   if (temp.path().empty()) {
@@ -74,10 +76,13 @@ void NoOpLines(benchmark::State& state, bool sheet) {
     state.SkipWithError("the module did not load");
     return;
   }
-  if (sheet)
-    AddSheet(h);
-  else
-    AddCube(h);
+  switch (beside) {
+    case Beside::Cube: AddCube(h); break;
+    case Beside::Sheet: AddSheet(h); break;
+    case Beside::ThousandCubes:
+      for (int i = 0; i < 1000; ++i) AddCube(h, "Cube" + std::to_string(i));
+      break;
+  }
   mvrun::RunOptions ro;
   ro.outDir = out.string();
   for (auto _ : state) {
@@ -94,11 +99,13 @@ void NoOpLines(benchmark::State& state, bool sheet) {
   h.unload();
 }
 
-void BM_NoOpLinesBesideCube(benchmark::State& state) { NoOpLines(state, false); }
-void BM_NoOpLinesBesideSheet(benchmark::State& state) { NoOpLines(state, true); }
+void BM_NoOpLinesBesideCube(benchmark::State& state) { NoOpLines(state, Beside::Cube); }
+void BM_NoOpLinesBesideSheet(benchmark::State& state) { NoOpLines(state, Beside::Sheet); }
+void BM_NoOpLinesBesideThousandCubes(benchmark::State& state) { NoOpLines(state, Beside::ThousandCubes); }
 
 BENCHMARK(BM_NoOpLinesBesideCube)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_NoOpLinesBesideSheet)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_NoOpLinesBesideThousandCubes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 }  // namespace mvbench

@@ -74,6 +74,13 @@ class Runner {
   }
 
   void reportNewObjects() {
+    // Nothing was put into a tree and the document is the same: no object
+    // is new, and the line costs no walk of the objects.
+    const uint64_t insertions = scene_.insertionCount();
+    HDoc* const doc = h_.document();
+    if (insertions == insertionsSeen_ && doc == docSeen_) return;
+    insertionsSeen_ = insertions;
+    docSeen_ = doc;
     for (HNode* o : scene_.objects()) {
       if (!seen_.insert(o).second) continue;
       const HMat m = scene_.globalMatrix(o);
@@ -652,6 +659,9 @@ class Runner {
   int modalFrom_ = 0;                         ///< the line modal_ started on
   std::vector<std::pair<int, int>> queued_;   ///< first and press line of each queued script
   std::set<HNode*> seen_;
+  /// The insertion count and document at the last look for new objects.
+  uint64_t insertionsSeen_ = UINT64_MAX;
+  HDoc* docSeen_ = nullptr;
   bool drawnLast_ = false;
 };
 

@@ -387,6 +387,17 @@ struct HostState {
   std::map<int32_t, IconCell> icons;
   Resources resources;
 
+  // What changed since the mesh check last looked (host/meshcheck.h). The
+  // handles of the elements touched since then, each once, stamped with
+  // `touchEpoch`; `touchedAll` when no check has looked yet or they were too
+  // many to keep, so that the next check walks the whole document.
+  std::vector<const void*> touched;
+  bool touchedAll = true;
+  uint64_t touchEpoch = 1;
+  /// Raised each time an element is put into a tree: while it stands still,
+  /// no object has appeared in any document.
+  uint64_t insertions = 0;
+
   // fault injection: calls counted per operation name
   std::map<std::string, int> callCounts;
 

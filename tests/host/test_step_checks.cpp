@@ -219,6 +219,64 @@ TEST_F(MeshCheck, AnUnchangedMeshIsNotWalkedAgain) {
   EXPECT_EQ(host::meshCheckCounts(host_).polygons, first.polygons + 1);
 }
 
+TEST_F(MeshCheck, ACheckLooksOnlyAtTheObjectsTouchedSinceTheLastOne) {
+  std::vector<HNode*> sheets;
+  for (int i = 0; i < 200; ++i) sheets.push_back(sheet());
+  HNode* box = q_.addObject(hostapi::HostObj_Cube, "Box");
+  q_.addObject(hostapi::HostObj_Null, "Empty");
+  const auto looked = [&] { return host::meshCheckCounts(host_).objects; };
+  ASSERT_TRUE(host::checkMeshes(host_));
+  uint64_t before = looked();
+  ASSERT_TRUE(host::checkMeshes(host_));
+  EXPECT_EQ(looked(), before) << "nothing touched: no object looked at";
+
+  // One sheet written: that sheet alone.
+  host::views::setPolygonObject(sheets[17], {{0, 0, 0}, {100, 0, 0}, {0, 0, 100}}, {{0, 1, 2, 2}});
+  before = looked();
+  ASSERT_TRUE(host::checkMeshes(host_));
+  EXPECT_EQ(looked() - before, 1u);
+
+  // A hierarchy made apart, checked while outside, then put into the
+  // document: the broken mesh below its top is found.
+  host::NodeBody* top = host::newObject(hostapi::HostObj_Null);
+  top->name = "Group";
+  host::NodeBody* child = host::newObject(hostapi::HostObj_Polygon);
+  child->name = "Part";
+  child->points = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+  child->polygons = {{0, 1, 3, 3}};
+  host::insertUnder(child, top, nullptr, true);
+  ASSERT_TRUE(host::checkMeshes(host_)) << "not in the document yet";
+  host::insertTopLevel(&host::docOf(host_.document()), top, nullptr);
+  EXPECT_EQ(host::brokenMeshes(host_), std::vector<std::string>{"mesh of 'Part': polygon 0 names point 3 (3 points)"});
+  EXPECT_EQ(host::brokenMeshes(host_), std::vector<std::string>{"mesh of 'Part': polygon 0 names point 3 (3 points)"})
+      << "reported until mended";
+  host::views::setPolygonObject(host::handleOf<HNode>(child), {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {{0, 1, 2, 2}});
+  ASSERT_TRUE(host::checkMeshes(host_));
+  before = looked();
+  ASSERT_TRUE(host::checkMeshes(host_));
+  EXPECT_EQ(looked(), before) << "mended: back to looking at nothing";
+
+  // A generator's mesh written through the handle the host gives out for it.
+  HNode* cache = Obj_GetCache(box);
+  ASSERT_NE(cache, nullptr);
+  ASSERT_TRUE(host::checkMeshes(host_));
+  static_cast<HPolygon*>(Obj_ElementData(cache, 5604))[0].a = 99;
+  EXPECT_EQ(host::brokenMeshes(host_), std::vector<std::string>{"generated mesh of 'Box': polygon 0 names point 99 (8 points)"});
+  ASSERT_TRUE(host::objectparams::set(box, 1100, "300,300,300"));  // made anew
+  ASSERT_TRUE(host::checkMeshes(host_));
+
+  // More elements touched than are kept: the next check looks at every object.
+  for (int i = 0; i < 70000; ++i) {
+    host::NodeBody* loose = host::newObject(hostapi::HostObj_Null);
+    host::touch(loose);
+    host::freeNode(loose);
+  }
+  before = looked();
+  ASSERT_TRUE(host::checkMeshes(host_));
+  EXPECT_EQ(looked() - before, q_.objects().size());
+  host_.takeErrors();
+}
+
 // --- The dialog table ---------------------------------------------------------------
 
 /// A dialog as the host keeps it once the module built and opened it.

@@ -13,6 +13,10 @@
 // whole: each mesh holder is remembered with its revision, which every
 // write of its points, polygons or n-gons raises. A broken mesh is not
 // remembered, so it is reported again at every check until it is mended.
+// A check looks only at the objects touched since the last one (written,
+// or put into the document with everything below them); the first check,
+// a check of another document, one after a broken mesh was found and one
+// after more touches than are kept look at every object.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +41,7 @@ bool checkMeshes(Host& h);
 /// What the checks of this run have walked so far (tests watch these to
 /// see that an unchanged mesh is not walked again).
 struct MeshCheckCounts {
+  uint64_t objects = 0;   ///< objects looked at
   uint64_t meshes = 0;    ///< meshes walked
   uint64_t polygons = 0;  ///< polygons walked in them
 };

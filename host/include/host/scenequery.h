@@ -57,6 +57,9 @@ class SceneQuery {
   bool undo();
   bool redo();
   size_t undoDepth() const;
+  /// How many times an element was put into a tree in this run: while it
+  /// stands still, no object has appeared in any document.
+  uint64_t insertionCount() const;
   size_t redoDepth() const;
 
   /// The document as JSON: {"objects": [...], "active": NAME|null,

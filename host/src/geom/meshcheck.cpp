@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 
 #include "core.h"
 #include "geom/mesh.h"
@@ -16,11 +15,11 @@ namespace host {
 
 namespace {
 
-/// The mesh holders last found whole, with the revision they had then, and
-/// the counts. Keyed by body and generation, so that a body freed and its
-/// address reused is never taken for the one that was checked.
+/// The document the last check looked at, whether it found a broken mesh,
+/// and the counts.
 struct CheckStore {
-  std::map<BodyKey, uint64_t> whole;
+  BodyKey doc;
+  bool foundBroken = false;
   MeshCheckCounts counts;
 };
 
@@ -58,33 +57,72 @@ NodeBody* meshHolder(NodeBody* n) {
   return hasGenerator(n->type) ? cacheOf(n) : nullptr;
 }
 
+/// Looks at one object of the document: its mesh is walked when it changed
+/// since it was last found whole, and then remembered as whole, or
+/// reported.
+void lookAt(NodeBody* n, CheckStore& store, std::vector<std::string>& out) {
+  ++store.counts.objects;
+  NodeBody* holder = meshHolder(n);
+  if (holder == nullptr || holder->checkedRevision == holder->revision) return;
+  ++store.counts.meshes;
+  store.counts.polygons += holder->polygons.size();
+  if (const std::string fault = firstFault(*holder); !fault.empty())
+    out.push_back((holder == n ? "mesh of '" : "generated mesh of '") + n->name + "': " + fault);
+  else
+    holder->checkedRevision = holder->revision;
+}
+
+/// Looks at the object and every object below it.
+void lookAtTree(NodeBody* n, CheckStore& store, std::vector<std::string>& out) {
+  lookAt(n, store, out);
+  for (NodeBody* c : n->children)
+    if (c->cls == NodeClass::Object) lookAtTree(c, store, out);
+}
+
 }  // namespace
 
 std::vector<std::string> brokenMeshes(const Host&) {
   std::vector<std::string> out;
-  DocBody* doc = sessionDocument();
-  if (doc == nullptr) return out;
+  HostState& s = state();
   CheckStore& store = runLocal<CheckStore>();
-  // Only the holders met in this walk are kept: the others are gone or in
-  // another document, and are walked again should they come back.
-  std::map<BodyKey, uint64_t> whole;
-  forEachNode(doc, [&](NodeBody* n) {
-    if (n->cls != NodeClass::Object) return;
-    NodeBody* holder = meshHolder(n);
-    if (holder == nullptr) return;
-    const BodyKey key = keyOf(holder);
-    if (auto it = store.whole.find(key); it != store.whole.end() && it->second == holder->revision) {
-      whole.emplace(key, holder->revision);
-      return;
+  // What was touched since the last check; touches from here on are for
+  // the next one.
+  std::vector<const void*> touched;
+  touched.swap(s.touched);
+  bool all = s.touchedAll;
+  s.touchedAll = false;
+  ++s.touchEpoch;
+  DocBody* doc = sessionDocument();
+  if (doc == nullptr) {
+    store.doc = {};
+    return out;
+  }
+  // Another document, or a broken mesh last time (it is reported again,
+  // in the document's order, until it is mended): the whole document.
+  all = all || store.doc != keyOf(doc) || store.foundBroken;
+  store.doc = keyOf(doc);
+  if (!all) {
+    // Only what was touched: an object written or put into the document
+    // (with what came in below it), or a generator whose mesh was written.
+    for (const void* handle : touched) {
+      HostObj* o = s.registry.find(handle);
+      if (o == nullptr || o->kind != Kind::Node) continue;
+      auto* n = static_cast<NodeBody*>(o);
+      if (n->generator != nullptr) n = n->generator;
+      if (n->cls == NodeClass::Object && n->inTree && n->doc == doc) lookAtTree(n, store, out);
     }
-    ++store.counts.meshes;
-    store.counts.polygons += holder->polygons.size();
-    if (const std::string fault = firstFault(*holder); !fault.empty())
-      out.push_back((holder == n ? "mesh of '" : "generated mesh of '") + n->name + "': " + fault);
-    else
-      whole.emplace(key, holder->revision);
-  });
-  store.whole.swap(whole);
+    // A broken mesh is reported with the whole document's, in its order.
+    if (!out.empty()) {
+      out.clear();
+      all = true;
+    }
+  }
+  if (all) {
+    forEachNode(doc, [&](NodeBody* n) {
+      if (n->cls == NodeClass::Object) lookAt(n, store, out);
+    });
+  }
+  store.foundBroken = !out.empty();
   return out;
 }
 

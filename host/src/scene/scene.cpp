@@ -238,7 +238,25 @@ bool setGlobalMatrix(NodeBody* n, const HMat& m) {
   return true;
 }
 
-void touch(NodeBody* n) { ++n->revision; }
+namespace {
+/// Touched elements the mesh check can be told about before it looks; past
+/// this many, it walks the whole document instead.
+constexpr size_t kTouchedKept = size_t{1} << 16;
+}  // namespace
+
+void touch(NodeBody* n) {
+  ++n->revision;
+  if (!hasState()) return;
+  HostState& s = state();
+  if (s.touchedAll || n->touchedEpoch == s.touchEpoch) return;
+  n->touchedEpoch = s.touchEpoch;
+  if (s.touched.size() >= kTouchedKept) {
+    s.touched.clear();
+    s.touchedAll = true;
+    return;
+  }
+  s.touched.push_back(handleOf<void>(n));
+}
 
 // --- Trees ---------------------------------------------------------------------------
 
@@ -311,6 +329,7 @@ void insertBeside(NodeBody* n, NodeBody* ref, bool after) {
   n->freeStanding = false;
   setTreeState(n, ref->doc, ref->inTree);
   if (ref->doc && !n->parent && !n->tagOwner) n->doc = ref->doc;
+  ++state().insertions;
   touch(n);
 }
 
@@ -335,6 +354,7 @@ void insertUnder(NodeBody* n, NodeBody* parent, NodeBody* pred, bool last) {
   n->parent = parent;
   n->freeStanding = false;
   setTreeState(n, parent->doc, parent->inTree);
+  ++state().insertions;
   touch(n);
 }
 
@@ -352,6 +372,7 @@ void insertTopLevel(DocBody* d, NodeBody* n, NodeBody* pred) {
   n->parent = nullptr;
   n->freeStanding = false;
   setTreeState(n, d, true);
+  ++state().insertions;
   touch(n);
 }
 
@@ -1147,6 +1168,7 @@ NodeBody* cacheOf(NodeBody* o) {
   NodeBody* c = buildPrimitive(o->type, o->params.c());
   if (c == nullptr) return nullptr;
   c->freeStanding = false;  // owned by its generator
+  c->generator = o;
   c->local = globalMatrix(o);
   o->cache = c;
   o->cacheRevision = o->revision;

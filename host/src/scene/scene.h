@@ -76,8 +76,12 @@ struct NodeBody : HostObj {
   bool freePending = false;
   /// Tag only: asked to be taken off its object once the execution pass is over.
   bool removeAfterPass = false;
-  /// Raised by every change that invalidates caches and bounds.
+  /// Raised by every change that invalidates caches and bounds (touch).
   uint64_t revision = 1;
+  /// The revision at which the mesh check last found this mesh whole (0:
+  /// never), and the check's epoch in which it was last touched.
+  uint64_t checkedRevision = 0;
+  uint64_t touchedEpoch = 0;
 
   // Polygon data (type 5100; caches of generators too).
   std::vector<HVec3> points;
@@ -96,6 +100,8 @@ struct NodeBody : HostObj {
   /// A generator's polygon object, rebuilt when `cacheRevision` is behind.
   NodeBody* cache = nullptr;
   uint64_t cacheRevision = 0;
+  /// A cache's generator (a cache lives no longer than its generator).
+  NodeBody* generator = nullptr;
 };
 
 /// Makes a free-standing object of a host type with its defaults; null for

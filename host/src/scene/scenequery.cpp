@@ -209,6 +209,7 @@ bool SceneQuery::redo() {
   DocBody* d = doc();
   return d && host::redo(d);
 }
+uint64_t SceneQuery::insertionCount() const { return state().insertions; }
 size_t SceneQuery::undoDepth() const {
   DocBody* d = doc();
   return d ? d->undoSteps.size() : 0;
