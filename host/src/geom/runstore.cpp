@@ -10,18 +10,20 @@ struct RunAnchorBody : HostObj {
   std::map<const void*, std::shared_ptr<void>> slots;
 };
 
-// The anchor of the current run. The pointer may dangle once its run is
-// over; it is only compared and looked up, never followed, until the
-// registry confirms that a live anchor sits at that address.
-const HostObj* g_anchor = nullptr;
+// The handle of the current run's anchor. A handle left from an earlier
+// run names no live object of this run's registry, or one that is not an
+// anchor, and a new anchor is made; looking it up costs an index, not a
+// search, which matters as every run-local lookup goes through here.
+const void* g_anchor = nullptr;
 
 RunAnchorBody& anchor() {
   Registry& reg = state().registry;
-  // Registry keys are HostObj addresses, so a live address is a HostObj.
-  if (g_anchor == nullptr || !reg.isLive(g_anchor) || g_anchor->kind != kinds::RunAnchor) {
-    g_anchor = reg.make<RunAnchorBody>();
+  HostObj* found = reg.find(g_anchor);
+  if (found == nullptr || found->kind != kinds::RunAnchor) {
+    found = reg.make<RunAnchorBody>();
+    g_anchor = handleOf<void>(found);
   }
-  return *static_cast<RunAnchorBody*>(const_cast<HostObj*>(g_anchor));
+  return *static_cast<RunAnchorBody*>(found);
 }
 
 }  // namespace
