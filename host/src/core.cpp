@@ -2,6 +2,7 @@
 #include "core.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <new>
 
@@ -40,6 +41,62 @@ const char* kindName(Kind k) {
 
 // --- Registry ----------------------------------------------------------------
 
+size_t BodySet::find(uintptr_t p) const {
+  if (cells_.empty()) return kNone;
+  const size_t mask = cells_.size() - 1;
+  for (size_t i = home(p);; i = (i + 1) & mask) {
+    if (cells_[i] == p) return i;
+    if (cells_[i] == kEmpty) return kNone;
+  }
+}
+
+void BodySet::insert(const HostObj* body) {
+  // At most half the cells in use, removed ones included, so that a probe
+  // always ends at an empty cell within a few steps.
+  if (2 * (used_ + 1) > cells_.size()) {
+    size_t cells = 16;
+    while (cells < 4 * (live_ + 1)) cells *= 2;
+    rebuild(cells);
+  }
+  const auto p = reinterpret_cast<uintptr_t>(body);
+  const size_t mask = cells_.size() - 1;
+  size_t i = home(p);
+  while (cells_[i] != kEmpty && cells_[i] != kRemoved) i = (i + 1) & mask;
+  if (cells_[i] == kEmpty) ++used_;
+  cells_[i] = p;
+  ++live_;
+}
+
+bool BodySet::erase(const HostObj* body) {
+  const size_t i = find(reinterpret_cast<uintptr_t>(body));
+  if (i == kNone) return false;
+  cells_[i] = kRemoved;
+  --live_;
+  return true;
+}
+
+void BodySet::clear() {
+  cells_.clear();
+  shift_ = 64;
+  live_ = used_ = 0;
+}
+
+void BodySet::rebuild(size_t cells) {
+  std::vector<uintptr_t> old;
+  old.swap(cells_);
+  cells_.assign(cells, kEmpty);
+  shift_ = 64 - static_cast<unsigned>(std::countr_zero(cells));
+  used_ = live_;
+  const size_t mask = cells - 1;
+  for (const uintptr_t p : old) {
+    if (p == kEmpty || p == kRemoved) continue;
+    size_t i = home(p);
+    while (cells_[i] != kEmpty) i = (i + 1) & mask;
+    cells_[i] = p;
+  }
+}
+
+
 Registry::~Registry() { clear(); }
 
 uintptr_t Registry::encode(uint32_t slot, uint32_t generation, Kind kind) {
@@ -76,11 +133,11 @@ void Registry::release(const void* objOrHandle) {
     }
     obj = slots_[slot].body;
   } else {
-    auto it = liveBodies_.find(static_cast<const HostObj*>(objOrHandle));
     // A body pointer says nothing once its object is gone: a second free
     // and a foreign pointer look alike here.
-    if (it == liveBodies_.end()) fault("double free of a host object (or free of an unknown one)");
-    obj = const_cast<HostObj*>(*it);
+    if (!liveBodies_.contains(static_cast<const HostObj*>(objOrHandle)))
+      fault("double free of a host object (or free of an unknown one)");
+    obj = static_cast<HostObj*>(const_cast<void*>(objOrHandle));
   }
   const uintptr_t handle = obj->handle;
   liveBodies_.erase(obj);
@@ -100,7 +157,7 @@ bool Registry::isLive(const void* p) const {
     const uint32_t slot = slotOf(h);
     return slot < slots_.size() && slots_[slot].body != nullptr && slots_[slot].generation == generationOf(h);
   }
-  return liveBodies_.count(static_cast<const HostObj*>(p)) != 0;
+  return liveBodies_.contains(static_cast<const HostObj*>(p));
 }
 
 bool Registry::wasFreed(const void* p) const {
@@ -146,7 +203,7 @@ void Registry::clear() {
   for (const Slot& at : slots_)
     if (at.body != nullptr) all.push_back(at.body);
   for (HostObj* obj : all) {
-    if (liveBodies_.count(obj) == 0) continue;
+    if (!liveBodies_.contains(obj)) continue;
     release(obj);
   }
   slots_.clear();

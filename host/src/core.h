@@ -90,6 +90,36 @@ struct HostObj {
 /// differs in the generation, so a stale handle is recognised for the whole
 /// run and never reaches the later object. A slot whose generation would
 /// wrap is retired: those few bytes are all a freed object ever leaves.
+/// A set of live body addresses, for host code that holds a body pointer:
+/// open addressing with linear probing in one array, so that adding and
+/// removing an address costs a few probes and no allocation of its own.
+class BodySet {
+ public:
+  /// Adds an address that is not in the set.
+  void insert(const HostObj* p);
+  /// Removes the address; false when it was not in the set.
+  bool erase(const HostObj* p);
+  bool contains(const HostObj* p) const { return find(reinterpret_cast<uintptr_t>(p)) != kNone; }
+  size_t size() const { return live_; }
+  void clear();
+
+ private:
+  static constexpr uintptr_t kEmpty = 0;
+  static constexpr uintptr_t kRemoved = 1;  ///< no body sits at address 1
+  static constexpr size_t kNone = SIZE_MAX;
+  size_t home(uintptr_t p) const {
+    return static_cast<size_t>((uint64_t{p} * 0x9E3779B97F4A7C15ULL) >> shift_);
+  }
+  size_t find(uintptr_t p) const;
+  /// A table of `cells` (a power of two) holding the live addresses only.
+  void rebuild(size_t cells);
+
+  std::vector<uintptr_t> cells_;
+  unsigned shift_ = 64;
+  size_t live_ = 0;
+  size_t used_ = 0;  ///< live and removed cells: the probes' length follows these
+};
+
 class Registry {
  public:
   Registry() = default;
@@ -189,7 +219,7 @@ class Registry {
   std::vector<Slot> slots_;
   std::vector<uint32_t> freeSlots_;  ///< slots ready for another object
   /// The live bodies, for host code that holds a body pointer.
-  std::unordered_set<const HostObj*> liveBodies_;
+  BodySet liveBodies_;
   std::deque<HVariant> variantSlots_;
   std::deque<HSettings> settingsSlots_;
   uint64_t nextGeneration_ = 0;

@@ -1,6 +1,7 @@
 // Stale handles: a handle used after its object was freed is a host error
 // naming the kind, never a read of whatever now lies at that address, for
 // every kind the module frees itself and for as long as the run lasts.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -297,6 +298,45 @@ TEST(Registry, ASlotWhoseGenerationWouldWrapIsRetired) {
   }
   registry.release(next);
   EXPECT_EQ(registry.slotCount(), 2u);
+}
+
+TEST(Registry, BodyPointersAnswerAsLiveExactlyWhileTheirObjectsAre) {
+  // Host code that keeps a body pointer asks the registry whether it is
+  // still live. Objects made and freed in a churning order, so that the
+  // set of live bodies grows, shrinks and reuses addresses the heap gives
+  // back, against a plain list of what is live.
+  host::Registry registry;
+  std::vector<Cell*> live;
+  std::vector<const void*> freed;
+  uint64_t seed = 20261215;
+  const auto next = [&seed] {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<size_t>(seed >> 33);
+  };
+  for (int round = 0; round < 40000; ++round) {
+    // Mostly makes while small, mostly frees while large.
+    if (live.empty() || next() % 1000 < (live.size() < 2000 ? 700u : 300u)) {
+      live.push_back(registry.make<Cell>());
+    } else {
+      const size_t k = next() % live.size();
+      Cell* gone = live[k];
+      live[k] = live.back();
+      live.pop_back();
+      registry.release(gone);
+      freed.push_back(gone);
+    }
+    if (round % 5000 == 0 || round == 39999) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      for (Cell* c : live) ASSERT_TRUE(registry.isLive(c));
+      for (const void* f : freed) {
+        const bool back = std::find(live.begin(), live.end(), f) != live.end();
+        ASSERT_EQ(registry.isLive(f), back) << "a freed address is live only when a new object sits there";
+      }
+      freed.clear();
+    }
+  }
+  for (Cell* c : live) registry.release(c);
+  for (Cell* c : live) EXPECT_FALSE(registry.isLive(c));
 }
 
 }  // namespace
