@@ -96,7 +96,6 @@ void BodySet::rebuild(size_t cells) {
   }
 }
 
-
 Registry::~Registry() { clear(); }
 
 uintptr_t Registry::encode(uint32_t slot, uint32_t generation, Kind kind) {
@@ -132,15 +131,14 @@ void Registry::release(const void* objOrHandle) {
                                   : std::string("free of an unknown handle"));
     }
     obj = slots_[slot].body;
+    liveBodies_.erase(obj);
   } else {
+    obj = static_cast<HostObj*>(const_cast<void*>(objOrHandle));
     // A body pointer says nothing once its object is gone: a second free
     // and a foreign pointer look alike here.
-    if (!liveBodies_.contains(static_cast<const HostObj*>(objOrHandle)))
-      fault("double free of a host object (or free of an unknown one)");
-    obj = static_cast<HostObj*>(const_cast<void*>(objOrHandle));
+    if (!liveBodies_.erase(obj)) fault("double free of a host object (or free of an unknown one)");
   }
   const uintptr_t handle = obj->handle;
-  liveBodies_.erase(obj);
   Slot& at = slots_[slotOf(handle)];
   at.body = nullptr;
   // The slot's next object gets the next generation; one whose generation

@@ -79,17 +79,6 @@ struct HostObj {
   bool freeStanding = false;
 };
 
-/// Every live host object, found by the handle the module holds.
-///
-/// Bodies live on the ordinary heap. The module never sees their addresses:
-/// a handle is a number that names a slot of the registry, the slot's
-/// generation and the object's kind, kept in a pointer-sized value outside
-/// any address a program can map (so a handle the module followed by
-/// mistake faults at once). Freeing an object destroys it and bumps its
-/// slot's generation; the slot then takes a later object, whose handle
-/// differs in the generation, so a stale handle is recognised for the whole
-/// run and never reaches the later object. A slot whose generation would
-/// wrap is retired: those few bytes are all a freed object ever leaves.
 /// A set of live body addresses, for host code that holds a body pointer:
 /// open addressing with linear probing in one array, so that adding and
 /// removing an address costs a few probes and no allocation of its own.
@@ -100,7 +89,6 @@ class BodySet {
   /// Removes the address; false when it was not in the set.
   bool erase(const HostObj* p);
   bool contains(const HostObj* p) const { return find(reinterpret_cast<uintptr_t>(p)) != kNone; }
-  size_t size() const { return live_; }
   void clear();
 
  private:
@@ -120,6 +108,17 @@ class BodySet {
   size_t used_ = 0;  ///< live and removed cells: the probes' length follows these
 };
 
+/// Every live host object, found by the handle the module holds.
+///
+/// Bodies live on the ordinary heap. The module never sees their addresses:
+/// a handle is a number that names a slot of the registry, the slot's
+/// generation and the object's kind, kept in a pointer-sized value outside
+/// any address a program can map (so a handle the module followed by
+/// mistake faults at once). Freeing an object destroys it and bumps its
+/// slot's generation; the slot then takes a later object, whose handle
+/// differs in the generation, so a stale handle is recognised for the whole
+/// run and never reaches the later object. A slot whose generation would
+/// wrap is retired: those few bytes are all a freed object ever leaves.
 class Registry {
  public:
   Registry() = default;
