@@ -9,6 +9,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "core.h"
 
@@ -40,6 +41,18 @@ template <class T>
 T& runLocal() {
   static const char tag = 0;
   return *static_cast<T*>(runSlot(&tag, [] { return std::shared_ptr<void>(std::make_shared<T>()); }));
+}
+
+/// Room for n in a buffer that is kept for the run's next uses, with half
+/// as much again to spare: the next object is often this one grown a
+/// little (one more shape combined in). What the buffer held is dropped
+/// when it has to grow.
+template <class T>
+void reserveWithRoom(std::vector<T>& v, size_t n) {
+  if (v.capacity() < n) {
+    v.clear();
+    v.reserve(n + n / 2);
+  }
 }
 
 }  // namespace host

@@ -117,12 +117,7 @@ void copyInto(std::vector<std::vector<T>>& spares, std::vector<T>& buffer, const
       break;
     }
   }
-  // A fresh buffer gets room to spare: the next object is often this one
-  // grown a little (one more shape combined in).
-  if (buffer.capacity() < from.size()) {
-    buffer.clear();
-    buffer.reserve(from.size() + from.size() / 2);
-  }
+  reserveWithRoom(buffer, from.size());
   buffer.assign(from.begin(), from.end());
 }
 

@@ -32,16 +32,6 @@ struct SpareLists {
   std::vector<int32_t> next;
 };
 
-/// Room for n with some to spare, as the next table's object is often this
-/// one grown a little.
-template <class T>
-void makeRoom(std::vector<T>& v, size_t n) {
-  if (v.capacity() < n) {
-    v.clear();
-    v.reserve(n + n / 2);
-  }
-}
-
 NeighborBody& tableOf(const HNeighbor* t) {
   if (t == nullptr) fault("null neighbour table");
   return *as<NeighborBody>(t->impl, kinds::NeighborTable, "neighbour table");
@@ -118,18 +108,18 @@ bool Nbr_Init(HNeighbor* t, int32_t pointCount, const HPolygon* polys, int32_t p
     for (int32_t c : {q.a, q.b, q.c, q.d})
       if (c < 0 || c >= pointCount) return false;
   }
-  makeRoom(n.polygons, static_cast<size_t>(polyCount));
+  reserveWithRoom(n.polygons, static_cast<size_t>(polyCount));
   n.polygons.assign(polys, polys + polyCount);
   // Count the polygons at each point, turn the counts into run starts, then
   // fill the runs in polygon order.
-  makeRoom(n.first, static_cast<size_t>(pointCount) + 1);
+  reserveWithRoom(n.first, static_cast<size_t>(pointCount) + 1);
   n.first.assign(static_cast<size_t>(pointCount) + 1, 0);
   for (const HPolygon& q : n.polygons) forEachPoint(q, [&](int32_t p) { ++n.first[static_cast<size_t>(p) + 1]; });
   for (size_t p = 0; p < static_cast<size_t>(pointCount); ++p) n.first[p + 1] += n.first[p];
-  makeRoom(n.around, static_cast<size_t>(n.first.back()));
+  reserveWithRoom(n.around, static_cast<size_t>(n.first.back()));
   n.around.resize(static_cast<size_t>(n.first.back()));
   std::vector<int32_t>& next = runLocal<SpareLists>().next;
-  makeRoom(next, static_cast<size_t>(pointCount));
+  reserveWithRoom(next, static_cast<size_t>(pointCount));
   next.assign(n.first.begin(), n.first.end() - 1);
   for (int32_t i = 0; i < polyCount; ++i)
     forEachPoint(n.polygons[static_cast<size_t>(i)], [&](int32_t p) { n.around[static_cast<size_t>(next[static_cast<size_t>(p)]++)] = i; });
