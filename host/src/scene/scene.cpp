@@ -16,22 +16,6 @@ namespace {
 
 uint64_t g_nextUid = 1;
 
-HVec3 apply(const HMat& m, const HVec3& p) {
-  return {m.off.x + p.x * m.v1.x + p.y * m.v2.x + p.z * m.v3.x,
-          m.off.y + p.x * m.v1.y + p.y * m.v2.y + p.z * m.v3.y,
-          m.off.z + p.x * m.v1.z + p.y * m.v2.z + p.z * m.v3.z};
-}
-
-HVec3 applyDir(const HMat& m, const HVec3& p) {
-  return {p.x * m.v1.x + p.y * m.v2.x + p.z * m.v3.x, p.x * m.v1.y + p.y * m.v2.y + p.z * m.v3.y,
-          p.x * m.v1.z + p.y * m.v2.z + p.z * m.v3.z};
-}
-
-HMat multiply(const HMat& a, const HMat& b) {
-  return {apply(a, b.off), applyDir(a, b.v1), applyDir(a, b.v2), applyDir(a, b.v3)};
-}
-
-
 struct ObjectDefaults {
   int32_t type;
   const char* name;
@@ -222,7 +206,7 @@ void freeNode(NodeBody* n) {
 HMat globalMatrix(const NodeBody* n) {
   HMat m = n->local;
   for (const NodeBody* p = n->parent; p != nullptr && p->cls == NodeClass::Object; p = p->parent)
-    m = multiply(p->local, m);
+    m = geo::multiply(p->local, m);
   return m;
 }
 
@@ -230,7 +214,7 @@ bool setGlobalMatrix(NodeBody* n, const HMat& m) {
   if (n->parent && n->parent->cls == NodeClass::Object) {
     const std::optional<HMat> toParent = geo::inverse(globalMatrix(n->parent));
     if (!toParent) return false;
-    n->local = multiply(*toParent, m);
+    n->local = geo::multiply(*toParent, m);
   } else {
     n->local = m;
   }
