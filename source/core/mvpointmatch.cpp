@@ -55,29 +55,25 @@ std::vector<std::pair<int32_t, int32_t>> CoincidentPairs(const std::vector<Vecto
   if (firstA >= endA || firstB >= endB) return out;
 
   // The first index at each place of the second range, and for each index
-  // the next one at the same place (-1: none), ascending.
+  // the next one at the same place (-1: none), ascending. With them, the
+  // range's box: a point of the first range outside it has no match and is
+  // passed by without hashing. The first range is usually the far larger
+  // one (a whole target against one new object).
   std::unordered_map<Place, int32_t, PlaceHash> first;
   first.reserve(static_cast<size_t>(endB - firstB));
   std::vector<int32_t> next(static_cast<size_t>(endB - firstB), -1);
+  Vector3 lo{INFINITY, INFINITY, INFINITY};
+  Vector3 hi{-INFINITY, -INFINITY, -INFINITY};
   for (int32_t j = endB - 1; j >= firstB; --j) {
     const Vector3& p = pts[static_cast<size_t>(j)];
     if (HasNaN(p)) continue;
+    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
     auto [it, fresh] = first.try_emplace(KeyOf(p), j);
     if (!fresh) {
       next[static_cast<size_t>(j - firstB)] = it->second;
       it->second = j;
     }
-  }
-  // The second range's box: a point of the first range outside it has no
-  // match and is passed by without hashing. The first range is usually the
-  // far larger one (a whole target against one new object).
-  Vector3 lo{INFINITY, INFINITY, INFINITY};
-  Vector3 hi{-INFINITY, -INFINITY, -INFINITY};
-  for (int32_t j = firstB; j < endB; ++j) {
-    const Vector3& p = pts[static_cast<size_t>(j)];
-    if (HasNaN(p)) continue;
-    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
-    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
   }
   for (int32_t i = firstA; i < endA; ++i) {
     const Vector3& p = pts[static_cast<size_t>(i)];
