@@ -77,6 +77,22 @@ Points Strip(const Points& path, const Side& side) {
   return out;
 }
 
+/// A strip closed around `loop`: at each of its corners, exactly one point
+/// at each of the side's two mitres, the turn taken from the corner before
+/// (the last one's for the first) to the corner after.
+void ExpectClosedRing(const Points& got, const Points& loop, const Side& side) {
+  for (size_t k = 0; k < loop.size(); ++k) {
+    const HVec3& a = loop[(k + loop.size() - 1) % loop.size()];
+    const HVec3& b = loop[(k + 1) % loop.size()];
+    for (double offset : {side.first, side.second}) {
+      const HVec3 want = MitreAt(a, loop[k], b, offset);
+      int at = 0;
+      for (const HVec3& p : got) at += std::abs(p.x - want.x) < kTol && std::abs(p.z - want.z) < kTol;
+      EXPECT_EQ(at, 1) << "one ring corner at " << want.x << ", " << want.z;
+    }
+  }
+}
+
 /// The half circle around (100, 0, 0) from (0, 0, 0) through (100, 0, 100)
 /// to (200, 0, 0), in four pieces.
 Points HalfCircle() {
@@ -245,16 +261,7 @@ TEST_F(FreePolyOutlineArcs, HoveringTheStartPreviewsTheClosingPieceAndTheDoubleC
     for (const HPolygon& p : q_.polygons(o))
       for (int32_t i : {p.a, p.b, p.c, p.d}) ++uses.at(static_cast<size_t>(i));
     for (size_t i = 0; i < uses.size(); ++i) EXPECT_EQ(uses[i], 2) << "point " << i << " in two quads";
-    for (size_t k = 0; k < square.size(); ++k) {
-      const HVec3& a = square[(k + 3) % 4];
-      const HVec3& b = square[(k + 1) % 4];
-      for (double offset : {side.first, side.second}) {
-        const HVec3 want = MitreAt(a, square[k], b, offset);
-        int at = 0;
-        for (const HVec3& p : got) at += std::abs(p.x - want.x) < kTol && std::abs(p.z - want.z) < kTol;
-        EXPECT_EQ(at, 1) << "one ring corner at " << want.x << ", " << want.z;
-      }
-    }
+    ExpectClosedRing(got, square, side);
     host_.deselectTool();
     Node_Remove(o);
     Node_FreeAndClear(&o);
@@ -316,16 +323,7 @@ TEST_F(FreePolyOutlineArcs, AOneSidedOutlineClosedFromNearItsStartKeepsItsWidthA
       EXPECT_EQ(state().DrawStage, DrawIdle);
       const Points got = world(o);
       ASSERT_EQ(got.size(), 8u) << "the ends welded onto the start";
-      for (size_t k = 0; k < square.size(); ++k) {
-        const HVec3& a = square[(k + 3) % 4];
-        const HVec3& b = square[(k + 1) % 4];
-        for (double offset : {side.first, side.second}) {
-          const HVec3 want = MitreAt(a, square[k], b, offset);
-          int at = 0;
-          for (const HVec3& p : got) at += std::abs(p.x - want.x) < kTol && std::abs(p.z - want.z) < kTol;
-          EXPECT_EQ(at, 1) << "one ring corner at " << want.x << ", " << want.z;
-        }
-      }
+      ExpectClosedRing(got, square, side);
       // The closing piece from (0, 0, 200) to the start is the set width
       // wide at both ends: its four corners lie as far from its centre line
       // as the offsets say.
