@@ -55,6 +55,21 @@ class FreePolyPlane : public mvtest::FreePolyScene {
     q_.select(nullptr);
     return o;
   }
+  /// Every polygon object taken out and freed, for the next row.
+  void removePolygons() {
+    for (HNode* n : polygons()) {
+      Node_Remove(n);
+      Node_FreeAndClear(&n);
+    }
+  }
+  /// A 400 x 40 x 400 slab alone in the scene, the plane mode chosen and
+  /// the work-plane pick started; false when the pick command is refused.
+  bool startPickOnFreshSlab() {
+    removePolygons();
+    addBox("Slab", {400, 40, 400}, {0, 20, 0});
+    select(PolygonModePlane, ShapeTypePlane);
+    return panel_.command(ToolPickPlaneButton);
+  }
   /// Host snapping off again (the plane pick switches it on).
   void snappingOff() {
     Cfg_SetBool(settings(), ToolSnapEnable, false);
@@ -107,13 +122,7 @@ TEST_F(FreePolyPlane, APlanePickedByClicksCarriesTheNextShape) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (HNode* n : polygons()) {
-      Node_Remove(n);
-      Node_FreeAndClear(&n);
-    }
-    addBox("Slab", {400, 40, 400}, {0, 20, 0});
-    select(PolygonModePlane, ShapeTypePlane);
-    ASSERT_TRUE(panel_.command(ToolPickPlaneButton));
+    ASSERT_TRUE(startPickOnFreshSlab());
     EXPECT_EQ(state().PlanePick.PlanePickActive, 1);
     EXPECT_TRUE(Snap_ModeIsOn(doc_, hostapi::SnapMode_Vertex));
     EXPECT_TRUE(Snap_ModeIsOn(doc_, hostapi::SnapMode_Polygon));
@@ -191,13 +200,7 @@ TEST_F(FreePolyPlane, APickBrokenOffOrStartedAgainLeavesNoPointAndNoBandBehind) 
   } rows[] = {{"named", ToolNamePlaneButton, false}, {"started again", ToolPickPlaneButton, true}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
-    for (HNode* n : polygons()) {
-      Node_Remove(n);
-      Node_FreeAndClear(&n);
-    }
-    addBox("Slab", {400, 40, 400}, {0, 20, 0});
-    select(PolygonModePlane, ShapeTypePlane);
-    ASSERT_TRUE(panel_.command(ToolPickPlaneButton));
+    ASSERT_TRUE(startPickOnFreshSlab());
     click(taken);
     ASSERT_EQ(state().PlanePick.PlanePickState, 1);
     hover({100, 40, 100});
@@ -333,10 +336,7 @@ TEST_F(FreePolyPlane, AnArcAfterAFaceBecomesCornersOfThatFace) {
 TEST_F(FreePolyPlane, AnOutlineEndingOnItsStartIsClosedIntoARing) {
   for (bool closed : {true, false}) {
     SCOPED_TRACE(closed ? "ending on the start" : "ending beside it");
-    for (HNode* n : polygons()) {
-      Node_Remove(n);
-      Node_FreeAndClear(&n);
-    }
+    removePolygons();
     select(PolygonModeOutline, ShapeTypePlane);
     Cfg_SetInt(settings(), WidthAlign, WidthAlignCenter);
     Cfg_SetFloat(settings(), StripWidth, 40.0);
@@ -389,10 +389,7 @@ TEST_F(FreePolyPlane, TheLinkedLayerGoesToFinishedSolidsOnly) {
   HNode* layer = q_.layer("Walls", true);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (HNode* n : polygons()) {
-      Node_Remove(n);
-      Node_FreeAndClear(&n);
-    }
+    removePolygons();
     select(PolygonModePlane, c.shapeType);
     Cfg_SetLink(settings(), ToolLayer, reinterpret_cast<HElement*>(layer));
     const Points square = {{0, 0, 200}, {0, 0, 0}, {200, 0, 0}, {200, 0, 200}};
