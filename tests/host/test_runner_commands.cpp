@@ -948,44 +948,18 @@ TEST(MvhostWrites, TheLastDrawPassIsTheSameWithOrWithoutARenderAtTheEnd) {
   EXPECT_TRUE(picture == TextOf(home / "b" / "last.png")) << "the render is that picture";
 }
 
-// A render that is refused draws nothing: the run's files are those of the
-// same session cut before that line.
-TEST(MvhostWrites, ARefusedRenderLeavesTheFilesOfTheSessionCutBeforeIt) {
-  const mvtest::TempPrefs dir;
-  const fs::path home(dir.root());
-  const std::string& clicks = kCubeBeforeLastClick;
-  std::ofstream(home / "cut.session") << clicks;
-  std::ostringstream printed, errors;
-  ASSERT_EQ(mvrun::runSessionFile((home / "cut.session").string(), (home / "cut").string(), host::builtModulePath(),
-                                  (home / "prefs").string(), printed, errors),
-            0)
-      << errors.str();
-  const json cut = json::parse(TextOf(home / "cut" / "scene.json"), nullptr, false);
-  ASSERT_TRUE(cut.is_object());
-  for (const char* render : {"render /dev/full", "render nosuch/x.png", "render ."}) {
-    SCOPED_TRACE(render);
-    std::ofstream(home / "refused.session", std::ios::trunc) << clicks << render << "\nclick @200,150,200\n";
-    errors.str("");
-    EXPECT_EQ(mvrun::runSessionFile((home / "refused.session").string(), (home / "refused").string(),
-                                    host::builtModulePath(), (home / "prefs").string(), printed, errors),
-              1);
-    EXPECT_NE(errors.str().find("line 7: render: cannot write"), std::string::npos) << errors.str();
-    const json refused = json::parse(TextOf(home / "refused" / "scene.json"), nullptr, false);
-    ASSERT_TRUE(refused.is_object());
-    EXPECT_EQ(refused["counts"], cut["counts"]);
-    EXPECT_EQ(refused["objects"], cut["objects"]);
-    EXPECT_TRUE(TextOf(home / "refused" / "view.png") == TextOf(home / "cut" / "view.png")) << "the same picture";
-  }
-}
+/// A session refused at its last line (each row: the line, and the error
+/// it must be refused with) leaves the files of the same session cut
+/// before that line: the scene's objects and counts (no pass drawn for the
+/// refused line) and the picture.
+struct Refusal {
+  std::string line;
+  std::string error;
+};
 
-// A line refused after a render changes nothing either: the render drew
-// the scene as it stands, and the run's last pass is still that one, so
-// the files are those of the session cut before the refused line.
-TEST(MvhostWrites, ALineRefusedAfterARenderLeavesTheFilesOfTheSessionCutBeforeIt) {
-  const mvtest::TempPrefs dir;
-  const fs::path home(dir.root());
-  const std::string rendered = kCubeBeforeLastClick + "render first.png\n";
-  std::ofstream(home / "cut.session") << rendered;
+void ExpectRefusalsLeaveTheCutSession(const fs::path& home, const std::string& cutText,
+                                      const std::vector<Refusal>& refusals) {
+  std::ofstream(home / "cut.session") << cutText;
   std::ostringstream printed, errors;
   ASSERT_EQ(mvrun::runSessionFile((home / "cut.session").string(), (home / "cut").string(), host::builtModulePath(),
                                   (home / "prefs").string(), printed, errors),
@@ -993,17 +967,9 @@ TEST(MvhostWrites, ALineRefusedAfterARenderLeavesTheFilesOfTheSessionCutBeforeIt
       << errors.str();
   const json cut = json::parse(TextOf(home / "cut" / "scene.json"), nullptr, false);
   ASSERT_TRUE(cut.is_object());
-  const struct {
-    const char* line;
-    const char* error;
-  } refusals[] = {
-      {"select Nobody", "line 8: no object named 'Nobody'"},
-      {"set 4711 1", "line 8: parameter 4711 is not in the tool's panel"},
-      {"render /dev/full", "line 8: render: cannot write /dev/full"},
-  };
-  for (const auto& r : refusals) {
+  for (const Refusal& r : refusals) {
     SCOPED_TRACE(r.line);
-    std::ofstream(home / "refused.session", std::ios::trunc) << rendered << r.line << "\n";
+    std::ofstream(home / "refused.session", std::ios::trunc) << cutText << r.line;
     errors.str("");
     EXPECT_EQ(mvrun::runSessionFile((home / "refused.session").string(), (home / "refused").string(),
                                     host::builtModulePath(), (home / "prefs").string(), printed, errors),
@@ -1015,6 +981,27 @@ TEST(MvhostWrites, ALineRefusedAfterARenderLeavesTheFilesOfTheSessionCutBeforeIt
     EXPECT_EQ(refused["objects"], cut["objects"]);
     EXPECT_TRUE(TextOf(home / "refused" / "view.png") == TextOf(home / "cut" / "view.png")) << "the same picture";
   }
+}
+
+// A render that is refused draws nothing: the run's files are those of the
+// same session cut before that line.
+TEST(MvhostWrites, ARefusedRenderLeavesTheFilesOfTheSessionCutBeforeIt) {
+  const mvtest::TempPrefs dir;
+  std::vector<Refusal> refusals;
+  for (const char* render : {"render /dev/full", "render nosuch/x.png", "render ."})
+    refusals.push_back({std::string(render) + "\nclick @200,150,200\n", "line 7: render: cannot write"});
+  ExpectRefusalsLeaveTheCutSession(fs::path(dir.root()), kCubeBeforeLastClick, refusals);
+}
+
+// A line refused after a render changes nothing either: the render drew
+// the scene as it stands, and the run's last pass is still that one, so
+// the files are those of the session cut before the refused line.
+TEST(MvhostWrites, ALineRefusedAfterARenderLeavesTheFilesOfTheSessionCutBeforeIt) {
+  const mvtest::TempPrefs dir;
+  ExpectRefusalsLeaveTheCutSession(fs::path(dir.root()), kCubeBeforeLastClick + "render first.png\n",
+                                   {{"select Nobody\n", "line 8: no object named 'Nobody'"},
+                                    {"set 4711 1\n", "line 8: parameter 4711 is not in the tool's panel"},
+                                    {"render /dev/full\n", "line 8: render: cannot write /dev/full"}});
 }
 
 // A dialog script that no dialog took is an error of the run, named by its
