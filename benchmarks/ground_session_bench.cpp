@@ -115,9 +115,7 @@ void BM_GroundCubesSession(benchmark::State& state) {
     state.SkipWithError("no temporary folder");
     return;
   }
-  const fs::path prefs = temp.path() / "prefs", out = temp.path() / "out";
-  fs::create_directories(prefs);
-  fs::create_directories(out);
+  const fs::path prefs = temp.made("prefs"), out = temp.made("out");
   const mvrun::ParseResult parsed = mvrun::parseSession(SessionText());
   if (parsed.error) {
     state.SkipWithError(parsed.error->c_str());

@@ -59,9 +59,7 @@ void NoOpLines(benchmark::State& state, Beside beside) {
     state.SkipWithError("no temporary folder");
     return;
   }
-  const fs::path prefs = temp.path() / "prefs", out = temp.path() / "out";
-  fs::create_directories(prefs);
-  fs::create_directories(out);
+  const fs::path prefs = temp.made("prefs"), out = temp.made("out");
   std::string text;
   for (int i = 0; i < kLines; ++i) text += "qualifier none\n";
   const mvrun::ParseResult parsed = mvrun::parseSession(text);

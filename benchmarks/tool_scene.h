@@ -44,6 +44,11 @@ class TempFolder {
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
   const std::filesystem::path& path() const { return path_; }
+  /// The folder `name` inside, made when missing (a failure throws).
+  std::filesystem::path made(const std::string& name) const {
+    std::filesystem::create_directories(path_ / name);
+    return path_ / name;
+  }
 
  private:
   std::filesystem::path path_;
