@@ -17,17 +17,19 @@ struct UiAnchor : HostObj {
   UiState s;
 };
 
-UiAnchor* g_anchor = nullptr;
+/// The anchor's handle: found by index, as the run anchor is; one left from
+/// an earlier run names no live anchor of this one.
+const void* g_anchor = nullptr;
 
 }  // namespace
 
 UiState& ui() {
   Registry& reg = state().registry;
-  if (g_anchor && reg.isLive(g_anchor) &&
-      typeid(*static_cast<HostObj*>(g_anchor)) == typeid(UiAnchor))
-    return g_anchor->s;
-  g_anchor = reg.make<UiAnchor>();
-  return g_anchor->s;
+  HostObj* found = reg.find(g_anchor);
+  if (found != nullptr && typeid(*found) == typeid(UiAnchor)) return static_cast<UiAnchor*>(found)->s;
+  UiAnchor* made = reg.make<UiAnchor>();
+  g_anchor = handleOf<void>(made);
+  return made->s;
 }
 
 void cycle() {
