@@ -80,6 +80,29 @@ std::string temporaryBeside(const std::string& target) {
   return (folder / (name + suffix)).string();
 }
 
+/// Gives the temporary `fd` the owner, group and permission bits of the
+/// file it replaces (`was`); 0 or the errno of the failure. An owner or
+/// group the process may not give (a user that is not the superuser
+/// giving a file away, or a group it is not in) is left as the process
+/// makes it, without a word: the file is still written. Set-user-ID and
+/// set-group-ID are not kept (the owner is set first, which may clear them,
+/// and only the permission bits are given), as any write drops them.
+int keepOwnerAndMode(int fd, const struct stat& was) {
+  struct stat now {};
+  if (::fstat(fd, &now) != 0) return errno;
+  if (now.st_uid != was.st_uid || now.st_gid != was.st_gid) {
+    // Owner and group together where both may be given; else the group
+    // alone (a member of the file's group keeps it).
+    if (::fchown(fd, was.st_uid, was.st_gid) != 0) {
+      if (errno != EPERM && errno != EINVAL) return errno;
+      if (now.st_gid != was.st_gid && ::fchown(fd, static_cast<uid_t>(-1), was.st_gid) != 0 && errno != EPERM &&
+          errno != EINVAL)
+        return errno;
+    }
+  }
+  return ::fchmod(fd, was.st_mode & 0777) == 0 ? 0 : errno;
+}
+
 /// Every byte through write(2), then close(2); the errno of the first
 /// failure, or 0.
 int writeAll(int fd, const std::string& content) {
@@ -186,24 +209,27 @@ bool writeWholeFile(const std::string& path, const std::string& content, std::st
   const bool found = followed == 0 && ::stat(target.c_str(), &st) == 0;
   const bool damaged = special == SpecialTarget::Replace && damagedSettingsEntry(path, found, st, target);
   // The permission bits of a file that is replaced go to its successor, so
-  // that a private file stays private; a new file takes the process's mask.
-  std::optional<mode_t> keptMode;
+  // that a private file stays private, and so do its owner and group, so
+  // that those the bits speak of are still the ones who may read it; a new
+  // file takes the process's mask and its user and group.
+  std::optional<struct stat> kept;
   if (!damaged) {
     if (followed != 0) return fail(error, path, followed);
     if (found) {
       if (S_ISDIR(st.st_mode)) return fail(error, path, EISDIR);
       if (!S_ISREG(st.st_mode)) return writeInPlace(path, target, st, content, error);
       if (const int code = replaceable(target, st)) return fail(error, path, code);
-      keptMode = st.st_mode & 0777;
+      kept = st;
     }
   }
   // Beside the target, so that the rename stays on one file system.
   const std::string temporary = temporaryBeside(target);
-  // A kept mode is given before any byte is written, and the temporary is
-  // private until then, so that no reader sees the text under looser bits.
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, keptMode ? 0600 : 0666);
+  // A kept owner and mode are given before any byte is written, and the
+  // temporary is private until then, so that no reader sees the text under
+  // looser bits.
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kept ? 0600 : 0666);
   if (fd < 0) return fail(error, path, errno);
-  int code = keptMode && ::fchmod(fd, *keptMode) != 0 ? errno : 0;
+  int code = kept ? keepOwnerAndMode(fd, *kept) : 0;
   if (code != 0) ::close(fd);
   if (code == 0) code = writeAll(fd, content);
   if (code == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) code = errno;

@@ -26,7 +26,9 @@ enum class SpecialTarget {
 /// that fits the folder's name limit, closed, and then renamed over it, so
 /// that a failed write leaves the old file (or none) rather than a
 /// truncated one, and no temporary. A replaced file keeps its permission
-/// bits; a new one gets those the process's mask leaves. A file marked
+/// bits and, where the process may give them, its owner and group
+/// (set-user-ID and set-group-ID are dropped, as any write drops them); a
+/// new one gets the bits the process's mask leaves. A file marked
 /// read-only is not replaced. Every write and the close are checked, and
 /// neither a file-size limit nor a pipe whose reader left ends the
 /// process: each makes a failed write. No file that is not a regular one is
