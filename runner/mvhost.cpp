@@ -5,10 +5,17 @@
 //   mvhost tools [--module PATH]    load the module and list what registered
 //   mvhost dat dump FILE            print a defaults file as JSON
 //   mvhost --help                   the usage on stdout
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <iomanip>
 #include <iostream>
 #include <optional>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -26,6 +33,83 @@ const char* const kUsage =
       "  mvhost dat dump FILE           print a defaults file as JSON\n"
       "  mvhost --help                  this text\n";
 
+/// Standard output as an output like the files a run writes: every write
+/// checked. A reader that leaves early (SIGPIPE is ignored, so the write
+/// fails with EPIPE), a full disk or a closed descriptor is kept as the
+/// first failure; what comes after it is dropped, so that the run goes on
+/// to write its files, and finish() tells. A terminal gets each output
+/// when it is made.
+class StandardOutput : public std::streambuf {
+ public:
+  StandardOutput() { setp(buffer_, buffer_ + sizeof buffer_); }
+  StandardOutput(const StandardOutput&) = delete;
+  StandardOutput& operator=(const StandardOutput&) = delete;
+
+  /// Writes what is held; the errno of the first failed write, or 0.
+  int finish() {
+    drain();
+    return error_;
+  }
+
+ protected:
+  int_type overflow(int_type ch) override {
+    drain();
+    if (!traits_type::eq_int_type(ch, traits_type::eof())) {
+      *pptr() = traits_type::to_char_type(ch);
+      pbump(1);
+    }
+    return traits_type::not_eof(ch);
+  }
+  int sync() override {
+    drain();
+    return error_ == 0 ? 0 : -1;
+  }
+
+ private:
+  void drain() {
+    const char* at = pbase();
+    size_t left = static_cast<size_t>(pptr() - pbase());
+    while (left > 0 && error_ == 0) {
+      const ssize_t n = ::write(STDOUT_FILENO, at, left);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        error_ = n < 0 ? errno : EIO;
+        break;
+      }
+      at += n;
+      left -= static_cast<size_t>(n);
+    }
+    setp(buffer_, buffer_ + sizeof buffer_);
+  }
+
+  char buffer_[1 << 16];
+  int error_ = 0;
+};
+
+/// The exit code of a call whose output went to `stdoutBuffer`: `code`,
+/// or 1 (with why on stderr) when standard output did not take it all.
+int finished(StandardOutput& stdoutBuffer, int code) {
+  if (const int error = stdoutBuffer.finish()) {
+    std::fprintf(stderr, "mvhost: cannot write standard output: %s\n", std::strerror(error));
+    return code == 0 ? 1 : code;
+  }
+  return code;
+}
+
+/// A standard descriptor the caller closed (mvhost >&-) is held open on
+/// /dev/null, so that no file the run opens takes its number: standard
+/// output is held read-only, so that its writes fail as to a closed one.
+void holdStandardDescriptors() {
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int held = ::open("/dev/null", fd == STDERR_FILENO ? O_WRONLY : O_RDONLY);
+    if (held >= 0 && held != fd) {
+      ::dup2(held, fd);
+      ::close(held);
+    }
+  }
+}
+
 /// A call the runner does not understand: the usage on stderr.
 int usage() {
   std::fputs(kUsage, stderr);
@@ -38,23 +122,28 @@ bool reportErrors(const host::Host& h) {
   return !h.errors().empty();
 }
 
-int listTools(const std::string& modulePath) {
+/// One row of the registrations table: ID, kind and icon in columns.
+void row(std::ostream& out, const std::string& id, const char* kind, const char* icon, const std::string& name) {
+  out << std::left << std::setw(9) << id << " " << std::setw(5) << kind << " " << std::setw(6) << icon << " " << name
+      << "\n";
+}
+
+int listTools(const std::string& modulePath, std::ostream& out) {
   host::Host h;
   if (!h.open(modulePath)) {
     reportErrors(h);
     return 1;
   }
   host::StartResult r = h.start();
-  std::printf("module %s\nstart %d, resources %d, plug-ins %d\n\n", modulePath.c_str(), r.start,
-              r.resources, r.plugins);
-  std::printf("%-9s %-5s %-6s %s\n", "ID", "kind", "icon", "name");
+  out << "module " << modulePath << "\nstart " << r.start << ", resources " << r.resources << ", plug-ins "
+      << r.plugins << "\n\n";
+  row(out, "ID", "kind", "icon", "name");
   for (const host::Registration& reg : h.registrations()) {
-    std::printf("%-9d %-5s %-6s %s\n", reg.pluginId,
-                reg.type == host::Registration::Type::Tool ? "tool" : "tag",
-                reg.hasIcon ? "yes" : "no", reg.name.c_str());
+    row(out, std::to_string(reg.pluginId), reg.type == host::Registration::Type::Tool ? "tool" : "tag",
+        reg.hasIcon ? "yes" : "no", reg.name);
   }
-  std::printf("\n%zu registrations, %zu icons\n", h.registrations().size(), h.iconIds().size());
-  for (const std::string& line : h.console()) std::printf("console: %s\n", line.c_str());
+  out << "\n" << h.registrations().size() << " registrations, " << h.iconIds().size() << " icons\n";
+  for (const std::string& line : h.console()) out << "console: " << line << "\n";
   h.unload();
   bool failed = reportErrors(h);
   return (failed || r.plugins != 1) ? 1 : 0;
@@ -63,20 +152,27 @@ int listTools(const std::string& modulePath) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader of standard output that leaves early makes a failed write,
+  // told by name at the end, rather than the end of the process.
+  std::signal(SIGPIPE, SIG_IGN);
+  holdStandardDescriptors();
+  StandardOutput stdoutBuffer;
+  std::ostream out(&stdoutBuffer);
+  if (::isatty(STDOUT_FILENO) == 1) out.setf(std::ios::unitbuf);
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return usage();
   // Asking for help (mvhost --help, mvhost run --help ...) makes nothing on disk.
   const auto isHelp = [](const std::string& a) { return a == "--help" || a == "-h" || a == "help"; };
   if (isHelp(args[0]) || (args.size() >= 2 && (args[1] == "--help" || args[1] == "-h"))) {
-    std::fputs(kUsage, stdout);
-    return 0;
+    out << kUsage;
+    return finished(stdoutBuffer, 0);
   }
   if (args[0] == "run" && args.size() >= 2) {
-    std::string out = ".", module = host::builtModulePath();
+    std::string outDir = ".", module = host::builtModulePath();
     std::optional<std::string> prefs;
     for (size_t i = 2; i < args.size(); ++i) {
       if (args[i] == "--out" && i + 1 < args.size()) {
-        out = args[++i];
+        outDir = args[++i];
       } else if (args[i] == "--prefs" && i + 1 < args.size()) {
         prefs = args[++i];  // an empty one is refused by the run
       } else if (args[i] == "--module" && i + 1 < args.size()) {
@@ -85,7 +181,7 @@ int main(int argc, char** argv) {
         return usage();
       }
     }
-    return mvrun::runSessionFile(args[1], out, module, prefs, std::cout, std::cerr);
+    return finished(stdoutBuffer, mvrun::runSessionFile(args[1], outDir, module, prefs, out, std::cerr));
   }
   if (args[0] == "tools") {
     std::string module = host::builtModulePath();
@@ -96,7 +192,7 @@ int main(int argc, char** argv) {
         return usage();
       }
     }
-    return listTools(module);
+    return finished(stdoutBuffer, listTools(module, out));
   }
   if (args[0] == "dat" && args.size() == 3 && args[1] == "dump") {
     std::string json = host::dumpSerFileJson(args[2]);
@@ -104,8 +200,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "mvhost: %s is not a readable defaults file\n", args[2].c_str());
       return 1;
     }
-    std::cout << json << "\n";
-    return 0;
+    out << json << "\n";
+    return finished(stdoutBuffer, 0);
   }
   return usage();
 }
