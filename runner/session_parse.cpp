@@ -197,6 +197,19 @@ const std::map<std::string, int32_t>& mouseButtons() {
 
 namespace {
 
+/// Throws LineError when a word holds a NUL byte. No name may hold one (an
+/// object's, a layer's, a tag type's, a file's): the module and the system
+/// read a name as text up to its first NUL, so it would name something
+/// other than what the session says. Nor may any other word.
+void refuseNul(const std::vector<std::string>& words) {
+  for (const std::string& w : words) {
+    if (w.find('\0') == std::string::npos) continue;
+    std::string shown;
+    for (const char ch : w) shown += ch == '\0' ? std::string("\\0") : std::string(1, ch);
+    throw LineError{"'" + shown + "' holds a NUL byte, which no name or other word may hold"};
+  }
+}
+
 /// Checks one command's words; throws LineError with what is wrong.
 void check(Command& c) {
   const auto& w = c.words;
@@ -403,6 +416,7 @@ ParseResult parseSession(const std::string& text) {
     c.name = words[0];
     c.words.assign(words.begin() + 1, words.end());
     try {
+      refuseNul(words);
       check(c);
     } catch (const LineError& e) {
       r.error = fail(line, e.message);

@@ -257,6 +257,51 @@ std::string SceneQuery::sceneJson() const {
 
 namespace {
 
+/// `text` as well-formed UTF-8: each maximal part of a byte sequence that
+/// is not UTF-8 (a stray byte, a cut or overlong sequence, a surrogate, a
+/// code point past U+10FFFF) becomes one U+FFFD, as scene.json's writer
+/// replaces it, so that both files name an object alike.
+std::string wellFormedUtf8(const std::string& text) {
+  static const char kReplacement[] = "\xEF\xBF\xBD";
+  std::string out;
+  out.reserve(text.size());
+  const size_t n = text.size();
+  for (size_t i = 0; i < n;) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
+      out += text[i++];
+      continue;
+    }
+    // The sequence's length, and the range of its second byte.
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      if (lead == 0xE0) low = 0xA0;   // no overlong form
+      if (lead == 0xED) high = 0x9F;  // no surrogate
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      if (lead == 0xF0) low = 0x90;   // no overlong form
+      if (lead == 0xF4) high = 0x8F;  // nothing past U+10FFFF
+    }
+    size_t good = 1;
+    while (good < length && i + good < n) {
+      const auto b = static_cast<unsigned char>(text[i + good]);
+      if (b < (good == 1 ? low : 0x80) || b > (good == 1 ? high : 0xBF)) break;
+      ++good;
+    }
+    if (length != 0 && good == length) {
+      out.append(text, i, length);
+    } else {
+      out += kReplacement;
+    }
+    i += good;
+  }
+  return out;
+}
+
 /// The shortest text that reads back to the same number.
 std::string exactText(double v) {
   char text[32];
@@ -276,7 +321,7 @@ std::string SceneQuery::sceneObj() const {
     if (o->cls != NodeClass::Object) return;
     MeshRef ref;
     if (!objectMesh(o, ref) || !ref.points || !ref.polys || ref.points->empty()) return;
-    out << "o " << o->name << "\n";
+    out << "o " << wellFormedUtf8(o->name) << "\n";
     for (const HVec3& p : *ref.points) {
       const HVec3 w = apply(ref.world, p);
       out << "v " << exactText(w.x) << " " << exactText(w.y) << " " << exactText(w.z) << "\n";
