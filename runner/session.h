@@ -133,19 +133,21 @@ std::optional<std::vector<Command>> readSessionFile(const std::string& sessionPa
 /// and that one name is made and given to the host; defaultPrefsFolder()
 /// when none is given), loads the module, replays the commands, runs a
 /// last draw pass (none when the session ended with a render, which drew
-/// it), then writes scene.json (its console with that pass's warnings),
+/// it) and checks it as every line is checked (every mesh whole, no host
+/// error), then writes scene.json (its console with that pass's warnings),
 /// scene.obj and view.png into `outDir`, each whole or not at all, and each
 /// whatever became of the others. Answers the process exit code: 0; 1 when
-/// a line was refused, a file could not be written or the host saw an
-/// error; 2 when the preferences folder is empty, the session does not
+/// a line was refused, the last draw pass broke a mesh, a file could not be
+/// written or the host saw an error; 2 when the preferences folder is empty, the session does not
 /// parse or a folder cannot be made.
 int runSessionFile(const std::string& sessionPath, const std::string& outDir, const std::string& modulePath,
                    const std::optional<std::string>& prefsFolder, std::ostream& out, std::ostream& err);
 
 /// The runner's persistent preferences folder: $XDG_DATA_HOME/mvhost/prefs
 /// when XDG_DATA_HOME is a whole path and the folder can be made there,
-/// else ~/.local/share/mvhost/prefs (each made when missing; a relative
-/// XDG_DATA_HOME is ignored); "" when neither gives a folder.
+/// else $HOME/.local/share/mvhost/prefs on the same terms (each made when
+/// missing; an empty or relative XDG_DATA_HOME or HOME is ignored, as one
+/// that is not set); "" when neither gives a folder.
 std::string defaultPrefsFolder();
 
 }  // namespace mvrun

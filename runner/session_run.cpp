@@ -11,6 +11,7 @@
 #include "files/folderpath.h"
 #include "host/events.h"
 #include "host/host.h"
+#include "host/meshcheck.h"
 #include "host/scenequery.h"
 #include "host/views.h"
 #include "session.h"
@@ -22,18 +23,23 @@ namespace {
 
 /// The runner's preferences folder under a base folder named by an
 /// environment variable, made when missing; "" with `why` (said of the
-/// variable `name`) when there is none. A relative base is ignored, as the
-/// XDG convention asks of XDG_DATA_HOME: it would name a different folder
-/// from every folder a run starts in.
-std::string prefsUnder(const char* name, const std::filesystem::path& tail, bool wholeOnly, std::string& why) {
+/// variable `name`: not set, empty, relative, or a folder that cannot be
+/// made) when there is none. A relative base is ignored, as the XDG
+/// convention asks of XDG_DATA_HOME, and for the same reason of HOME: it
+/// would name a different folder from every folder a run starts in.
+std::string prefsUnder(const char* name, const std::filesystem::path& tail, std::string& why) {
   const char* value = std::getenv(name);
-  if (value == nullptr || *value == '\0') {
+  if (value == nullptr) {
     why = std::string(name) + " is not set";
     return "";
   }
+  if (*value == '\0') {
+    why = std::string(name) + " is empty";
+    return "";
+  }
   const std::filesystem::path base(value);
-  if (wholeOnly && !base.is_absolute()) {
-    why = std::string(name) + " (" + value + ") is not a whole path and is ignored";
+  if (!base.is_absolute()) {
+    why = std::string(name) + " (" + value + ") is relative and is ignored";
     return "";
   }
   const std::string folder = host::wholeFolderPath((base / tail / "mvhost" / "prefs").string());
@@ -49,8 +55,8 @@ std::string prefsUnder(const char* name, const std::filesystem::path& tail, bool
 /// defaultPrefsFolder, with why XDG_DATA_HOME gave none (`xdgWhy`) and,
 /// when HOME was tried and gave none too, why (`homeWhy`).
 std::string findPrefsFolder(std::string& xdgWhy, std::string& homeWhy) {
-  std::string folder = prefsUnder("XDG_DATA_HOME", "", true, xdgWhy);
-  if (folder.empty()) folder = prefsUnder("HOME", std::filesystem::path(".local") / "share", false, homeWhy);
+  std::string folder = prefsUnder("XDG_DATA_HOME", "", xdgWhy);
+  if (folder.empty()) folder = prefsUnder("HOME", std::filesystem::path(".local") / "share", homeWhy);
   return folder;
 }
 
@@ -158,7 +164,14 @@ int runCommands(const std::string& sessionPath, const std::vector<Command>& comm
   // that the warnings of that pass (a relief whose image is missing) are in
   // scene.json's console. A session that ends with a render has drawn it
   // already: that is the last pass, as with the same session without it.
+  // That pass is checked as every line is: a mesh it broke (a tool's or a
+  // tag's draw) or a host error it raised fails the run. After a host error
+  // the run fails already, and a mesh broken then would only be named twice.
+  const size_t errorsBefore = h.errors().size();
   if (!drawnLast) host::Events(h).redraw();
+  if (errorsBefore == 0) host::checkMeshes(h);
+  if (!failure && h.errors().size() > errorsBefore)
+    failure = "the draw pass after the last line: host error: " + h.errors()[errorsBefore];
   host::SceneQuery scene(h);
   const std::string meshes = scene.sceneObj();
   const std::filesystem::path dir(outDir);
