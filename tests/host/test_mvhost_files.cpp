@@ -69,6 +69,23 @@ class MvhostFiles : public ::testing::Test {
     return Outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, TextOf(output)};
   }
 
+  /// Runs the built mvhost in home_ as mvhost() does, with its standard
+  /// error alone in what is printed and its standard output sent by
+  /// `redirect` (a redirection of mvhost itself) and `pipe` (a pipe from
+  /// it, "| head -c 10").
+  Outcome mvhostWithOutput(const std::string& args, const std::string& redirect, const std::string& pipe) const {
+    const std::string env = "HOME='" + home_.string() + "' XDG_DATA_HOME='" + (home_ / "xdg").string() + "'";
+    const fs::path printed = fs::path(dir_.root()) / "printed.txt";
+    const fs::path code = fs::path(dir_.root()) / "code.txt";
+    const std::string command = "cd '" + home_.string() + "' && { timeout -s KILL 30 env " + env + " '" + MV_MVHOST +
+                                "' " + args + " 2> '" + printed.string() + "' " + redirect + "; echo $? > '" +
+                                code.string() + "'; } " + pipe;
+    (void)std::system(command.c_str());
+    int status = -1;
+    std::ifstream(code) >> status;
+    return Outcome{status, TextOf(printed)};
+  }
+
   void session(const std::string& name, const std::string& text) const { std::ofstream(home_ / name) << text; }
 
   /// The cube's preset width in a run's scene.json.
@@ -241,6 +258,75 @@ TEST_F(MvhostFiles, AnOutputThatIsAPipeWhoseReaderLeavesEarlyIsAFailedWriteByNam
   }
 }
 
+struct EarlyStdoutCase {
+  const char* name;
+  int objects;             ///< the objects the session makes, one line printed each
+  const char* redirect;    ///< where mvhost's standard output goes ("" for the pipe)
+  const char* pipe;        ///< a pipe from it ("" for none)
+  bool earlyReader;        ///< the output is the pipe out/stdout with a reader that takes a byte and leaves
+  const char* reason;
+};
+
+// Standard output is an output like the files: a reader that leaves early
+// ends nothing. The run writes its files, names standard output, and exits
+// with status 1 (not 141, ended by SIGPIPE with no word and, when the
+// reader left during the run, no files).
+TEST_F(MvhostFiles, AStandardOutputWhoseReaderLeavesEarlyIsAFailedWriteByName) {
+  const EarlyStdoutCase cases[] = {
+      // More than a pipe holds, with what head reads: the run cannot end
+      // before its reader leaves.
+      {"a reader that takes ten bytes", 150, "", "| head -c 10 > /dev/null", false, "Broken pipe"},
+      {"a reader that takes nothing", 150, "", "| true", false, "Broken pipe"},
+      // Little more than the smallest pipe holds, all of it printed as the
+      // run ends.
+      {"a reader that leaves while the run ends", 100, "> out/stdout", "", true, "Broken pipe"},
+      {"standard output closed", 5, ">&-", "", false, "Bad file descriptor"},
+  };
+  const std::string longName(1000, 'n');
+  for (const EarlyStdoutCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text;
+    for (int i = 0; i < c.objects; ++i)
+      text += "scene add cube name " + (c.objects > 100 ? longName : std::string("Box")) + std::to_string(i) + "\n";
+    session("many.session", text);
+    fs::remove_all(home_ / "out");
+    fs::create_directories(home_ / "out");
+    Outcome run;
+    if (c.earlyReader) {
+      ASSERT_EQ(::mkfifo((home_ / "out" / "stdout").c_str(), 0666), 0);
+      const ReaderThatLeavesEarly reader(home_ / "out" / "stdout");
+      ASSERT_TRUE(reader.opened());
+      run = mvhostWithOutput("run many.session --out out --prefs prefs", c.redirect, c.pipe);
+    } else {
+      run = mvhostWithOutput("run many.session --out out --prefs prefs", c.redirect, c.pipe);
+    }
+    EXPECT_EQ(run.code, 1) << "not ended by a signal: " << run.printed;
+    EXPECT_EQ(run.printed, std::string("mvhost: cannot write standard output: ") + c.reason + "\n");
+    for (const char* name : {"scene.json", "scene.obj", "view.png"})
+      EXPECT_TRUE(fs::is_regular_file(home_ / "out" / name)) << name;
+    const json scene = json::parse(TextOf(home_ / "out" / "scene.json"), nullptr, false);
+    EXPECT_TRUE(scene.is_object() && scene["objects"].size() == static_cast<size_t>(c.objects))
+        << "the whole session ran";
+  }
+}
+
+// The other calls that print: what they print is checked as well.
+TEST_F(MvhostFiles, EveryCallThatPrintsNamesAStandardOutputItCouldNotWrite) {
+  session("save.session", kSaveWidth);
+  ASSERT_EQ(mvhost("run save.session --out out --prefs prefs").code, 0);
+  for (const char* args : {"--help", "tools", "dat dump plugins/Morvane/cube.dat"}) {
+    SCOPED_TRACE(args);
+    const Outcome run = mvhostWithOutput(args, ">&-", "");
+    EXPECT_EQ(run.code, 1) << run.printed;
+    EXPECT_NE(run.printed.find("mvhost: cannot write standard output: Bad file descriptor\n"), std::string::npos)
+        << run.printed;
+    const Outcome full = mvhostWithOutput(args, "> /dev/full", "");
+    EXPECT_EQ(full.code, 1) << full.printed;
+    EXPECT_NE(full.printed.find("mvhost: cannot write standard output: No space left on device\n"), std::string::npos)
+        << full.printed;
+  }
+}
+
 struct ModeCase {
   const char* file;  ///< from home_
   fs::perms mode;    ///< its bits before the run; kept
@@ -271,6 +357,54 @@ TEST_F(MvhostFiles, AReplacedFileKeepsItsPermissionBits) {
   }
   const P made = P::owner_read | P::owner_write | P::group_read | P::others_read;
   EXPECT_EQ(fs::status(home_ / "out" / "scene.obj").permissions(), made) << "a new file: 0666 less the mask";
+}
+
+struct OwnerCase {
+  const char* file;  ///< from home_; replaced by the run
+  uid_t owner;
+  gid_t group;
+  fs::perms mode;  ///< its bits before the run
+  fs::perms kept;  ///< its bits after
+};
+
+// Run by the superuser, as CI runs, a replaced file keeps the owner and
+// group it had, so that the group a 0640 file names can still read it.
+// Set-user-ID and set-group-ID are dropped, as any write drops them.
+TEST_F(MvhostFiles, AReplacedFileKeepsItsOwnerAndGroupWhereTheProcessMayGiveThem) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs the superuser";
+  using P = fs::perms;
+  const P rw_r = P::owner_read | P::owner_write | P::group_read;
+  const P rwxr_x = P::owner_all | P::group_read | P::group_exec;
+  const OwnerCase cases[] = {
+      {"out/scene.json", 4321, 8765, rw_r, rw_r},
+      {"out/scene.obj", 4321, 0, P::owner_read | P::owner_write, P::owner_read | P::owner_write},
+      {"out/view.png", 0, 8765, rwxr_x | P::set_uid | P::set_gid, rwxr_x},
+      {"plugins/Morvane/cube.dat", 4321, 8765, rw_r, rw_r},
+      {"elsewhere/led-to.json", 4321, 8765, rw_r, rw_r},
+  };
+  fs::create_directories(home_ / "out");
+  fs::create_directories(home_ / "plugins" / "Morvane");
+  fs::create_directories(home_ / "elsewhere");
+  for (const OwnerCase& c : cases) {
+    std::ofstream(home_ / c.file) << "old";
+    ASSERT_EQ(::chown((home_ / c.file).c_str(), c.owner, c.group), 0) << c.file;
+    fs::permissions(home_ / c.file, c.mode);
+  }
+  // The dump is written through a link: the file it leads to keeps its owner.
+  session("save.session", std::string(kSaveWidth) + "dump link.json\n");
+  fs::create_symlink("../elsewhere/led-to.json", home_ / "out" / "link.json");
+  const Outcome run = mvhost("run save.session --out out --prefs prefs", "umask 022; ");
+  ASSERT_EQ(run.code, 0) << run.printed;
+  for (const OwnerCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    EXPECT_NE(TextOf(home_ / c.file), "old") << "replaced";
+    struct stat st {};
+    ASSERT_EQ(::stat((home_ / c.file).c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, c.owner);
+    EXPECT_EQ(st.st_gid, c.group);
+    EXPECT_EQ(fs::status(home_ / c.file).permissions(), c.kept);
+  }
+  EXPECT_TRUE(fs::is_symlink(home_ / "out" / "link.json")) << "the link stays";
 }
 
 TEST_F(MvhostFiles, AWriteStoppedByTheFileSizeLimitIsReportedAndLeavesNothingBeside) {
@@ -331,18 +465,31 @@ TEST_F(MvhostFiles, ARunFindsItsPreferencesFolderOrSaysTrulyWhyNotAtTheStart) {
   const std::string file = (home_ / "file").string();
   const std::string underHome = ".local/share/mvhost/prefs";
   const std::string notKept = "): defaults set in this run will not be kept (--prefs DIR names a folder)\n";
+  const std::string noFolder = "mvhost: no preferences folder (";
+  // Each variable that gives no folder is named with why: not set, empty,
+  // relative (a relative HOME, like a relative XDG_DATA_HOME, would name
+  // another folder from every folder a run starts in), or a folder that
+  // cannot be made.
   const NoFolderCase cases[] = {
       {"neither HOME nor XDG_DATA_HOME", "-u HOME -u XDG_DATA_HOME", "",
-       "mvhost: no preferences folder (XDG_DATA_HOME is not set; HOME is not set" + notKept},
-      {"both empty", "HOME= XDG_DATA_HOME=", "",
-       "mvhost: no preferences folder (XDG_DATA_HOME is not set; HOME is not set" + notKept},
+       noFolder + "XDG_DATA_HOME is not set; HOME is not set" + notKept},
+      {"both empty", "HOME= XDG_DATA_HOME=", "", noFolder + "XDG_DATA_HOME is empty; HOME is empty" + notKept},
+      {"XDG_DATA_HOME empty, no HOME", "-u HOME XDG_DATA_HOME=", "",
+       noFolder + "XDG_DATA_HOME is empty; HOME is not set" + notKept},
+      {"no XDG_DATA_HOME, HOME empty", "-u XDG_DATA_HOME HOME=", "",
+       noFolder + "XDG_DATA_HOME is not set; HOME is empty" + notKept},
+      {"a relative HOME is ignored", "-u XDG_DATA_HOME HOME=home", "",
+       noFolder + "XDG_DATA_HOME is not set; HOME (home) is relative and is ignored" + notKept},
+      {"both relative", "HOME=. XDG_DATA_HOME=xdg", "",
+       noFolder + "XDG_DATA_HOME (xdg) is relative and is ignored; HOME (.) is relative and is ignored" + notKept},
       {"XDG_DATA_HOME names a file, no HOME", "-u HOME XDG_DATA_HOME='" + file + "'", "",
-       "mvhost: no preferences folder (XDG_DATA_HOME gives " + file + "/mvhost/prefs, which cannot be made: "},
+       noFolder + "XDG_DATA_HOME gives " + file + "/mvhost/prefs, which cannot be made: "},
       {"XDG_DATA_HOME names a file, HOME taken instead", home + " XDG_DATA_HOME='" + file + "'", underHome,
        "mvhost: XDG_DATA_HOME gives " + file + "/mvhost/prefs, which cannot be made: "},
       {"a relative XDG_DATA_HOME is ignored", home + " XDG_DATA_HOME=xdg", underHome,
-       "mvhost: XDG_DATA_HOME (xdg) is not a whole path and is ignored: the preferences folder is " +
+       "mvhost: XDG_DATA_HOME (xdg) is relative and is ignored: the preferences folder is " +
            (home_ / underHome).string() + ", under HOME\n"},
+      {"an empty XDG_DATA_HOME is one not set", home + " XDG_DATA_HOME=", underHome, ""},
       {"HOME only", "-u XDG_DATA_HOME " + home, underHome, ""},
       {"XDG_DATA_HOME", home + " XDG_DATA_HOME='" + (home_ / "xdg").string() + "'", "xdg/mvhost/prefs", ""},
   };
@@ -351,6 +498,7 @@ TEST_F(MvhostFiles, ARunFindsItsPreferencesFolderOrSaysTrulyWhyNotAtTheStart) {
     SCOPED_TRACE(c.name);
     fs::remove_all(home_ / ".local");
     fs::remove_all(home_ / "xdg");
+    fs::remove_all(home_ / "home");
     const Outcome run = mvhost("run save.session --out out", "", c.env);
     EXPECT_EQ(run.code, 0) << run.printed;
     if (c.said.empty()) {
@@ -365,6 +513,10 @@ TEST_F(MvhostFiles, ARunFindsItsPreferencesFolderOrSaysTrulyWhyNotAtTheStart) {
     }
     if (c.kept != "xdg/mvhost/prefs") {
       EXPECT_FALSE(fs::exists(home_ / "xdg")) << "nothing made from a relative name";
+    }
+    EXPECT_FALSE(fs::exists(home_ / "home")) << "nothing made from a relative HOME";
+    if (c.kept.empty()) {
+      EXPECT_FALSE(fs::exists(home_ / ".local")) << "nothing made from a relative HOME";
     }
   }
 }
