@@ -103,6 +103,53 @@ TEST(RunnerCommandsParse, BadLinesNameTheLineAndWhatWasExpected) {
   EXPECT_EQ(good.commands.size(), 18u);
 }
 
+// A NUL byte in a name (or any other word) is refused when the session is
+// read, with its line: the module and the system would read the name only
+// up to it.
+TEST(RunnerCommandsParse, ANulByteInANameIsRefusedWithItsLine) {
+  using namespace std::string_literals;
+  const std::string nul = "\0"s;
+  const std::string said = "' holds a NUL byte, which no name or other word may hold";
+  struct Case {
+    std::string text;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"scene add cube name A" + nul + "B\n", "line 1: 'A\\0B" + said},
+      {"scene add cube name Box\nlayer Box L" + nul + "\n", "line 2: 'L\\0" + said},
+      {"layer B" + nul + "ox Walls\n", "line 1: 'B\\0ox" + said},
+      {"select " + nul + "\n", "line 1: '\\0" + said},
+      {"tag add Box smoothing" + nul + "\n", "line 1: 'smoothing\\0" + said},
+      {"tool MVcube" + nul + "x\n", "line 1: 'MVcube\\0x" + said},
+      {"parent Box under P" + nul + "\n", "line 1: 'P\\0" + said},
+      {"render view" + nul + ".png\n", "line 1: 'view\\0.png" + said},
+      {"dump draw d" + nul + ".json\n", "line 1: 'd\\0.json" + said},
+      {"set Box" + nul + " 1100 1,1,1\n", "line 1: 'Box\\0" + said},
+      {"\n# a comment\nscene add polygon name " + nul + nul + "\n", "line 3: '\\0\\0" + said},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    const mvrun::ParseResult r = mvrun::parseSession(c.text);
+    ASSERT_TRUE(r.error);
+    EXPECT_EQ(*r.error, c.error);
+    EXPECT_TRUE(r.commands.empty());
+  }
+  // A NUL in a comment names nothing.
+  const mvrun::ParseResult comment = mvrun::parseSession("scene add cube name Box # not A" + nul + "B\n");
+  EXPECT_FALSE(comment.error) << *comment.error;
+
+  // The run reads the session first: refused with status 2, nothing made.
+  const mvtest::TempPrefs dir;
+  const fs::path root(dir.root());
+  std::ofstream(root / "nul.session", std::ios::binary) << "scene add cube name Box\nlayer Box A" + nul + "B\n";
+  std::ostringstream printed, errors;
+  EXPECT_EQ(mvrun::runSessionFile((root / "nul.session").string(), (root / "out").string(), host::builtModulePath(),
+                                  dir.prefs(), printed, errors),
+            2);
+  EXPECT_EQ(errors.str(), (root / "nul.session").string() + ": line 2: 'A\\0B" + said + "\n");
+  EXPECT_FALSE(fs::exists(root / "out")) << "nothing made";
+}
+
 // ===== Replays with the module ================================================
 
 /// A session line that runs into an error, and the error.
@@ -866,13 +913,41 @@ TEST(MvhostFolders, MissingPreferencesFoldersAreMadeSoSetAsDefaultSaves) {
 
 }  // namespace
 
-TEST_F(RunnerCommands, ANameThatIsNotUtf8StillDumpsWithTheBadBytesReplaced) {
-  // Session files and typed dialog text are outside input: bytes that are
-  // not UTF-8 must not stop the document from being written out.
-  run("scene add cube name Box\xff\xfe size 100 100 100\n");
-  const json s = scene();
-  ASSERT_EQ(s["objects"].size(), 1u);
-  EXPECT_EQ(s["objects"][0]["name"], "Box\xEF\xBF\xBD\xEF\xBF\xBD");
+// Session files and typed dialog text are outside input: bytes that are
+// not UTF-8 must not stop the document from being written out, and
+// scene.json and scene.obj name the object alike, in UTF-8: each maximal
+// part of a sequence that is not UTF-8 becomes one U+FFFD in both.
+TEST_F(RunnerCommands, ANameThatIsNotUtf8IsWrittenAlikeInBothFilesWithTheBadBytesReplaced) {
+  const std::string r = "\xEF\xBF\xBD";  // U+FFFD
+  struct Case {
+    const char* name;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"Box\xff\xfe", "Box" + r + r},
+      {"A\xE2\x28\xA1", "A" + r + "(" + r},       // a cut sequence, then a stray continuation
+      {"\xC0\xAF", r + r},                        // an overlong '/'
+      {"\xE0\x80\x80", r + r + r},                 // overlong
+      {"\xED\xA0\x80", r + r + r},                 // a surrogate
+      {"\xF4\x90\x80\x80", r + r + r + r},          // past U+10FFFF
+      {"\xF5\x80", r + r},
+      {"Cut\xF0\x9F\x98", "Cut" + r},              // cut at the end
+      {"\xF0\x9F\x98" "A", r + "A"},              // cut before a letter
+      {"Caf\xC3\xA9", "Caf\xC3\xA9"},             // UTF-8 as it is
+      {"\xF0\x9F\x98\x80\xEF\xBF\xBE", "\xF0\x9F\x98\x80\xEF\xBF\xBE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    run(std::string("scene add cube name ") + c.name + " size 100 100 100\n");
+    const json s = scene();
+    ASSERT_FALSE(s["objects"].empty());
+    EXPECT_EQ(s["objects"].back()["name"], c.written);
+    // The last object's name in scene.obj.
+    const std::string obj = q_.sceneObj();
+    const size_t at = obj.rfind("\no ");
+    ASSERT_NE(at, std::string::npos) << obj;
+    EXPECT_EQ(obj.substr(at + 3, obj.find('\n', at + 1) - at - 3), c.written);
+  }
 }
 
 TEST_F(RunnerCommands, AWriteThatFailsIsARefusedLine) {

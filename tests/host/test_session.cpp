@@ -5,9 +5,15 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "host/scenequery.h"
 #include "../../runner/session.h"
+#include "core.h"
+#include "geom/mesh.h"
+#include "host/scenequery.h"
+#include "host/views.h"
+#include "scene/scene.h"
+#include "session.h"
 #include "support/host_fixture.h"
+#include "support/settings_support.h"
 
 namespace {
 
@@ -240,6 +246,82 @@ TEST(SessionRunFile, AnEmptyPreferencesFolderIsRefusedBeforeAnythingIsMade) {
   EXPECT_EQ(errors.str(), "mvhost: --prefs needs a folder: an empty name would keep no defaults\n");
   EXPECT_FALSE(std::filesystem::exists(dir / "out")) << "nothing made";
   std::filesystem::remove_all(dir);
+}
+
+/// While alive, counts the draw passes of the host's session document, and
+/// on pass `breakOn` (none when 0) gives its first object, a polygon
+/// object, one more polygon naming a point past its last one: a fault of
+/// that pass, as a tool's or a tag's draw could make it.
+class FaultyDrawPass {
+ public:
+  explicit FaultyDrawPass(int breakOn) {
+    g_passes = 0;
+    g_breakOn = breakOn;
+    host::setDrawPassHook([](host::ViewBody*) {
+      if (++g_passes != g_breakOn) return;
+      host::DocBody* d = host::sessionDocument();
+      if (d == nullptr || d->objects.empty()) return;
+      host::NodeBody* o = d->objects.front();
+      std::vector<HPolygon> polygons = o->polygons;
+      const int32_t past = static_cast<int32_t>(o->points.size());
+      polygons.push_back({0, 1, 2, past});
+      host::views::setPolygonObject(host::handleOf<HNode>(o), o->points, std::move(polygons));
+    });
+  }
+  ~FaultyDrawPass() { host::installGeometry(); }
+  FaultyDrawPass(const FaultyDrawPass&) = delete;
+  FaultyDrawPass& operator=(const FaultyDrawPass&) = delete;
+
+  int passes() const { return g_passes; }
+
+ private:
+  static inline int g_passes = 0;
+  static inline int g_breakOn = 0;
+};
+
+struct LastPassCase {
+  const char* name;
+  const char* session;
+  const char* reported;  ///< where the broken mesh is named
+};
+
+// The run's last draw pass is checked as every line is: a mesh it breaks
+// is a host error that fails the run, named as that pass's, rather than a
+// scene.obj with a face naming a point it does not have and exit 0. A
+// session that ends with a render drew its last pass in that line.
+TEST(SessionRunFile, AMeshBrokenInTheLastDrawPassFailsTheRun) {
+  const LastPassCase cases[] = {
+      {"a last line that draws nothing", "scene add polygon name P\nqualifier none\n",
+       "the draw pass after the last line: host error: mesh of 'P': polygon 6 names point 8 (8 points)"},
+      {"a render at the end", "scene add polygon name P\nrender end.png\n",
+       "line 2: host error: mesh of 'P': polygon 6 names point 8 (8 points)"},
+  };
+  const mvtest::TempPrefs dir;
+  const std::filesystem::path root(dir.root());
+  for (const LastPassCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(root / "last.session") << c.session;
+    // The passes of a whole run; the fault goes into the last of them.
+    int passes = 0;
+    {
+      std::ostringstream printed, errors;
+      const FaultyDrawPass counting(0);
+      ASSERT_EQ(mvrun::runSessionFile((root / "last.session").string(), (root / "whole").string(),
+                                      host::builtModulePath(), dir.prefs(), printed, errors),
+                0)
+          << errors.str();
+      passes = counting.passes();
+      ASSERT_GT(passes, 0);
+    }
+    std::ostringstream printed, errors;
+    const FaultyDrawPass faulty(passes);
+    EXPECT_EQ(mvrun::runSessionFile((root / "last.session").string(), (root / "broken").string(),
+                                    host::builtModulePath(), dir.prefs(), printed, errors),
+              1);
+    EXPECT_EQ(faulty.passes(), passes) << "the same passes";
+    EXPECT_NE(errors.str().find((root / "last.session").string() + ": " + c.reported), std::string::npos)
+        << errors.str();
+  }
 }
 
 TEST(SessionRunFile, BadSessionLineIsReportedBeforeTheModuleLoads) {
