@@ -138,8 +138,8 @@ std::optional<std::vector<Command>> readSessionFile(const std::string& sessionPa
 /// scene.obj and view.png into `outDir`, each whole or not at all, and each
 /// whatever became of the others. Answers the process exit code: 0; 1 when
 /// a line was refused, the last draw pass broke a mesh, a file could not be
-/// written or the host saw an error; 2 when the preferences folder is empty, the session does not
-/// parse or a folder cannot be made.
+/// written or the host saw an error; 2 when the preferences folder is
+/// empty, the session does not parse or a folder cannot be made.
 int runSessionFile(const std::string& sessionPath, const std::string& outDir, const std::string& modulePath,
                    const std::optional<std::string>& prefsFolder, std::ostream& out, std::ostream& err);
 
