@@ -37,8 +37,10 @@ const char* const kUsage =
 /// checked. A reader that leaves early (SIGPIPE is ignored, so the write
 /// fails with EPIPE), a full disk or a closed descriptor is kept as the
 /// first failure; what comes after it is dropped, so that the run goes on
-/// to write its files, and finish() tells. A terminal gets each output
-/// when it is made.
+/// to write its files, and finish() tells. Output goes out in blocks of
+/// the size the C library gives a pipe, so that a reader sees the run's
+/// lines as it goes, and one that leaves during the run is seen; a
+/// terminal gets each output when it is made.
 class StandardOutput : public std::streambuf {
  public:
   StandardOutput() { setp(buffer_, buffer_ + sizeof buffer_); }
@@ -82,7 +84,7 @@ class StandardOutput : public std::streambuf {
     setp(buffer_, buffer_ + sizeof buffer_);
   }
 
-  char buffer_[1 << 16];
+  char buffer_[4096];
   int error_ = 0;
 };
 

@@ -277,9 +277,8 @@ TEST_F(MvhostFiles, AStandardOutputWhoseReaderLeavesEarlyIsAFailedWriteByName) {
       // before its reader leaves.
       {"a reader that takes ten bytes", 150, "", "| head -c 10 > /dev/null", false, "Broken pipe"},
       {"a reader that takes nothing", 150, "", "| true", false, "Broken pipe"},
-      // Little more than the smallest pipe holds, all of it printed as the
-      // run ends.
-      {"a reader that leaves while the run ends", 100, "> out/stdout", "", true, "Broken pipe"},
+      // More than the smallest pipe holds, with the byte its reader takes.
+      {"a reader that takes a byte and leaves", 100, "> out/stdout", "", true, "Broken pipe"},
       {"standard output closed", 5, ">&-", "", false, "Bad file descriptor"},
   };
   const std::string longName(1000, 'n');
