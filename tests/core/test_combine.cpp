@@ -251,7 +251,15 @@ TEST_F(Combine, AutoWeldWeldsAClosedCubesCornerOntoTheTargetsAndSplitsNoEdge) {
   const std::vector<int32_t> onEdge = pointAt({110, 0, 70}), shared = pointAt({110, 0, 20});
   ASSERT_EQ(onEdge.size(), 1u) << "the cube's corner on the edge";
   ASSERT_EQ(shared.size(), 1u) << "the cube's corner welded onto the target's";
-  EXPECT_EQ(pointAt({110, 80, 70}).size(), 1u) << "the cube stands on the target";
+  // The height comes through the view's pixels: 80 to a few millionths.
+  EXPECT_EQ(std::count_if(pts.begin(), pts.end(),
+                          [](const HVec3& p) {
+                            const HVec3 w = Apply(kTargetWorld, p);
+                            return std::abs(w.x - 110) < 1e-9 && std::abs(w.y - 80) < 1e-4 &&
+                                   std::abs(w.z - 70) < 1e-9;
+                          }),
+            1)
+      << "the cube stands on the target";
   // The target's quad keeps its four corners: the corner on its edge is
   // not one of them; the welded corner is, and the cube's faces share it.
   const auto corners = [](const HPolygon& p) {

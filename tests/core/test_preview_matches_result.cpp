@@ -12,10 +12,12 @@
 // and heights typed into the height popup and then made by "Set" or by the
 // height click. Each row starts from the tool's factory settings and sets
 // only what it names. Where the two are meant to differ, the row names the
-// difference and the check expects exactly it. Beside the table: the drags and presets in a front view (the plane
-// turned to face the viewer), an instance of a hierarchy, the instance's
-// centre drag at each stage, the free polygon corner by corner, and every
-// combining tool's shapes combined into a target away from the origin.
+// difference and the check expects exactly it. Beside the table: shapes
+// below the plane against the same shapes above it, the drags and presets
+// in a front view (the plane turned to face the viewer), an instance of a
+// hierarchy, the instance's centre drag at each stage, the free polygon
+// corner by corner, and every combining tool's shapes combined into a
+// target away from the origin.
 #include <gtest/gtest.h>
 
 #include <cmath>
