@@ -598,8 +598,6 @@ bool DragSolidBase::BuildShapeFrame(const Vector3& size, Vector3 centre, const H
                     sequence == ClickSequence::FreeNoClickMode;
   bool centreStandsOnPlane = false;
   Vector3 shapeSize = size;
-  // The frame's scale that a flip below the plane keeps (free scaled drags).
-  Vector3 keptScale{1.0, 1.0, 1.0};
 
   if (sequence == ClickSequence::LongFree) {
     // The frame's z axis runs along the first edge.
@@ -610,7 +608,6 @@ bool DragSolidBase::BuildShapeFrame(const Vector3& size, Vector3 centre, const H
   if (free && solid_.freeSizing == FreeSizing::Scaled) {
     // The fixed primitive stretched over the dragged box by its frame.
     m = MVTOOL().ScaleMatrixFromSize(AngleRotation(m), FreeScale(size, settings));
-    keptScale = {Length(m.v1), Length(m.v2), Length(m.v3)};
     shapeSize = solid_.freeSize;
   } else if (!free) {
     if (PresetOn(settings)) m = Product(m, AxisYRotation(Cfg_GetFloat(settings, solid_.presetAngleId, 0.0)));
@@ -645,6 +642,9 @@ bool DragSolidBase::BuildShapeFrame(const Vector3& size, Vector3 centre, const H
       c.y = 2 * b.y - c.y;
       centre = ApplyToPoint(rot, c);
     }
+    // The flip keeps the frame's scale: a free drag's stretch, or the work
+    // plane's own scale, as above the plane.
+    const Vector3 keptScale{Length(m.v1), Length(m.v2), Length(m.v3)};
     const Matrix4x3 q = Product(rot, FromHost(Math_DiagonalMatrix(ToHost(-keptScale))));
     frame = MirroredFrame(q);
   }

@@ -538,9 +538,10 @@ bool DragSolidBase::DrawPresetPreview(HDoc* doc, HView* view, const HSettings* s
   // shift runs the way the placed object's does (to the other side of the
   // click from the unmirrored one).
   Matrix4x3 m = PresetMatrix(settings, !pickedHeightBase);
-  // The plain preset previews where the release will place it; the picked
-  // height's base follows the cursor.
-  Vector3 p = Local(m, pickedHeightBase ? state_.SnappedPoint : PresetPlacePoint());
+  // The preview stands where the release will place it (the picked height
+  // takes its base there too): under the cursor, or at the middle of the
+  // dragged box.
+  Vector3 p = Local(m, PresetPlacePoint());
   hostapi::Settings params;
   WritePrimitiveParams(params.get(), settings, size, PreviewParams());
   HNode* mesh = Obj_BuildPrimitiveMesh(doc, PreviewType(), params.get(), kPreviewDetail, kMeshBuildFlags, nullptr);

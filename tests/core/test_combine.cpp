@@ -216,29 +216,69 @@ TEST_F(Combine, BooleanModesGiveTheApproximateResultWithTheTargetsName) {
   }
 }
 
-TEST_F(Combine, AutoWeldSplitsTheTargetsBorderWhereACubeCornerLiesOnIt) {
+TEST_F(Combine, AutoWeldWeldsAClosedCubesCornerOntoTheTargetsAndSplitsNoEdge) {
   AddTarget();
   SelectCube(CombineModeConnect, true);
-  // A cube standing on the target whose corner (110, 0, 70) lies inside the
-  // target's border edge x = 110 (world); the corner (60, 0, 20) meets
-  // nothing; the shared corner (110, 0, 20) is welded onto the target's.
+  // A cube standing on the target whose corner (110, 0, 20) is the
+  // target's own corner, and whose corner (110, 0, 70) lies inside the
+  // target's border edge x = 110 (world). Only a border point of the new
+  // object splits an edge, and a closed cube has none: the shared corner
+  // is welded onto the target's, and the edge stays whole. (The height
+  // click keeps clear of the target's corner (110, 0, 120) on screen, which
+  // would snap the height to 0.)
   Click({60, 0, 20});
   Click({110, 0, 70});
   events_.qualifiers(QualifierCombine);
-  Click({110, 40, 70});
+  Click({110, 80, 70});
   events_.qualifiers(0);
   host::SceneQuery q(host_);
   const auto top = q.topLevel();
   ASSERT_EQ(top.size(), 1u);
   const auto pts = q.points(top[0]);
-  int atSplit = 0, atCorner = 0;
-  for (const HVec3& p : pts) {
-    const HVec3 w = Apply(kTargetWorld, p);
-    if (w.x == 110 && w.y == 0 && w.z == 70) ++atSplit;
-    if (w.x == 110 && w.y == 0 && w.z == 20) ++atCorner;
-  }
-  EXPECT_EQ(atSplit, 1) << "split point welded onto the cube's corner";
-  EXPECT_EQ(atCorner, 1) << "the cube's corner welded onto the target's";
+  const auto polys = q.polygons(top[0]);
+  // The target's four points and the cube's eight, one welded; the
+  // target's quad and the cube's six faces.
+  EXPECT_EQ(pts.size(), 4u + 8u - 1u);
+  EXPECT_EQ(polys.size(), 1u + 6u);
+  const auto pointAt = [&](HVec3 world) {
+    std::vector<int32_t> found;
+    for (size_t i = 0; i < pts.size(); ++i) {
+      const HVec3 w = Apply(kTargetWorld, pts[i]);
+      if (w.x == world.x && w.y == world.y && w.z == world.z) found.push_back(static_cast<int32_t>(i));
+    }
+    return found;
+  };
+  const std::vector<int32_t> onEdge = pointAt({110, 0, 70}), shared = pointAt({110, 0, 20});
+  ASSERT_EQ(onEdge.size(), 1u) << "the cube's corner on the edge";
+  ASSERT_EQ(shared.size(), 1u) << "the cube's corner welded onto the target's";
+  // The height comes through the view's pixels: 80 to a few millionths.
+  EXPECT_EQ(std::count_if(pts.begin(), pts.end(),
+                          [](const HVec3& p) {
+                            const HVec3 w = Apply(kTargetWorld, p);
+                            return std::abs(w.x - 110) < 1e-9 && std::abs(w.y - 80) < 1e-4 &&
+                                   std::abs(w.z - 70) < 1e-9;
+                          }),
+            1)
+      << "the cube stands on the target";
+  // The target's quad keeps its four corners: the corner on its edge is
+  // not one of them; the welded corner is, and the cube's faces share it.
+  const auto corners = [](const HPolygon& p) {
+    std::vector<int32_t> c{p.a, p.b, p.c};
+    if (p.d != p.c) c.push_back(p.d);
+    return c;
+  };
+  const auto uses = [&](int32_t point) {
+    int n = 0;
+    for (const HPolygon& p : polys) {
+      const std::vector<int32_t> c = corners(p);
+      n += static_cast<int>(std::count(c.begin(), c.end(), point));
+    }
+    return n;
+  };
+  EXPECT_EQ(corners(polys.front()).size(), 4u) << "the target's quad";
+  for (int32_t i : corners(polys.front())) EXPECT_LT(i, 4) << "the quad holds the target's own points";
+  EXPECT_EQ(uses(onEdge[0]), 3) << "the corner on the edge is the cube's alone";
+  EXPECT_EQ(uses(shared[0]), 4) << "the target's corner and the cube's three faces";
 }
 
 TEST_F(Combine, TargetInsertedUnderTheNewObjectComesBackToItsLevel) {

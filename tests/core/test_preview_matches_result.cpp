@@ -7,18 +7,24 @@
 // user meets: free, long free and centre drags (their heights also dragged
 // below the plane, where the frame turns over), presets placed by a click
 // or by a press-drag (the object goes to the middle of the dragged box),
-// presets with a picked height, and heights typed into the height popup
-// and then made by "Set" or by the height click. Where the two are meant
-// to differ, the row names the difference and the check expects exactly
-// it. Beside the table: the drags and presets in a front view (the plane
-// turned to face the viewer), an instance of a hierarchy, the instance's
-// centre drag at each stage, the free polygon corner by corner, and every
-// combining tool's shapes combined into a target away from the origin.
+// presets with a picked height (their base also placed by a press-drag,
+// where the preview of the base must stand where the release takes it),
+// and heights typed into the height popup and then made by "Set" or by the
+// height click. Each row starts from the tool's factory settings and sets
+// only what it names. Where the two are meant to differ, the row names the
+// difference and the check expects exactly it. Beside the table: shapes
+// below the plane against the same shapes above it, the drags and presets
+// in a front view (the plane turned to face the viewer), an instance of a
+// hierarchy, the instance's centre drag at each stage, the free polygon
+// corner by corner, and every combining tool's shapes combined into a
+// target away from the origin.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <tuple>
@@ -33,6 +39,7 @@
 #include "host/views.h"
 #include "hostapi/calls.h"
 #include "hostapi/ids.h"
+#include "hostapi/values.h"
 #include "scene/scene.h"
 #include "support/mesh_checks.h"
 #include "support/solid_road.h"
@@ -105,6 +112,9 @@ enum class Input {
   /// The same, made by the height click with the popup's qualifier still
   /// held.
   TypedThenClick,
+  /// The first click (a picked height's base) a press, a drag and a
+  /// release, the others plain clicks.
+  FirstByPressDrag,
 };
 constexpr double kTypedHeight = 95;
 
@@ -168,6 +178,8 @@ void GuideCorners(HNode* guide, std::vector<HVec3>& out) {
     for (double z : {z0, z0 + l}) out.push_back(Apply(m, {x, 0, z}));
 }
 
+std::vector<Row> Rows();
+
 class PreviewMatchesResult : public mvtest::SolidToolRoad {
  protected:
   void SetUp() override {
@@ -180,6 +192,15 @@ class PreviewMatchesResult : public mvtest::SolidToolRoad {
     away.v1 = {2, 0, 0};
     references_[1] = addBox("Wide", kRefLo, kRefHi, away);
     for (HNode* n : everything()) kept_.insert(n);
+    // The factory settings of every tool of the table, taken before any
+    // row touches them.
+    for (const Row& row : Rows()) {
+      auto [at, fresh] = factory_.try_emplace(row.tool);
+      if (fresh) {
+        at->second = std::make_unique<hostapi::Settings>();
+        Cfg_Assign(at->second->get(), host_.toolSettings(row.tool));
+      }
+    }
   }
 
   HNode* addBox(const char* name, HVec3 lo, HVec3 hi, const HMat& at) {
@@ -251,15 +272,20 @@ class PreviewMatchesResult : public mvtest::SolidToolRoad {
   /// `done` says whether something was made.
   std::vector<HVec3> play(const Row& row, const Plane& plane) { return play(row, plane, plane.matrix); }
   std::vector<HVec3> play(const Row& row, const Plane& plane, const HMat& frame, int32_t held = 0,
-                          const std::function<bool()>& done = {}) {
+                          const std::function<bool()>& done = {}, const std::vector<HVec3>& clicks = {}) {
     start(row, plane);
     typed_ = false;
-    for (const HVec3& local : ClickPoints(row.clicks)) {
+    previews_.clear();
+    for (const HVec3& local : clicks.empty() ? ClickPoints(row.clicks) : clicks) {
       const HVec3 at = Apply(frame, local);
       std::vector<HVec3> preview;
       events_.qualifiers(held);
-      switch (row.input) {
+      const Input input = row.input == Input::FirstByPressDrag
+                              ? (previews_.empty() ? Input::PressDrag : Input::Click)
+                              : row.input;
+      switch (input) {
         case Input::Click:
+        case Input::FirstByPressDrag:
           preview = previewAt(at);
           click(at);
           break;
@@ -295,13 +321,16 @@ class PreviewMatchesResult : public mvtest::SolidToolRoad {
           break;
       }
       events_.qualifiers(0);
+      previews_.push_back(preview);
       if (done ? done() : !made().empty()) return preview;
     }
     ADD_FAILURE() << "nothing made";
     return {};
   }
-  /// The row's tool selected on the plane with its settings and reference.
+  /// The row's tool selected on the plane with its settings and reference,
+  /// from its factory settings: nothing a row before set stays.
   void start(const Row& row, const Plane& plane) {
+    Cfg_Assign(host_.toolSettings(row.tool), factory_.at(row.tool)->get());
     select(row.tool, row.dragMode, row.clickMode, row.preset);
     Cfg_SetBool(settings(), ToolSnapEnable, false);
     Cfg_SetLink(settings(), ToolPlaneObject, plane.linked ? floor_ : nullptr);
@@ -325,6 +354,10 @@ class PreviewMatchesResult : public mvtest::SolidToolRoad {
   host::Panel panel_{host_};
   /// The last play typed a height into the popup.
   bool typed_ = false;
+  /// The previews of the last play, one per click, the creating click's
+  /// last.
+  std::vector<std::vector<HVec3>> previews_;
+  std::map<int32_t, std::unique_ptr<hostapi::Settings>> factory_;
   HNode* floor_ = nullptr;
   HNode* references_[2] = {};
   std::set<HNode*> kept_;
@@ -337,6 +370,26 @@ void Bounds(const std::vector<HVec3>& ps, HVec3& lo, HVec3& hi) {
     lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
     hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
   }
+}
+
+/// A picked height's base, previewed before the base is taken, stands where
+/// the object's base stands: in the plane's frame the preview spans the
+/// object's width and depth exactly.
+void ExpectBaseOfTheObject(const std::vector<HVec3>& preview, const std::vector<HVec3>& result, const HMat& plane) {
+  ASSERT_FALSE(preview.empty()) << "no preview of the base drawn";
+  ASSERT_FALSE(result.empty()) << "nothing made";
+  const HMat toPlane = host::geo::inverse(plane).value();
+  const auto local = [&](std::vector<HVec3> ps) {
+    for (HVec3& p : ps) p = Apply(toPlane, p);
+    return ps;
+  };
+  HVec3 plo, phi, rlo, rhi;
+  Bounds(local(preview), plo, phi);
+  Bounds(local(result), rlo, rhi);
+  EXPECT_NEAR(plo.x, rlo.x, kTol);
+  EXPECT_NEAR(phi.x, rhi.x, kTol);
+  EXPECT_NEAR(plo.z, rlo.z, kTol);
+  EXPECT_NEAR(phi.z, rhi.z, kTol);
 }
 
 void ExpectReliefInItsBox(const std::vector<HVec3>& preview, const std::vector<HVec3>& result, const HMat& frame) {
@@ -366,13 +419,12 @@ std::vector<Row> Rows() {
   const std::vector<ToolSetting> instancePreset = {
       RealSetting(kInstW, kInstancePresetSize.x), RealSetting(kInstH, kInstancePresetSize.y),
       RealSetting(kInstD, kInstancePresetSize.z), BoolSetting(kInstMirror, false), RealSetting(kInstAngle, 0.6)};
+  // The anchor of each preset row (the reference axis, or the footprint's
+  // top left) is switched on through the panel, which switches the others
+  // off.
   std::vector<ToolSetting> instanceAnchored = instancePreset;
   instanceAnchored.back() = RealSetting(kInstAngle, 0.0);
-  instanceAnchored.push_back(BoolSetting(kInstAxis, false));
-  instanceAnchored.push_back(BoolSetting(kInstTopLeft, true));
   std::vector<ToolSetting> instanceMirrored = instancePreset;
-  instanceMirrored.push_back(BoolSetting(kInstAxis, true));
-  instanceMirrored.push_back(BoolSetting(kInstTopLeft, false));
   instanceMirrored.push_back(BoolSetting(kInstMirror, true));
   std::vector<ToolSetting> instanceMirroredAnchored = instanceAnchored;
   instanceMirroredAnchored.push_back(BoolSetting(kInstMirror, true));
@@ -399,19 +451,20 @@ std::vector<Row> Rows() {
       {"instance, centre drag mirrored", PluginId_Instance, kCentre, kShort, false, Clicks::Centre,
        {BoolSetting(kInstMirror, true)}, Reference::AwayScaled},
   };
-  // The instance's heights below the plane.
+  for (Row& row : rows) {
+    if (row.preset) row.anchor = row.expect == Expect::SamePoints ? kInstAxis : kInstTopLeft;
+  }
+  // The instance's heights below the plane. The centre drag's last click
+  // gives a distance, which scales the instance uniformly: below the plane
+  // it hangs there only mirrored.
   rows.push_back({"instance, free drag, height below the plane", PluginId_Instance, kFree, kShort, false,
                   Clicks::FreeBelow, {}, Reference::Away});
-  rows.push_back({"instance, centre drag, height below the plane", PluginId_Instance, kCentre, kShort, false,
-                  Clicks::CentreBelow, {}, Reference::Away});
+  rows.push_back({"instance, centre drag mirrored, its last click below the plane", PluginId_Instance, kCentre,
+                  kShort, false, Clicks::CentreBelow, {BoolSetting(kInstMirror, true)}, Reference::Away});
   // The instance's presets placed by a press-drag: the release places the
   // instance at the middle of the dragged box, and the preview stands there.
-  // Settings stay from row to row: the axis anchor is switched on here,
-  // since the footprint-anchor rows before switch it off.
-  std::vector<ToolSetting> instanceAtAxis = instancePreset;
-  instanceAtAxis.push_back(BoolSetting(kInstAxis, true));
   for (const auto& [name, settings, reference, expect] :
-       {std::tuple{"instance, preset at the reference axis, by a press-drag", instanceAtAxis, Reference::Away,
+       {std::tuple{"instance, preset at the reference axis, by a press-drag", instancePreset, Reference::Away,
                    Expect::SamePoints},
         std::tuple{"instance, preset at a footprint anchor, scaled reference, by a press-drag", instanceAnchored,
                    Reference::AwayScaled, Expect::InstancePresetShiftAndLift},
@@ -419,7 +472,8 @@ std::vector<Row> Rows() {
                    Reference::AwayScaled, Expect::SamePoints}})
     rows.push_back({.name = name, .tool = PluginId_Instance, .dragMode = kCentre, .clickMode = kShort,
                     .preset = true, .clicks = Clicks::Preset, .settings = settings, .reference = reference,
-                    .expect = expect, .label = name, .input = Input::PressDrag});
+                    .expect = expect, .label = name,
+                    .anchor = expect == Expect::SamePoints ? kInstAxis : kInstTopLeft, .input = Input::PressDrag});
   // The drag tools on the solid engine, each in every mode it has; the
   // preset also turned and at a corner anchor, and mirrored at that anchor.
   enum Has : unsigned { kHeight = 1, kCentreHeight = 2, kTyped = 4 };
@@ -485,6 +539,12 @@ std::vector<Row> Rows() {
        Clicks::PickHeight, Input::Click, 0, true},
       {"preset with a picked height, by press-drags", kCentre, kShort, Preset::Plain, Clicks::PickHeight,
        Input::PressDrag, 0, true},
+      {"preset with a picked height, its base by a press-drag", kCentre, kShort, Preset::Plain, Clicks::PickHeight,
+       Input::FirstByPressDrag, 0, true},
+      {"preset with a picked height below the plane, its base by a press-drag", kCentre, kShort, Preset::Plain,
+       Clicks::PickHeightBelow, Input::FirstByPressDrag, 0, true},
+      {"preset with a picked height, turned, at a corner anchor, its base by a press-drag", kCentre, kShort,
+       Preset::TurnedAtCorner, Clicks::PickHeight, Input::FirstByPressDrag, 0, true},
       {"free drag, typed height, Set", kFree, kShort, Preset::None, Clicks::Free, Input::TypedThenSet, kTyped},
       {"long free drag, typed height, Set", kFree, kLong, Preset::None, Clicks::Long, Input::TypedThenSet, kTyped},
       {"centre drag, typed height, Set", kCentre, kShort, Preset::None, Clicks::Centre, Input::TypedThenSet,
@@ -539,6 +599,11 @@ TEST_F(PreviewMatchesResult, TheLastPreviewBeforeTheCreatingClickIsTheObjectMade
         for (const HVec3& p : result) lowest = std::min(lowest, Apply(toPlane, p).y);
         EXPECT_LT(lowest, -1.0) << "the object hangs below the plane";
       }
+      if (row.clicks == Clicks::PickHeight || row.clicks == Clicks::PickHeightBelow) {
+        SCOPED_TRACE("the base");
+        ASSERT_GE(previews_.size(), 2u);
+        ExpectBaseOfTheObject(previews_.front(), result, plane.matrix);
+      }
       switch (row.expect) {
         case Expect::SamePoints: mvtest::ExpectSamePoints(preview, result, kTol); break;
         case Expect::ReliefInItsBox:
@@ -563,6 +628,43 @@ TEST_F(PreviewMatchesResult, TheLastPreviewBeforeTheCreatingClickIsTheObjectMade
       }
       host_.deselectTool();
       removeMade();
+    }
+  }
+}
+
+TEST_F(PreviewMatchesResult, BelowThePlaneTheObjectIsTheOneAboveItTurnedOver) {
+  // The clicks of every row whose height goes below the plane, given again
+  // with that height above it: in the plane's frame the two objects span
+  // the same width and depth, and heights of opposite sign. On the scaled
+  // plane too, where the frame turned over keeps the plane's scale.
+  for (const Row& row : Rows()) {
+    const bool below = row.clicks == Clicks::FreeBelow || row.clicks == Clicks::LongBelow ||
+                       row.clicks == Clicks::CentreBelow || row.clicks == Clicks::PickHeightBelow;
+    // The relief builds a height below its base above it; the instance's
+    // centre drag scales by a distance.
+    if (!below || row.input != Input::Click || row.tool == PluginId_Relief || row.tool == PluginId_Instance) continue;
+    std::vector<HVec3> above = ClickPoints(row.clicks);
+    for (HVec3& p : above) p.y = -p.y;
+    for (const Plane& plane : kPlanes) {
+      SCOPED_TRACE(row.label + " on the " + plane.name);
+      const HMat toPlane = host::geo::inverse(plane.matrix).value();
+      const auto span = [&](const std::vector<HVec3>& clicks, double sign, HVec3& lo, HVec3& hi) {
+        play(row, plane, plane.matrix, 0, {}, clicks);
+        std::vector<HVec3> points = worldPoints(made());
+        host_.deselectTool();
+        removeMade();
+        ASSERT_FALSE(points.empty()) << "nothing made";
+        for (HVec3& p : points) {
+          p = Apply(toPlane, p);
+          p.y *= sign;
+        }
+        Bounds(points, lo, hi);
+      };
+      HVec3 lo, hi, turnedLo, turnedHi;
+      span(above, 1.0, lo, hi);
+      span({}, -1.0, turnedLo, turnedHi);
+      mvtest::ExpectVec(turnedLo, lo, kTol);
+      mvtest::ExpectVec(turnedHi, hi, kTol);
     }
   }
 }

@@ -119,12 +119,30 @@ const char* const kInstance =
     "set 3001 A\n"
     "click @-400,0,-50\nclick @-200,0,50\nhover @-200,50,50\nclick @-200,50,50\n";
 
+/// Places are compared to rounding at their own size: a place of 1e-30
+/// moved to the origin is lost, however small the move.
+constexpr double kRounding = 1e-9;
+
+/// `got` is `want` to rounding at the length of `want`.
+void ExpectSamePlace(const HVec3& got, const HVec3& want, const std::string& what) {
+  const double size = std::hypot(want.x, want.y, want.z);
+  const double off = std::hypot(got.x - want.x, got.y - want.y, got.z - want.z);
+  EXPECT_LE(off, kRounding * size) << what << ": (" << got.x << ", " << got.y << ", " << got.z << ") for ("
+                                   << want.x << ", " << want.y << ", " << want.z << ")";
+}
+
 void ExpectSameMatrix(const json& got, const json& want) {
-  for (const char* k : {"off", "v1", "v2", "v3"})
+  for (const char* k : {"off", "v1", "v2", "v3"}) {
+    HVec3 g{}, w{};
+    double* gs[] = {&g.x, &g.y, &g.z};
+    double* ws[] = {&w.x, &w.y, &w.z};
     for (size_t i = 0; i < 3; ++i) {
       ASSERT_TRUE(got[k][i].is_number()) << k << ": " << got[k].dump();
-      EXPECT_NEAR(got[k][i].get<double>(), want[k][i].get<double>(), 1e-9) << k << "[" << i << "]";
+      *gs[i] = got[k][i].get<double>();
+      *ws[i] = want[k][i].get<double>();
     }
+    ExpectSamePlace(g, w, k);
+  }
 }
 
 TEST(ParentFrames, TheObjectKeepsItsWorldPlaceOrTheLineIsRefused) {
@@ -133,6 +151,9 @@ TEST(ParentFrames, TheObjectKeepsItsWorldPlaceOrTheLineIsRefused) {
     std::string lines;   ///< after the base, before the parent line
     std::string object;  ///< the one put under P
     bool kept;           ///< else refused
+    /// Hand edits after the parent line (run after the same lines without
+    /// it too): the object's world place is the same in both.
+    std::string edits = "";
   } rows[] = {
       // A determinant that overflows or vanishes although the inverse is
       // an ordinary number: 1e300^3, 1e200^2 and 1e110^3 overflow,
@@ -150,9 +171,22 @@ TEST(ParentFrames, TheObjectKeepsItsWorldPlaceOrTheLineIsRefused) {
       {"P mirrored and scaled", "scale P -2 4 1\n", "A", true},
       {"an instance under P turned and scaled", kInstance + std::string("rotate P 0 30 0\nscale P 4 4 4\n"), "A#",
        true},
+      // Hand edits of an object put under such a parent, then the parent
+      // made plain: the object's own matrix is set as given, never by way
+      // of its world matrix, whose place 1e-20 * 1e-300 falls below the
+      // normal doubles.
+      {"A edited under P at 1e-300", "scale P 1e-300 1e-300 1e-300\n", "A", true,
+       "move A 1e-20 0 0\nscale A 1 1 1\nscale P 1 1 1\n"},
+      {"A edited under P turned and at 1e-300", "rotate P 30 45 60\nscale P 1e-300 1e-300 1e-300\n", "A", true,
+       "move A 1e-20 2e-20 -3e-20\nrotate A 30 45 60\nscale A 1 1 1\nrotate P 0 0 0\nscale P 1 1 1\n"},
+      {"A edited under P at 1e300", "scale P 1e300 1e300 1e300\n", "A", true,
+       "move A 1e-20 0 0\nscale A 1 1 1\nscale P 1 1 1\n"},
       // A's place is a finite matrix in no such frame: 10 / 1e-300 = 1e301
       // is, 1e9 / 1e-300 is not.
       {"A far out under P at 1e-300", "move A 1e9 0 0\nscale P 1e-300 1e-300 1e-300\n", "A", false},
+      // A tiny place in a frame of huge axes: 1e-30 / 1e300 underflows to
+      // 0, and the object would land on P's origin.
+      {"A at 1e-30 under P at 1e300", "move A 1e-30 0 0\nscale P 1e300 1e300 1e300\n", "A", false},
       // P under a small Q, scaled small itself: its axes in the world,
       // 1e-310 long, have an inverse of length 1e310, which no double holds.
       {"P's axes below the normal doubles",
@@ -162,9 +196,9 @@ TEST(ParentFrames, TheObjectKeepsItsWorldPlaceOrTheLineIsRefused) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    const SessionRun before = RunSession(kBase + row.lines);
+    const SessionRun before = RunSession(kBase + row.lines + row.edits);
     ASSERT_EQ(before.code, 0) << before.errors;
-    const SessionRun after = RunSession(kBase + row.lines + "parent " + row.object + " under P\n");
+    const SessionRun after = RunSession(kBase + row.lines + "parent " + row.object + " under P\n" + row.edits);
     ASSERT_TRUE(after.scene.is_object()) << after.errors;
     ExpectFinite(after.scene["objects"], "objects");
     ExpectFiniteObj(after.obj);
@@ -188,11 +222,7 @@ TEST(ParentFrames, TheObjectKeepsItsWorldPlaceOrTheLineIsRefused) {
     const std::vector<HVec3> wasAt = ObjVertices(before.obj, row.object), isAt = ObjVertices(after.obj, row.object);
     ASSERT_EQ(isAt.size(), wasAt.size());
     ASSERT_FALSE(isAt.empty());
-    for (size_t k = 0; k < isAt.size(); ++k) {
-      EXPECT_NEAR(isAt[k].x, wasAt[k].x, 1e-9) << k;
-      EXPECT_NEAR(isAt[k].y, wasAt[k].y, 1e-9) << k;
-      EXPECT_NEAR(isAt[k].z, wasAt[k].z, 1e-9) << k;
-    }
+    for (size_t k = 0; k < isAt.size(); ++k) ExpectSamePlace(isAt[k], wasAt[k], "vertex " + std::to_string(k));
   }
 }
 
