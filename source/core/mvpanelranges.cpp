@@ -45,4 +45,6 @@ bool PanelTakes(int32_t id, double v) {
   return (!r->hasMin || v >= r->min) && (!r->hasMax || v <= r->max);
 }
 
-int32_t SnapRadiusFromHost(double hostRadius) { return IntInPanelRange(ToolSnapRadius, hostRadius); }
+int32_t SnapRadiusFromHost(double hostRadius) {
+  return std::isnan(hostRadius) ? 0 : IntInPanelRange(ToolSnapRadius, hostRadius);
+}

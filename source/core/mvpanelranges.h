@@ -37,4 +37,6 @@ bool PanelTakes(int32_t id, double v);
 /// The snap radius 2033 that a tool keeps for the radius of the host's snap
 /// settings (a real there): the nearest the panel takes, so that a radius
 /// of millions stored by any means never reaches a tool's cursor tests.
+/// A host with no radius to give (no snap settings: pass NaN) gives 0, the
+/// radius off, as every other snap setting then reads off.
 int32_t SnapRadiusFromHost(double hostRadius);

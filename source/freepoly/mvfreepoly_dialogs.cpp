@@ -447,7 +447,7 @@ bool SnapToolDialog::InitDialogValues() {
   FillInt(this, ToolSnapType,
           SnapTypeFromHost(Cfg_GetInt(host.get(), hostapi::SnapSetting_SnapTypeMirror, HostSnapTypeAuto)));
   // The host's radius as the panel would take it (see PullSnapSettings).
-  FillInt(this, ToolSnapRadius, SnapRadiusFromHost(Cfg_GetFloat(host.get(), hostapi::SnapSetting_Radius, 0.0)));
+  FillInt(this, ToolSnapRadius, SnapRadiusFromHost(Cfg_GetFloat(host.get(), hostapi::SnapSetting_Radius, std::nan(""))));
   for (const auto& [box, mode] : kSnapModeBoxes) Dlg_FillBool(this, box, Snap_ModeIsOn(doc, mode));
   FillInt(this, SnapSubdivision, Cfg_GetInt(settings, SnapSubdivision, 0));
   Dlg_FillBool(this, ToolAutoWeld, Cfg_GetBool(settings, ToolAutoWeld, false));

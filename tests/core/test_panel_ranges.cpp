@@ -92,6 +92,8 @@ TEST(PanelRanges, ValuesAreTakenAsTheNearestInsideTheRange) {
   };
   for (const auto& r : ints) EXPECT_EQ(IntInPanelRange(r.id, r.v), r.want) << r.id << " " << r.v;
   EXPECT_EQ(SnapRadiusFromHost(2e6), 100);
+  EXPECT_EQ(SnapRadiusFromHost(0), 1);
+  EXPECT_EQ(SnapRadiusFromHost(std::nan("")), 0) << "no radius to give: off";
   EXPECT_EQ(RealInPanelRange(StripWidth, -5), 0.0);
   EXPECT_EQ(RealInPanelRange(StripWidth, 1e300), 1e300);
   EXPECT_EQ(RealInPanelRange(OffsetX, -1e300), -1e300);
