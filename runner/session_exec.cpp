@@ -585,8 +585,14 @@ class Runner {
     toInt(isPress ? w[1] : w[0], id);
     const std::string value = isPress ? "" : joinFrom(w, 1);
     if (dialogs_.gadget(id)) {
+      const size_t errorsBefore = h_.errors().size();
       bool done = isPress ? dialogs_.press(id) : dialogs_.set(id, value);
-      if (!done) return (message = "the dialog refused gadget " + std::to_string(id), false);
+      if (!done) {
+        message = "the dialog refused gadget " + std::to_string(id);
+        // The host's reason, as the panel's refusals give theirs.
+        if (h_.errors().size() > errorsBefore) message += " (" + h_.errors()[errorsBefore] + ")";
+        return false;
+      }
       return true;
     }
     // No shown dialog has it: it belongs to the next modal dialog's script.

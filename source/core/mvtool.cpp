@@ -7,6 +7,7 @@
 #include "hostapi/calls.h"
 #include "hostapi/ids.h"
 #include "core/mvids.h"
+#include "core/mvpanelranges.h"
 
 // ===== Vector and matrix basics =============================================
 
@@ -214,7 +215,7 @@ bool MVTOOL::PullSnapSettings(HDoc* doc, HSettings* settings) const {
       break;
   }
   Cfg_SetInt(settings, ToolSnapType, snapType);
-  Cfg_SetInt(settings, ToolSnapRadius, Cfg_GetInt(host.get(), hostapi::SnapSetting_Radius, 0));
+  Cfg_SetInt(settings, ToolSnapRadius, SnapRadiusFromHost(Cfg_GetFloat(host.get(), hostapi::SnapSetting_Radius, std::nan(""))));
   Cfg_SetBool(settings, ToolQuantizeEnable,
               Cfg_GetBool(host.get(), hostapi::SnapSetting_QuantizeEnable, false));
   for (const SnapFlagRow& row : SnapFlagTable)

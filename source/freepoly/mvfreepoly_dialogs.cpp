@@ -14,6 +14,7 @@
 #include "freepoly/mvfreepoly_dialogs.h"
 #include "core/mvheightdialog.h"
 #include "core/mvids.h"
+#include "core/mvpanelranges.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ constexpr int32_t SnapSubdivision = 3145;
 
 constexpr int32_t kFinishArc = 0;
 constexpr int32_t kFinishOffsetClosed = 1;
-constexpr int32_t kMinSnapRadius = 1;
+/// The snap window's own subdivision field, which no panel shows.
 constexpr int32_t kMinSubdivision = 2;
 
 /// The picture buttons of the arc kinds: gadget, image file, the kind the
@@ -171,7 +172,11 @@ void SetTitle(GeDialog* d, const char* title) {
 void FillReal(GeDialog* d, int32_t id, double v) {
   Dlg_FillFloat(d, id, std::isfinite(v) ? v : 0.0, kRealMin, kRealMax, kRealStep, RealFormat);
 }
-void FillInt(GeDialog* d, int32_t id, int32_t v) { Dlg_FillInt(d, id, v, kIntMin, kIntMax, 1); }
+/// An integer into a field, with the range the panel gives the same ID
+/// (the whole 32-bit range where the panel sets none).
+void FillInt(GeDialog* d, int32_t id, int32_t v) {
+  Dlg_FillInt(d, id, v, IntInPanelRange(id, kIntMin), IntInPanelRange(id, kIntMax), 1);
+}
 bool ReadBool(GeDialog* d, int32_t id) {
   bool v = false;
   Dlg_ReadBool(d, id, &v);
@@ -196,6 +201,24 @@ int32_t ReadIntAtLeast(GeDialog* d, int32_t id, int32_t minimum) {
 bool ReadReal(GeDialog* d, int32_t id, double& out) {
   out = 0.0;
   return Dlg_ReadFloat(d, id, &out) && std::isfinite(out);
+}
+/// The whole number a field gives a setting the panel also shows: the
+/// nearest the panel takes for the ID, which the field then shows. A field
+/// that holds no finite number gives `stored` and shows it again.
+int32_t KeptInt(GeDialog* d, int32_t id, int32_t stored) {
+  double typed = 0.0;
+  const int32_t kept = ReadReal(d, id, typed) ? IntInPanelRange(id, typed) : stored;
+  FillInt(d, id, kept);
+  return kept;
+}
+/// The choice a popup gives a setting the panel also shows: only one of
+/// the panel's choices is taken; anything else keeps `stored`, which the
+/// popup shows again.
+int32_t KeptChoice(GeDialog* d, int32_t id, int32_t stored) {
+  const int32_t chosen = ReadInt(d, id);
+  if (PanelTakes(id, chosen)) return chosen;
+  FillInt(d, id, stored);
+  return stored;
 }
 
 /// One bitmap-button gadget with its picture from the plugin's "res" folder
@@ -347,7 +370,11 @@ bool OffsetDialog::OnDialogCommand(int32_t id, const HSettings*) {
         v = -v;
         FillReal(this, OffsetValueField, v);
       }
-      if (target != 0) Cfg_SetFloat(settings, target, v);
+      if (target != 0) {
+        const double kept = RealInPanelRange(target, v);
+        if (kept != v) FillReal(this, OffsetValueField, kept);
+        Cfg_SetFloat(settings, target, kept);
+      }
       break;
     }
     case OffsetResetButton: {
@@ -419,7 +446,8 @@ bool SnapToolDialog::InitDialogValues() {
   Dlg_FillBool(this, ToolSnapEnable, Cfg_GetBool(host.get(), hostapi::SnapSetting_Enable, false));
   FillInt(this, ToolSnapType,
           SnapTypeFromHost(Cfg_GetInt(host.get(), hostapi::SnapSetting_SnapTypeMirror, HostSnapTypeAuto)));
-  FillInt(this, ToolSnapRadius, Cfg_GetInt(host.get(), hostapi::SnapSetting_Radius, 0));
+  // The host's radius as the panel would take it (see PullSnapSettings).
+  FillInt(this, ToolSnapRadius, SnapRadiusFromHost(Cfg_GetFloat(host.get(), hostapi::SnapSetting_Radius, std::nan(""))));
   for (const auto& [box, mode] : kSnapModeBoxes) Dlg_FillBool(this, box, Snap_ModeIsOn(doc, mode));
   FillInt(this, SnapSubdivision, Cfg_GetInt(settings, SnapSubdivision, 0));
   Dlg_FillBool(this, ToolAutoWeld, Cfg_GetBool(settings, ToolAutoWeld, false));
@@ -442,13 +470,13 @@ bool SnapToolDialog::OnDialogCommand(int32_t id, const HSettings*) {
       break;
     }
     case ToolSnapType: {
-      const int32_t type = ReadInt(this, id);
+      const int32_t type = KeptChoice(this, id, Cfg_GetInt(settings, id, SnapTypeAuto));
       Cfg_SetInt(settings, id, type);
       Cfg_SetInt(host.get(), hostapi::SnapSetting_SnapType, HostSnapTypeFrom(type));
       break;
     }
     case ToolSnapRadius: {
-      Cfg_SetInt(settings, id, ReadIntAtLeast(this, id, kMinSnapRadius));
+      Cfg_SetInt(settings, id, KeptInt(this, id, Cfg_GetInt(settings, id, 0)));
       break;
     }
     case ToolSnapVisibleOnly:
@@ -571,7 +599,7 @@ bool OptionToolDialog::OnDialogCommand(int32_t id, const HSettings*) {
     case PolygonMode:
     case WidthAlign:
     case AngleReference:
-      Cfg_SetInt(settings, id, ReadInt(this, id));
+      Cfg_SetInt(settings, id, KeptChoice(this, id, Cfg_GetInt(settings, id, 0)));
       break;
     case DistanceEnable:
     case AngleEnable:
@@ -586,11 +614,9 @@ bool OptionToolDialog::OnDialogCommand(int32_t id, const HSettings*) {
         FillReal(this, id, Cfg_GetFloat(settings, id, 0.0));
         break;
       }
-      if (v < 0.0) {
-        v = 0.0;
-        FillReal(this, id, v);
-      }
-      Cfg_SetFloat(settings, id, v);
+      const double kept = RealInPanelRange(id, v);
+      if (kept != v) FillReal(this, id, kept);
+      Cfg_SetFloat(settings, id, kept);
       break;
     }
     case AngleValue: {
@@ -599,11 +625,15 @@ bool OptionToolDialog::OnDialogCommand(int32_t id, const HSettings*) {
         FillReal(this, id, Cfg_GetFloat(settings, id, 0.0) * 180.0 / kPi);
         break;
       }
-      Cfg_SetFloat(settings, id, degrees * kPi / 180.0);
+      // The panel holds the step in radians; its range is in radians too.
+      const double radians = degrees * kPi / 180.0;
+      const double kept = RealInPanelRange(id, radians);
+      if (kept != radians) FillReal(this, id, kept * 180.0 / kPi);
+      Cfg_SetFloat(settings, id, kept);
       break;
     }
     case ArcSubdivision: {
-      Cfg_SetInt(settings, id, ReadIntAtLeast(this, id, kMinSubdivision));
+      Cfg_SetInt(settings, id, KeptInt(this, id, Cfg_GetInt(settings, id, 0)));
       break;
     }
     case ArcDialogButton:

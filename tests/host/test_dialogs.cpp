@@ -1,6 +1,9 @@
 // Dialogs without a screen: layout records, non-modal show, typing and
 // pressing, and modal dialogs answered from queued scripts.
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "host/dialogs.h"
 #include "hostapi/ids.h"
@@ -114,6 +117,90 @@ TEST(DialogValues, APopupTakesEveryWholeNumberOfItsRange) {
       EXPECT_EQ(std::get<int32_t>(out), row.value) << row.typed;
     }
   }
+}
+
+/// A popup 3102 with the entries 3103 and 3104 (showing 3103 at first)
+/// and a button 3105 that ends a modal run; commands are recorded with the
+/// popup's value.
+template <class Base>
+class ModePopup : public Base {
+ public:
+  bool BuildDialogLayout() override {
+    hostapi::Text empty(""), plane("Polygon Plane"), outline("Outline"), ok("OK");
+    Dlg_OpenGroup(this, 0, 8, 1, 0, empty.get(), 0, 0, 0);
+    Dlg_PutPopup(this, 3102, 56, 0, 0);
+    Dlg_AddPopupEntry(this, 3102, 3103, plane.get());
+    Dlg_AddPopupEntry(this, 3102, 3104, outline.get());
+    Dlg_PutButton(this, 3105, 56, 0, 5, ok.get());
+    Dlg_CloseGroup(this);
+    return true;
+  }
+  bool InitDialogValues() override { return Dlg_FillInt(this, 3102, 3103, 0, 0, 1); }
+  bool OnDialogCommand(int32_t id, const HSettings*) override {
+    int32_t v = 0;
+    Dlg_ReadInt(this, 3102, &v);
+    commands.push_back({id, v});
+    if (id == 3105) ModalDlg_Finish(this, 1);
+    return true;
+  }
+  std::vector<std::pair<int32_t, int32_t>> commands;
+};
+
+// A popup takes only one of its entries, typed into a shown dialog or set
+// by a modal script. Any other value, a whole 32-bit number included, is
+// a host error that names the value and the popup; the popup keeps what it
+// showed and the dialog hears nothing of it.
+TEST_F(DialogsTest, APopupTakesOnlyItsEntries) {
+  const struct {
+    const char* typed;
+    bool taken;
+    const char* error;
+  } rows[] = {
+      {"3104", true, ""},
+      {"3103", true, ""},
+      {"2147483647", false, "2147483647 is not one of the entries of popup 3102"},
+      {"-2147483648", false, "-2147483648 is not one of the entries of popup 3102"},
+      {"3105", false, "3105 is not one of the entries of popup 3102"},
+      {"0", false, "0 is not one of the entries of popup 3102"},
+      {"3103.5", false, "the value does not fit gadget 3102 (popup)"},
+  };
+  ModePopup<GeDialog> shown;
+  ASSERT_TRUE(Dlg_Show(&shown, 21, 1023672, 0, 0, 0, 0, 0));
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.typed);
+    // The shown dialog, typed into.
+    ASSERT_TRUE(Dlg_FillInt(&shown, 3102, 3103, 0, 0, 1));
+    shown.commands.clear();
+    EXPECT_EQ(dialogs_.set(3102, std::string(r.typed)), r.taken);
+    const int32_t want = r.taken ? std::stoi(r.typed) : 3103;
+    EXPECT_EQ(std::get<int32_t>(dialogs_.gadget(3102)->value), want);
+    std::vector<std::string> errors = host_.takeErrors();
+    if (r.taken) {
+      EXPECT_TRUE(errors.empty());
+      EXPECT_EQ(shown.commands, (std::vector<std::pair<int32_t, int32_t>>{{3102, want}}));
+    } else {
+      ASSERT_EQ(errors.size(), 1u);
+      EXPECT_EQ(errors[0], std::string("dialog: ") + r.error);
+      EXPECT_TRUE(shown.commands.empty());
+    }
+
+    // A modal run of the same popup, scripted.
+    ModePopup<GeModalDialog> modal;
+    dialogs_.queueModal({host::ModalAction::set(3102, std::string(r.typed)), host::ModalAction::press(3105)});
+    EXPECT_TRUE(ModalDlg_Run(&modal, -1, -1, 0, 0));
+    const std::vector<std::pair<int32_t, int32_t>> heard =
+        r.taken ? std::vector<std::pair<int32_t, int32_t>>{{3102, want}, {3105, want}}
+                : std::vector<std::pair<int32_t, int32_t>>{{3105, 3103}};
+    EXPECT_EQ(modal.commands, heard);
+    errors = host_.takeErrors();
+    if (r.taken) {
+      EXPECT_TRUE(errors.empty());
+    } else {
+      ASSERT_EQ(errors.size(), 1u);
+      EXPECT_EQ(errors[0], std::string("modal script: ") + r.error);
+    }
+  }
+  Dlg_Destroy(&shown);
 }
 
 TEST_F(DialogsTest, DestroyedDialogLeavesNoRecord) {

@@ -1079,6 +1079,44 @@ TEST(MvhostWrites, ALineRefusedAfterARenderLeavesTheFilesOfTheSessionCutBeforeIt
                                     {"render /dev/full\n", "line 8: render: cannot write /dev/full"}});
 }
 
+// A popup of a dialog takes only its entries: any other value is a refused
+// line that names the value and the popup, the setting stays as it was, and
+// the run's files are those of the session cut before that line.
+TEST(MvhostWrites, ADialogPopupValueThatIsNoEntryIsARefusedLine) {
+  const mvtest::TempPrefs dir;
+  const std::string optionWindowOpen = "view perspective size 400 300 camera 0 600 -1200 target 0 0 0\n"
+                                       "tool mvfreepoly\n"
+                                       "qualifier anglesnap\n"
+                                       "hover @0,0,0\n"
+                                       "drag @0,0,0 @-300,0,0 steps 4\n"
+                                       "dialog 3102 3104\n";
+  ExpectRefusalsLeaveTheCutSession(
+      fs::path(dir.root()), optionWindowOpen,
+      {{"dialog 3102 2147483647\n",
+        "line 7: the dialog refused gadget 3102 (dialog: 2147483647 is not one of the entries of popup 3102)"},
+       {"dialog 3127 3130\n", "line 7: the dialog refused gadget 3127 (dialog: 3130 is not one of the entries of popup 3127)"},
+       {"dialog 3111 -1\n", "line 7: the dialog refused gadget 3111 (dialog: -1 is not one of the entries of popup 3111)"}});
+}
+
+TEST_F(RunnerCommands, ADialogPopupKeepsItsSettingWhenAValueIsNoEntry) {
+  run("tool mvfreepoly\n"
+      "qualifier anglesnap\n"
+      "hover @0,0,0\n"
+      "drag @0,0,0 @-300,0,0 steps 4\n");
+  HSettings* settings = host_.toolSettings(PluginId_FreePolygon);
+  const BadLine bad[] = {
+      {"dialog 3102 2147483647\n",
+       "line 1: the dialog refused gadget 3102 (dialog: 2147483647 is not one of the entries of popup 3102)"},
+      {"dialog 3123 3126\n", "line 1: the dialog refused gadget 3123 (dialog: 3126 is not one of the entries of popup 3123)"},
+  };
+  expectFailures(bad);
+  EXPECT_EQ(host_.takeErrors().size(), 2u);
+  EXPECT_EQ(Cfg_GetInt(settings, PolygonMode, 0), PolygonModePlane);
+  EXPECT_EQ(Cfg_GetInt(settings, AngleReference, 0), AngleReferenceGlobal);
+  run("dialog 3102 3104\n");
+  EXPECT_EQ(Cfg_GetInt(settings, PolygonMode, 0), PolygonModeOutline);
+}
+
 // A dialog script that no dialog took is an error of the run, named by its
 // line: the session meant a dialog that never came.
 TEST(MvhostWrites, ADialogScriptThatNoDialogTookFailsTheRun) {

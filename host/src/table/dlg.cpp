@@ -112,8 +112,8 @@ void followScript(GeDialog* d, ModalResponder& script) {
     }
     if (a.kind == ModalAction::Kind::Set) {
       DialogValue v;
-      if (!ui::convertValue(g->kind, a.value, v)) {
-        hostError("modal script: the value does not fit gadget " + std::to_string(a.id));
+      if (const std::optional<std::string> why = ui::refusal(*g, a.value, v)) {
+        hostError("modal script: " + *why);
         continue;
       }
       g->value = v;

@@ -111,6 +111,19 @@ bool convertValue(GadgetKind kind, const DialogValue& in, DialogValue& out) {
   }
 }
 
+std::optional<std::string> refusal(const Gadget& g, const DialogValue& in, DialogValue& out) {
+  if (!convertValue(g.kind, in, out))
+    return std::string("the value does not fit gadget ") + std::to_string(g.id) + " (" + gadgetKindName(g.kind) + ")";
+  if (g.kind == GadgetKind::Popup) {
+    // A popup offers its entries and nothing else.
+    const int32_t v = std::get<int32_t>(out);
+    for (const auto& [entry, label] : g.entries)
+      if (entry == v) return std::nullopt;
+    return std::to_string(v) + " is not one of the entries of popup " + std::to_string(g.id);
+  }
+  return std::nullopt;
+}
+
 }  // namespace ui
 
 namespace {
@@ -202,9 +215,8 @@ bool Dialogs::set(int32_t gadgetId, const DialogValue& v) {
     return false;
   }
   DialogValue converted;
-  if (!ui::convertValue(g->kind, v, converted)) {
-    hostError("dialog: the value does not fit gadget " + std::to_string(gadgetId) + " (" +
-              ui::gadgetKindName(g->kind) + ")");
+  if (const std::optional<std::string> why = ui::refusal(*g, v, converted)) {
+    hostError("dialog: " + *why);
     return false;
   }
   g->value = converted;

@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -98,6 +99,9 @@ DialogInfo infoOf(const DialogRecord& r);
 bool dialogCommand(DialogRecord& r, int32_t id);
 /// Converts a dialog value for a gadget of a kind; false when it does not fit.
 bool convertValue(GadgetKind kind, const DialogValue& in, DialogValue& out);
+/// Why a gadget does not take a value (it does not convert, or a popup has
+/// no such entry); none when it does, with the converted value in `out`.
+std::optional<std::string> refusal(const Gadget& g, const DialogValue& in, DialogValue& out);
 
 /// Runs the scheduling cycle of the active document.
 void cycle();
