@@ -45,7 +45,9 @@ constexpr DefaultsKey kFreePolyOwnKeys[] = {
     IntKey(AngleReference, AngleReferenceGlobal, AngleReferenceGlobal, AngleReferenceLocal),
     RealKey(StripWidth, 100.0, Rule::PositiveFinite),
     IntKey(ShapeType, ShapeTypeSolid, ShapeTypeSolid, ShapeTypePlane),
-    IntKey(ArcSubdivision, 12, 2),
+    // The panel's 2..1000: a file asking for more keeps the factory 12, so no
+    // arc preview is asked for billions of points.
+    IntKey(ArcSubdivision, 12, 2, 1000),
 };
 constexpr DefaultsKey kFreePolyCommonKeys[] = {
     IntKey(ToolPlaneMode, PlaneModeXZ, PlaneModeXZ, PlaneModeSurface),

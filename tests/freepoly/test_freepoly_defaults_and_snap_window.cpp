@@ -134,43 +134,57 @@ TEST(FreePolyDefaultsFile, AFirstStartWritesAndHoldsEveryKeysFactoryValue) {
   h.deselectTool();
 }
 
+/// Writes the factory file, then stores `key` = `stored` in it (and a strip
+/// width of 140, so the test sees the other keys read), loads the module
+/// again and answers the tool's value of `key`.
+int32_t ReloadedWithStoredInt(int32_t key, int32_t stored) {
+  mvtest::TempPrefs prefs;
+  const std::string file = prefs.file("freepoly.dat");
+  {
+    mvtest::LoadedWithPrefs first(prefs);  // writes the factory file
+    EXPECT_TRUE(first.loaded());
+    EXPECT_TRUE(first.h.selectTool(PluginId_FreePolygon));
+    first.h.deselectTool();
+  }
+  host::Container file_;
+  std::string error;
+  EXPECT_TRUE(host::readSerFile(file, kIdent, file_, &error)) << error;
+  file_.set(key, stored);
+  file_.set(StripWidth, 140.0);
+  EXPECT_TRUE(host::writeSerFile(file, kIdent, file_, &error)) << error;
+
+  mvtest::LoadedWithPrefs second(prefs);
+  EXPECT_TRUE(second.loaded());
+  EXPECT_TRUE(second.h.selectTool(PluginId_FreePolygon));
+  HSettings* s = second.h.toolSettings(PluginId_FreePolygon);
+  EXPECT_EQ(Cfg_GetFloat(s, StripWidth, 0), 140.0) << "the other keys are read";
+  const int32_t held = Cfg_GetInt(s, key, 0);
+  second.h.deselectTool();
+  return held;
+}
+
 // Rule 5: a stored WidthAlign outside its three values keeps the factory
-// value ("Centere"), even one that lies between two of them.
-TEST(FreePolyDefaultsFile, AStoredWidthAlignOutsideItsValuesKeepsTheFactoryValue) {
+// value ("Centere"), even one that lies between two of them; an arc
+// subdivision outside the panel's 2..1000 keeps its factory 12, so a file
+// cannot ask each arc preview for billions of points.
+TEST(FreePolyDefaultsFile, AStoredValueOutsideItsSettingsValuesKeepsTheFactoryValue) {
   struct Case {
+    int32_t key;
     int32_t stored;
     int32_t expected;
   };
   const Case cases[] = {
-      {WidthAlignRight, WidthAlignRight},   {WidthAlignLeft, WidthAlignLeft},
-      {WidthAlignCenter, WidthAlignCenter}, {3120, WidthAlignCenter},
-      {AngleReferenceLocal, WidthAlignCenter}, {0, WidthAlignCenter},
-      {-3112, WidthAlignCenter},            {5000, WidthAlignCenter},
+      {WidthAlign, WidthAlignRight, WidthAlignRight},   {WidthAlign, WidthAlignLeft, WidthAlignLeft},
+      {WidthAlign, WidthAlignCenter, WidthAlignCenter}, {WidthAlign, 3120, WidthAlignCenter},
+      {WidthAlign, AngleReferenceLocal, WidthAlignCenter}, {WidthAlign, 0, WidthAlignCenter},
+      {WidthAlign, -3112, WidthAlignCenter},            {WidthAlign, 5000, WidthAlignCenter},
+      {ArcSubdivision, 2, 2},                           {ArcSubdivision, 1000, 1000},
+      {ArcSubdivision, 1, 12},                          {ArcSubdivision, 1001, 12},
+      {ArcSubdivision, 2147483647, 12},                 {ArcSubdivision, -2147483647 - 1, 12},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.stored);
-    mvtest::TempPrefs prefs;
-    const std::string file = prefs.file("freepoly.dat");
-    {
-      mvtest::LoadedWithPrefs first(prefs);  // writes the factory file
-      ASSERT_TRUE(first.loaded());
-      ASSERT_TRUE(first.h.selectTool(PluginId_FreePolygon));
-      first.h.deselectTool();
-    }
-    host::Container stored;
-    std::string error;
-    ASSERT_TRUE(host::readSerFile(file, kIdent, stored, &error)) << error;
-    stored.set(WidthAlign, c.stored);
-    stored.set(StripWidth, 140.0);
-    ASSERT_TRUE(host::writeSerFile(file, kIdent, stored, &error)) << error;
-
-    mvtest::LoadedWithPrefs second(prefs);
-    ASSERT_TRUE(second.loaded());
-    ASSERT_TRUE(second.h.selectTool(PluginId_FreePolygon));
-    HSettings* s = second.h.toolSettings(PluginId_FreePolygon);
-    EXPECT_EQ(Cfg_GetInt(s, WidthAlign, 0), c.expected);
-    EXPECT_EQ(Cfg_GetFloat(s, StripWidth, 0), 140.0) << "the other keys are read";
-    second.h.deselectTool();
+    SCOPED_TRACE(testing::Message() << c.key << " stored as " << c.stored);
+    EXPECT_EQ(ReloadedWithStoredInt(c.key, c.stored), c.expected);
   }
 }
 
