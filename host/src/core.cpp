@@ -171,10 +171,22 @@ HostObj* Registry::mistyped(const HostObj* obj, const char* what) const {
   fault(std::string("a ") + kindName(obj->kind) + " passed as " + what);
 }
 
-HostObj* Registry::refused(const void* handle, const char* what) const {
+HostObj* Registry::refused(const void* handle, Kind k, const char* what) const {
   if (handle == nullptr) fault(std::string("null ") + what);
-  if (wasFreed(handle)) fault(std::string("use of a freed ") + what);
+  if (wasFreed(handle)) {
+    // The handle says what it named: a freed text passed as a container is
+    // reported as the text it was.
+    const Kind was = kindOf(reinterpret_cast<uintptr_t>(handle));
+    if (was == k) fault(std::string("use of a freed ") + what);
+    fault(std::string("use of a freed ") + kindName(was) + " passed as " + what);
+  }
   fault(std::string("unknown handle passed as ") + what);
+}
+
+std::string Registry::describeHandle(const void* p) const {
+  if (const HostObj* live = find(p)) return kindName(live->kind);
+  if (wasFreed(p)) return std::string("freed ") + kindName(kindOf(reinterpret_cast<uintptr_t>(p)));
+  return "unknown handle";
 }
 
 HVariant* Registry::stableVariantSlot(const HostObj* obj) {
@@ -214,6 +226,17 @@ void Registry::clear() {
 // --- Faults and logs --------------------------------------------------------
 
 void fault(const std::string& message) { throw HostFault(message); }
+
+void checkSlot(const void* slot, const char* what) {
+  if (slot == nullptr) fault(std::string("null ") + what + " slot");
+  if (Registry::looksLikeHandle(slot)) {
+    const auto article = [](const std::string& noun) {
+      return std::string(noun.find_first_of("aeiou") == 0 ? "an " : "a ") + noun;
+    };
+    const std::string named = hasState() ? state().registry.describeHandle(slot) : "handle";
+    fault(article(named) + " passed as " + article(std::string(what) + " slot"));
+  }
+}
 
 namespace {
 HostState* g_state = nullptr;

@@ -146,6 +146,12 @@ class Registry {
   bool isLive(const void* p) const;
   /// Whether `p` is the handle of an object that was freed.
   bool wasFreed(const void* p) const;
+  /// Whether `p` has the form of a handle (live, freed or foreign): a value
+  /// no program can map, so host code must not read through it.
+  static bool looksLikeHandle(const void* p) { return isHandle(reinterpret_cast<uintptr_t>(p)); }
+  /// What a value of handle form names, for messages: "node", "freed
+  /// text", "unknown handle".
+  std::string describeHandle(const void* p) const;
   /// Checked lookup of a handle; raises a fault for null, freed, foreign
   /// or mistyped handles.
   HostObj* lookup(const void* handle, Kind k, const char* what) const {
@@ -160,7 +166,7 @@ class Registry {
         }
       }
     }
-    return refused(handle, what);
+    return refused(handle, k, what);
   }
 
   /// The live object a handle names, of any kind; null for anything else.
@@ -213,7 +219,7 @@ class Registry {
   /// Gives the new object a slot and its handle.
   void adopt(HostObj* obj);
   [[noreturn]] HostObj* mistyped(const HostObj* obj, const char* what) const;
-  [[noreturn]] HostObj* refused(const void* handle, const char* what) const;
+  [[noreturn]] HostObj* refused(const void* handle, Kind k, const char* what) const;
 
   std::vector<Slot> slots_;
   std::vector<uint32_t> freeSlots_;  ///< slots ready for another object
@@ -240,6 +246,11 @@ struct HostFault : std::runtime_error {
 };
 
 [[noreturn]] void fault(const std::string& message);
+
+/// Checks a pointer the module passes as a slot (a value slot, the slot a
+/// free clears) before anything reads through it: null, and a handle passed
+/// in its place, are faults, never a read.
+void checkSlot(const void* slot, const char* what);
 
 /// Checked handle access: `as<TextBody>(slot->impl, Kind::Text, "text")`.
 template <class T>

@@ -141,7 +141,7 @@ SettingsBody& freeStandingSettings(const HSettings* s) {
 }
 
 void initSlot(HSettings* s, Container c) {
-  if (s == nullptr) fault("null settings slot");
+  checkSlot(s, "settings");
   if (s->impl != nullptr && state().registry.isLive(s->impl))
     fault("initialising a settings slot that still holds a container");
   SettingsBody* b = state().registry.make<SettingsBody>();
@@ -172,7 +172,7 @@ void Cfg_Assign(HSettings* dst, const HSettings* src) {
 }
 
 void Cfg_Destroy(HSettings* s) {
-  if (s == nullptr) fault("null settings slot");
+  checkSlot(s, "settings");
   if (s->impl == nullptr) return;
   SettingsBody& b = freeStandingSettings(s);
   forgetOwned(b);
