@@ -41,6 +41,8 @@ const char* kindName(Kind k) {
 
 // --- Registry ----------------------------------------------------------------
 
+static_assert(static_cast<size_t>(Kind::OwnedIndex) < 32, "Registry::live_ has a counter per kind");
+
 size_t BodySet::find(uintptr_t p) const {
   if (cells_.empty()) return kNone;
   const size_t mask = cells_.size() - 1;
@@ -115,6 +117,7 @@ void Registry::adopt(HostObj* obj) {
     slots_.emplace_back();
   }
   liveBodies_.insert(obj);
+  ++live_[static_cast<size_t>(obj->kind) % live_.size()];
   Slot& at = slots_[slot];
   at.body = obj;
   obj->handle = encode(slot, at.generation, obj->kind);
@@ -141,6 +144,7 @@ void Registry::release(const void* objOrHandle) {
   const uintptr_t handle = obj->handle;
   Slot& at = slots_[slotOf(handle)];
   at.body = nullptr;
+  --live_[static_cast<size_t>(obj->kind) % live_.size()];
   // The slot's next object gets the next generation; one whose generation
   // would wrap is never used again, so no later handle can equal a stale one.
   if (++at.generation < (uint32_t{1} << kGenerationBits)) freeSlots_.push_back(slotOf(handle));

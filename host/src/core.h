@@ -8,6 +8,7 @@
 //   4. Run state: HostState and its logs
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <new>
@@ -190,6 +191,8 @@ class Registry {
   /// How many slots exist (live, free or retired): what the handles of the
   /// run cost, for tests of that bound.
   size_t slotCount() const { return slots_.size(); }
+  /// How many objects of a kind are live, owned or free-standing.
+  size_t liveCount(Kind k) const { return live_[static_cast<size_t>(k) % live_.size()]; }
   void clear();
 
   // The handle layout: tag (4 bits) | kind (8) | generation (20) | slot (28) | 0000.
@@ -228,6 +231,7 @@ class Registry {
   std::deque<HVariant> variantSlots_;
   std::deque<HSettings> settingsSlots_;
   uint64_t nextGeneration_ = 0;
+  std::array<size_t, 32> live_{};  ///< live objects by kind
 };
 
 /// The handle the module holds for a registry-made object.
@@ -308,7 +312,12 @@ struct TextBody : HostObj {
 };
 struct SettingsBody : HostObj {
   SettingsBody() : HostObj(Kind::Settings) {}
+  /// Releases the handles the container handed out (found values, link
+  /// handles): they die with it, whoever frees it.
+  ~SettingsBody() override;
   Container c;
+  /// Set once the container has handed out a handle that it owns.
+  bool ownsHandles = false;
 };
 struct VariantBody : HostObj {
   VariantBody() : HostObj(Kind::Variant) {}
