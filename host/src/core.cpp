@@ -231,15 +231,13 @@ void Registry::clear() {
 
 void fault(const std::string& message) { throw HostFault(message); }
 
-void checkSlot(const void* slot, const char* what) {
+void refuseSlot(const void* slot, const char* what) {
   if (slot == nullptr) fault(std::string("null ") + what + " slot");
-  if (Registry::looksLikeHandle(slot)) {
-    const auto article = [](const std::string& noun) {
-      return std::string(noun.find_first_of("aeiou") == 0 ? "an " : "a ") + noun;
-    };
-    const std::string named = hasState() ? state().registry.describeHandle(slot) : "handle";
-    fault(article(named) + " passed as " + article(std::string(what) + " slot"));
-  }
+  const auto article = [](const std::string& noun) {
+    return std::string(noun.find_first_of("aeiou") == 0 ? "an " : "a ") + noun;
+  };
+  const std::string named = hasState() ? state().registry.describeHandle(slot) : "handle";
+  fault(article(named) + " passed as " + article(std::string(what) + " slot"));
 }
 
 namespace {

@@ -251,10 +251,16 @@ struct HostFault : std::runtime_error {
 
 [[noreturn]] void fault(const std::string& message);
 
+/// Raises the fault for a slot pointer that checkSlot refuses.
+[[noreturn]] void refuseSlot(const void* slot, const char* what);
+
 /// Checks a pointer the module passes as a slot (a value slot, the slot a
 /// free clears) before anything reads through it: null, and a handle passed
 /// in its place, are faults, never a read.
-void checkSlot(const void* slot, const char* what);
+inline void checkSlot(const void* slot, const char* what) {
+  if (slot == nullptr || Registry::looksLikeHandle(slot)) [[unlikely]]
+    refuseSlot(slot, what);
+}
 
 /// Checked handle access: `as<TextBody>(slot->impl, Kind::Text, "text")`.
 template <class T>
