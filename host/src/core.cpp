@@ -41,6 +41,8 @@ const char* kindName(Kind k) {
 
 // --- Registry ----------------------------------------------------------------
 
+static_assert(static_cast<size_t>(Kind::OwnedIndex) < 32, "Registry::live_ has a counter per kind");
+
 size_t BodySet::find(uintptr_t p) const {
   if (cells_.empty()) return kNone;
   const size_t mask = cells_.size() - 1;
@@ -115,6 +117,7 @@ void Registry::adopt(HostObj* obj) {
     slots_.emplace_back();
   }
   liveBodies_.insert(obj);
+  ++live_[static_cast<size_t>(obj->kind) % live_.size()];
   Slot& at = slots_[slot];
   at.body = obj;
   obj->handle = encode(slot, at.generation, obj->kind);
@@ -141,6 +144,7 @@ void Registry::release(const void* objOrHandle) {
   const uintptr_t handle = obj->handle;
   Slot& at = slots_[slotOf(handle)];
   at.body = nullptr;
+  --live_[static_cast<size_t>(obj->kind) % live_.size()];
   // The slot's next object gets the next generation; one whose generation
   // would wrap is never used again, so no later handle can equal a stale one.
   if (++at.generation < (uint32_t{1} << kGenerationBits)) freeSlots_.push_back(slotOf(handle));
@@ -171,10 +175,22 @@ HostObj* Registry::mistyped(const HostObj* obj, const char* what) const {
   fault(std::string("a ") + kindName(obj->kind) + " passed as " + what);
 }
 
-HostObj* Registry::refused(const void* handle, const char* what) const {
+HostObj* Registry::refused(const void* handle, Kind k, const char* what) const {
   if (handle == nullptr) fault(std::string("null ") + what);
-  if (wasFreed(handle)) fault(std::string("use of a freed ") + what);
+  if (wasFreed(handle)) {
+    // The handle says what it named: a freed text passed as a container is
+    // reported as the text it was.
+    const Kind was = kindOf(reinterpret_cast<uintptr_t>(handle));
+    if (was == k) fault(std::string("use of a freed ") + what);
+    fault(std::string("use of a freed ") + kindName(was) + " passed as " + what);
+  }
   fault(std::string("unknown handle passed as ") + what);
+}
+
+std::string Registry::describeHandle(const void* p) const {
+  if (const HostObj* live = find(p)) return kindName(live->kind);
+  if (wasFreed(p)) return std::string("freed ") + kindName(kindOf(reinterpret_cast<uintptr_t>(p)));
+  return "unknown handle";
 }
 
 HVariant* Registry::stableVariantSlot(const HostObj* obj) {
@@ -214,6 +230,15 @@ void Registry::clear() {
 // --- Faults and logs --------------------------------------------------------
 
 void fault(const std::string& message) { throw HostFault(message); }
+
+void refuseSlot(const void* slot, const char* what) {
+  if (slot == nullptr) fault(std::string("null ") + what + " slot");
+  const auto article = [](const std::string& noun) {
+    return std::string(noun.find_first_of("aeiou") == 0 ? "an " : "a ") + noun;
+  };
+  const std::string named = hasState() ? state().registry.describeHandle(slot) : "handle";
+  fault(article(named) + " passed as " + article(std::string(what) + " slot"));
+}
 
 namespace {
 HostState* g_state = nullptr;

@@ -8,6 +8,7 @@
 //   4. Run state: HostState and its logs
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <new>
@@ -146,6 +147,12 @@ class Registry {
   bool isLive(const void* p) const;
   /// Whether `p` is the handle of an object that was freed.
   bool wasFreed(const void* p) const;
+  /// Whether `p` has the form of a handle (live, freed or foreign): a value
+  /// no program can map, so host code must not read through it.
+  static bool looksLikeHandle(const void* p) { return isHandle(reinterpret_cast<uintptr_t>(p)); }
+  /// What a value of handle form names, for messages: "node", "freed
+  /// text", "unknown handle".
+  std::string describeHandle(const void* p) const;
   /// Checked lookup of a handle; raises a fault for null, freed, foreign
   /// or mistyped handles.
   HostObj* lookup(const void* handle, Kind k, const char* what) const {
@@ -160,7 +167,7 @@ class Registry {
         }
       }
     }
-    return refused(handle, what);
+    return refused(handle, k, what);
   }
 
   /// The live object a handle names, of any kind; null for anything else.
@@ -184,6 +191,8 @@ class Registry {
   /// How many slots exist (live, free or retired): what the handles of the
   /// run cost, for tests of that bound.
   size_t slotCount() const { return slots_.size(); }
+  /// How many objects of a kind are live, owned or free-standing.
+  size_t liveCount(Kind k) const { return live_[static_cast<size_t>(k) % live_.size()]; }
   void clear();
 
   // The handle layout: tag (4 bits) | kind (8) | generation (20) | slot (28) | 0000.
@@ -213,7 +222,7 @@ class Registry {
   /// Gives the new object a slot and its handle.
   void adopt(HostObj* obj);
   [[noreturn]] HostObj* mistyped(const HostObj* obj, const char* what) const;
-  [[noreturn]] HostObj* refused(const void* handle, const char* what) const;
+  [[noreturn]] HostObj* refused(const void* handle, Kind k, const char* what) const;
 
   std::vector<Slot> slots_;
   std::vector<uint32_t> freeSlots_;  ///< slots ready for another object
@@ -222,6 +231,7 @@ class Registry {
   std::deque<HVariant> variantSlots_;
   std::deque<HSettings> settingsSlots_;
   uint64_t nextGeneration_ = 0;
+  std::array<size_t, 32> live_{};  ///< live objects by kind
 };
 
 /// The handle the module holds for a registry-made object.
@@ -240,6 +250,17 @@ struct HostFault : std::runtime_error {
 };
 
 [[noreturn]] void fault(const std::string& message);
+
+/// Raises the fault for a slot pointer that checkSlot refuses.
+[[noreturn]] void refuseSlot(const void* slot, const char* what);
+
+/// Checks a pointer the module passes as a slot (a value slot, the slot a
+/// free clears) before anything reads through it: null, and a handle passed
+/// in its place, are faults, never a read.
+inline void checkSlot(const void* slot, const char* what) {
+  if (slot == nullptr || Registry::looksLikeHandle(slot)) [[unlikely]]
+    refuseSlot(slot, what);
+}
 
 /// Checked handle access: `as<TextBody>(slot->impl, Kind::Text, "text")`.
 template <class T>
@@ -297,7 +318,12 @@ struct TextBody : HostObj {
 };
 struct SettingsBody : HostObj {
   SettingsBody() : HostObj(Kind::Settings) {}
+  /// Releases the handles the container handed out (found values, link
+  /// handles): they die with it, whoever frees it.
+  ~SettingsBody() override;
   Container c;
+  /// Set once the container has handed out a handle that it owns.
+  bool ownsHandles = false;
 };
 struct VariantBody : HostObj {
   VariantBody() : HostObj(Kind::Variant) {}

@@ -56,7 +56,7 @@ HSettings* toolSettingsFor(int32_t id) {
     auto it = st.looseToolSettings.find(id);
     if (it != st.looseToolSettings.end()) found = static_cast<OwnedSettings*>(it->second.get());
   }
-  if (found) return &found->slot;
+  if (found) return found->handOut();
 
   if (d) {
     found = d->toolSettings.emplace(id, std::make_unique<OwnedSettings>()).first->second.get();
@@ -67,7 +67,7 @@ HSettings* toolSettingsFor(int32_t id) {
   }
   found->c().id = id;
   if (t) applyDescriptionDefaults(t->info.symbol, found->c());
-  HSettings* s = &found->slot;
+  HSettings* s = found->handOut();
   if (t && t->tool) t->tool->InitToolDefaults(sessionDocHandle(), s);
   return s;
 }

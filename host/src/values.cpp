@@ -127,13 +127,15 @@ std::string Container::getText(int32_t key) const {
 // --- Slots ----------------------------------------------------------------------
 //
 // A null slot pointer and a slot that was never initialised are both misuse:
-// the operation needs a body to read or write.
+// the operation needs a body to read or write. A handle passed where a slot
+// is expected (a node cast to a container slot) is recognised before the
+// slot is read: a handle is no address.
 
 namespace {
 
 template <class Body, class Slot>
 Body& bodyOf(const Slot* slot, Kind kind, const char* what) {
-  if (slot == nullptr) fault(std::string("null ") + what + " slot");
+  checkSlot(slot, what);
   if (slot->impl == nullptr) fault(std::string("uninitialised ") + what + " slot");
   return *as<Body>(slot->impl, kind, what);
 }

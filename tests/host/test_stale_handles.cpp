@@ -9,6 +9,7 @@
 #include "core.h"
 #include "hostapi/ids.h"
 #include "scene/scene.h"
+#include "session.h"
 #include "support/host_fixture.h"
 
 namespace {
@@ -213,6 +214,263 @@ TEST_F(StaleHandles, SelectionHandlesOfFreedObjectsAreFreedInTime) {
   EXPECT_TRUE(NgonData_AddEdge(keptPoints, 0));
   EXPECT_EQ(NgonData_IsValid(keptPoints), 1);
   Node_FreeAndClear(&kept);
+}
+
+// ===== What the host owns =====================================================
+//
+// A careless module reaches things the host owns through the handles the
+// host gives out: a canvas's image, a generator's cache, the document's
+// work plane, the settings slot of an element. Freeing one is a host error
+// that leaves it in place, and a slot kept after its element is freed is
+// refused, so none of these leads the host to another object that took the
+// freed memory. Under the sanitizer build each row that regresses reports
+// the use after free it lets through.
+
+/// One misuse: `run` makes something the host owns, makes the careless
+/// call, then carries on as the module would (making an object of its own
+/// that could take the freed memory) and checks that the host keeps the
+/// two apart.
+struct OwnedCase {
+  const char* name;
+  void (*run)(host::Host& h);
+  const char* error;  ///< part of the host error the misuse raises
+};
+
+void canvasImageFreed(host::Host&) {
+  HCanvas* c = Canvas_New();
+  ASSERT_TRUE(Canvas_Size(c, 4, 4, 32));
+  HBitmap* image = Canvas_Image(c);
+  Bmp_FreeAndClear(&image);
+  EXPECT_EQ(image, Canvas_Image(c)) << "a refused free leaves the module's handle as it was";
+  HBitmap* mine = Bmp_New();
+  ASSERT_TRUE(Canvas_Size(c, 8, 2, 32));
+  int32_t w = -1, hgt = -1;
+  Bmp_Size(Canvas_Image(c), &w, &hgt);
+  EXPECT_EQ(w, 8);
+  EXPECT_EQ(hgt, 2);
+  Bmp_Size(mine, &w, &hgt);
+  EXPECT_EQ(w, 0) << "the module's own bitmap is not the canvas's";
+  Canvas_Free(&c);
+  Bmp_Size(mine, &w, &hgt);  // still the module's, still live
+  Bmp_FreeAndClear(&mine);
+  EXPECT_EQ(mine, nullptr);
+}
+
+void canvasImageFreedThroughTheSecondFree(host::Host&) {
+  HCanvas* c = Canvas_New();
+  HBitmap* image = Canvas_Image(c);
+  Bmp_FreeAndClear2(&image);
+  ASSERT_TRUE(Canvas_Size(c, 2, 2, 24));
+  Canvas_Free(&c);
+}
+
+/// A generator with its cache made, and the cache's handle.
+HNode* generatorWithCache(HNode** cache) {
+  HNode* g = Obj_New(hostapi::HostObj_Cube);
+  *cache = Obj_GetCache(g);
+  EXPECT_NE(*cache, nullptr);
+  return g;
+}
+
+void generatorCacheFreed(host::Host&) {
+  HNode* cache = nullptr;
+  HNode* g = generatorWithCache(&cache);
+  const int32_t polygons = Obj_ElementCount(cache, 5604);
+  HNode* kept = cache;
+  Node_FreeAndClear(&cache);
+  EXPECT_EQ(cache, kept);
+  HNode* mine = Obj_New(hostapi::HostObj_Polygon);
+  EXPECT_EQ(Obj_GetCache(g), kept);
+  EXPECT_NE(Obj_GetCache(g), mine);
+  EXPECT_EQ(Obj_ElementCount(Obj_GetCache(g), 5604), polygons);
+  Node_FreeAndClear(&g);
+  EXPECT_EQ(Node_GetType(mine), hostapi::HostObj_Polygon) << "freeing the generator left the module's polygon alone";
+  Node_FreeAndClear(&mine);
+}
+
+void generatorCacheFreedThroughTheSecondFree(host::Host&) {
+  HNode* cache = nullptr;
+  HNode* g = generatorWithCache(&cache);
+  Node_FreeAndClear2(&cache);
+  Node_FreeAndClear(&g);
+}
+
+void generatorCacheInserted(host::Host& h) {
+  HNode* cache = nullptr;
+  HNode* g = generatorWithCache(&cache);
+  Doc_AddObject(h.document(), cache, nullptr, nullptr, 0);
+  EXPECT_EQ(Doc_FirstObject(h.document()), nullptr) << "the cache stays its generator's";
+  HNode* parent = Obj_New(hostapi::HostObj_Null);
+  Node_InsertUnderLast(cache, parent);
+  EXPECT_EQ(Node_FirstChild(parent), nullptr);
+  Node_FreeAndClear(&parent);
+  Node_FreeAndClear(&g);
+}
+
+void workPlaneFreed(host::Host& h) {
+  HNode* plane = h.workPlane();
+  ASSERT_NE(plane, nullptr);
+  Node_FreeAndClear(&plane);
+  HNode* mine = Obj_New(hostapi::HostObj_Null);
+  EXPECT_EQ(h.workPlane(), plane);
+  EXPECT_EQ(Node_GetType(h.workPlane()), hostapi::HostObj_Null);
+  Node_FreeAndClear(&mine);
+}
+
+void settingsSlotKeptAfterItsElement(host::Host&) {
+  HNode* a = Obj_New(hostapi::HostObj_Polygon);
+  HSettings* kept = Node_GetSettings(a);
+  EXPECT_EQ(Node_GetSettings(a), kept) << "one slot per element";
+  Node_FreeAndClear(&a);
+  HNode* b = Obj_New(hostapi::HostObj_Polygon);
+  Cfg_SetInt(kept, 5, 7);
+  EXPECT_EQ(Cfg_GetInt(kept, 5, -1), 0) << "a refused read answers the neutral value";
+  EXPECT_FALSE(Cfg_HasKey(Node_GetSettings(b), 5)) << "b's parameters are its own";
+  Node_FreeAndClear(&b);
+}
+
+void toolSettingsSlotKeptAfterItsDocument(host::Host& h) {
+  HSettings* kept = h.toolSettings(7654321);
+  ASSERT_EQ(Doc_GetToolSettings(h.document(), 7654321), kept);
+  host::resetSessionDocument();
+  HSettings* fresh = h.toolSettings(7654321);
+  Cfg_SetInt(kept, 5, 7);
+  EXPECT_FALSE(Cfg_HasKey(fresh, 5)) << "the new document's container is its own";
+}
+
+const OwnedCase kOwnedCases[] = {
+    {"canvas image freed", canvasImageFreed, "freeing a canvas's image, which the host owns"},
+    {"canvas image freed (second free)", canvasImageFreedThroughTheSecondFree, "freeing a canvas's image"},
+    {"generator cache freed", generatorCacheFreed, "freeing a generator's cache, which the host owns"},
+    {"generator cache freed (second free)", generatorCacheFreedThroughTheSecondFree, "freeing a generator's cache"},
+    {"generator cache put into a tree", generatorCacheInserted, "a generator's cache, which the host owns"},
+    {"work plane freed", workPlaneFreed, "which the host owns"},
+    {"settings slot kept after its element", settingsSlotKeptAfterItsElement, "use of a freed settings"},
+    {"tool settings kept after the document", toolSettingsSlotKeptAfterItsDocument, "use of a freed settings"},
+};
+
+TEST_F(StaleHandles, WhatTheHostOwnsStaysItsOwn) {
+  for (const OwnedCase& c : kOwnedCases) {
+    SCOPED_TRACE(c.name);
+    host::resetSessionDocument();
+    c.run(host_);
+    const std::vector<std::string> errors = host_.takeErrors();
+    ASSERT_FALSE(errors.empty()) << "the misuse went unreported";
+    for (const std::string& e : errors) EXPECT_NE(e.find(c.error), std::string::npos) << e;
+    EXPECT_TRUE(host::state().registry.freeStandingLive().empty()) << "the row freed what it made";
+  }
+}
+
+// ===== One kind passed as another ================================================
+//
+// A handle passed where the module should pass the address of a slot (a
+// cast in the wrong place) is no address: the host recognises it before
+// reading through it. And a handle of one kind in a slot of another is
+// named by what it is.
+
+struct MixCase {
+  const char* name;
+  void (*run)();
+  const char* error;
+};
+
+HNode* looseNode() { return Obj_New(hostapi::HostObj_Null); }
+
+const MixCase kMixCases[] = {
+    {"node as a settings slot, read",
+     [] {
+       HNode* n = looseNode();
+       EXPECT_EQ(Cfg_GetInt(reinterpret_cast<HSettings*>(n), 1, 5), 0);
+       Node_FreeAndClear(&n);
+     },
+     "a node passed as a settings slot"},
+    {"node as a settings slot, written",
+     [] {
+       HNode* n = looseNode();
+       Cfg_SetInt(reinterpret_cast<HSettings*>(n), 1, 5);
+       Node_FreeAndClear(&n);
+     },
+     "a node passed as a settings slot"},
+    {"node as a settings slot, destroyed",
+     [] {
+       HNode* n = looseNode();
+       Cfg_Destroy(reinterpret_cast<HSettings*>(n));
+       EXPECT_EQ(Node_GetType(n), hostapi::HostObj_Null);
+       Node_FreeAndClear(&n);
+     },
+     "a node passed as a settings slot"},
+    {"node as a settings slot, initialised",
+     [] {
+       HNode* n = looseNode();
+       Cfg_InitEmpty(reinterpret_cast<HSettings*>(n));
+       Node_FreeAndClear(&n);
+     },
+     "a node passed as a settings slot"},
+    {"array as a text slot",
+     [] {
+       HArray* a = Arr_New();
+       EXPECT_EQ(Txt_Length(reinterpret_cast<HText*>(a)), 0);
+       Txt_Destroy(reinterpret_cast<HText*>(a));
+       Arr_Free(&a);
+     },
+     "an array passed as a text slot"},
+    {"node as a variant slot",
+     [] {
+       HNode* n = looseNode();
+       EXPECT_EQ(Var_GetInt(reinterpret_cast<HVariant*>(n)), 0);
+       Var_Init(reinterpret_cast<HVariant*>(n));
+       Node_FreeAndClear(&n);
+     },
+     "a node passed as a variant slot"},
+    {"node as a path slot",
+     [] {
+       HNode* n = looseNode();
+       Path_Destroy(reinterpret_cast<HPath*>(n));
+       Node_FreeAndClear(&n);
+     },
+     "a node passed as a path slot"},
+    {"freed node as a node slot",
+     [] {
+       HNode* n = looseNode();
+       HNode* stale = n;
+       Node_FreeAndClear(&n);
+       Node_FreeAndClear(reinterpret_cast<HNode**>(stale));
+     },
+     "a freed node passed as a node slot"},
+    {"node as the slot of a freeing operation",
+     [] {
+       HNode* n = looseNode();
+       Arr_Free(reinterpret_cast<HArray**>(n));
+       Bmp_FreeAndClear(reinterpret_cast<HBitmap**>(n));
+       Node_FreeAndClear(&n);
+     },
+     "a node passed as a"},
+    {"freed text in a settings slot",
+     [] {
+       HSettings s{const_cast<void*>(freedText())};
+       EXPECT_EQ(Cfg_GetInt(&s, 1, 5), 0);
+     },
+     "use of a freed text passed as settings"},
+    {"live text in a settings slot",
+     [] {
+       HText t{};
+       Txt_InitEmpty(&t);
+       HSettings s{t.impl};
+       EXPECT_EQ(Cfg_GetInt(&s, 1, 5), 0);
+       Txt_Destroy(&t);
+     },
+     "a text passed as settings"},
+};
+
+TEST_F(StaleHandles, AHandleOfOneKindPassedAsAnotherIsAHostErrorNeverACrash) {
+  for (const MixCase& c : kMixCases) {
+    SCOPED_TRACE(c.name);
+    c.run();
+    const std::vector<std::string> errors = host_.takeErrors();
+    ASSERT_FALSE(errors.empty()) << "the mix-up went unreported";
+    for (const std::string& e : errors) EXPECT_NE(e.find(c.error), std::string::npos) << e;
+    EXPECT_TRUE(host::state().registry.freeStandingLive().empty()) << "the row freed what it made";
+  }
 }
 
 TEST(Registry, AFreedObjectIsDestroyedAtOnceAndItsHandleStaysFreed) {

@@ -75,6 +75,12 @@ void OwnedSettings::release() {
   if (hasState() && body && state().registry.isLive(slot.impl)) state().registry.release(slot.impl);
   body = nullptr;
   slot.impl = nullptr;
+  // A handed-out slot keeps the stale handle: its later uses are reported.
+}
+
+HSettings* OwnedSettings::handOut() {
+  if (handedOut == nullptr) handedOut = state().registry.stableSettingsSlot(body);
+  return handedOut;
 }
 
 
@@ -191,7 +197,7 @@ void freeNode(NodeBody* n) {
     n->plugin = nullptr;
     delete data;
   }
-  n->params.release();  // a kept Node_GetSettings pointer is now detected as stale
+  n->params.release();  // a kept Node_GetSettings slot now holds a stale handle
   // The body waits in the registry's quarantine; its mesh need not, or every
   // object replaced by an edit would stay in memory long after.
   std::vector<HVec3>().swap(n->points);
@@ -256,6 +262,7 @@ void setTreeState(NodeBody* n, DocBody* doc, bool inTree) {
 
 void requireFree(const NodeBody* n, const char* op) {
   if (isAttached(n)) fault(std::string(op) + ": the element is still in a tree");
+  if (const char* role = hostOwnedRole(n)) fault(std::string(op) + ": " + role + ", which the host owns");
 }
 
 void requireSameFamily(const NodeBody* n, const NodeBody* ref, const char* op) {
@@ -266,6 +273,15 @@ void requireSameFamily(const NodeBody* n, const NodeBody* ref, const char* op) {
 }
 
 }  // namespace
+
+const char* hostOwnedRole(const NodeBody* n) {
+  if (n->generator != nullptr) return "a generator's cache";
+  if (n->cls == NodeClass::LayerHead) return "a document's layer list";
+  // Every element the module makes or takes out of a tree is free-standing;
+  // one that is not, and hangs nowhere, belongs to a host structure.
+  if (!n->freeStanding && !isAttached(n)) return "an element of the document";
+  return nullptr;
+}
 
 bool isAttached(const NodeBody* n) {
   if (n->parent || n->tagOwner) return true;

@@ -29,8 +29,11 @@ struct DocBody;
 
 enum class NodeClass { Object, Tag, Layer, LayerHead };
 
-/// A settings container owned by a host element (not free-standing): the
-/// slot has a stable address so that `Node_GetSettings` can hand it out.
+/// A settings container owned by a host element (not free-standing).
+/// `slot` is the host's own; `handOut` answers the slot the module gets,
+/// which outlives the element (see Registry::stableSettingsSlot), so a use
+/// of it after the element is freed is reported and never reaches the
+/// element made next at that address.
 struct OwnedSettings {
   OwnedSettings();
   ~OwnedSettings();
@@ -38,10 +41,13 @@ struct OwnedSettings {
   OwnedSettings& operator=(const OwnedSettings&) = delete;
   /// Frees the container now (its element is being freed).
   void release();
+  /// The slot to hand to the module, made on first use.
+  HSettings* handOut();
   Container& c() { return body->c; }
   const Container& c() const { return body->c; }
   HSettings slot{};
   SettingsBody* body = nullptr;
+  HSettings* handedOut = nullptr;
 };
 
 struct NodeBody : HostObj {
@@ -215,6 +221,11 @@ NodeBody& elementOf(const HNode* n, const char* what);
 /// True while the element hangs anywhere: in a list of a document, under a
 /// parent, or on an object as a tag.
 bool isAttached(const NodeBody* n);
+/// What the element is to the host when the host owns it outside any tree
+/// (a generator's cache, a document's layer list or work plane), or null
+/// when the module may free it or put it into a tree. The module may read
+/// and write such an element, but freeing or inserting it is a fault.
+const char* hostOwnedRole(const NodeBody* n);
 /// The list that holds `n` (top level, a parent's children, an object's
 /// tags), or null when it hangs nowhere.
 std::vector<NodeBody*>* holdingList(NodeBody* n);

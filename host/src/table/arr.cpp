@@ -37,7 +37,7 @@ HNode* Arr_At(const HArray* a, int32_t i) {
 int32_t Arr_Count(const HArray* a) { return static_cast<int32_t>(arrayOf(a).items.size()); }
 
 void Arr_Free(HArray** a) {
-  if (a == nullptr) fault("null array slot");
+  checkSlot(a, "array");
   if (*a == nullptr) return;
   ArrayBody& body = arrayOf(*a);
   state().registry.release(&body);

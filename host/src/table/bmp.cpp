@@ -1,6 +1,6 @@
 // Bitmaps (`Bmp_`): RGBA8 images made, read from files and freed by the
-// module. Every bitmap the module gets is free-standing: one it does not free
-// is a leak at unload.
+// module. Every bitmap the module makes is free-standing: one it does not
+// free is a leak at unload. A canvas's image is the canvas's.
 #include <algorithm>
 #include <filesystem>
 
@@ -21,8 +21,13 @@ HBitmap* newBitmap() {
 }
 
 void freeBitmap(HBitmap** b) {
-  if (b == nullptr || *b == nullptr) return;
+  if (b == nullptr) return;
+  checkSlot(b, "bitmap");
+  if (*b == nullptr) return;
   BitmapBody& body = bitmapOf(*b);
+  // The only bitmap the module reaches but did not make is a canvas's
+  // image: the canvas keeps drawing into it, so it stays.
+  if (!body.freeStanding) fault("freeing a canvas's image, which the host owns");
   *b = nullptr;
   state().registry.release(&body);
 }

@@ -14,7 +14,7 @@ namespace {
 
 struct CanvasBody : HostObj {
   CanvasBody() : HostObj(kinds::Canvas) {}
-  BitmapBody* image = nullptr;  ///< owned by the canvas
+  BitmapBody* image = nullptr;  ///< owned by the canvas: the module may not free it
   uint8_t pen[4] = {255, 255, 255, 255};
   double fontSize = font::kStandardSize;
   int lockDepth = 0;
@@ -38,10 +38,10 @@ HCanvas* Canvas_New() {
 }
 
 void Canvas_Free(HCanvas** c) {
-  if (c == nullptr) fault("null canvas slot");
+  checkSlot(c, "canvas");
   if (*c == nullptr) return;
   CanvasBody& body = canvasOf(*c);
-  if (body.image && state().registry.isLive(body.image)) state().registry.release(body.image);
+  if (body.image) state().registry.release(body.image);
   body.image = nullptr;
   state().registry.release(&body);
   *c = nullptr;

@@ -24,10 +24,13 @@ namespace {
 // in an index that is itself a host object of the run, so that it goes away
 // with the run's registry and never outlives the objects it lists.
 //
-// Containers owned by the scene die without passing through `Cfg_Destroy`,
-// so an entry is also recognised as stale when its container is no longer
-// live under the same generation; stale entries are dropped when the index
-// has grown, and when their address is reused by a new container.
+// A container that has handed out such a handle releases its entry when it
+// is destroyed, whoever destroys it: `Cfg_Destroy`, or the host freeing an
+// element, a document or an event's message container. So what the index
+// holds follows the live containers, not the run's events. An entry whose
+// container is no longer live under the same generation (it cannot arise
+// while the release above holds) is still recognised as stale, and released
+// when the index has grown and when its address is reused.
 
 /// Kind tag of the index: outside the list of handle kinds on purpose, so
 /// that no handle check ever accepts it.
@@ -92,7 +95,8 @@ void prune(OwnedIndex& index) {
   index.pruneAt = std::max<size_t>(64, 2 * index.byBody.size());
 }
 
-OwnedByContainer& ownedBy(const SettingsBody& body) {
+OwnedByContainer& ownedBy(SettingsBody& body) {
+  body.ownsHandles = true;
   OwnedIndex& index = ownedIndex();
   if (index.byBody.size() >= index.pruneAt) prune(index);
   OwnedByContainer& e = index.byBody[static_cast<const HostObj*>(&body)];
@@ -104,14 +108,16 @@ OwnedByContainer& ownedBy(const SettingsBody& body) {
   return e;
 }
 
-/// Frees what the container owns (it is about to be freed itself).
+/// Frees what the container owns (it is being freed itself). An entry left
+/// at its address by an earlier container is that container's, which is
+/// gone too: its handles are freed all the same.
 void forgetOwned(const SettingsBody& body) {
   if (g_index == nullptr || !state().registry.isLive(g_index) || g_index->kind != kOwnedIndexKind)
     return;
   OwnedIndex& index = *static_cast<OwnedIndex*>(g_index);
   auto it = index.byBody.find(static_cast<const HostObj*>(&body));
   if (it == index.byBody.end()) return;
-  if (it->second.generation == body.generation) releaseOwned(it->second);
+  releaseOwned(it->second);
   index.byBody.erase(it);
 }
 
@@ -141,7 +147,7 @@ SettingsBody& freeStandingSettings(const HSettings* s) {
 }
 
 void initSlot(HSettings* s, Container c) {
-  if (s == nullptr) fault("null settings slot");
+  checkSlot(s, "settings");
   if (s->impl != nullptr && state().registry.isLive(s->impl))
     fault("initialising a settings slot that still holds a container");
   SettingsBody* b = state().registry.make<SettingsBody>();
@@ -158,6 +164,12 @@ const LinkValue* linkAt(const Container& c, int32_t key) {
 
 }  // namespace
 
+SettingsBody::~SettingsBody() {
+  // At the end of a run the index may be gone already; the registry then
+  // frees the handles itself.
+  if (ownsHandles && hasState()) forgetOwned(*this);
+}
+
 namespace impl {
 
 // ===== 2. Life cycle ======================================================
@@ -172,11 +184,10 @@ void Cfg_Assign(HSettings* dst, const HSettings* src) {
 }
 
 void Cfg_Destroy(HSettings* s) {
-  if (s == nullptr) fault("null settings slot");
+  checkSlot(s, "settings");
   if (s->impl == nullptr) return;
   SettingsBody& b = freeStandingSettings(s);
-  forgetOwned(b);
-  state().registry.release(&b);
+  state().registry.release(&b);  // with the handles it owns
   s->impl = nullptr;
 }
 
@@ -229,7 +240,7 @@ void Cfg_SetLink(HSettings* s, int32_t key, HElement* n) {
 }
 
 HLink* Cfg_ReadLinkHandle(const HSettings* s, int32_t key) {
-  const SettingsBody& b = settingsOf(s);
+  SettingsBody& b = settingsOf(s);
   const LinkValue* link = linkAt(b.c, key);
   if (link == nullptr) return nullptr;
   LinkBody& handle = ownedHandle<LinkBody>(ownedBy(b).links, key);
@@ -246,7 +257,7 @@ HNode* Cfg_ReadLinkedObject(const HSettings* s, int32_t key, HDoc* doc) {
 }
 
 const HVariant* Cfg_FindValue(const HSettings* s, int32_t key) {
-  const SettingsBody& b = settingsOf(s);
+  SettingsBody& b = settingsOf(s);
   const Value* v = b.c.find(key);
   if (v == nullptr) return nullptr;
   FoundValue& found = ownedHandle<FoundValue>(ownedBy(b).values, key);

@@ -127,7 +127,7 @@ bool Sys_RunObjectCommand(HCommandRecord* rec) {
 }
 
 void Cmd_FreeResult(HArray** result) {
-  if (result == nullptr) fault("null result slot");
+  checkSlot(result, "result");
   if (*result != nullptr) Arr_Free(result);
   *result = nullptr;
 }

@@ -23,7 +23,7 @@ HView* Doc_CurrentView(HDoc* doc) {
 HSettings* Doc_GetToolSettings(HDoc* doc, int32_t pluginId) {
   DocBody& d = docOf(doc);
   auto it = d.toolSettings.find(pluginId);
-  return it == d.toolSettings.end() ? nullptr : &it->second->slot;
+  return it == d.toolSettings.end() ? nullptr : it->second->handOut();
 }
 
 void Doc_AddObject(HDoc* doc, HNode* o, HNode* parent, HNode* pred, int32_t flags) {

@@ -22,7 +22,7 @@ HElement* Link_Resolve(const HLink* link, HDoc* doc, int32_t) {
 }
 
 void Link_Free(HLink** link) {
-  if (link == nullptr) fault("null link slot");
+  checkSlot(link, "link");
   if (*link == nullptr) return;
   LinkBody* l = as<LinkBody>(*link, Kind::Link, "link");
   if (!l->freeStanding) fault("freeing a link that a container owns");

@@ -286,7 +286,7 @@ HMdlContext* Mdl_New() {
 }
 
 void Mdl_FreeAndClear(HMdlContext** c) {
-  if (c == nullptr) fault("null modelling context slot");
+  checkSlot(c, "modelling context");
   if (*c == nullptr) return;
   MdlContextBody& ctx = contextOf(*c);
   SpareBuffers& spares = runLocal<SpareBuffers>();

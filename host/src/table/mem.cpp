@@ -10,6 +10,7 @@ namespace {
 
 void freeTracked(void** block, const char* op) {
   if (block == nullptr) fault(std::string("null block slot passed to ") + op);
+  checkSlot(block, "block");
   void* p = *block;
   if (p == nullptr) return;
   HostState& s = state();

@@ -33,7 +33,7 @@ struct SpareLists {
 };
 
 NeighborBody& tableOf(const HNeighbor* t) {
-  if (t == nullptr) fault("null neighbour table");
+  checkSlot(t, "neighbour table");
   return *as<NeighborBody>(t->impl, kinds::NeighborTable, "neighbour table");
 }
 
@@ -72,7 +72,7 @@ void forEachPoint(const HPolygon& q, F f) {
 }  // namespace
 
 void Nbr_Construct(HNeighbor* t) {
-  if (t == nullptr) fault("null neighbour table slot");
+  checkSlot(t, "neighbour table");
   NeighborBody* body = state().registry.make<NeighborBody>();
   body->freeStanding = true;
   SpareLists& spare = runLocal<SpareLists>();
@@ -83,7 +83,7 @@ void Nbr_Construct(HNeighbor* t) {
 }
 
 void Nbr_Destroy(HNeighbor* t) {
-  if (t == nullptr) fault("null neighbour table slot");
+  checkSlot(t, "neighbour table");
   if (t->impl == nullptr) return;
   NeighborBody& n = tableOf(t);
   SpareLists& spare = runLocal<SpareLists>();

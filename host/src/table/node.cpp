@@ -18,11 +18,12 @@ HNode* handleOrNull(NodeBody* n) { return n ? handleOf<HNode>(n) : nullptr; }
 
 /// Frees through a slot; deferred while the element is in call.
 void freeThroughSlot(HNode** n) {
-  if (n == nullptr) fault("null node slot");
+  checkSlot(n, "node");
   if (*n == nullptr) return;
   NodeBody& b = nodeOf(*n);
   if (b.cls == NodeClass::LayerHead) fault("freeing a document's layer list");
   if (b.inTree) fault("freeing an element that is still in a document");
+  if (const char* role = hostOwnedRole(&b)) fault(std::string("freeing ") + role + ", which the host owns");
   freeOrDefer(&b);
   *n = nullptr;
 }
@@ -37,7 +38,7 @@ void Node_GetName(HElement* n, HText* out) { textOf(out).s = nodeOf(n).name; }
 
 void Node_SetName(HElement* n, const HText* name) { nodeOf(n).name = textOf(name).s; }
 
-HSettings* Node_GetSettings(HElement* n) { return &nodeOf(n).params.slot; }
+HSettings* Node_GetSettings(HElement* n) { return nodeOf(n).params.handOut(); }
 
 bool Node_ReadParam(HElement* n, const HDescId* id, HVariant* out) {
   if (id == nullptr) fault("null description ID");
@@ -194,7 +195,7 @@ HCopyMap* Link_NewCopyMap() {
 }
 
 void Link_FreeCopyMap(HCopyMap** map) {
-  if (map == nullptr) fault("null copy map slot");
+  checkSlot(map, "copy map");
   if (*map == nullptr) return;
   state().registry.release(as<CopyMapBody>(*map, Kind::CopyMap, "copy map"));
   *map = nullptr;

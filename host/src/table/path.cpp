@@ -13,7 +13,7 @@ namespace {
 constexpr int32_t kPrefsFolder = 1;
 
 PathBody& pathOrNew(HPath* out) {
-  if (out == nullptr) fault("null path slot");
+  checkSlot(out, "path");
   if (out->impl == nullptr) Path_InitEmpty(out);
   return pathOf(out);
 }
@@ -21,7 +21,7 @@ PathBody& pathOrNew(HPath* out) {
 }  // namespace
 
 void Path_InitEmpty(HPath* p) {
-  if (p == nullptr) fault("null path slot");
+  checkSlot(p, "path");
   if (p->impl != nullptr && state().registry.isLive(p->impl))
     fault("initialising a path slot that still holds a path");
   PathBody* b = state().registry.make<PathBody>();
@@ -30,7 +30,7 @@ void Path_InitEmpty(HPath* p) {
 }
 
 void Path_Destroy(HPath* p) {
-  if (p == nullptr) fault("null path slot");
+  checkSlot(p, "path");
   if (p->impl == nullptr) return;
   PathBody& b = pathOf(p);
   if (!b.freeStanding) fault("destroying a path that the host owns");

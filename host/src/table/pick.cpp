@@ -35,7 +35,7 @@ HPickList* Pick_NewList() {
 }
 
 void Pick_FreeList(HPickList** l) {
-  if (l == nullptr) fault("null pick list slot");
+  checkSlot(l, "pick list");
   if (*l == nullptr) return;
   state().registry.release(&listOf(*l));
   *l = nullptr;

@@ -35,7 +35,7 @@ HRayCollider* Ray_New() {
 }
 
 void Ray_Free(HRayCollider** r) {
-  if (r == nullptr) fault("null ray collider slot");
+  checkSlot(r, "ray collider");
   if (*r == nullptr) return;
   state().registry.release(&rayOf(*r));
   *r = nullptr;

@@ -76,7 +76,7 @@ HSerFile* Ser_New() {
 }
 
 void Ser_Free(HSerFile** f) {
-  if (f == nullptr) fault("null file slot");
+  checkSlot(f, "file");
   if (*f == nullptr) return;
   SerFileBody& body = serOf(*f);
   if (body.st != SerFileBody::State::Closed) {

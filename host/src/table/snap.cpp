@@ -39,7 +39,7 @@ HSnapEngine* Snap_New() {
 }
 
 void Snap_FreeAndClear(HSnapEngine** e) {
-  if (e == nullptr) fault("null snap engine slot");
+  checkSlot(e, "snap engine");
   if (*e == nullptr) return;
   state().registry.release(as<SnapEngineBody>(*e, Kind::SnapEngine, "snap engine"));
   *e = nullptr;

@@ -66,7 +66,7 @@ std::string encode(int32_t cp) {
 
 /// The body of an out slot that the caller may hand over empty.
 TextBody& textOrNew(HText* out) {
-  if (out == nullptr) fault("null text slot");
+  checkSlot(out, "text");
   if (out->impl == nullptr) impl::Txt_InitEmpty(out);
   return textOf(out);
 }
@@ -178,7 +178,7 @@ namespace impl {
 // ===== 2. Life cycle and plain string operations ============================
 
 void Txt_InitEmpty(HText* t) {
-  if (t == nullptr) fault("null text slot");
+  checkSlot(t, "text");
   if (t->impl != nullptr && state().registry.isLive(t->impl))
     fault("initialising a text slot that still holds a text");
   TextBody* b = state().registry.make<TextBody>();
@@ -187,7 +187,7 @@ void Txt_InitEmpty(HText* t) {
 }
 
 void Txt_Destroy(HText* t) {
-  if (t == nullptr) fault("null text slot");
+  checkSlot(t, "text");
   if (t->impl == nullptr) return;
   TextBody& b = textOf(t);
   if (!b.freeStanding) fault("destroying a text that the host owns");

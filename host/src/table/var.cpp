@@ -14,7 +14,7 @@ constexpr int32_t kPriorityDataType = 1009369;
 // --- Variants ----------------------------------------------------------------
 
 void Var_Init(HVariant* v) {
-  if (v == nullptr) fault("null variant slot");
+  checkSlot(v, "variant");
   if (v->impl != nullptr && state().registry.isLive(v->impl))
     fault("initialising a variant slot that still holds a value");
   VariantBody* b = state().registry.make<VariantBody>();
@@ -23,7 +23,7 @@ void Var_Init(HVariant* v) {
 }
 
 void Var_Destroy(HVariant* v) {
-  if (v == nullptr) fault("null variant slot");
+  checkSlot(v, "variant");
   if (v->impl == nullptr) return;
   VariantBody& b = variantOf(v);
   if (!b.freeStanding) fault("destroying a variant that the host owns");

@@ -86,7 +86,7 @@ HPickBuffer* ViewBuf_New() {
 }
 
 void ViewBuf_FreeAndClear(HPickBuffer** b) {
-  if (b == nullptr) fault("null pick buffer slot");
+  checkSlot(b, "pick buffer");
   if (*b == nullptr) return;
   state().registry.release(&bufferOf(*b));
   *b = nullptr;
