@@ -692,10 +692,13 @@ struct Driver {
       return (v.raw & 1) != 0;
     }
     if (g.kind == "popup") {
-      // Direct: the entry's ID as typed; else one of the entries, or a
-      // small number when the popup lists none.
+      // Direct: the entry's ID as typed, where it is one (a popup offers
+      // only its entries, and the host refuses any other value); else one
+      // of the entries, or a small number when the popup lists none.
       int32_t i = v.raw;
-      if ((v.form & 1) == 0)
+      const bool isEntry = std::any_of(g.entries.begin(), g.entries.end(),
+                                       [i](const auto& e) { return e.first == i; });
+      if ((v.form & 1) == 0 || (!isEntry && !g.entries.empty()))
         i = g.entries.empty() ? static_cast<int32_t>(u % 10) - 1 : g.entries[u % g.entries.size()].first;
       shown = std::to_string(i);
       return i;
