@@ -606,8 +606,11 @@ bool DragSolidBase::BuildShapeFrame(const Vector3& size, Vector3 centre, const H
   // The orientation alone, before a free drag scales the frame.
   const Matrix4x3 orientation = m;
   if (free && solid_.freeSizing == FreeSizing::Scaled) {
-    // The fixed primitive stretched over the dragged box by its frame.
-    m = MVTOOL().ScaleMatrixFromSize(AngleRotation(m), FreeScale(size, settings));
+    // The fixed primitive stretched over the dragged box by its frame. The
+    // box is measured in the plane's units, so the stretch keeps the
+    // plane's own scale: on a plane scaled by 2 the shape spans the box as
+    // the cube does, not half of it.
+    m = MVTOOL().ScaleMatrixFromSize(AngleRotation(m), Scaled(FreeScale(size, settings), AxisLengths(m)));
     shapeSize = solid_.freeSize;
   } else if (!free) {
     if (PresetOn(settings)) m = Product(m, AxisYRotation(Cfg_GetFloat(settings, solid_.presetAngleId, 0.0)));
@@ -644,7 +647,7 @@ bool DragSolidBase::BuildShapeFrame(const Vector3& size, Vector3 centre, const H
     }
     // The flip keeps the frame's scale: a free drag's stretch, or the work
     // plane's own scale, as above the plane.
-    const Vector3 keptScale{Length(m.v1), Length(m.v2), Length(m.v3)};
+    const Vector3 keptScale = AxisLengths(m);
     const Matrix4x3 q = Product(rot, FromHost(Math_DiagonalMatrix(ToHost(-keptScale))));
     frame = MirroredFrame(q);
   }

@@ -5,7 +5,8 @@
 //                        view grid and host snap settings pushed (without
 //                        a document: the grid spacing floored, or nothing
 //                        in the cube's family); reset
-//   SyncDefaultsFile     Load: file -> settings, or factory values + rewrite
+//   SyncDefaultsFile     Load: file -> settings, or factory values + rewrite;
+//                        a stored anchor that is on made the only one on
 //                        Save: settings -> file, message box on success only
 //   ApplyStoredDefaults  the listed keys of a file's container, each one
 //                        checked against its value rule (factory when bad)
@@ -275,10 +276,17 @@ void DragToolBase::InitToolDefaults(HDoc* doc, HSettings* settings) {
 
 void DragToolBase::SyncDefaultsFile(HSettings* settings, DefaultsSync mode) {
   if (settings_ == nullptr || settings == nullptr) return;
-  if (mode == DefaultsSync::Save)
+  if (mode == DefaultsSync::Save) {
     SaveToolDefaults(*settings_, settings);
-  else
-    LoadToolDefaults(*settings_, settings);
+    return;
+  }
+  LoadToolDefaults(*settings_, settings);
+  // A stored anchor that is on is the one on: the toggles the description
+  // switched on give way to it here, in the container just loaded, so that
+  // which anchor the tool uses does not depend on the container the tool
+  // validated last (the current anchor is the tool's, not the container's).
+  const int32_t stored = settings_->extraAnchor;
+  if (stored != 0 && Cfg_GetBool(settings, stored, false)) SelectAnchor(settings, stored);
 }
 
 void DragToolBase::ApplyStoredDefaults(const HSettings* stored, HSettings* settings) {

@@ -124,13 +124,17 @@ bool SolidHeightDialog::ApplyTypedHeight(double h, const HSettings* settings) {
   ToolInteractionState& s = *state_;
   // The plane's rotation only: a four-click edge turn is not part of it.
   const Matrix4x3 r = solidgeo::AngleRotation(s.ToolPlane);
+  // Sizes and heights are in the plane's units, as the drag measures them:
+  // the rotation with the plane's own axis lengths.
+  const Vector3 units = solidgeo::AxisLengths(s.ToolPlane);
+  const Matrix4x3 inUnits = MVTOOL().ScaleMatrixFromSize(r, units);
   // The points move in the frame the shape is created in, so that the shape
   // stands on the base whatever the plane's scale: the work plane itself
   // (scale and offset included) where "Set" creates in it, else its
-  // rotation, which every other frame of the dialog is built on. On a
-  // plane scaled by 2 the cube's typed 100 is 200 units tall in the world,
-  // and its centre must rise by those 100 plane units, not by 50.
-  const Matrix4x3& along = rule_.policy == HeightDialogPolicy::YOnly ? s.ToolPlane : r;
+  // rotation in the plane's units, which every other frame of the dialog
+  // is built on. On a plane scaled by 2 a typed 100 is 200 units tall in
+  // the world, and the centre must rise by those 100 plane units, not 50.
+  const Matrix4x3& along = rule_.policy == HeightDialogPolicy::YOnly ? s.ToolPlane : inUnits;
   const double base = Local(along, s.BasePoint).y;
   const Vector3 top = Local(along, s.HeightPoint);
   s.HeightPoint = ApplyToPoint(along, {top.x, base + h, top.z});
@@ -145,14 +149,15 @@ bool SolidHeightDialog::ApplyTypedHeight(double h, const HSettings* settings) {
     // The fixed primitive stretched to the footprint and the typed height;
     // the scaled frame stays the dialog's, the work plane keeps its own.
     const Vector3 d = rule_.divisors;
-    frame_ = MVTOOL().ScaleMatrixFromSize(r, {Ratio(footprint_.x, d.x), Ratio(h, d.y), Ratio(footprint_.z, d.z)});
+    frame_ = MVTOOL().ScaleMatrixFromSize(
+        r, solidgeo::Scaled({Ratio(footprint_.x, d.x), Ratio(h, d.y), Ratio(footprint_.z, d.z)}, units));
     s.ShapeSize = rule_.size;
   } else {
     const bool sized = rule_.policy == HeightDialogPolicy::ScaleOrSize;
     s.ShapeSize.y = sized ? rule_.sizedHeightPart * h : h;
     // A radius never exceeds half the typed height.
     if (sized && rule_.radiusAtMostHalfHeight && s.ShapeSize.x > h / 2) s.ShapeSize.x = h / 2;
-    frame_ = rule_.policy == HeightDialogPolicy::YOnly ? s.ToolPlane : r;
+    frame_ = rule_.policy == HeightDialogPolicy::YOnly ? s.ToolPlane : inUnits;
   }
   tool_->ConstrainTypedSize(s.ShapeSize);
   // The tool shows the shape as "Set" will make it: the preview in the

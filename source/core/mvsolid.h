@@ -316,6 +316,10 @@ double PlanarDistance(const Matrix4x3& plane, const Vector3& a, const Vector3& b
 Matrix4x3 MirroredFrame(const Matrix4x3& m);
 /// m's rotation rebuilt from its angles (order 6): no scale, no offset.
 Matrix4x3 AngleRotation(const Matrix4x3& m);
+/// The lengths of m's three axes: the plane's units along x, y and z.
+inline Vector3 AxisLengths(const Matrix4x3& m) { return {Length(m.v1), Length(m.v2), Length(m.v3)}; }
+/// a times b, component by component.
+inline Vector3 Scaled(const Vector3& a, const Vector3& b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
 
 /// The settings that choose the sequence, with the defaults the cycle
 /// assumes when a container lacks them.

@@ -270,27 +270,27 @@ TEST_F(HoverDraw, TheTypedHeightIsTakenAsASizeAlongThePlanesNormal) {
 
 TEST_F(HoverDraw, ATypedHeightOnAScaledWorkPlaneStandsOnThePlane) {
   // A polygon object scaled by 2 at y = -500 is the work plane. Every tool's
-  // shape must stand on it after a typed 100. The cube is created in the
-  // work plane itself, so its height is in the plane's units (200 in the
-  // world); the others are created in frames built on the plane's rotation
-  // alone, so theirs is in the world's.
+  // shape must stand on it after a typed 100, and the typed height is in
+  // the plane's units (200 in the world) whatever frame the tool creates
+  // in: the work plane itself (the cube), a frame stretched over the box,
+  // or one sized in the plane's rotation, each keeping the plane's scale.
   constexpr double kPlaneY = -500.0;
+  constexpr double kTop = kPlaneY + 2 * 100.0;
   const struct {
     const char* name;
     int32_t tool;
     int32_t type;
     int32_t dragMode;
-    double top;
   } rows[] = {
-      {"cube", PluginId_Cube, hostapi::HostObj_Cube, DragModeFree, -300},
-      {"cone, free: scaled frame", PluginId_Cone, hostapi::HostObj_Cone, DragModeFree, -400},
-      {"cylinder, centre: sized in the rotation", PluginId_Cylinder, hostapi::HostObj_Cylinder, DragModeCenter, -400},
-      {"sphere", PluginId_Sphere, hostapi::HostObj_Sphere, DragModeFree, -400},
-      {"torus", PluginId_Torus, hostapi::HostObj_Torus, DragModeFree, -400},
-      {"tube, free", PluginId_Tube, hostapi::HostObj_Tube, DragModeFree, -400},
-      {"capsule, free", PluginId_Capsule, hostapi::HostObj_Capsule, DragModeFree, -400},
-      {"oil tank, centre", PluginId_OilTank, hostapi::HostObj_OilTank, DragModeCenter, -400},
-      {"pyramid: its own frame", PluginId_Pyramid, hostapi::HostObj_Pyramid, DragModeFree, -400},
+      {"cube", PluginId_Cube, hostapi::HostObj_Cube, DragModeFree},
+      {"cone, free: scaled frame", PluginId_Cone, hostapi::HostObj_Cone, DragModeFree},
+      {"cylinder, centre: sized in the rotation", PluginId_Cylinder, hostapi::HostObj_Cylinder, DragModeCenter},
+      {"sphere", PluginId_Sphere, hostapi::HostObj_Sphere, DragModeFree},
+      {"torus", PluginId_Torus, hostapi::HostObj_Torus, DragModeFree},
+      {"tube, free", PluginId_Tube, hostapi::HostObj_Tube, DragModeFree},
+      {"capsule, free", PluginId_Capsule, hostapi::HostObj_Capsule, DragModeFree},
+      {"oil tank, centre", PluginId_OilTank, hostapi::HostObj_OilTank, DragModeCenter},
+      {"pyramid: its own frame", PluginId_Pyramid, hostapi::HostObj_Pyramid, DragModeFree},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
@@ -331,7 +331,7 @@ TEST_F(HoverDraw, ATypedHeightOnAScaledWorkPlaneStandsOnThePlane) {
       high = std::max(high, y);
     }
     EXPECT_NEAR(low, kPlaneY, 1e-6) << "the bottom on the plane";
-    EXPECT_NEAR(high, r.top, 1e-6);
+    EXPECT_NEAR(high, kTop, 1e-6) << "the typed height in the plane's units";
   }
 }
 

@@ -669,6 +669,39 @@ TEST_F(PreviewMatchesResult, BelowThePlaneTheObjectIsTheOneAboveItTurnedOver) {
   }
 }
 
+TEST_F(PreviewMatchesResult, OnTheScaledPlaneADragMakesInThePlanesUnitsWhatItMakesOnTheWorldPlane) {
+  // A size is measured in the plane's units, so the same clicks, given in
+  // the plane's coordinates, make the same object in those coordinates on
+  // any plane: on the plane scaled by 2 a free drag from -80 to 120 makes
+  // an object from -80 to 120 along the plane's x, as on the world plane,
+  // whether the tool writes the box into its sizes or stretches a fixed
+  // primitive over it by its frame. A typed height is in the plane's units
+  // as well. The centre drag's height click stands away from the radius,
+  // where the height the view gives it differs from plane to plane: it
+  // takes part with a typed height.
+  for (const Row& row : Rows()) {
+    const bool typed = row.input == Input::TypedThenSet || row.input == Input::TypedThenClick;
+    const bool drag = row.clicks == Clicks::Free || row.clicks == Clicks::Long || row.clicks == Clicks::FreeBelow ||
+                      row.clicks == Clicks::LongBelow || (row.clicks == Clicks::Centre && typed);
+    if (row.preset || !drag) continue;
+    SCOPED_TRACE(row.label);
+    HVec3 lo[2], hi[2];
+    for (int i = 0; i < 2; ++i) {
+      SCOPED_TRACE(kPlanes[i].name);
+      play(row, kPlanes[i]);
+      std::vector<HVec3> points = worldPoints(made());
+      host_.deselectTool();
+      removeMade();
+      ASSERT_FALSE(points.empty()) << "nothing made";
+      const HMat toPlane = host::geo::inverse(kPlanes[i].matrix).value();
+      for (HVec3& p : points) p = Apply(toPlane, p);
+      Bounds(points, lo[i], hi[i]);
+    }
+    mvtest::ExpectVec(lo[1], lo[0], kTol);
+    mvtest::ExpectVec(hi[1], hi[0], kTol);
+  }
+}
+
 TEST_F(PreviewMatchesResult, InAFrontViewThePreviewIsTheObjectMade) {
   // The front view turns the tool's plane to face the viewer: the drags
   // run on it (their footprint faces the viewer, not seen edge-on) and the

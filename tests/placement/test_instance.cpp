@@ -341,6 +341,40 @@ TEST_F(PlacementRoad, InstanceAnchorsStayExclusiveWithTheReferenceAxisAsTenth) {
   EXPECT_TRUE(Cfg_GetBool(settings(), kInstBottom, false));
 }
 
+TEST_F(PlacementRoad, AContainerMadeWhileAnotherWasValidatedPlacesThePresetAtTheStoredReferenceAxis) {
+  // The description switches the centre toggle on and the stored file the
+  // reference axis: the stored anchor is the one on in every container the
+  // tool's settings start in, also when the tool validated another
+  // container (one without a document) before it validates this one.
+  HNode* ref = addBox("Ref", {0, 0, 0}, {100, 100, 100}, {900, 0, 400});
+  HSettings* fresh = host_.toolSettings(kInstance);
+  host_.setDocumentless(true);
+  HSettings* loose = host_.toolSettings(kInstance);
+  ASSERT_NE(loose, fresh);
+  instanceTool()->OnToolMessage(nullptr, loose, kMsgValidate, nullptr);
+  EXPECT_TRUE(Cfg_GetBool(loose, kAxisAnchor, false));
+  EXPECT_FALSE(Cfg_GetBool(loose, kInstCentre, true));
+  host_.setDocumentless(false);
+  ASSERT_EQ(host_.toolSettings(kInstance), fresh);
+
+  select(kInstance, kDragCentre, kClickShort, true);
+  link(ref);
+  EXPECT_TRUE(Cfg_GetBool(settings(), kAxisAnchor, false));
+  EXPECT_FALSE(Cfg_GetBool(settings(), kInstCentre, true));
+  EXPECT_EQ(state().CurrentAnchor, kAxisAnchor);
+  Cfg_SetFloat(settings(), kSizeX, 50);
+  Cfg_SetFloat(settings(), kSizeY, 200);
+  Cfg_SetFloat(settings(), kSizeZ, 100);
+  const HVec3 at{30, 0, -40};
+  hover(at);
+  events_.redraw();
+  click(at);
+  HNode* inst = only(kInstanceType);
+  ASSERT_NE(inst, nullptr);
+  SCOPED_TRACE("the reference's own axis at the click");
+  ExpectVec(query_.globalMatrix(inst).off, at);
+}
+
 // ===== Defaults file ========================================================
 
 TEST(InstanceDefaults, AFreshFileHoldsTheFactoryValues) {
