@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "files/serfile.h"
+#include "files/wholefile.h"
 #include "host/host.h"
 #include "session.h"
 
@@ -69,18 +70,7 @@ class StandardOutput : public std::streambuf {
 
  private:
   void drain() {
-    const char* at = pbase();
-    size_t left = static_cast<size_t>(pptr() - pbase());
-    while (left > 0 && error_ == 0) {
-      const ssize_t n = ::write(STDOUT_FILENO, at, left);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        error_ = n < 0 ? errno : EIO;
-        break;
-      }
-      at += n;
-      left -= static_cast<size_t>(n);
-    }
+    if (error_ == 0) error_ = host::writeEvery(STDOUT_FILENO, pbase(), static_cast<size_t>(pptr() - pbase()));
     setp(buffer_, buffer_ + sizeof buffer_);
   }
 

@@ -16,6 +16,18 @@
 #include <system_error>
 
 namespace host {
+
+int writeEvery(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : ENOSPC;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return 0;
+}
+
 namespace {
 
 bool fail(std::string* error, const std::string& path, const std::string& reason) {
@@ -106,19 +118,7 @@ int keepOwnerAndMode(int fd, const struct stat& was) {
 /// Every byte through write(2), then close(2); the errno of the first
 /// failure, or 0.
 int writeAll(int fd, const std::string& content) {
-  const char* at = content.data();
-  size_t left = content.size();
-  int code = 0;
-  while (left > 0) {
-    const ssize_t n = ::write(fd, at, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      code = n < 0 ? errno : ENOSPC;
-      break;
-    }
-    at += n;
-    left -= static_cast<size_t>(n);
-  }
+  int code = writeEvery(fd, content.data(), content.size());
   if (::close(fd) != 0 && code == 0) code = errno;
   return code;
 }

@@ -2,6 +2,7 @@
 // defaults files): written completely or not at all.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace host {
@@ -46,5 +47,10 @@ bool writeWholeFile(const std::string& path, const std::string& content, std::st
 /// refuses. A pipe is not opened (its reader would see the end). False with
 /// `error` as writeWholeFile words it.
 bool canWriteWholeFile(const std::string& path, std::string* error = nullptr);
+
+/// Every one of `size` bytes at `data` through write(2) to `fd`, written
+/// again after an interruption: 0, or the errno of the first failure
+/// (ENOSPC for a write that takes nothing). `fd` stays open.
+int writeEvery(int fd, const char* data, size_t size);
 
 }  // namespace host
