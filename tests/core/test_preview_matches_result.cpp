@@ -372,27 +372,13 @@ void Bounds(const std::vector<HVec3>& ps, HVec3& lo, HVec3& hi) {
   }
 }
 
-/// A picked height's base, previewed before the base is taken, stands where
-/// the object's base stands: in the plane's frame the preview spans the
-/// object's width and depth exactly.
-void ExpectBaseOfTheObject(const std::vector<HVec3>& preview, const std::vector<HVec3>& result, const HMat& plane) {
-  ASSERT_FALSE(preview.empty()) << "no preview of the base drawn";
-  ASSERT_FALSE(result.empty()) << "nothing made";
-  const HMat toPlane = host::geo::inverse(plane).value();
-  const auto local = [&](std::vector<HVec3> ps) {
-    for (HVec3& p : ps) p = Apply(toPlane, p);
-    return ps;
-  };
-  HVec3 plo, phi, rlo, rhi;
-  Bounds(local(preview), plo, phi);
-  Bounds(local(result), rlo, rhi);
-  EXPECT_NEAR(plo.x, rlo.x, kTol);
-  EXPECT_NEAR(phi.x, rhi.x, kTol);
-  EXPECT_NEAR(plo.z, rlo.z, kTol);
-  EXPECT_NEAR(phi.z, rhi.z, kTol);
-}
-
-void ExpectReliefInItsBox(const std::vector<HVec3>& preview, const std::vector<HVec3>& result, const HMat& frame) {
+/// The preview's and the object's bounds in `frame`'s coordinates, their
+/// spans across the frame (x and z) checked to agree.
+struct FrameBounds {
+  HVec3 plo{}, phi{}, rlo{}, rhi{};
+};
+void ExpectSameFootprint(const std::vector<HVec3>& preview, const std::vector<HVec3>& result, const HMat& frame,
+                         FrameBounds& b) {
   ASSERT_FALSE(preview.empty()) << "no preview drawn";
   ASSERT_FALSE(result.empty()) << "nothing made";
   const HMat toLocal = host::geo::inverse(frame).value();
@@ -400,15 +386,28 @@ void ExpectReliefInItsBox(const std::vector<HVec3>& preview, const std::vector<H
     for (HVec3& p : ps) p = Apply(toLocal, p);
     return ps;
   };
-  HVec3 plo, phi, rlo, rhi;
-  Bounds(local(preview), plo, phi);
-  Bounds(local(result), rlo, rhi);
-  EXPECT_NEAR(plo.x, rlo.x, kTol);
-  EXPECT_NEAR(phi.x, rhi.x, kTol);
-  EXPECT_NEAR(plo.z, rlo.z, kTol);
-  EXPECT_NEAR(phi.z, rhi.z, kTol);
-  EXPECT_LE(plo.y, rlo.y + kTol);
-  EXPECT_GE(phi.y, rhi.y - kTol);
+  Bounds(local(preview), b.plo, b.phi);
+  Bounds(local(result), b.rlo, b.rhi);
+  EXPECT_NEAR(b.plo.x, b.rlo.x, kTol);
+  EXPECT_NEAR(b.phi.x, b.rhi.x, kTol);
+  EXPECT_NEAR(b.plo.z, b.rlo.z, kTol);
+  EXPECT_NEAR(b.phi.z, b.rhi.z, kTol);
+}
+
+/// A picked height's base, previewed before the base is taken, stands where
+/// the object's base stands: in the plane's frame the preview spans the
+/// object's width and depth exactly.
+void ExpectBaseOfTheObject(const std::vector<HVec3>& preview, const std::vector<HVec3>& result, const HMat& plane) {
+  FrameBounds b;
+  ExpectSameFootprint(preview, result, plane, b);
+}
+
+void ExpectReliefInItsBox(const std::vector<HVec3>& preview, const std::vector<HVec3>& result, const HMat& frame) {
+  FrameBounds b;
+  ExpectSameFootprint(preview, result, frame, b);
+  if (preview.empty() || result.empty()) return;
+  EXPECT_LE(b.plo.y, b.rlo.y + kTol);
+  EXPECT_GE(b.phi.y, b.rhi.y - kTol);
 }
 
 // ===== The table ============================================================
