@@ -921,14 +921,7 @@ class FreePolyHud : public FreePoly {
     events_.press(c.x, c.y, g);
   }
   bool flag(int32_t id) { return Cfg_GetBool(settings(), id, false); }
-  /// The record of the last run (or shown) dialog that has this gadget.
-  std::optional<host::GadgetInfo> lastGadget(int32_t id) {
-    const std::vector<host::DialogInfo> all = dialogs_.list();
-    for (auto it = all.rbegin(); it != all.rend(); ++it)
-      for (const host::GadgetInfo& g : it->gadgets)
-        if (g.id == id) return g;
-    return std::nullopt;
-  }
+  std::optional<host::GadgetInfo> lastGadget(int32_t id) { return mvtest::LastGadget(dialogs_, id); }
   HSettings* hostSnap(hostapi::Settings& out) {
     Snap_CopySettings(doc_, -1, out.get());
     return out.get();

@@ -72,14 +72,7 @@ class FreePolyDialogRanges : public mvtest::FreePolyScene {
     EXPECT_TRUE(dialogs_.set(gadget, typed));
     return dialogs_.gadget(gadget);
   }
-  /// The record of the last dialog that has this gadget.
-  std::optional<host::GadgetInfo> lastGadget(int32_t id) {
-    const std::vector<host::DialogInfo> all = dialogs_.list();
-    for (auto it = all.rbegin(); it != all.rend(); ++it)
-      for (const host::GadgetInfo& g : it->gadgets)
-        if (g.id == id) return g;
-    return std::nullopt;
-  }
+  std::optional<host::GadgetInfo> lastGadget(int32_t id) { return mvtest::LastGadget(dialogs_, id); }
 
   host::Dialogs dialogs_{host_};
 };

@@ -4,10 +4,24 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "host/dialogs.h"
 #include "host/host.h"
 #include "hostapi/calls.h"
 
 namespace mvtest {
+
+/// The record of the last run (or shown) dialog that has this gadget.
+inline std::optional<host::GadgetInfo> LastGadget(const host::Dialogs& dialogs, int32_t id) {
+  const std::vector<host::DialogInfo> all = dialogs.list();
+  for (auto it = all.rbegin(); it != all.rend(); ++it)
+    for (const host::GadgetInfo& g : it->gadgets)
+      if (g.id == id) return g;
+  return std::nullopt;
+}
 
 class HostFixture : public ::testing::Test {
  protected:
