@@ -57,13 +57,20 @@ bool SetHeightDialog::ApplyHeightCommand(int32_t gadget) {
   if (changedTarget_ == nullptr) return true;
   if (gadget == HeightValueField && baseTarget_ != nullptr && topTarget_ != nullptr && cursorTarget_ != nullptr) {
     double h = 0.0;
-    // A value that is not a finite number moves nothing.
+    // A value that is not a finite number moves nothing, and neither does
+    // one whose top is not a finite point (a typed 1e308 on a plane scaled
+    // by 2 stands 2e308 high): the field shows the height kept.
     if (Dlg_ReadFloat(this, HeightValueField, &h) && std::isfinite(h)) {
       const Vector3 top = Local(dialogPlane_, *topTarget_);
-      const Vector3 raised{top.x, Local(dialogPlane_, *baseTarget_).y + std::abs(h), top.z};
-      *topTarget_ = ApplyToPoint(dialogPlane_, raised);
-      *cursorTarget_ = *topTarget_;
-      Sys_PostUpdate(UpdateEventFlags);
+      const double base = Local(dialogPlane_, *baseTarget_).y;
+      const Vector3 raised = ApplyToPoint(dialogPlane_, {top.x, base + std::abs(h), top.z});
+      if (std::isfinite(raised.x) && std::isfinite(raised.y) && std::isfinite(raised.z)) {
+        *topTarget_ = raised;
+        *cursorTarget_ = *topTarget_;
+        Sys_PostUpdate(UpdateEventFlags);
+      } else if (std::isfinite(top.y - base)) {
+        FillHeightField(this, top.y - base);
+      }
     }
   } else if (gadget == HeightSetButton && confirmedTarget_ != nullptr) {
     *confirmedTarget_ = 1;
