@@ -108,7 +108,14 @@ bool SolidHeightDialog::ApplyHeightCommand(int32_t gadgetId) {
   if (settings == nullptr) return false;
   if (gadgetId == HeightValueField) {
     double h = 0.0;
-    if (Dlg_ReadFloat(this, HeightValueField, &h) && ApplyTypedHeight(h, settings)) typedHeld_ = true;
+    if (Dlg_ReadFloat(this, HeightValueField, &h)) {
+      if (ApplyTypedHeight(h, settings)) {
+        typedHeld_ = true;
+      } else if (std::isfinite(state_->DraggedSize.y)) {
+        // Refused: the field shows the height the shape keeps.
+        ShowHeight(state_->DraggedSize.y);
+      }
+    }
   } else if (gadgetId == HeightSetButton) {
     CreateNow(doc, settings);
   }
@@ -137,9 +144,15 @@ bool SolidHeightDialog::ApplyTypedHeight(double h, const HSettings* settings) {
   const Matrix4x3& along = rule_.policy == HeightDialogPolicy::YOnly ? s.ToolPlane : inUnits;
   const double base = Local(along, s.BasePoint).y;
   const Vector3 top = Local(along, s.HeightPoint);
-  s.HeightPoint = ApplyToPoint(along, {top.x, base + h, top.z});
+  const Vector3 heightPoint = ApplyToPoint(along, {top.x, base + h, top.z});
   const Vector3 centre = Local(along, s.ShapePosition);
-  s.ShapePosition = ApplyToPoint(along, {centre.x, base + rule_.centreFraction * h, centre.z});
+  const Vector3 position = ApplyToPoint(along, {centre.x, base + rule_.centreFraction * h, centre.z});
+  // A finite height can still put the top beyond the largest double: on a
+  // plane scaled by 2, a typed 1e308 stands 2e308 above it. Such a height
+  // changes nothing, as one that is no number.
+  if (!solidgeo::IsFinite(heightPoint) || !solidgeo::IsFinite(position)) return false;
+  s.HeightPoint = heightPoint;
+  s.ShapePosition = position;
 
   bool scale = rule_.policy == HeightDialogPolicy::Scale;
   if (rule_.policy == HeightDialogPolicy::ScaleOrSize) {

@@ -57,13 +57,20 @@ bool SetHeightDialog::ApplyHeightCommand(int32_t gadget) {
   if (changedTarget_ == nullptr) return true;
   if (gadget == HeightValueField && baseTarget_ != nullptr && topTarget_ != nullptr && cursorTarget_ != nullptr) {
     double h = 0.0;
-    // A value that is not a finite number moves nothing.
+    // A value that is not a finite number moves nothing, and neither does
+    // one whose top is not a finite point (a typed 1e308 on a plane scaled
+    // by 2 stands 2e308 high): the field shows the height kept.
     if (Dlg_ReadFloat(this, HeightValueField, &h) && std::isfinite(h)) {
       const Vector3 top = Local(dialogPlane_, *topTarget_);
-      const Vector3 raised{top.x, Local(dialogPlane_, *baseTarget_).y + std::abs(h), top.z};
-      *topTarget_ = ApplyToPoint(dialogPlane_, raised);
-      *cursorTarget_ = *topTarget_;
-      Sys_PostUpdate(UpdateEventFlags);
+      const double base = Local(dialogPlane_, *baseTarget_).y;
+      const Vector3 raised = ApplyToPoint(dialogPlane_, {top.x, base + std::abs(h), top.z});
+      if (std::isfinite(raised.x) && std::isfinite(raised.y) && std::isfinite(raised.z)) {
+        *topTarget_ = raised;
+        *cursorTarget_ = *topTarget_;
+        Sys_PostUpdate(UpdateEventFlags);
+      } else if (std::isfinite(top.y - base)) {
+        FillHeightField(this, top.y - base);
+      }
     }
   } else if (gadget == HeightSetButton && confirmedTarget_ != nullptr) {
     *confirmedTarget_ = 1;
@@ -201,6 +208,38 @@ int32_t ReadIntAtLeast(GeDialog* d, int32_t id, int32_t minimum) {
 bool ReadReal(GeDialog* d, int32_t id, double& out) {
   out = 0.0;
   return Dlg_ReadFloat(d, id, &out) && std::isfinite(out);
+}
+/// The angle step's field is in degrees, its setting in radians. The
+/// product comes first, as it always did, so that every usual angle keeps
+/// its value to the last bit; past about 5.7e307 degrees that product
+/// overflows, and the quotient comes first instead, which is finite for
+/// every finite angle.
+double RadiansFromDegrees(double degrees) {
+  const double radians = degrees * kPi / 180.0;
+  return std::isfinite(radians) ? radians : degrees / 180.0 * kPi;
+}
+double DegreesFromRadians(double radians) {
+  const double degrees = radians * 180.0 / kPi;
+  return std::isfinite(degrees) ? degrees : radians / kPi * 180.0;
+}
+double Unconverted(double v) { return v; }
+/// The real a field gives a setting the panel also shows, brought into the
+/// setting's unit by `toSetting`: the nearest the panel takes, which the
+/// field then shows (through `toField`) where it is not what was typed. A
+/// field that holds no finite number gives `stored` and shows it again, and
+/// so does a typed value that is no finite number once converted, so that
+/// no arithmetic on a huge value ever stores an infinity.
+double KeptReal(GeDialog* d, int32_t id, double stored, double (*toSetting)(double) = Unconverted,
+                double (*toField)(double) = Unconverted) {
+  double typed = 0.0;
+  const double converted = ReadReal(d, id, typed) ? toSetting(typed) : std::nan("");
+  const double kept = std::isfinite(converted) ? RealInPanelRange(id, converted) : std::nan("");
+  if (!std::isfinite(kept)) {
+    FillReal(d, id, toField(stored));
+    return stored;
+  }
+  if (kept != converted) FillReal(d, id, toField(kept));
+  return kept;
 }
 /// The whole number a field gives a setting the panel also shows: the
 /// nearest the panel takes for the ID, which the field then shows. A field
@@ -583,7 +622,7 @@ bool OptionToolDialog::InitDialogValues() {
   Dlg_FillBool(this, DistanceEnable, Cfg_GetBool(settings, DistanceEnable, false));
   FillReal(this, DistanceValue, Cfg_GetFloat(settings, DistanceValue, 0.0));
   Dlg_FillBool(this, AngleEnable, Cfg_GetBool(settings, AngleEnable, false));
-  FillReal(this, AngleValue, Cfg_GetFloat(settings, AngleValue, 0.0) * 180.0 / kPi);
+  FillReal(this, AngleValue, DegreesFromRadians(Cfg_GetFloat(settings, AngleValue, 0.0)));
   FillInt(this, AngleReference, Cfg_GetInt(settings, AngleReference, AngleReferenceGlobal));
   FillInt(this, ArcSubdivision, Cfg_GetInt(settings, ArcSubdivision, 0));
   Dlg_FillBool(this, ArcReverse, Cfg_GetBool(settings, ArcReverse, false));
@@ -607,31 +646,14 @@ bool OptionToolDialog::OnDialogCommand(int32_t id, const HSettings*) {
       Cfg_SetBool(settings, id, ReadBool(this, id));
       break;
     case StripWidth:
-    case DistanceValue: {
-      double v = 0.0;
-      // Not a number: the stored value stays and shows again.
-      if (!ReadReal(this, id, v)) {
-        FillReal(this, id, Cfg_GetFloat(settings, id, 0.0));
-        break;
-      }
-      const double kept = RealInPanelRange(id, v);
-      if (kept != v) FillReal(this, id, kept);
-      Cfg_SetFloat(settings, id, kept);
+    case DistanceValue:
+      Cfg_SetFloat(settings, id, KeptReal(this, id, Cfg_GetFloat(settings, id, 0.0)));
       break;
-    }
-    case AngleValue: {
-      double degrees = 0.0;
-      if (!ReadReal(this, id, degrees)) {
-        FillReal(this, id, Cfg_GetFloat(settings, id, 0.0) * 180.0 / kPi);
-        break;
-      }
+    case AngleValue:
       // The panel holds the step in radians; its range is in radians too.
-      const double radians = degrees * kPi / 180.0;
-      const double kept = RealInPanelRange(id, radians);
-      if (kept != radians) FillReal(this, id, kept * 180.0 / kPi);
-      Cfg_SetFloat(settings, id, kept);
+      Cfg_SetFloat(settings, id,
+                   KeptReal(this, id, Cfg_GetFloat(settings, id, 0.0), RadiansFromDegrees, DegreesFromRadians));
       break;
-    }
     case ArcSubdivision: {
       Cfg_SetInt(settings, id, KeptInt(this, id, Cfg_GetInt(settings, id, 0)));
       break;

@@ -268,20 +268,17 @@ TEST_F(HoverDraw, TheTypedHeightIsTakenAsASizeAlongThePlanesNormal) {
 
 // ===== A scaled work plane =====================================================
 
-TEST_F(HoverDraw, ATypedHeightOnAScaledWorkPlaneStandsOnThePlane) {
-  // A polygon object scaled by 2 at y = -500 is the work plane. Every tool's
-  // shape must stand on it after a typed 100, and the typed height is in
-  // the plane's units (200 in the world) whatever frame the tool creates
-  // in: the work plane itself (the cube), a frame stretched over the box,
-  // or one sized in the plane's rotation, each keeping the plane's scale.
-  constexpr double kPlaneY = -500.0;
-  constexpr double kTop = kPlaneY + 2 * 100.0;
-  const struct {
+/// A polygon object scaled by 2 at y = -500 as the work plane.
+class ScaledPlaneHeight : public HoverDraw {
+ protected:
+  static constexpr double kPlaneY = -500.0;
+  struct Row {
     const char* name;
     int32_t tool;
     int32_t type;
     int32_t dragMode;
-  } rows[] = {
+  };
+  static constexpr Row kRows[] = {
       {"cube", PluginId_Cube, hostapi::HostObj_Cube, DragModeFree},
       {"cone, free: scaled frame", PluginId_Cone, hostapi::HostObj_Cone, DragModeFree},
       {"cylinder, centre: sized in the rotation", PluginId_Cylinder, hostapi::HostObj_Cylinder, DragModeCenter},
@@ -292,8 +289,10 @@ TEST_F(HoverDraw, ATypedHeightOnAScaledWorkPlaneStandsOnThePlane) {
       {"oil tank, centre", PluginId_OilTank, hostapi::HostObj_OilTank, DragModeCenter},
       {"pyramid: its own frame", PluginId_Pyramid, hostapi::HostObj_Pyramid, DragModeFree},
   };
-  for (const auto& r : rows) {
-    SCOPED_TRACE(r.name);
+
+  /// The row's tool on an empty scene with the scaled plane, its footprint
+  /// taken and the popup open.
+  void openPopupOnScaledPlane(const Row& r) {
     host_.deselectTool();
     clearScene();
     HNode* floor = Obj_New(hostapi::HostObj_Polygon);
@@ -312,29 +311,66 @@ TEST_F(HoverDraw, ATypedHeightOnAScaledWorkPlaneStandsOnThePlane) {
     events_.qualifiers(QualifierHeightDialog);
     hover({100, kPlaneY + 30, 50});
     ASSERT_TRUE(dialogs_.shown(r.tool).has_value());
-    ASSERT_TRUE(dialogs_.set(HeightValueField, 100.0));
-    ASSERT_TRUE(dialogs_.press(HeightSetButton));
-    events_.qualifiers(0);
+  }
 
-    // The lowest and highest world height of the mesh the host made.
-    HNode* n = only(r.type);
+  /// The lowest and highest world height of the mesh the host made for the
+  /// only object of `type`; each of its world points must be finite.
+  void expectMeshHeights(int32_t type, double low, double high) {
+    HNode* n = only(type);
     ASSERT_NE(n, nullptr);
     HNode* mesh = Obj_GetCache(n);
     ASSERT_NE(mesh, nullptr);
     const HMat m = Obj_GetGlobalMatrix(n);
     const std::vector<HVec3>& points = host::objectOf(mesh).points;
     ASSERT_FALSE(points.empty());
-    double low = INFINITY, high = -INFINITY;
+    double lowest = INFINITY, highest = -INFINITY;
     for (const HVec3& p : points) {
-      const double y = m.off.y + p.x * m.v1.y + p.y * m.v2.y + p.z * m.v3.y;
-      low = std::min(low, y);
-      high = std::max(high, y);
+      const HVec3 w{m.off.x + p.x * m.v1.x + p.y * m.v2.x + p.z * m.v3.x,
+                    m.off.y + p.x * m.v1.y + p.y * m.v2.y + p.z * m.v3.y,
+                    m.off.z + p.x * m.v1.z + p.y * m.v2.z + p.z * m.v3.z};
+      ASSERT_TRUE(std::isfinite(w.x) && std::isfinite(w.y) && std::isfinite(w.z)) << "a world point";
+      lowest = std::min(lowest, w.y);
+      highest = std::max(highest, w.y);
     }
-    EXPECT_NEAR(low, kPlaneY, 1e-6) << "the bottom on the plane";
-    EXPECT_NEAR(high, kTop, 1e-6) << "the typed height in the plane's units";
+    EXPECT_NEAR(lowest, low, 1e-6) << "the bottom on the plane";
+    EXPECT_NEAR(highest, high, 1e-6) << "the top";
+  }
+};
+
+TEST_F(ScaledPlaneHeight, ATypedHeightOnAScaledWorkPlaneStandsOnThePlane) {
+  // Every tool's shape must stand on the plane after a typed 100, and the
+  // typed height is in the plane's units (200 in the world) whatever frame
+  // the tool creates in: the work plane itself (the cube), a frame
+  // stretched over the box, or one sized in the plane's rotation, each
+  // keeping the plane's scale.
+  for (const Row& r : kRows) {
+    SCOPED_TRACE(r.name);
+    openPopupOnScaledPlane(r);
+    ASSERT_TRUE(dialogs_.set(HeightValueField, 100.0));
+    ASSERT_TRUE(dialogs_.press(HeightSetButton));
+    events_.qualifiers(0);
+    expectMeshHeights(r.type, kPlaneY, kPlaneY + 2 * 100.0);
   }
 }
 
+// A finite typed height whose top lies beyond the largest double once the
+// plane's scale is applied (1e308 plane units are 2e308 in the world) is
+// refused as a height that is no number: the field shows the height held
+// before, and "Set" makes that one, with every point of the mesh finite.
+TEST_F(ScaledPlaneHeight, ATypedHeightBeyondTheLargestDoubleInTheWorldKeepsTheHeightHeld) {
+  for (const Row& r : kRows)
+    for (const double typed : {1e308, -1e308}) {
+      SCOPED_TRACE(std::string(r.name) + ", typed " + std::to_string(typed));
+      openPopupOnScaledPlane(r);
+      ASSERT_TRUE(dialogs_.set(HeightValueField, 100.0));
+      ASSERT_TRUE(dialogs_.set(HeightValueField, typed));
+      EXPECT_EQ(field(), std::optional<double>(100.0)) << "the field shows the height kept";
+      EXPECT_TRUE(std::isfinite(state().HeightPoint.y));
+      ASSERT_TRUE(dialogs_.press(HeightSetButton));
+      events_.qualifiers(0);
+      expectMeshHeights(r.type, kPlaneY, kPlaneY + 2 * 100.0);
+    }
+}
 
 // ===== A typed height holds until "Set" ==========================================
 

@@ -19,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "core.h"
@@ -366,6 +367,47 @@ TEST_F(FreePoly, HeightPopupOnAScaledWorkPlaneCountsInThePlanesUnits) {
   Points raised = square;
   for (const HVec3& p : square) raised.push_back({p.x, -300, p.z});
   expectPoints(o, raised, 1e-6);
+}
+
+// On that plane a typed 1e308 would put the cap at 2e308, beyond the
+// largest double: the height is refused as one that is no number, the field
+// shows the height held, and "Set" finishes the solid with that one.
+TEST_F(FreePoly, HeightPopupRefusesAHeightWhoseCapIsNoFinitePoint) {
+  for (const double typed : {1e308, -1e308}) {
+    SCOPED_TRACE(typed);
+    host_.deselectTool();
+    while (HNode* n = Doc_FirstObject(doc_)) {
+      Node_Remove(n);
+      Node_FreeAndClear(&n);
+    }
+    HNode* plane = q_.addObject(hostapi::HostObj_Null, "Plane");
+    const HMat scaled{{0, -500, 0}, {2, 0, 0}, {0, 2, 0}, {0, 0, 2}};
+    Obj_SetGlobalMatrix(plane, &scaled);
+    select(PolygonModePlane, ShapeTypeSolid);
+    Cfg_SetLink(settings(), ToolPlaneObject, plane);
+    const Points square = {{0, -500, 200}, {0, -500, 0}, {200, -500, 0}, {200, -500, 200}};
+    for (const HVec3& p : square) click(p);
+    doubleClick(square.back());
+    ASSERT_EQ(state().DrawStage, DrawExtruding);
+    events_.qualifiers(QualifierHeightDialog);
+    hover({200, -460, 200});
+    ASSERT_TRUE(dialogs_.shown(kToolId).has_value());
+    ASSERT_TRUE(dialogs_.set(HeightValueField, 100.0));
+    ASSERT_TRUE(dialogs_.set(HeightValueField, typed));
+    const std::optional<host::GadgetInfo> g = dialogs_.gadget(HeightValueField);
+    ASSERT_TRUE(g.has_value());
+    ASSERT_TRUE(std::holds_alternative<double>(g->value));
+    EXPECT_NEAR(std::get<double>(g->value), 100.0, 1e-9) << "the field shows the height kept";
+    ASSERT_TRUE(dialogs_.press(HeightSetButton));
+    events_.qualifiers(0);
+    events_.redraw();
+    EXPECT_EQ(state().DrawStage, DrawIdle);
+    HNode* o = only();
+    ASSERT_NE(o, nullptr);
+    Points raised = square;
+    for (const HVec3& p : square) raised.push_back({p.x, -300, p.z});
+    expectPoints(o, raised, 1e-6);
+  }
 }
 
 TEST_F(FreePoly, CapHeightSnapsToTheGridWithAFixedRoundUpThreshold) {

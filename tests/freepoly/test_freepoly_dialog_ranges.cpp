@@ -83,7 +83,8 @@ class FreePolyDialogRanges : public mvtest::FreePolyScene {
 // every tool through the host's snap settings, the cube; for the free
 // polygon's own settings, the free polygon selected again.
 TEST_F(FreePolyDialogRanges, ATypedValueIsKeptWithinThePanelsRangeAndShownAsKept) {
-  constexpr double kDegree = 3.141592653589793 / 180.0;
+  constexpr double kPi = 3.141592653589793;
+  constexpr double kDegree = kPi / 180.0;
   struct Row {
     Window window;
     int32_t gadget;
@@ -104,21 +105,36 @@ TEST_F(FreePolyDialogRanges, ATypedValueIsKeptWithinThePanelsRangeAndShownAsKept
       {Window::Snap, ToolSnapRadius, ToolSnapRadius, "2147483647", 100, 100},
       {Window::Snap, ToolSnapRadius, ToolSnapRadius, "1e12", 100, 100},
       {Window::Snap, ToolSnapRadius, ToolSnapRadius, "12.9", 12, 12},
+      {Window::Snap, ToolSnapRadius, ToolSnapRadius, "1e308", 100, 100},
+      {Window::Snap, ToolSnapRadius, ToolSnapRadius, "-1e308", 1, 1},
       // The arc subdivision: 2 to 1000.
       {Window::Option, ArcSubdivision, ArcSubdivision, "1", 2, 2},
       {Window::Option, ArcSubdivision, ArcSubdivision, "500", 500, 500},
       {Window::Option, ArcSubdivision, ArcSubdivision, "1001", 1000, 1000},
       {Window::Option, ArcSubdivision, ArcSubdivision, "2147483647", 1000, 1000},
+      {Window::Option, ArcSubdivision, ArcSubdivision, "1e308", 1000, 1000},
+      {Window::Option, ArcSubdivision, ArcSubdivision, "-1e308", 2, 2},
       // Width and distance: at least 0.
       {Window::Option, StripWidth, StripWidth, "-5", 0, 0},
       {Window::Option, StripWidth, StripWidth, "60", 60, 60},
       {Window::Option, DistanceValue, DistanceValue, "-1", 0, 0},
       {Window::Option, DistanceValue, DistanceValue, "250", 250, 250},
+      {Window::Option, StripWidth, StripWidth, "1e308", 1e308, 1e308},
+      {Window::Option, StripWidth, StripWidth, "-1e308", 0, 0},
+      {Window::Option, DistanceValue, DistanceValue, "1e308", 1e308, 1e308},
+      {Window::Option, DistanceValue, DistanceValue, "-1e308", 0, 0},
       // The angle step, typed in degrees and held in radians: at least 0.
       {Window::Option, AngleValue, AngleValue, "-15", 0, 0},
       {Window::Option, AngleValue, AngleValue, "15", 15 * kDegree, 15},
+      // Degrees whose product with pi overflows still make a finite step.
+      {Window::Option, AngleValue, AngleValue, "1e308", 1e308 / 180.0 * kPi, 1e308},
+      {Window::Option, AngleValue, AngleValue, "1.7976931348623157e308", 1.7976931348623157e308 / 180.0 * kPi,
+       1.7976931348623157e308},
+      {Window::Option, AngleValue, AngleValue, "-1e308", 0, 0},
       // The offsets have no bound in the panel: any finite value stays.
       {Window::OffsetY, 3140, OffsetY, "-1e300", -1e300, -1e300},
+      {Window::OffsetY, 3140, OffsetY, "1e308", 1e308, 1e308},
+      {Window::OffsetY, 3140, OffsetY, "-1e308", -1e308, -1e308},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(std::string("gadget ") + std::to_string(r.gadget) + " typed " + r.typed);
@@ -137,6 +153,22 @@ TEST_F(FreePolyDialogRanges, ATypedValueIsKeptWithinThePanelsRangeAndShownAsKept
       ASSERT_TRUE(host_.selectTool(PluginId_FreePolygon));
     }
     EXPECT_DOUBLE_EQ(Cfg_GetFloat(host_.toolSettings(next), r.setting, -99), r.kept) << "the next tool's value";
+  }
+}
+
+// The option window shows the stored angle step in degrees each time it
+// opens, a step whose degrees would overflow on the way there included:
+// radians times 180 passes the largest double well before the degrees do.
+TEST_F(FreePolyDialogRanges, TheOptionWindowShowsAHugeAngleStepAgainInDegrees) {
+  for (const double degrees : {15.0, 1e308, 1.7976931348623157e308}) {
+    SCOPED_TRACE(degrees);
+    select(PolygonModePlane, ShapeTypePlane);
+    Cfg_SetFloat(settings(), AngleValue, degrees / 180.0 * 3.141592653589793);
+    openWindow(Window::Option);
+    const std::optional<host::GadgetInfo> g = dialogs_.gadget(AngleValue);
+    ASSERT_TRUE(g.has_value());
+    EXPECT_NEAR(Shown(*g), degrees, degrees * 1e-15);
+    closeWindow();
   }
 }
 

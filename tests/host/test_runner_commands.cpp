@@ -1117,6 +1117,53 @@ TEST_F(RunnerCommands, ADialogPopupKeepsItsSettingWhenAValueIsNoEntry) {
   EXPECT_EQ(Cfg_GetInt(settings, PolygonMode, 0), PolygonModeOutline);
 }
 
+// An angle step typed in degrees too large for its product with pi is
+// written to scene.json as the finite step it became, after a switch to
+// another tool and back, and a plane drawn with it snaps to finite corners.
+TEST(MvhostWrites, AHugeTypedAngleStepIsWrittenAsAFiniteNumber) {
+  const mvtest::TempPrefs dir;
+  const fs::path home(dir.root());
+  const struct {
+    const char* typed;
+    double written;
+  } rows[] = {{"1e308", 1e308 / 180.0 * 3.141592653589793}, {"-1e308", 0.0}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.typed);
+    std::ofstream(home / "angle.session", std::ios::trunc)
+        << "view perspective size 400 300 camera 0 600 -1200 target 0 0 0\n"
+           "tool mvfreepoly\n"
+           "set 3108 true\n"
+           "qualifier anglesnap\n"
+           "hover @0,0,0\n"
+           "drag @0,0,0 @-300,0,0 steps 4\n"
+           "dialog 3109 "
+        << r.typed
+        << "\n"
+           "qualifier none\n"
+           "hover @0,0,0\n"
+           "tool MVcube\n"
+           "tool mvfreepoly\n"
+           "click @0,0,0\n"
+           "click @200,0,30\n"
+           "dclick @150,0,200\n";
+    std::ostringstream printed, errors;
+    ASSERT_EQ(mvrun::runSessionFile((home / "angle.session").string(), (home / "out").string(),
+                                    host::builtModulePath(), (home / "prefs").string(), printed, errors),
+              0)
+        << errors.str();
+    const json scene = json::parse(TextOf(home / "out" / "scene.json"), nullptr, false);
+    ASSERT_FALSE(scene.is_discarded());
+    const json& step = scene["tool"]["settings"]["3109"];
+    ASSERT_TRUE(step.is_number()) << step.dump();
+    EXPECT_DOUBLE_EQ(step.get<double>(), r.written);
+    for (const auto& [id, value] : scene["tool"]["settings"].items()) EXPECT_FALSE(value.is_null()) << id;
+    const std::string obj = TextOf(home / "out" / "scene.obj");
+    EXPECT_NE(obj.find("\nf "), std::string::npos) << "a plane was drawn";
+    EXPECT_EQ(obj.find("nan"), std::string::npos) << obj;
+    EXPECT_EQ(obj.find("inf"), std::string::npos) << obj;
+  }
+}
+
 // A dialog script that no dialog took is an error of the run, named by its
 // line: the session meant a dialog that never came.
 TEST(MvhostWrites, ADialogScriptThatNoDialogTookFailsTheRun) {
