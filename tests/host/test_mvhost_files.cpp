@@ -427,6 +427,49 @@ TEST_F(MvhostFiles, AStandardOutputPastTheFileSizeLimitIsAFailedWriteByName) {
   }
 }
 
+// A parent that hands over a pipe with O_NONBLOCK (a flag the run shares
+// with it, and leaves alone) and reads only after a while gets all that
+// the run prints: a full pipe is waited on, not a failed write.
+TEST_F(MvhostFiles, ANonBlockingStandardOutputReadLateGetsEverything) {
+  std::string cubes;
+  for (int i = 0; i < 300; ++i) cubes += "scene add cube name Box" + std::to_string(i) + "\n";
+  session("cubes.session", cubes);
+  const std::vector<std::string> args{"run", "cubes.session", "--out", "out", "--prefs", "prefs"};
+  // What the run prints to a file, to compare with.
+  const fs::path expected = fs::path(dir_.root()) / "expected.txt";
+  const int file = ::open(expected.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(file, 0);
+  const Outcome plain = stopped(started(args, file));
+  ::close(file);
+  ASSERT_EQ(plain.code, 0) << plain.printed;
+  const std::string whole = TextOf(expected);
+  ASSERT_GT(whole.size(), 16384u) << "more than the pipe holds";
+
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+  ASSERT_EQ(::fcntl(ends[1], F_SETPIPE_SZ, 4096), 4096);
+  ASSERT_EQ(::fcntl(ends[1], F_SETFL, ::fcntl(ends[1], F_GETFL) | O_NONBLOCK), 0);
+  const pid_t pid = started(args, ends[1]);
+  // Read only once the pipe is full, and a while after.
+  for (int tries = 0; tries < 3000; ++tries) {
+    int held = 0;
+    if (::ioctl(ends[0], FIONREAD, &held) == 0 && held >= 4096) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_NE(::fcntl(ends[1], F_GETFL) & O_NONBLOCK, 0) << "the shared flags are left as they were";
+  ::close(ends[1]);
+  std::string taken;
+  char block[4096];
+  for (ssize_t n; (n = ::read(ends[0], block, sizeof block)) > 0;) taken.append(block, static_cast<size_t>(n));
+  ::close(ends[0]);
+  const Outcome run = stopped(pid);
+  EXPECT_EQ(run.code, 0) << run.printed;
+  EXPECT_EQ(run.printed, "");
+  EXPECT_EQ(taken.size(), whole.size());
+  EXPECT_TRUE(taken == whole) << "the same text as to a file";
+}
+
 struct ModeCase {
   const char* file;  ///< from home_
   fs::perms mode;    ///< its bits before the run; kept
