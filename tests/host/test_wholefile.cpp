@@ -468,4 +468,60 @@ TEST_F(WholeFile, ANonBlockingPipeIsWaitedOnWhileItsReaderIsThere) {
   }
 }
 
+struct GroupCase {
+  const char* name;
+  uid_t owner;     ///< the replaced file's owner
+  gid_t group;     ///< and its group
+  fs::perms mode;  ///< its bits, which let the writer replace it
+  gid_t kept;      ///< the group of the file written in its place
+};
+
+// Written by a user who is not the superuser (4321, whose own group is
+// 4321, also in group 8765): the owner can only be the writer, but a group
+// the writer belongs to is kept, so that the people a 0660 file was shared
+// with can still read it. A group the writer is not in is left as the
+// writer makes it, and the file is written all the same.
+TEST_F(WholeFile, AUserWhoIsNotTheSuperuserKeepsAReplacedFilesGroupWhereTheyBelongToIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "becoming another user in a group of the test's choosing needs the superuser";
+  using P = fs::perms;
+  const P rw_rw = P::owner_read | P::owner_write | P::group_read | P::group_write;
+  const GroupCase cases[] = {
+      {"the writer's own file in its second group", 4321, 8765, P::owner_read | P::owner_write | P::group_read, 8765},
+      {"another user's file in the writer's second group", 1234, 8765, rw_rw, 8765},
+      {"another user's file in a group the writer is not in", 1234, 5555, rw_rw | P::others_read | P::others_write,
+       4321},
+  };
+  // A folder the writer may make files in, under a root it may pass through.
+  fs::permissions(dir_.root(), P::others_exec, fs::perm_options::add);
+  const fs::path shared = at("shared");
+  fs::create_directories(shared);
+  fs::permissions(shared, P::all);
+  for (const GroupCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = shared / "scene.json";
+    writeText(file, "old");
+    ASSERT_EQ(::chown(file.c_str(), c.owner, c.group), 0);
+    fs::permissions(file, c.mode);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const gid_t second = 8765;
+      if (::setgroups(1, &second) != 0 || ::setregid(4321, 4321) != 0 || ::setreuid(4321, 4321) != 0) ::_exit(2);
+      std::string error;
+      ::_exit(host::writeWholeFile(file.string(), "new", &error) ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "stopped by signal " << WTERMSIG(status);
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "2: could not become the user; 3: not written";
+    EXPECT_EQ(textOf(file), "new");
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 4321u) << "the writer's own";
+    EXPECT_EQ(st.st_gid, c.kept);
+    EXPECT_EQ(fs::status(file).permissions(), c.mode);
+    EXPECT_EQ(leftBeside(shared, {"scene.json"}), std::vector<std::string>{});
+  }
+}
+
 }  // namespace
