@@ -36,7 +36,8 @@ const char* const kUsage =
 
 /// Standard output as an output like the files a run writes: every write
 /// checked. A reader that leaves early (SIGPIPE is ignored, so the write
-/// fails with EPIPE), a full disk or a closed descriptor is kept as the
+/// fails with EPIPE), a file at the file-size limit (SIGXFSZ is ignored:
+/// EFBIG), a full disk or a closed descriptor is kept as the
 /// first failure; what comes after it is dropped, so that the run goes on
 /// to write its files, and finish() tells. Output goes out in blocks of
 /// the size the C library gives a pipe, so that a reader sees the run's
@@ -144,9 +145,13 @@ int listTools(const std::string& modulePath, std::ostream& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A reader of standard output that leaves early makes a failed write,
-  // told by name at the end, rather than the end of the process.
+  // A reader of standard output that leaves early, or a standard output
+  // that is a file at the file-size limit, makes a failed write (EPIPE,
+  // EFBIG), told by name at the end, rather than the end of the process:
+  // the first block of standard output goes out before any file is
+  // written, so neither signal may be left as it comes until then.
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   holdStandardDescriptors();
   StandardOutput stdoutBuffer;
   std::ostream out(&stdoutBuffer);

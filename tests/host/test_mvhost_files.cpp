@@ -4,16 +4,23 @@
 // fails the test instead of hanging it.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -48,7 +55,7 @@ std::vector<std::string> Entries(const fs::path& dir) {
 }
 
 struct Outcome {
-  int code = -1;         ///< exit status; 137 when the deadline killed it
+  int code = -1;         ///< exit status; 137 when the deadline killed it (128 + the signal)
   std::string printed;  ///< standard output and error together
 };
 
@@ -84,6 +91,50 @@ class MvhostFiles : public ::testing::Test {
     int status = -1;
     std::ifstream(code) >> status;
     return Outcome{status, TextOf(printed)};
+  }
+
+  /// Starts the built mvhost in home_ with `args`, its standard output on
+  /// the descriptor `out` and its standard error into printed.txt, with
+  /// files limited to `fileSize` bytes: straight through fork and exec, not
+  /// a shell, so that standard output can be a descriptor made here with
+  /// flags of its own and the limit is exact. SIGALRM ends it after half a
+  /// minute; stopped() waits for it.
+  pid_t started(const std::vector<std::string>& args, int out, rlim_t fileSize = RLIM_INFINITY) const {
+    std::vector<std::string> words{MV_MVHOST};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<std::string> env{"HOME=" + home_.string(), "XDG_DATA_HOME=" + (home_ / "xdg").string()};
+    for (char** e = environ; *e != nullptr; ++e)
+      if (std::strncmp(*e, "HOME=", 5) != 0 && std::strncmp(*e, "XDG_DATA_HOME=", 14) != 0) env.emplace_back(*e);
+    std::vector<char*> argv, envp;
+    for (std::string& w : words) argv.push_back(w.data());
+    for (std::string& e : env) envp.push_back(e.data());
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+    const fs::path printed = fs::path(dir_.root()) / "printed.txt";
+    const int err = ::open(printed.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      // Only calls that are safe between fork and exec.
+      const rlimit limit{fileSize, fileSize};
+      if (err < 0 || ::chdir(home_.c_str()) != 0 || ::dup2(out, STDOUT_FILENO) < 0 ||
+          ::dup2(err, STDERR_FILENO) < 0 || ::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        ::_exit(120);
+      ::signal(SIGXFSZ, SIG_DFL);
+      ::signal(SIGPIPE, SIG_DFL);
+      ::alarm(30);
+      ::execve(argv[0], argv.data(), envp.data());
+      ::_exit(121);
+    }
+    if (err >= 0) ::close(err);
+    return pid;
+  }
+
+  /// How the run started() as `pid` ended, with what it put on standard error.
+  Outcome stopped(pid_t pid) const {
+    int status = 0;
+    if (pid <= 0 || ::waitpid(pid, &status, 0) != pid) return Outcome{};
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+    return Outcome{code, TextOf(fs::path(dir_.root()) / "printed.txt")};
   }
 
   void session(const std::string& name, const std::string& text) const { std::ofstream(home_ / name) << text; }
@@ -324,6 +375,99 @@ TEST_F(MvhostFiles, EveryCallThatPrintsNamesAStandardOutputItCouldNotWrite) {
     EXPECT_NE(full.printed.find("mvhost: cannot write standard output: No space left on device\n"), std::string::npos)
         << full.printed;
   }
+}
+
+struct FileSizeCase {
+  const char* args;
+  off_t room;  ///< the bytes standard output's file has left below the limit
+};
+
+// Standard output that is a file at the file-size limit (appended to, as
+// mvhost ... >> log does) is a failed write like a full disk: the first
+// block goes out before any file is written, and the limit's signal, left
+// as it comes, would end the process there with nothing written and no
+// word. Each call names standard output and exits with status 1; a run
+// writes its files, which are well within the limit.
+TEST_F(MvhostFiles, AStandardOutputPastTheFileSizeLimitIsAFailedWriteByName) {
+  const FileSizeCase cases[] = {
+      {"run cubes.session --out out --prefs prefs", 0},
+      {"run cubes.session --out out --prefs prefs", 100},
+      {"tools", 0},
+      {"tools", 100},
+      {"--help", 0},
+      {"--help", 100},
+  };
+  constexpr off_t kLimit = 1 << 20;
+  // More than a block of standard output (so that one goes out during the
+  // run, before any file), with files well within the limit.
+  std::string cubes;
+  for (int i = 0; i < 200; ++i) cubes += "scene add cube name Box" + std::to_string(i) + "\n";
+  session("cubes.session", cubes);
+  const fs::path log = fs::path(dir_.root()) / "log.txt";
+  for (const FileSizeCase& c : cases) {
+    SCOPED_TRACE(std::string(c.args) + ", room " + std::to_string(c.room));
+    fs::remove_all(home_ / "out");
+    fs::create_directories(home_ / "out");
+    std::ofstream(log) << std::string(static_cast<size_t>(kLimit - c.room), 'x');
+    const int out = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(out, 0);
+    std::vector<std::string> args;
+    std::istringstream words(c.args);
+    for (std::string w; words >> w;) args.push_back(w);
+    const Outcome run = stopped(started(args, out, kLimit));
+    ::close(out);
+    EXPECT_EQ(run.code, 1) << "153: ended by SIGXFSZ; " << run.printed;
+    EXPECT_EQ(run.printed, "mvhost: cannot write standard output: File too large\n");
+    EXPECT_EQ(static_cast<off_t>(fs::file_size(log)), kLimit) << "filled up to the limit";
+    if (args[0] != "run") continue;
+    for (const char* name : {"scene.json", "scene.obj", "view.png"})
+      EXPECT_TRUE(fs::is_regular_file(home_ / "out" / name)) << name;
+    const json scene = json::parse(TextOf(home_ / "out" / "scene.json"), nullptr, false);
+    EXPECT_TRUE(scene.is_object() && scene["objects"].size() == 200u) << "the whole session ran";
+  }
+}
+
+// A parent that hands over a pipe with O_NONBLOCK (a flag the run shares
+// with it, and leaves alone) and reads only after a while gets all that
+// the run prints: a full pipe is waited on, not a failed write.
+TEST_F(MvhostFiles, ANonBlockingStandardOutputReadLateGetsEverything) {
+  std::string cubes;
+  for (int i = 0; i < 300; ++i) cubes += "scene add cube name Box" + std::to_string(i) + "\n";
+  session("cubes.session", cubes);
+  const std::vector<std::string> args{"run", "cubes.session", "--out", "out", "--prefs", "prefs"};
+  // What the run prints to a file, to compare with.
+  const fs::path expected = fs::path(dir_.root()) / "expected.txt";
+  const int file = ::open(expected.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(file, 0);
+  const Outcome plain = stopped(started(args, file));
+  ::close(file);
+  ASSERT_EQ(plain.code, 0) << plain.printed;
+  const std::string whole = TextOf(expected);
+  ASSERT_GT(whole.size(), 16384u) << "more than the pipe holds";
+
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+  ASSERT_EQ(::fcntl(ends[1], F_SETPIPE_SZ, 4096), 4096);
+  ASSERT_EQ(::fcntl(ends[1], F_SETFL, ::fcntl(ends[1], F_GETFL) | O_NONBLOCK), 0);
+  const pid_t pid = started(args, ends[1]);
+  // Read only once the pipe is full, and a while after.
+  for (int tries = 0; tries < 3000; ++tries) {
+    int held = 0;
+    if (::ioctl(ends[0], FIONREAD, &held) == 0 && held >= 4096) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_NE(::fcntl(ends[1], F_GETFL) & O_NONBLOCK, 0) << "the shared flags are left as they were";
+  ::close(ends[1]);
+  std::string taken;
+  char block[4096];
+  for (ssize_t n; (n = ::read(ends[0], block, sizeof block)) > 0;) taken.append(block, static_cast<size_t>(n));
+  ::close(ends[0]);
+  const Outcome run = stopped(pid);
+  EXPECT_EQ(run.code, 0) << run.printed;
+  EXPECT_EQ(run.printed, "");
+  EXPECT_EQ(taken.size(), whole.size());
+  EXPECT_TRUE(taken == whole) << "the same text as to a file";
 }
 
 struct ModeCase {

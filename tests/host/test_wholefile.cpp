@@ -6,11 +6,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <grp.h>
+#include <pthread.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -359,6 +364,164 @@ TEST_F(WholeFile, AWriteBeyondTheFileSizeLimitFailsAndLeavesNothingBeside) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "3: written, 4: the error does not name the file and the reason";
   EXPECT_EQ(textOf(file), "old");
   EXPECT_EQ(leftBeside(dir_.root(), {"big.json", "prefs"}), std::vector<std::string>{});
+}
+
+/// What the reader of a non-blocking pipe does while the writer has more
+/// to say than the pipe holds.
+enum class PipeReader {
+  ReadsLate,   ///< waits until the pipe is full, a while more, then takes everything
+  LeavesLate,  ///< waits until the pipe is full, a while more, then closes its end
+  Gone,        ///< closed its end before the first write
+};
+
+struct NonBlockingCase {
+  const char* name;
+  PipeReader reader;
+  bool interrupted;  ///< a signal with a handler keeps interrupting the writer as it waits
+  int code;          ///< what writeEvery answers
+};
+
+void ignoreSignal(int) {}
+
+/// Until the pipe whose read end is `fd` holds all it can, or ten seconds.
+void waitUntilFull(int fd) {
+  const int capacity = ::fcntl(fd, F_GETPIPE_SZ);
+  for (int tries = 0; tries < 1000; ++tries) {
+    int held = 0;
+    if (::ioctl(fd, FIONREAD, &held) == 0 && held >= capacity) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// A pipe handed over with O_NONBLOCK (its flags belong to every process
+// that shares it) answers EAGAIN while its reader is behind: the writer
+// waits for the reader rather than failing, however often a signal
+// interrupts the wait, and leaves the flags as they are. A reader that
+// leaves while the writer waits is a failed write (EPIPE), not a wait
+// for ever.
+TEST_F(WholeFile, ANonBlockingPipeIsWaitedOnWhileItsReaderIsThere) {
+  const NonBlockingCase cases[] = {
+      {"a reader that reads late", PipeReader::ReadsLate, false, 0},
+      {"a reader that reads late, the wait interrupted", PipeReader::ReadsLate, true, 0},
+      {"a reader that leaves while the writer waits", PipeReader::LeavesLate, false, EPIPE},
+      {"a reader gone before the first write", PipeReader::Gone, false, EPIPE},
+  };
+  for (const NonBlockingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    // In a child: the signals, and a writer that waits for ever (ended by
+    // SIGALRM), must not reach this process.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::alarm(20);
+      ::signal(SIGPIPE, SIG_IGN);  // as mvhost has it: a reader that left is EPIPE
+      struct sigaction interrupt {};
+      interrupt.sa_handler = ignoreSignal;  // no SA_RESTART: a wait is interrupted
+      sigemptyset(&interrupt.sa_mask);
+      ::sigaction(SIGUSR1, &interrupt, nullptr);
+      int ends[2];
+      if (::pipe2(ends, O_CLOEXEC) != 0 || ::fcntl(ends[1], F_SETPIPE_SZ, 4096) < 0 ||
+          ::fcntl(ends[1], F_SETFL, ::fcntl(ends[1], F_GETFL) | O_NONBLOCK) != 0)
+        ::_exit(2);
+      std::string text(1 << 16, 'x');
+      for (size_t i = 0; i < text.size(); i += 97) text[i] = static_cast<char>('a' + i % 26);
+      std::string taken;
+      if (c.reader == PipeReader::Gone) ::close(ends[0]);
+      std::thread reader([&] {
+        if (c.reader == PipeReader::Gone) return;
+        waitUntilFull(ends[0]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (c.reader == PipeReader::LeavesLate) {
+          ::close(ends[0]);
+          return;
+        }
+        char block[4096];
+        for (ssize_t n; (n = ::read(ends[0], block, sizeof block)) != 0;) {
+          if (n > 0) taken.append(block, static_cast<size_t>(n));
+          else if (errno != EINTR) break;
+        }
+        ::close(ends[0]);
+      });
+      std::atomic<bool> done{false};
+      const pthread_t writer = ::pthread_self();
+      std::thread interrupter([&] {
+        while (c.interrupted && !done) {
+          ::pthread_kill(writer, SIGUSR1);
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+      });
+      const int code = host::writeEvery(ends[1], text.data(), text.size());
+      done = true;
+      interrupter.join();
+      const bool stillNonBlocking = (::fcntl(ends[1], F_GETFL) & O_NONBLOCK) != 0;
+      ::close(ends[1]);
+      reader.join();
+      if (code != c.code) ::_exit(100 + code);
+      if (c.reader == PipeReader::ReadsLate && taken != text) ::_exit(3);
+      ::_exit(stillNonBlocking ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_FALSE(WIFSIGNALED(status)) << "stopped by signal " << WTERMSIG(status) << " (14: waited for ever)";
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "100 + the errno it answered instead; 2: no pipe; 3: the reader got less; 4: the flags were changed";
+  }
+}
+
+struct GroupCase {
+  const char* name;
+  uid_t owner;     ///< the replaced file's owner
+  gid_t group;     ///< and its group
+  fs::perms mode;  ///< its bits, which let the writer replace it
+  gid_t kept;      ///< the group of the file written in its place
+};
+
+// Written by a user who is not the superuser (4321, whose own group is
+// 4321, also in group 8765): the owner can only be the writer, but a group
+// the writer belongs to is kept, so that the people a 0660 file was shared
+// with can still read it. A group the writer is not in is left as the
+// writer makes it, and the file is written all the same.
+TEST_F(WholeFile, AUserWhoIsNotTheSuperuserKeepsAReplacedFilesGroupWhereTheyBelongToIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "becoming another user in a group of the test's choosing needs the superuser";
+  using P = fs::perms;
+  const P rw_rw = P::owner_read | P::owner_write | P::group_read | P::group_write;
+  const GroupCase cases[] = {
+      {"the writer's own file in its second group", 4321, 8765, P::owner_read | P::owner_write | P::group_read, 8765},
+      {"another user's file in the writer's second group", 1234, 8765, rw_rw, 8765},
+      {"another user's file in a group the writer is not in", 1234, 5555, rw_rw | P::others_read | P::others_write,
+       4321},
+  };
+  // A folder the writer may make files in, under a root it may pass through.
+  fs::permissions(dir_.root(), P::others_exec, fs::perm_options::add);
+  const fs::path shared = at("shared");
+  fs::create_directories(shared);
+  fs::permissions(shared, P::all);
+  for (const GroupCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = shared / "scene.json";
+    writeText(file, "old");
+    ASSERT_EQ(::chown(file.c_str(), c.owner, c.group), 0);
+    fs::permissions(file, c.mode);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const gid_t second = 8765;
+      if (::setgroups(1, &second) != 0 || ::setregid(4321, 4321) != 0 || ::setreuid(4321, 4321) != 0) ::_exit(2);
+      std::string error;
+      ::_exit(host::writeWholeFile(file.string(), "new", &error) ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "stopped by signal " << WTERMSIG(status);
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "2: could not become the user; 3: not written";
+    EXPECT_EQ(textOf(file), "new");
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 4321u) << "the writer's own";
+    EXPECT_EQ(st.st_gid, c.kept);
+    EXPECT_EQ(fs::status(file).permissions(), c.mode);
+    EXPECT_EQ(leftBeside(shared, {"scene.json"}), std::vector<std::string>{});
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "files/wholefile.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -17,10 +18,32 @@
 
 namespace host {
 
+namespace {
+
+/// Waits until `fd` can take more: a descriptor with O_NONBLOCK set by
+/// whoever shares it (a parent's pipe handed over as standard output)
+/// answers EAGAIN while its reader is behind, which is no failure. Its
+/// flags are not touched, as they belong to every process that holds it.
+/// A pipe whose reader left is reported by poll as an error (POLLERR), and
+/// the write after it fails with EPIPE: a failed write, not a wait for
+/// ever. 0, or the errno of poll.
+int waitUntilWritable(int fd) {
+  pollfd wait{fd, POLLOUT, 0};
+  while (::poll(&wait, 1, -1) < 0)
+    if (errno != EINTR) return errno;
+  return (wait.revents & POLLNVAL) != 0 ? EBADF : 0;
+}
+
+}  // namespace
+
 int writeEvery(int fd, const char* data, size_t size) {
   while (size > 0) {
     const ssize_t n = ::write(fd, data, size);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (const int code = waitUntilWritable(fd)) return code;
+      continue;
+    }
     if (n <= 0) return n < 0 ? errno : ENOSPC;
     data += n;
     size -= static_cast<size_t>(n);

@@ -50,7 +50,11 @@ bool canWriteWholeFile(const std::string& path, std::string* error = nullptr);
 
 /// Every one of `size` bytes at `data` through write(2) to `fd`, written
 /// again after an interruption: 0, or the errno of the first failure
-/// (ENOSPC for a write that takes nothing). `fd` stays open.
+/// (ENOSPC for a write that takes nothing). A descriptor that is
+/// non-blocking (O_NONBLOCK set by a process that shares it) and full is
+/// waited on until its reader takes more, with its flags left as they are;
+/// one whose reader has gone fails (EPIPE) rather than being waited on.
+/// `fd` stays open.
 int writeEvery(int fd, const char* data, size_t size);
 
 }  // namespace host
