@@ -457,6 +457,10 @@ TEST_F(SpecialRoad, RefreshAppliesEachToolsSizeRule) {
        {Real(kCapPresetR, 100), Real(kCapPresetH, 200)}, {Real(kCapPresetR, 100), Real(kCapPresetH, 200)}},
       {"oil tank cap above the radius", kOilTank, false,
        {Real(kOilPresetR, 10), Real(kOilPresetH, 30), Real(kOilPresetCap, 25)}, {Real(kOilPresetCap, 10)}},
+      // Above the radius but within twice it, with the height far above:
+      // only a limit at the radius itself brings the cap down to 10.
+      {"oil tank cap between the radius and twice it", kOilTank, false,
+       {Real(kOilPresetR, 10), Real(kOilPresetH, 100), Real(kOilPresetCap, 15)}, {Real(kOilPresetCap, 10)}},
       {"oil tank cap above half the height", kOilTank, false,
        {Real(kOilPresetR, 50), Real(kOilPresetH, 40), Real(kOilPresetCap, 25)}, {Real(kOilPresetCap, 20)}},
       {"oil tank cap within both", kOilTank, false,
