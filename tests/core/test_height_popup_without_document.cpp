@@ -44,8 +44,12 @@ struct Solid {
   int32_t dragMode;
 };
 
-/// One tool of each height-dialog policy; the cone, cylinder and tube read
-/// the drag mode from the tool's settings for a typed height.
+/// One tool of each height-dialog policy; the cone, cylinder, tube,
+/// capsule, oil tank and torus read the drag mode from the tool's settings
+/// for a typed height. The torus sizes its pipe from a typed height in the
+/// centre drag and stretches in the free one, the capsule clamps its radius
+/// to half the height, the oil tank's centre drag has its own height stage,
+/// and the sphere always stretches (its centre drag has no height stage).
 constexpr Solid kSolids[] = {
     {"cube", PluginId_Cube, hostapi::HostObj_Cube, DragModeFree},
     {"cone, free", PluginId_Cone, hostapi::HostObj_Cone, DragModeFree},
@@ -53,6 +57,13 @@ constexpr Solid kSolids[] = {
     {"tube, free", PluginId_Tube, hostapi::HostObj_Tube, DragModeFree},
     {"pyramid", PluginId_Pyramid, hostapi::HostObj_Pyramid, DragModeFree},
     {"platonic", PluginId_Platonic, hostapi::HostObj_Platonic, DragModeFree},
+    {"torus, free", PluginId_Torus, hostapi::HostObj_Torus, DragModeFree},
+    {"torus, centre", PluginId_Torus, hostapi::HostObj_Torus, DragModeCenter},
+    {"capsule, free", PluginId_Capsule, hostapi::HostObj_Capsule, DragModeFree},
+    {"capsule, centre", PluginId_Capsule, hostapi::HostObj_Capsule, DragModeCenter},
+    {"oil tank, free", PluginId_OilTank, hostapi::HostObj_OilTank, DragModeFree},
+    {"oil tank, centre", PluginId_OilTank, hostapi::HostObj_OilTank, DragModeCenter},
+    {"sphere, free", PluginId_Sphere, hostapi::HostObj_Sphere, DragModeFree},
 };
 
 class HeightPopupWithoutDocument : public mvtest::SolidToolRoad {};

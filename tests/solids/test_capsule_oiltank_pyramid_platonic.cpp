@@ -455,10 +455,27 @@ TEST_F(SpecialRoad, RefreshAppliesEachToolsSizeRule) {
        {Real(kCapPresetR, 150), Real(kCapPresetH, 200)}, {Real(kCapPresetR, 150), Real(kCapPresetH, 300)}},
       {"capsule exactly as tall as wide: unchanged", kCapsule, false,
        {Real(kCapPresetR, 100), Real(kCapPresetH, 200)}, {Real(kCapPresetR, 100), Real(kCapPresetH, 200)}},
+      // The pick flag alone is not the picked height: without the preset
+      // the centre drag has no picked height, and the height still wins.
+      {"capsule with the pick flag but no preset: the radius becomes half the height", kCapsule, false,
+       {Int(kDragMode, kDragCentre), Bool(kCapPick, true), Real(kCapPresetR, 150), Real(kCapPresetH, 200)},
+       {Real(kCapPresetR, 100), Real(kCapPresetH, 200)}},
+      // Taller than wide, the picked height keeps its height: the height
+      // follows the radius only when the capsule would be wider than tall.
+      {"capsule with the picked height, taller than wide: unchanged", kCapsule, true,
+       {Real(kCapPresetR, 100), Real(kCapPresetH, 300)}, {Real(kCapPresetR, 100), Real(kCapPresetH, 300)}},
       {"oil tank cap above the radius", kOilTank, false,
        {Real(kOilPresetR, 10), Real(kOilPresetH, 30), Real(kOilPresetCap, 25)}, {Real(kOilPresetCap, 10)}},
+      // Above the radius but within twice it, with the height far above:
+      // only a limit at the radius itself brings the cap down to 10.
+      {"oil tank cap between the radius and twice it", kOilTank, false,
+       {Real(kOilPresetR, 10), Real(kOilPresetH, 100), Real(kOilPresetCap, 15)}, {Real(kOilPresetCap, 10)}},
       {"oil tank cap above half the height", kOilTank, false,
        {Real(kOilPresetR, 50), Real(kOilPresetH, 40), Real(kOilPresetCap, 25)}, {Real(kOilPresetCap, 20)}},
+      // Above the radius, and twice the radius above the height: the cap
+      // brought down to the radius is still checked against the height.
+      {"oil tank cap above the radius and the radius above half the height", kOilTank, false,
+       {Real(kOilPresetR, 30), Real(kOilPresetH, 40), Real(kOilPresetCap, 35)}, {Real(kOilPresetCap, 20)}},
       {"oil tank cap within both", kOilTank, false,
        {Real(kOilPresetR, 100), Real(kOilPresetH, 200), Real(kOilPresetCap, 25)}, {Real(kOilPresetCap, 25)}},
       {"pyramid has no rule", kPyramid, false, {Real(kPyrX, 1), Real(kPyrY, 5000)}, {Real(kPyrX, 1)}},
