@@ -178,6 +178,10 @@ const std::vector<std::string>& Host::leaks() const { return impl_->leaks; }
 int Host::redrawRequests() const { return impl_->st.redrawRequests; }
 int Host::updateRequests() const { return impl_->st.updateRequests; }
 
+void Host::failCallFromNow(const std::string& op, int nth) {
+  impl_->st.options.failCall[op] = impl_->st.callCounts[op] + nth;
+}
+
 DescriptionToolData* Host::tool(int32_t pluginId) const {
   ToolEntry* t = findTool(pluginId);
   return t ? t->tool : nullptr;

@@ -235,6 +235,8 @@ class MVfreeP : public OwnToolBase {
   bool HoverExtruding(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info);
   /// Sets the cap points [PointCount, count) to the plane height h.
   bool MoveCap(HNode* shape, double h);
+  /// The preview of the chosen arc kind; false when the arc's point list
+  /// cannot be allocated, and the draw then fails.
   bool DrawArcPreview(HSettings* settings, HView* view, HDrawCtx* ctx);
   /// Runs the arc dialog (command 3131) and takes its choice as ArcType.
   void RunArcDialog(HSettings* settings);
@@ -251,7 +253,10 @@ class MVfreeP : public OwnToolBase {
   void DrawHudOverlay(HSettings* settings, HView* view);
   /// A press while the HUD is up: switches, the offset dialog, the gesture.
   bool HudClick(HSettings* settings, HView* view, HWindow* window, double x, double y, int32_t dragButton);
-  void StoreArcPoints(const std::vector<Vector3>& points);
+  /// Replaces the arc's point list with `points`, copied into host memory.
+  /// False when the host cannot allocate it: the list is then left empty
+  /// (count 0), so that the click that builds the arc finds none.
+  [[nodiscard]] bool StoreArcPoints(const std::vector<Vector3>& points);
 
   /// The object being drawn, when it still resolves in the document.
   HNode* Shape(HDoc* doc) const;

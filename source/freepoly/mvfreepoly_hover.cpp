@@ -485,15 +485,18 @@ bool MVfreeP::ApplyHeightDialog(HDoc* doc, HSettings* settings) {
 
 // ===== 5. Arc previews ======================================================
 
-void MVfreeP::StoreArcPoints(const std::vector<Vector3>& points) {
+bool MVfreeP::StoreArcPoints(const std::vector<Vector3>& points) {
+  // The old list goes first, so a failed allocation leaves no stale arc
+  // behind for the next click to build.
   ReleaseArcPoints();
   state_.ArcPointCount = 0;
-  if (points.empty()) return;
+  if (points.empty()) return true;
   auto* block = static_cast<Vector3*>(Mem_AllocTracked(points.size() * sizeof(Vector3), __FILE__, __LINE__));
-  if (block == nullptr) return;
+  if (block == nullptr) return false;
   for (size_t i = 0; i < points.size(); ++i) block[i] = points[i];
   state_.ArcPoints = block;
   state_.ArcPointCount = static_cast<int32_t>(points.size());
+  return true;
 }
 
 bool MVfreeP::DrawArcPreview(HSettings* settings, HView* view, HDrawCtx* ctx) {
@@ -546,7 +549,9 @@ bool MVfreeP::DrawArcPreview(HSettings* settings, HView* view, HDrawCtx* ctx) {
     // A subdivision below 2 yields no arc.
     const std::vector<Vector3> points =
         n >= 2 ? freepoly::CircleArcPoints(s.ArcStartPoint, r, o, s.ArcFrameHeading, n, P) : std::vector<Vector3>{};
-    StoreArcPoints(points);
+    // An arc that cannot be held is not shown either: the preview would
+    // promise what the next click cannot build.
+    if (!StoreArcPoints(points)) return false;
     polyline(points, s.ArcStartPoint);
     return true;
   }
@@ -576,7 +581,7 @@ bool MVfreeP::DrawArcPreview(HSettings* settings, HView* view, HDrawCtx* ctx) {
                                      s.ArcStartPoint);
   }
   if (!arc.points.empty()) s.ArcFrameHeading = arc.frameHeading;
-  StoreArcPoints(arc.points);
+  if (!StoreArcPoints(arc.points)) return false;
   polyline(arc.points, s.FirstPoint);
   SetPen(view, FromHost(Sys_HostColor(HostColor_ArcHandle)));
   Handle(view, s.ArcSecondPoint);

@@ -688,4 +688,30 @@ TEST_F(AllocatorFailureTest, TheChosenCallFailsAndOnlyThatOne) {
   EXPECT_TRUE(host_.errors().empty()) << "an injected failure is not a misuse";
 }
 
+TEST_F(ValuesTest, AFailureChosenDuringTheRunCountsFromThatMoment) {
+  // Calls made before the choice do not count toward it, and the option
+  // set at start is replaced, not added to.
+  void* before[3];
+  for (void*& b : before) b = Mem_AllocTracked(8, __FILE__, __LINE__);
+  host_.failCallFromNow("Mem_AllocTracked", 2);
+  void* first = Mem_AllocTracked(8, __FILE__, __LINE__);
+  void* second = Mem_AllocTracked(8, __FILE__, __LINE__);
+  void* third = Mem_AllocTracked(8, __FILE__, __LINE__);
+  EXPECT_NE(first, nullptr);
+  EXPECT_EQ(second, nullptr);
+  EXPECT_NE(third, nullptr);
+  host_.failCallFromNow("Mem_AllocTracked");
+  void* next = Mem_AllocTracked(8, __FILE__, __LINE__);
+  void* after = Mem_AllocTracked(8, __FILE__, __LINE__);
+  EXPECT_EQ(next, nullptr) << "the default is the very next call";
+  EXPECT_NE(after, nullptr);
+  for (void*& b : before) {
+    EXPECT_NE(b, nullptr);
+    Mem_FreeAndNull(&b);
+  }
+  Mem_FreeAndNull(&first);
+  Mem_FreeAndNull(&third);
+  Mem_FreeAndNull(&after);
+}
+
 }  // namespace

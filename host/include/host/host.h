@@ -116,6 +116,13 @@ class Host {
   int redrawRequests() const;
   int updateRequests() const;
 
+  // --- Fault injection during a run ---------------------------------------
+  /// The `nth` call of the allocator `op` from now on fails (1: the very
+  /// next one), as HostOptions::failCall does counting from the start; for a
+  /// failure in the middle of an interaction, where the calls made before
+  /// it are not worth counting.
+  void failCallFromNow(const std::string& op, int nth = 1);
+
   // --- Tools --------------------------------------------------------------
   DescriptionToolData* tool(int32_t pluginId) const;
   /// Makes the tool active in the active document: the tool's settings are
