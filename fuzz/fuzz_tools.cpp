@@ -12,11 +12,14 @@
 // never depend on each other. Checked after every step: no host error (a
 // broken mesh is one), no dialog showing a confirming button disabled, and
 // every number in the document (matrices, parameters of objects and tags,
-// points, the tools' settings) finite. Dialog steps act only on gadgets the
+// points, the tools' settings) finite; every number the active tool's panel
+// shows within the panel's range, and no found value or link handle alive
+// past its container (fuzz_oracles.h). Dialog steps act only on gadgets the
 // dialog that is shown or running is built with (see knownDialogs), so a
 // host complaint about a dialog gadget is the module's fault too. At the
-// end: undo all the way back restores the objects exactly (scene JSON), and
-// unloading the module leaves no leak.
+// end: undo all the way back restores the objects exactly (scene JSON), the
+// found values and link handles alive are still those of live containers,
+// and unloading the module leaves no leak.
 //
 // The panel is used as the host uses it: a tool's description counts as
 // built when the tool loaded it and set the flag bit that says so, whatever
@@ -52,6 +55,7 @@
 #include "core.h"
 #include "fuzz_common.h"
 #include "fuzz_document.h"
+#include "fuzz_oracles.h"
 #include "host/dialogs.h"
 #include "host/edits.h"
 #include "host/events.h"
@@ -124,6 +128,19 @@ HMat lookAt(HVec3 eye, HVec3 target) {
 void checkDocument(host::Host& h) {
   if (const std::string errors = mvfuzz::hostErrors(h); !errors.empty()) fail("host errors", errors);
   if (const std::string bad = mvfuzz::nonFiniteValue(); !bad.empty()) fail("a value in the document is not finite", bad);
+}
+
+/// What the module promises beyond a sound document: the numbers its
+/// panel shows within the panel's ranges (whoever wrote them: a panel step,
+/// a dialog, the host's snap settings, a drag), and the handles containers
+/// hand out no longer alive than their containers. The panel is checked as
+/// the host shows it, so only when the active tool's panel is shown.
+void checkPromises(host::Host& h, host::Panel& panel, bool panelShown) {
+  if (panelShown)
+    if (const std::string bad = mvfuzz::outsidePanelRange(panel); !bad.empty())
+      fail("a setting the panel shows is outside the panel's range", "tool " + std::to_string(h.activeTool()) + ": " + bad);
+  if (const std::string bad = mvfuzz::ownedHandlesPastTheirContainers(); !bad.empty())
+    fail("found values kept past their containers", bad);
 }
 
 /// The part of the scene JSON that undo restores: the objects (the tool's
@@ -1109,6 +1126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     stepSchema(reader, s);
     driver.run(s);
     checkDocument(h);
+    checkPromises(h, driver.panel, driver.panelShown());
   }
 
   if (const size_t untaken = host::Dialogs(h).pendingModalScripts(); untaken > 0)
@@ -1129,6 +1147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!scene.undo()) break;
   host::Events(h).cycle();
   checkDocument(h);
+  checkPromises(h, driver.panel, false);
   const std::string end = objectsJson(scene);
   if (end != start) fail("undo back to the start does not restore the document", "start:\n" + start + "\nend:\n" + end);
 

@@ -325,6 +325,18 @@ struct SettingsBody : HostObj {
   /// Set once the container has handed out a handle that it owns.
   bool ownsHandles = false;
 };
+/// The handles that containers hand out and own (found values, link
+/// handles), counted two ways: all that are alive, and those listed under a
+/// container that is alive. While every container releases its handles as
+/// it goes, the two are equal; more alive than listed is a handle kept past
+/// its container.
+struct OwnedHandleCount {
+  size_t live = 0;
+  size_t ofLiveContainers = 0;
+  bool operator==(const OwnedHandleCount&) const = default;
+};
+OwnedHandleCount countOwnedHandles();
+
 struct VariantBody : HostObj {
   VariantBody() : HostObj(Kind::Variant) {}
   Value v;

@@ -12,6 +12,7 @@
 #include "hostapi/ids.h"
 #include "hostapi/values.h"
 #include "scene/scene.h"
+#include "session.h"
 #include "support/host_fixture.h"
 
 namespace {
@@ -37,6 +38,14 @@ TEST_F(OwnedHandles, AFoundValueDiesWithItsContainer) {
          Cfg_SetInt(&msg.slot, hostapi::InputChannelKey, i);
          ASSERT_NE(Cfg_FindValue(&msg.slot, hostapi::InputChannelKey), nullptr);
        }},
+      {"a link handle of a message container the host frees",
+       [](int32_t i) {
+         host::OwnedSettings msg;
+         Cfg_SetInt(&msg.slot, hostapi::InputChannelKey, i);
+         Cfg_SetLink(&msg.slot, 2, host::handleOf<HNode>(host::sessionDocument()->workPlane));
+         ASSERT_NE(Cfg_ReadLinkHandle(&msg.slot, 2), nullptr);
+         ASSERT_NE(Cfg_FindValue(&msg.slot, hostapi::InputChannelKey), nullptr);
+       }},
       {"a container the module destroys",
        [](int32_t i) {
          hostapi::Settings s;
@@ -59,6 +68,8 @@ TEST_F(OwnedHandles, AFoundValueDiesWithItsContainer) {
     for (int32_t i = 0; i < 300; ++i) {
       c.once(i);
       ASSERT_EQ(liveValueBodies(), before) << "after " << i + 1 << " containers";
+      const host::OwnedHandleCount n = host::countOwnedHandles();
+      ASSERT_EQ(n.live, n.ofLiveContainers) << "after " << i + 1 << " containers: a handle outlives its container";
     }
   }
 }
@@ -74,6 +85,9 @@ TEST_F(OwnedHandles, AFoundValueLivesAsLongAsItsContainer) {
     Cfg_FindValue(&msg.slot, 1);
   }
   EXPECT_EQ(Var_GetInt(v), 4);
+  const host::OwnedHandleCount n = host::countOwnedHandles();
+  EXPECT_EQ(n.live, 1u) << "s's value is the one alive";
+  EXPECT_EQ(n.ofLiveContainers, 1u);
 }
 
 /// The built module's cube tool, clicked at with the right button (which
@@ -93,6 +107,8 @@ TEST_F(OwnedHandlesOfEvents, ClicksLeaveNoValueBodiesBehind) {
     events_.pressButton(400 + i % 7, 300, host::MouseRight);
     if (i % 5 == 0) events_.key(CancelKeyCode);
     ASSERT_EQ(liveValueBodies(), held) << "after " << i + 1 << " clicks: the document and the tool hold no more";
+    const host::OwnedHandleCount n = host::countOwnedHandles();
+    ASSERT_EQ(n.live, n.ofLiveContainers) << "after " << i + 1 << " clicks: a handle outlives its container";
   }
   EXPECT_EQ(Doc_FirstObject(doc_), nullptr) << "the clicks made nothing";
   host_.deselectTool();

@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "files/resources.h"
 #include "host/host.h"
@@ -131,6 +134,62 @@ TEST_F(PanelTest, TheBuiltDescriptionIsInspectable) {
   EXPECT_FALSE(panel.param(4711).has_value());
   EXPECT_TRUE(panel.hidden(4711));
   host_.deselectTool();
+}
+
+TEST_F(PanelTest, EachNumberShowsTheRangeItsDescriptionGivesIt) {
+  ASSERT_TRUE(host_.selectTool(PluginId_Cube));
+  host::Panel panel(host_);
+  panel.build();
+  struct Row {
+    const char* name;
+    int32_t id;
+    std::optional<double> min, max;
+    std::vector<int32_t> choices;
+  };
+  const Row rows[] = {
+      {"a radius with both bounds", 2033, 1.0, 100.0, {}},
+      {"an angle step with both bounds", 2091, 0.0, 1.5707963267948966, {}},
+      {"a size with a minimum only", 3101, 0.0, std::nullopt, {}},
+      {"a choice of planes", 2000, std::nullopt, std::nullopt, {2002, 2003, 2004, 2005}},
+      {"a flag", 2021, std::nullopt, std::nullopt, {}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const std::optional<host::PanelParam> p = panel.param(r.id);
+    ASSERT_TRUE(p.has_value());
+    EXPECT_EQ(p->min, r.min);
+    EXPECT_EQ(p->max, r.max);
+    EXPECT_EQ(p->choices, r.choices);
+  }
+  host_.deselectTool();
+}
+
+/// What the panel shows for `id` when it is a T; nothing else.
+template <class T>
+std::optional<T> shownAs(host::Panel& panel, int32_t id) {
+  const std::optional<host::PanelValue> v = panel.value(id);
+  const T* t = v ? std::get_if<T>(&*v) : nullptr;
+  return t ? std::optional<T>(*t) : std::nullopt;
+}
+
+TEST_F(PanelTest, TheValueShownIsWhatTheSettingsHold) {
+  ASSERT_TRUE(host_.selectTool(PluginId_Cube));
+  host::Panel panel(host_);
+  ASSERT_TRUE(panel.set(2000, 2004)) << panel.lastRefusal();
+  EXPECT_EQ(shownAs<int32_t>(panel, 2000), 2004);
+  // A write past the panel (a dialog, a script) shows as it was written.
+  Cfg_SetInt(cube(), 2033, 250);
+  Cfg_SetFloat(cube(), 3101, 12.5);
+  Cfg_SetBool(cube(), 2021, false);
+  panel.build();
+  EXPECT_EQ(shownAs<int32_t>(panel, 2033), 250);
+  EXPECT_EQ(shownAs<double>(panel, 3101), 12.5);
+  EXPECT_EQ(shownAs<bool>(panel, 2021), false);
+  EXPECT_FALSE(panel.value(2018).has_value()) << "a button holds no value";
+  EXPECT_FALSE(panel.value(2006).has_value()) << "a link is shown as the linked element";
+  EXPECT_FALSE(panel.value(4711).has_value()) << "not in the description";
+  host_.deselectTool();
+  EXPECT_FALSE(panel.value(2000).has_value()) << "no active tool";
 }
 
 TEST_F(PanelTest, ButtonsSendTheirCallsAndDisabledOnesAreRefused) {

@@ -45,6 +45,11 @@ struct PanelParam {
   std::string tooltip;      ///< 'ttip'
   int32_t icon = 0;         ///< 'ico1': the icon of the current state
   int32_t otherIcon = 0;    ///< 'ico2': the icon of the other state (0: none)
+  /// The range the panel gives a number (int, real, each field of a
+  /// vector): its minimum and maximum where it has them, and the only
+  /// values it takes where it has a cycle of choices (their IDs).
+  std::optional<double> min, max;
+  std::vector<int32_t> choices;
 };
 
 /// A value typed into the panel; vectors are the three fields of a vector parameter.
@@ -80,6 +85,12 @@ class Panel {
   bool hidden(int32_t id) const;
   /// IsToolParameterEnabled of the active tool for a one-level ID.
   bool enabled(int32_t id);
+
+  /// What the panel shows for a value parameter of the last built
+  /// description: the tool's own answer to ReadToolParameter when it gives
+  /// one, else the value its settings hold; nothing for an absent or unset
+  /// parameter, one that holds no value (a button, a group), or a link.
+  std::optional<PanelValue> value(int32_t id);
 
   bool set(int32_t id, PanelValue value);
   /// A link parameter (2006, 2101): the object, or null to empty it.

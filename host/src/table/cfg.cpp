@@ -133,11 +133,28 @@ Body& ownedHandle(std::unordered_map<int32_t, OwnedRef>& group, int32_t key) {
   return *static_cast<Body*>(ref.obj);
 }
 
+/// The owned handles alive, counted by their own life rather than by the
+/// index, so that a handle the index lost or kept for a container that is
+/// gone still counts (countOwnedHandles).
+size_t g_liveOwnedHandles = 0;
+
 /// A value found in a container: `Cfg_FindValue` answers a pointer to a
 /// variant slot, which outlives the body (see Registry::stableVariantSlot),
 /// so a stale slot is reported, not followed.
 struct FoundValue : VariantBody {
+  FoundValue() { ++g_liveOwnedHandles; }
+  ~FoundValue() override { --g_liveOwnedHandles; }
+  FoundValue(const FoundValue&) = delete;
+  FoundValue& operator=(const FoundValue&) = delete;
   HVariant* slot = nullptr;
+};
+
+/// A link handle that `Cfg_ReadLinkHandle` answers, owned by its container.
+struct OwnedLink : LinkBody {
+  OwnedLink() { ++g_liveOwnedHandles; }
+  ~OwnedLink() override { --g_liveOwnedHandles; }
+  OwnedLink(const OwnedLink&) = delete;
+  OwnedLink& operator=(const OwnedLink&) = delete;
 };
 
 SettingsBody& freeStandingSettings(const HSettings* s) {
@@ -163,6 +180,19 @@ const LinkValue* linkAt(const Container& c, int32_t key) {
 }
 
 }  // namespace
+
+OwnedHandleCount countOwnedHandles() {
+  OwnedHandleCount n;
+  n.live = g_liveOwnedHandles;
+  if (g_index == nullptr || !state().registry.isLive(g_index) || g_index->kind != kOwnedIndexKind) return n;
+  for (const auto& [body, e] : static_cast<const OwnedIndex*>(g_index)->byBody) {
+    if (!containerLive(body, e.generation)) continue;
+    for (const auto* group : {&e.links, &e.values})
+      for (const auto& [key, ref] : *group)
+        if (stillLive(ref)) ++n.ofLiveContainers;
+  }
+  return n;
+}
 
 SettingsBody::~SettingsBody() {
   // At the end of a run the index may be gone already; the registry then
@@ -243,7 +273,7 @@ HLink* Cfg_ReadLinkHandle(const HSettings* s, int32_t key) {
   SettingsBody& b = settingsOf(s);
   const LinkValue* link = linkAt(b.c, key);
   if (link == nullptr) return nullptr;
-  LinkBody& handle = ownedHandle<LinkBody>(ownedBy(b).links, key);
+  LinkBody& handle = ownedHandle<OwnedLink>(ownedBy(b).links, key);
   handle.v = *link;
   return handleOf<HLink>(&handle);
 }

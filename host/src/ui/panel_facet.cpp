@@ -70,6 +70,11 @@ PanelParam toPanelParam(const DescParam& p) {
   out.tooltip = c.getText(fourCC("ttip"));
   out.icon = c.getInt(fourCC("ico1"), 0);
   out.otherIcon = c.getInt(fourCC("ico2"), 0);
+  if (const Value* lo = c.find(desckey::Min)) out.min = valueToFloat(*lo, 0.0);
+  if (const Value* hi = c.find(desckey::Max)) out.max = valueToFloat(*hi, 0.0);
+  if (const Value* cycle = c.find(desckey::Cycle))
+    if (const ContainerPtr* entries = std::get_if<ContainerPtr>(cycle); entries && *entries)
+      for (const auto& [choice, label] : (*entries)->entries) out.choices.push_back(choice);
   return out;
 }
 
@@ -143,6 +148,22 @@ std::optional<Value> convert(const Container& c, const PanelValue& value, std::s
   }
   why = "a value of another kind than the " + type + " parameter";
   return std::nullopt;
+}
+
+bool holdsValue(const std::string& type) {
+  return type == "bool" || type == "int" || type == "real" || type == "vector" || type == "text" || type == "link";
+}
+
+/// What the panel shows for a value parameter: the tool's own answer when
+/// it gives one, else the value its settings hold.
+Value shownValue(DescriptionToolData& tool, HDoc* doc, HSettings* settings, int32_t id) {
+  const HDescId descId = oneLevel(id);
+  int32_t flags = 0;
+  CallVariant read(Value{});
+  tool.ReadToolParameter(doc, settings, &descId, read.out(), flags);
+  if ((flags & kHandledFlag) != 0) return read.value();
+  if (const Value* held = settingsOf(settings).c.find(id)) return cloneValue(*held);
+  return Value{};
 }
 
 }  // namespace
@@ -243,6 +264,22 @@ bool Panel::refuse(const std::string& why) {
   return false;
 }
 
+std::optional<PanelValue> Panel::value(int32_t id) {
+  const int32_t toolId = host_.activeTool();
+  DescriptionToolData* tool = host_.tool(toolId);
+  const DescParam* p = impl_->find(id);
+  if (tool == nullptr || p == nullptr || !built()) return std::nullopt;
+  const std::string type = p->settings.getText(desckey::Type);
+  if (!holdsValue(type) || type == "link") return std::nullopt;
+  const Value v = shownValue(*tool, host_.document(), host_.toolSettings(toolId), id);
+  if (const bool* b = std::get_if<bool>(&v)) return *b;
+  if (const int32_t* i = std::get_if<int32_t>(&v)) return *i;
+  if (const double* d = std::get_if<double>(&v)) return *d;
+  if (const HVec3* q = std::get_if<HVec3>(&v)) return *q;
+  if (const std::string* t = std::get_if<std::string>(&v)) return *t;
+  return std::nullopt;
+}
+
 bool Panel::set(int32_t id, PanelValue value) {
   refusal_.clear();
   DescriptionToolData* tool = host_.tool(host_.activeTool());
@@ -299,20 +336,8 @@ std::string Panel::dumpJson() {
     nlohmann::json e = {{"id", p.id}, {"type", p.type}, {"name", p.name}, {"group", p.group},
                         {"hidden", p.hidden}, {"shown", impl_->live() && impl_->visible(d)},
                         {"enabled", enabled(p.id)}};
-    if (p.type == "bool" || p.type == "int" || p.type == "real" || p.type == "vector" || p.type == "text" ||
-        p.type == "link") {
-      // What the panel shows: the tool's own answer when it gives one, else
-      // the value its settings hold.
-      const HDescId descId = oneLevel(p.id);
-      int32_t flags = 0;
-      CallVariant read(Value{});
-      tool->ReadToolParameter(host_.document(), settings, &descId, read.out(), flags);
-      Value v;
-      if ((flags & kHandledFlag) != 0) {
-        v = read.value();
-      } else if (const Value* held = settingsOf(settings).c.find(p.id)) {
-        v = cloneValue(*held);
-      }
+    if (holdsValue(p.type)) {
+      const Value v = shownValue(*tool, host_.document(), settings, p.id);
       e["value"] = valueJson(v, doc);
       if (const Value* cycle = d.settings.find(desckey::Cycle)) {
         const ContainerPtr* entries = std::get_if<ContainerPtr>(cycle);
