@@ -19,10 +19,11 @@
 // is not well-formed UTF-8 runs too: names are bytes to the host.
 //
 // The host's complaints are findings (a broken mesh is one), but for those
-// about the session's own dialog lines: a value a gadget does not take, a
-// disabled gadget other than a confirming button, and a modal script
-// naming a gadget that the dialog which ran is not built with (which
-// dialog opens next is the session's guess). A modal script that names a
+// about the session's own dialog lines: a value a gadget does not take
+// (a popup value that is none of its entries too), a disabled gadget
+// other than a confirming button, and a modal script naming a gadget that
+// the dialog which ran is not built with (which dialog opens next is the
+// session's guess). A modal script that names a
 // gadget the dialog is meant to have but lacks is a finding, and so is a
 // dialog showing a confirming button disabled, pressed or not.
 #include <cerrno>
@@ -154,6 +155,13 @@ struct Budget {
 bool sessionMiss(const std::string& e) {
   if (e.rfind("dialog: the value does not fit", 0) == 0) return true;
   if (e.rfind("modal script: the value does not fit", 0) == 0) return true;
+  // A typed popup value that is none of its entries ("dialog: 1563 is not
+  // one of the entries of popup 3111"): the runner refuses the line, as a
+  // popup offers nothing else. A popup built without its entries still
+  // shows in the tool target, whose popup values are the entries.
+  if ((e.rfind("dialog: ", 0) == 0 || e.rfind("modal script: ", 0) == 0) &&
+      e.find(" is not one of the entries of popup ") != std::string::npos)
+    return true;
   const bool modal = e.rfind("modal script: gadget ", 0) == 0;
   if (!modal && e.rfind("dialog: gadget ", 0) != 0) return false;
   // "dialog: gadget N is disabled", "modal script: gadget N is disabled

@@ -109,6 +109,13 @@ void strictMiss(const std::string& what) {
   if (g_strict) fail("a seed step that does not do what it names", what);
 }
 
+/// Added to the parameter ID of a panel write or press: the panel is meant
+/// to refuse the step (a seed that holds an enabling rule). A strict replay
+/// then counts a step the panel takes as the miss, and one it refuses
+/// without the mark. Panel IDs stay below it, and the step acts on the ID
+/// without the mark either way, so that a seed means the same fuzzed.
+constexpr int kRefusalExpected = 0x8000;
+
 HMat lookAt(HVec3 eye, HVec3 target) {
   auto sub = [](HVec3 a, HVec3 b) { return HVec3{a.x - b.x, a.y - b.y, a.z - b.z}; };
   auto cross = [](HVec3 a, HVec3 b) {
@@ -593,33 +600,47 @@ struct Driver {
     return shown;
   }
 
+  /// A refused panel step (out of range, disabled) is the panel doing its
+  /// job when fuzzed. A seed says whether it means the refusal
+  /// (kRefusalExpected); a strict replay holds it to that, so that a step
+  /// the panel refuses does not pass for the one the seed describes.
+  static void checkRefusal(const std::string& step, bool expected, bool done, const std::string& why) {
+    if (!done && !expected) strictMiss(step + ": the panel refused it (" + why + ")");
+    if (done && expected) strictMiss(step + ": marked as refused, but the panel took it");
+  }
+
   void panelSet(const Step& s) {
-    if (!panelShown()) return strictMiss("set " + std::to_string(s.sel) + ": no panel is shown");
+    const bool expectRefusal = (s.sel & kRefusalExpected) != 0;
+    const int sel = s.sel & ~kRefusalExpected;
+    if (!panelShown()) return strictMiss("set " + std::to_string(sel) + ": no panel is shown");
     std::vector<host::PanelParam> params;
     for (const host::PanelParam& p : panel.params())
       if (p.visible && (p.type == "bool" || p.type == "int" || p.type == "real" || p.type == "text" ||
                         p.type == "vector"))
         params.push_back(p);
-    if (params.empty()) return strictMiss("set " + std::to_string(s.sel) + ": the panel shows no value");
-    const host::PanelParam& p = choose(params, s.sel, [](const host::PanelParam& c) { return c.id; }, "set");
+    if (params.empty()) return strictMiss("set " + std::to_string(sel) + ": the panel shows no value");
+    const host::PanelParam& p = choose(params, sel, [](const host::PanelParam& c) { return c.id; }, "set");
     std::string shown;
     const host::PanelValue v = typed(p.type, s.value, shown);
-    // A refused value (out of range, disabled) is the panel doing its job.
     const bool done = panel.set(p.id, v);
     note("set " + std::to_string(p.id) + " " + shown + (done ? "" : " (refused: " + panel.lastRefusal() + ")"));
+    checkRefusal("set " + std::to_string(p.id) + " " + shown, expectRefusal, done, panel.lastRefusal());
     events.cycle();
   }
 
   void panelPress(const Step& s) {
-    if (!panelShown()) return strictMiss("press " + std::to_string(s.sel) + ": no panel is shown");
+    const bool expectRefusal = (s.sel & kRefusalExpected) != 0;
+    const int sel = s.sel & ~kRefusalExpected;
+    if (!panelShown()) return strictMiss("press " + std::to_string(sel) + ": no panel is shown");
     std::vector<int32_t> buttons;
     for (const host::PanelParam& p : panel.params())
       if (p.visible && (p.type == "button" || p.type == "bitmapbutton" || p.customGui == 1000479))
         buttons.push_back(p.id);
-    if (buttons.empty()) return strictMiss("press " + std::to_string(s.sel) + ": the panel shows no button");
-    const int32_t id = choose(buttons, s.sel, [](int32_t c) { return c; }, "press");
+    if (buttons.empty()) return strictMiss("press " + std::to_string(sel) + ": the panel shows no button");
+    const int32_t id = choose(buttons, sel, [](int32_t c) { return c; }, "press");
     const bool done = panel.press(id);
     note("press " + std::to_string(id) + (done ? "" : " (refused: " + panel.lastRefusal() + ")"));
+    checkRefusal("press " + std::to_string(id), expectRefusal, done, panel.lastRefusal());
     events.cycle();
   }
 
@@ -888,6 +909,8 @@ Options folders() {
 ///   set ID VALUE      VALUE: true|false, a whole number, a number with a
 ///                     '.', or "text" (to the end of the line)
 ///   press ID | link ID INDEX   (of the objects, or of the layers for 2101; 255 empties)
+///   refused set ID VALUE | refused press ID   the panel is meant to refuse
+///                     it (a strict replay fails when it takes it instead)
 ///   undo | redo | tool SYMBOL | select OBJECT-INDEX | deselect
 ///   dialog ID VALUE | dialog press ID | dialog close ID
 ///   view KIND | snap on|off [radius R] | execute | message INDEX | showpanel
@@ -921,6 +944,9 @@ std::vector<uint8_t> encodeScript(const std::string& file, const std::vector<int
     std::istringstream words(raw);
     std::string name;
     if (!(words >> name)) continue;
+    const bool refused = name == "refused";
+    if (refused && !(words >> name)) scriptError(file, line, "refused what?");
+    if (refused && name != "set" && name != "press") scriptError(file, line, "only set and press are refused");
     Step s;
     auto point = [&](Point& p) {
       std::string kind;
@@ -1056,6 +1082,9 @@ std::vector<uint8_t> encodeScript(const std::string& file, const std::vector<int
     } catch (const std::exception& e) {
       scriptError(file, line, std::string("malformed: ") + e.what());
     }
+    if ((s.op == OpPanelSet || s.op == OpPanelPress) && (s.sel < 0 || s.sel >= kRefusalExpected))
+      scriptError(file, line, "a panel ID is below " + std::to_string(kRefusalExpected));
+    if (refused) s.sel |= kRefusalExpected;
     if (++steps > kMaxSteps) scriptError(file, line, "more than " + std::to_string(kMaxSteps) + " steps");
     stepSchema(w, s);
   }
