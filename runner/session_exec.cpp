@@ -132,8 +132,8 @@ class Runner {
       message = "a world point needs an active view";
       return false;
     }
-    HVec3 s = host::views::worldToScreen(v, {p.x, p.y, p.z});
-    if (!std::isfinite(s.x) || !std::isfinite(s.y)) {
+    HVec3 s{};
+    if (!host::views::screenPoint(v, {p.x, p.y, p.z}, s)) {
       message = "the world point does not project into the view";
       return false;
     }
@@ -548,8 +548,11 @@ class Runner {
   }
 
   bool mouse(const Command& c, std::string& message) {
-    double x = 0, y = 0;
+    // Every point is projected before any event, so that a drag whose end
+    // has no pixel is refused before its first hover reaches the tool.
+    double x = 0, y = 0, x1 = 0, y1 = 0;
     if (!pixel(c.points[0], x, y, message)) return false;
+    if (c.points.size() > 1 && !pixel(c.points[1], x1, y1, message)) return false;
     int32_t button = host::MouseLeft;
     if (!c.words.empty()) {
       if (auto it = mouseButtons().find(c.words.back()); it != mouseButtons().end()) button = it->second;
@@ -572,8 +575,6 @@ class Runner {
       events_.doubleClick(x, y);
       return true;
     }
-    double x1 = 0, y1 = 0;
-    if (!pixel(c.points[1], x1, y1, message)) return false;
     events_.press(x, y, host::Gesture::line(x, y, x1, y1, c.steps));
     return true;
   }
