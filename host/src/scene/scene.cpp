@@ -384,6 +384,10 @@ void insertTopLevel(DocBody* d, NodeBody* n, NodeBody* pred) {
   auto& list = d->objects;
   if (pred == nullptr) {
     list.insert(list.begin(), n);
+  } else if (!list.empty() && list.back() == pred) {
+    // After the last object, where new objects usually go: no search along
+    // a top level that may hold thousands.
+    list.push_back(n);
   } else {
     auto it = std::find(list.begin(), list.end(), pred);
     if (it == list.end()) fault("add object: the predecessor is not in that list");
