@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
-#include <set>
+#include <unordered_set>
 
 #include "files/wholefile.h"
 #include "host/dialogs.h"
@@ -74,15 +74,7 @@ class Runner {
   }
 
   void reportNewObjects() {
-    // Nothing was put into a tree and the document is the same: no object
-    // is new, and the line costs no walk of the objects.
-    const uint64_t insertions = scene_.insertionCount();
-    HDoc* const doc = h_.document();
-    if (insertions == insertionsSeen_ && doc == docSeen_) return;
-    insertionsSeen_ = insertions;
-    docSeen_ = doc;
-    for (HNode* o : scene_.objects()) {
-      if (!seen_.insert(o).second) continue;
+    for (HNode* o : newObjects()) {
       const HMat m = scene_.globalMatrix(o);
       out_ << "created " << scene_.name(o) << " type " << scene_.type(o) << " at (" << m.off.x << ", "
            << m.off.y << ", " << m.off.z << ")";
@@ -97,7 +89,12 @@ class Runner {
     }
   }
 
+  /// Every object of the document as it stands taken as seen: none of them
+  /// is a new creation.
   void markSeen() {
+    std::vector<HNode*> ignored;
+    scene_.takeInsertedObjects(ignored);
+    docSeen_ = h_.document();
     for (HNode* o : scene_.objects()) seen_.insert(o);
   }
 
@@ -132,14 +129,33 @@ class Runner {
       message = "a world point needs an active view";
       return false;
     }
-    HVec3 s = host::views::worldToScreen(v, {p.x, p.y, p.z});
-    if (!std::isfinite(s.x) || !std::isfinite(s.y)) {
+    HVec3 s{};
+    if (!host::views::screenPoint(v, {p.x, p.y, p.z}, s)) {
       message = "the world point does not project into the view";
       return false;
     }
     x = s.x;
     y = s.y;
     return true;
+  }
+
+  /// The objects not seen before, in the document's depth-first order,
+  /// now taken as seen. Only what the lines since the last look put into
+  /// the document is looked at (a line that put nothing in costs nothing),
+  /// unless the document is another one or the host kept no notes of that
+  /// many insertions: then every object.
+  std::vector<HNode*> newObjects() {
+    std::vector<HNode*> inserted;
+    const bool noted = scene_.takeInsertedObjects(inserted);
+    HDoc* const doc = h_.document();
+    if (!noted || doc != docSeen_) {
+      inserted = scene_.objects();
+      docSeen_ = doc;
+    }
+    std::vector<HNode*> fresh;
+    for (HNode* o : inserted)
+      if (seen_.insert(o).second) fresh.push_back(o);
+    return fresh;
   }
 
   std::string outPath(const std::string& f) const {
@@ -226,7 +242,7 @@ class Runner {
     if (n == "undo" || n == "redo") {
       if (n == "undo" ? !scene_.undo() : !scene_.redo()) return (message = "nothing to " + n, false);
       events_.cycle();
-      markSeen();  // elements an undo or redo brings back are not new creations
+      newObjects();  // elements an undo or redo brings back are not new creations
       return true;
     }
     if (n == "dump") return dump(w, message);
@@ -548,8 +564,11 @@ class Runner {
   }
 
   bool mouse(const Command& c, std::string& message) {
-    double x = 0, y = 0;
+    // Every point is projected before any event, so that a drag whose end
+    // has no pixel is refused before its first hover reaches the tool.
+    double x = 0, y = 0, x1 = 0, y1 = 0;
     if (!pixel(c.points[0], x, y, message)) return false;
+    if (c.points.size() > 1 && !pixel(c.points[1], x1, y1, message)) return false;
     int32_t button = host::MouseLeft;
     if (!c.words.empty()) {
       if (auto it = mouseButtons().find(c.words.back()); it != mouseButtons().end()) button = it->second;
@@ -572,8 +591,6 @@ class Runner {
       events_.doubleClick(x, y);
       return true;
     }
-    double x1 = 0, y1 = 0;
-    if (!pixel(c.points[1], x1, y1, message)) return false;
     events_.press(x, y, host::Gesture::line(x, y, x1, y1, c.steps));
     return true;
   }
@@ -664,9 +681,8 @@ class Runner {
   host::ModalScript modal_;
   int modalFrom_ = 0;                         ///< the line modal_ started on
   std::vector<std::pair<int, int>> queued_;   ///< first and press line of each queued script
-  std::set<HNode*> seen_;
-  /// The insertion count and document at the last look for new objects.
-  uint64_t insertionsSeen_ = UINT64_MAX;
+  std::unordered_set<HNode*> seen_;
+  /// The document at the last look for new objects.
   HDoc* docSeen_ = nullptr;
   bool drawnLast_ = false;
 };

@@ -464,6 +464,12 @@ struct HostState {
   /// Raised each time an element is put into a tree: while it stands still,
   /// no object has appeared in any document.
   uint64_t insertions = 0;
+  /// The handles of the elements put into a tree since the runner last
+  /// asked for them (SceneQuery::takeInsertedObjects), oldest first, one
+  /// per insertion; `insertedOverflow` when more went in than are kept, so
+  /// that the next ask walks the whole document instead.
+  std::vector<const void*> inserted;
+  bool insertedOverflow = false;
 
   // fault injection: calls counted per operation name
   std::map<std::string, int> callCounts;

@@ -165,6 +165,60 @@ TEST(ExampleSessions, EachCubeExampleMakesItsExpectedObject) {
   }
 }
 
+/// Each `created` line printed, cut before its place: the name and type.
+std::vector<std::string> CreatedNamesAndTypes(const std::string& printed) {
+  std::vector<std::string> out;
+  std::istringstream lines(printed);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("created ", 0) == 0) out.push_back(line.substr(0, line.find(" at (")));
+  return out;
+}
+
+// A line that puts several objects into the document prints them in the
+// document's order, each once: two fitted cylinders, each put before its
+// source; a construction plane in the group made for it; a cube put in as
+// the parent of the active object, which moves below it but is not new.
+TEST(ExampleSessions, ObjectsOneLineMakesArePrintedInTheDocumentsOrder) {
+  const struct {
+    const char* name;
+    std::string session;  ///< an example's file name, or the session's text
+    std::vector<std::string> created;
+  } rows[] = {
+      {"fitting",
+       "fitting.session",
+       {"created Crate type 5159", "created Beam type 5100", "created Post type 5159", "created #Crate type 5170",
+        "created #Beam type 5170", "created Post type 5170"}},
+      {"construction-plane",
+       "construction-plane.session",
+       {"created Slab type 5100", "created Construction Objects type 5140", "created Roof type 5140",
+        "created Cube# type 5159"}},
+      {"as-parent",
+       "view perspective size 800 600 camera 0 600 -1200 target 0 0 0\n"
+       "scene add cube name Base at 0 0 0 size 100 100 100\n"
+       "scene add cube name Other at 300 0 0 size 100 100 100\n"
+       "select Base\n"
+       "tool MVcube\n"
+       "set 2010 2014\n"  // insert mode: as the active object's parent
+       "set 2021 false\n"
+       "hover @-300,0,-300\n"
+       "click @-300,0,-300\n"
+       "click @-100,0,-100\n"
+       "hover @-100,80,-100\n"
+       "click @-100,80,-100\n",
+       {"created Base type 5159", "created Other type 5159", "created Cube# type 5159"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir dir(std::string("mvhost-order-") + row.name);
+    const bool example = row.session.find('\n') == std::string::npos;
+    const fs::path session = example ? fs::path(MV_SOURCE_DIR) / "examples" / row.session
+                                     : WriteSession(dir.path(), "order.session", row.session);
+    const RunResult r = RunFile(session, dir.path() / "out", dir.path() / "prefs");
+    EXPECT_EQ(r.code, 0) << r.errors;
+    EXPECT_EQ(CreatedNamesAndTypes(r.printed), row.created) << r.printed;
+  }
+}
+
 // ===== The preferences folder ===============================================
 
 /// Sets an environment variable for the scope and puts the old value back.

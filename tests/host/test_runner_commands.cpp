@@ -1079,6 +1079,44 @@ TEST(MvhostWrites, ALineRefusedAfterARenderLeavesTheFilesOfTheSessionCutBeforeIt
                                     {"render /dev/full\n", "line 8: render: cannot write /dev/full"}});
 }
 
+// The perspective formula gives a point at or behind the eye the pixel of
+// a point in front (on the view axis, the centre, where the origin lies):
+// clicking there would click something else. Every mouse line with such a
+// point is refused before any event, a drag whose end lies behind too.
+// The points lie on the view axis at a depth d from the eye (0, 600, -1200),
+// which looks along (0, -1, 2) / sqrt(5).
+TEST(MvhostWrites, AWorldPointAtOrBehindThePerspectiveEyeIsARefusedLine) {
+  const mvtest::TempPrefs dir;
+  const std::string eye = "@0,600,-1200";
+  const std::string behindWithinOffset = "@0,600.004472136,-1200.008944272";  // d = -0.01
+  const std::string justBehind = "@0,600.4472136,-1200.8944272";              // d = -1
+  const std::string farBehind = "@0,1200,-2400";                               // d = -1341.6
+  const std::string farBehindAside = "@300,1200,-2400";
+  const std::string refused = "line 7: the world point does not project into the view";
+  std::vector<Refusal> refusals;
+  for (const std::string& p : {eye, behindWithinOffset, justBehind, farBehind, farBehindAside}) {
+    for (const std::string& line : {"click " + p, "click " + p + " right", "hover " + p, "press " + p, "dclick " + p,
+                                    "drag " + p + " @200,150,200", "drag @200,150,200 " + p + " steps 3"})
+      refusals.push_back({line + "\n", refused});
+  }
+  ExpectRefusalsLeaveTheCutSession(fs::path(dir.root()), kCubeBeforeLastClick, refusals);
+
+  // Just in front of the eye, the point has its pixel; a parallel view
+  // has no eye and takes a point behind its camera.
+  const fs::path home(dir.root());
+  for (const std::string& text :
+       {kCubeBeforeLastClick + "click @0,599.5527864,-1199.1055728\n",  // d = 1
+        std::string("view front size 400 300 camera 0 0 -1000 target 0 0 0\ntool MVcube\nhover @0,0,-2000\n")}) {
+    SCOPED_TRACE(text);
+    std::ofstream(home / "taken.session", std::ios::trunc) << text;
+    std::ostringstream printed, errors;
+    EXPECT_EQ(mvrun::runSessionFile((home / "taken.session").string(), (home / "taken").string(),
+                                    host::builtModulePath(), (home / "prefs").string(), printed, errors),
+              0)
+        << errors.str();
+  }
+}
+
 // A popup of a dialog takes only its entries: any other value is a refused
 // line that names the value and the popup, the setting stays as it was, and
 // the run's files are those of the session cut before that line.

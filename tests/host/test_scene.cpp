@@ -74,6 +74,57 @@ TEST_F(SceneTest, InsertionOperationsPlaceElementsWhereTheySay) {
   EXPECT_EQ(c, nullptr);
 }
 
+// What a line put into the document, as the runner asks for it: the
+// objects in the document's depth-first order whatever the order they went
+// in, each once, with what came in below them, and nothing that has left.
+TEST_F(SceneTest, InsertedObjectsComeInTheDocumentsOrderEachOnce) {
+  HDoc* doc = host_.document();
+  host::SceneQuery q(host_);
+  std::vector<HNode*> got;
+  q.takeInsertedObjects(got);  // what the document started with
+  auto names = [&] {
+    std::vector<std::string> out;
+    EXPECT_TRUE(q.takeInsertedObjects(got));
+    for (HNode* o : got) out.push_back(q.name(o));
+    return out;
+  };
+  HNode* a = named(hostapi::HostObj_Null, "A");
+  Doc_AddObject(doc, a, nullptr, nullptr, 0);
+  EXPECT_EQ(names(), std::vector<std::string>{"A"});
+  EXPECT_EQ(names(), std::vector<std::string>{}) << "each insertion is answered once";
+
+  HNode* b = named(hostapi::HostObj_Null, "B");
+  HNode* c = named(hostapi::HostObj_Null, "C");
+  HNode* g = named(hostapi::HostObj_Null, "G");
+  HNode* p = named(hostapi::HostObj_Null, "P");
+  HNode* k = named(hostapi::HostObj_Null, "K");
+  HNode* d = named(hostapi::HostObj_Null, "D");
+  Doc_AddObject(doc, c, nullptr, a, 0);  // after A
+  Node_InsertUnderLast(k, p);            // below P while P is in no document
+  Node_InsertUnderLast(p, a);
+  Node_InsertUnderLast(g, c);            // below C, which came in too
+  Doc_AddObject(doc, b, nullptr, nullptr, 0);  // first of all
+  Doc_AddObject(doc, d, nullptr, nullptr, 0);
+  Node_Remove(d);
+  Node_FreeAndClear(&d);
+  Node_Remove(c);  // moved: in once more, after B
+  Doc_AddObject(doc, c, nullptr, b, 0);
+  EXPECT_EQ(topNames(host_), (std::vector<std::string>{"B", "C", "A"}));
+  EXPECT_EQ(names(), (std::vector<std::string>{"B", "C", "G", "P", "K"}));
+
+  // More insertions than the host keeps notes of: it says so, and only a
+  // walk of the whole document tells; then it keeps notes again.
+  for (int i = 0; i <= 1 << 16; ++i) {
+    Node_Remove(g);
+    Node_InsertUnderLast(g, c);
+  }
+  EXPECT_FALSE(q.takeInsertedObjects(got));
+  EXPECT_TRUE(got.empty());
+  Node_Remove(g);
+  Node_InsertUnderLast(g, a);
+  EXPECT_EQ(names(), std::vector<std::string>{"G"});
+}
+
 TEST_F(SceneTest, ActiveObjectIsTheLastActivated) {
   HDoc* doc = host_.document();
   HNode* a = named(hostapi::HostObj_Cube, "A");

@@ -120,6 +120,51 @@ TEST_F(Views, PointInRangeIsTwoPixelsChebyshevAndInFront) {
   EXPECT_FALSE(View_PointInRange(view(0), behind, static_cast<int32_t>(sb.x), static_cast<int32_t>(sb.y)));
 }
 
+// A point at or behind the perspective eye has no pixel of its own: the
+// formula would put it where a point in front lies (at the eye and within
+// the 0.05 offset behind it, the pixel of a point in front; farther back,
+// that pixel mirrored through the centre). The depth View_WorldToScreen
+// answers tells the module the same.
+TEST_F(Views, ScreenPointRefusesWhatLiesAtOrBehindThePerspectiveEye) {
+  const HMat c = View_CameraMatrix(view(0));
+  // The point at depth d along the view direction, moved 100 to the right.
+  auto at = [&](double d) {
+    return HVec3{c.off.x + d * c.v3.x + 100 * c.v1.x, c.off.y + d * c.v3.y + 100 * c.v1.y,
+                 c.off.z + d * c.v3.z + 100 * c.v1.z};
+  };
+  const struct {
+    int32_t kind;
+    double depth;
+    bool projects;
+  } rows[] = {
+      {0, 1000, true},  {0, 1e-6, true},  {0, 0, false},     {0, -0.01, false},
+      {0, -0.05, false}, {0, -1, false}, {0, -1e6, false},   {0, -1e300, false},
+      // The parallel views have no eye: every depth has its pixel.
+      {4, -1e6, true},  {6, 0, true},     {8, -1000, true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE("kind " + std::to_string(r.kind) + " depth " + std::to_string(r.depth));
+    host::views::setKind(view(0), r.kind);
+    host::views::setCamera(view(0), c);
+    const HVec3 p = at(r.depth);
+    HVec3 s{};
+    EXPECT_EQ(host::views::screenPoint(view(0), p, s), r.projects);
+    const HVec3 w = View_WorldToScreen(view(0), p);
+    EXPECT_EQ(s.x, w.x);
+    EXPECT_EQ(s.y, w.y);
+    EXPECT_EQ(s.z, w.z);
+    if (r.kind == 0) {
+      EXPECT_EQ(w.z > 0, r.projects) << "the depth answered to the module";
+    }
+  }
+  // In front, but so far to the side that its pixel overflows.
+  host::views::setKind(view(0), 0);
+  const HVec3 wide{c.off.x + 1e-6 * c.v3.x + 1e307 * c.v1.x, c.off.y + 1e-6 * c.v3.y + 1e307 * c.v1.y,
+                   c.off.z + 1e-6 * c.v3.z + 1e307 * c.v1.z};
+  HVec3 s{};
+  EXPECT_FALSE(host::views::screenPoint(view(0), wide, s)) << "a pixel that is not finite";
+}
+
 TEST_F(Views, DrawCallsAreRecordedWithTheDrawState) {
   HView* v = view(0);
   HMat helper = host::identityMatrix();

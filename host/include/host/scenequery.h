@@ -60,6 +60,14 @@ class SceneQuery {
   /// How many times an element was put into a tree in this run: while it
   /// stands still, no object has appeared in any document.
   uint64_t insertionCount() const;
+  /// The objects put into the active document since the last call, each
+  /// with everything below it (so also what was there before and only
+  /// moved), in the depth-first order of objects(), each once; the cost
+  /// follows what was put in, not what the document holds. False, with
+  /// `out` empty, when more went in than the host keeps notes of: then only
+  /// objects() tells. Insertions the first call sees go back to the host's
+  /// start.
+  bool takeInsertedObjects(std::vector<HNode*>& out);
   size_t redoDepth() const;
 
   /// The document as JSON: {"objects": [...], "active": NAME|null,

@@ -80,6 +80,11 @@ int32_t workPlaneMode(HView* view);
 // --- Projection -------------------------------------------------------------------
 /// (screen x, screen y, depth).
 HVec3 worldToScreen(HView* view, HVec3 p);
+/// worldToScreen, false when the point has no pixel of its own: one whose
+/// pixel is not finite, or, in a perspective view, one at or behind the
+/// eye (depth 0 or less), which the formula puts where a point in front
+/// lies. The parallel views give every finite point its pixel.
+bool screenPoint(HView* view, HVec3 p, HVec3& screen);
 /// The exact inverse: the world point at screen (x, y) and depth z.
 HVec3 screenToWorld(HView* view, HVec3 screen);
 

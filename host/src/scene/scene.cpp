@@ -234,6 +234,26 @@ namespace {
 constexpr size_t kTouchedKept = size_t{1} << 16;
 }  // namespace
 
+namespace {
+/// Insertions kept for the runner's question what came into the document;
+/// past this many it walks the whole document instead.
+constexpr size_t kInsertedKept = size_t{1} << 16;
+
+/// Counts an insertion into a tree and notes the element (its handle, so
+/// that one freed by then is found gone).
+void noteInsertion(NodeBody* n) {
+  HostState& s = state();
+  ++s.insertions;
+  if (s.insertedOverflow) return;
+  if (s.inserted.size() >= kInsertedKept) {
+    std::vector<const void*>().swap(s.inserted);
+    s.insertedOverflow = true;
+    return;
+  }
+  s.inserted.push_back(handleOf<void>(n));
+}
+}  // namespace
+
 void touch(NodeBody* n) {
   ++n->revision;
   if (!hasState()) return;
@@ -329,7 +349,7 @@ void insertBeside(NodeBody* n, NodeBody* ref, bool after) {
   n->freeStanding = false;
   setTreeState(n, ref->doc, ref->inTree);
   if (ref->doc && !n->parent && !n->tagOwner) n->doc = ref->doc;
-  ++state().insertions;
+  noteInsertion(n);
   touch(n);
 }
 
@@ -354,7 +374,7 @@ void insertUnder(NodeBody* n, NodeBody* parent, NodeBody* pred, bool last) {
   n->parent = parent;
   n->freeStanding = false;
   setTreeState(n, parent->doc, parent->inTree);
-  ++state().insertions;
+  noteInsertion(n);
   touch(n);
 }
 
@@ -364,6 +384,10 @@ void insertTopLevel(DocBody* d, NodeBody* n, NodeBody* pred) {
   auto& list = d->objects;
   if (pred == nullptr) {
     list.insert(list.begin(), n);
+  } else if (!list.empty() && list.back() == pred) {
+    // After the last object, where new objects usually go: no search along
+    // a top level that may hold thousands.
+    list.push_back(n);
   } else {
     auto it = std::find(list.begin(), list.end(), pred);
     if (it == list.end()) fault("add object: the predecessor is not in that list");
@@ -372,7 +396,7 @@ void insertTopLevel(DocBody* d, NodeBody* n, NodeBody* pred) {
   n->parent = nullptr;
   n->freeStanding = false;
   setTreeState(n, d, true);
-  ++state().insertions;
+  noteInsertion(n);
   touch(n);
 }
 

@@ -1,11 +1,13 @@
 // SceneQuery: the document for tests and the runner, and its dumps.
 #include "host/scenequery.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <unordered_set>
 
 #include "files/wholefile.h"
 #include "geom/mesh.h"
@@ -210,6 +212,65 @@ bool SceneQuery::redo() {
   return d && host::redo(d);
 }
 uint64_t SceneQuery::insertionCount() const { return state().insertions; }
+
+namespace {
+
+/// Where an object stands in the depth-first order of its document: its
+/// index among its siblings, and each of its parents', from the top down.
+std::vector<size_t> placeInDocument(const NodeBody* n, const DocBody* d) {
+  std::vector<size_t> place;
+  for (; n != nullptr; n = n->parent) {
+    const std::vector<NodeBody*>& siblings = n->parent ? n->parent->children : d->objects;
+    place.push_back(static_cast<size_t>(std::find(siblings.begin(), siblings.end(), n) - siblings.begin()));
+  }
+  std::reverse(place.begin(), place.end());
+  return place;
+}
+
+void appendDepthFirst(NodeBody* n, std::vector<HNode*>& out) {
+  out.push_back(handle(n));
+  for (NodeBody* c : n->children) appendDepthFirst(c, out);
+}
+
+}  // namespace
+
+bool SceneQuery::takeInsertedObjects(std::vector<HNode*>& out) {
+  out.clear();
+  HostState& s = state();
+  std::vector<const void*> inserted;
+  inserted.swap(s.inserted);
+  const bool overflow = s.insertedOverflow;
+  s.insertedOverflow = false;
+  DocBody* d = doc();
+  if (overflow || d == nullptr) return !overflow;
+  // The inserted objects that are in the document now, each once.
+  std::vector<NodeBody*> roots;
+  std::unordered_set<const NodeBody*> rootSet;
+  for (const void* h : inserted) {
+    HostObj* o = s.registry.find(h);
+    if (o == nullptr || o->kind != Kind::Node) continue;
+    auto* n = static_cast<NodeBody*>(o);
+    if (n->cls != NodeClass::Object || !n->inTree || n->doc != d) continue;
+    if (rootSet.insert(n).second) roots.push_back(n);
+  }
+  // One inserted below another comes with the other's walk.
+  std::erase_if(roots, [&](const NodeBody* n) {
+    for (const NodeBody* p = n->parent; p != nullptr; p = p->parent)
+      if (rootSet.count(p)) return true;
+    return false;
+  });
+  // Several places in the document's order; finding an index costs a look
+  // along the siblings, so a line that inserted one object pays none.
+  if (roots.size() > 1) {
+    std::vector<std::pair<std::vector<size_t>, NodeBody*>> placed;
+    placed.reserve(roots.size());
+    for (NodeBody* n : roots) placed.emplace_back(placeInDocument(n, d), n);
+    std::sort(placed.begin(), placed.end());
+    for (size_t i = 0; i < placed.size(); ++i) roots[i] = placed[i].second;
+  }
+  for (NodeBody* n : roots) appendDepthFirst(n, out);
+  return true;
+}
 size_t SceneQuery::undoDepth() const {
   DocBody* d = doc();
   return d ? d->undoSteps.size() : 0;

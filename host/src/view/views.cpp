@@ -102,6 +102,16 @@ void size(HView* view, int32_t& width, int32_t& height) {
 int32_t workPlaneMode(HView* view) { return viewState(view).workPlaneMode; }
 
 HVec3 worldToScreen(HView* view, HVec3 p) { return projectPoint(viewState(view), p); }
+
+bool screenPoint(HView* view, HVec3 p, HVec3& screen) {
+  const ViewState& s = viewState(view);
+  screen = projectPoint(s, p);
+  if (!std::isfinite(screen.x) || !std::isfinite(screen.y)) return false;
+  // Only the perspective view divides by depth: at the eye, and within the
+  // 0.05 of the formula's offset behind it, the pixel is that of a point in
+  // front; farther behind, it is mirrored through the centre.
+  return s.kind != 0 || screen.z > 0.0;
+}
 HVec3 screenToWorld(HView* view, HVec3 s) { return unprojectPoint(viewState(view), s); }
 
 // --- Drawing ------------------------------------------------------------------------
