@@ -84,6 +84,11 @@ class FreePoly : public mvtest::LoadedModule {
     Cfg_SetBool(settings(), ToolSnapWorkplane, false);
   }
 
+  /// A solid square of 200 drawn on the work plane of an object scaled by 2
+  /// at y = -500, closed and extruding, with the height popup shown: the
+  /// square's corners in the world.
+  Points extrudingOnAScaledPlaneWithTheHeightPopupOpen();
+
   HVec3 screen(HVec3 world) { return host::views::worldToScreen(view_, world); }
   void hover(HVec3 world) {
     const HVec3 s = screen(world);
@@ -341,10 +346,7 @@ TEST_F(FreePoly, HeightPopupTypesTheCapHeightAndSetFinishesTheSolid) {
   expectPoints(o, raised, 1e-6);
 }
 
-TEST_F(FreePoly, HeightPopupOnAScaledWorkPlaneCountsInThePlanesUnits) {
-  // An object scaled by 2 at y = -500 is the work plane. The typed height is
-  // taken along the plane in its own units, as the cube's height dialog
-  // takes it: 100 raises the cap 200 in the world, to y = -300.
+Points FreePoly::extrudingOnAScaledPlaneWithTheHeightPopupOpen() {
   HNode* plane = q_.addObject(hostapi::HostObj_Null, "Plane");
   const HMat scaled{{0, -500, 0}, {2, 0, 0}, {0, 2, 0}, {0, 0, 2}};
   Obj_SetGlobalMatrix(plane, &scaled);
@@ -353,10 +355,19 @@ TEST_F(FreePoly, HeightPopupOnAScaledWorkPlaneCountsInThePlanesUnits) {
   const Points square = {{0, -500, 200}, {0, -500, 0}, {200, -500, 0}, {200, -500, 200}};
   for (const HVec3& p : square) click(p);
   doubleClick(square.back());
-  ASSERT_EQ(state().DrawStage, DrawExtruding);
+  EXPECT_EQ(state().DrawStage, DrawExtruding);
   events_.qualifiers(QualifierHeightDialog);
   hover({200, -460, 200});
-  ASSERT_TRUE(dialogs_.shown(kToolId).has_value());
+  EXPECT_TRUE(dialogs_.shown(kToolId).has_value());
+  return square;
+}
+
+TEST_F(FreePoly, HeightPopupOnAScaledWorkPlaneCountsInThePlanesUnits) {
+  // An object scaled by 2 at y = -500 is the work plane. The typed height is
+  // taken along the plane in its own units, as the cube's height dialog
+  // takes it: 100 raises the cap 200 in the world, to y = -300.
+  const Points square = extrudingOnAScaledPlaneWithTheHeightPopupOpen();
+  ASSERT_FALSE(HasFailure());
   ASSERT_TRUE(dialogs_.set(HeightValueField, 100.0));
   ASSERT_TRUE(dialogs_.press(HeightSetButton));
   events_.qualifiers(0);
@@ -380,18 +391,8 @@ TEST_F(FreePoly, HeightPopupRefusesAHeightWhoseCapIsNoFinitePoint) {
       Node_Remove(n);
       Node_FreeAndClear(&n);
     }
-    HNode* plane = q_.addObject(hostapi::HostObj_Null, "Plane");
-    const HMat scaled{{0, -500, 0}, {2, 0, 0}, {0, 2, 0}, {0, 0, 2}};
-    Obj_SetGlobalMatrix(plane, &scaled);
-    select(PolygonModePlane, ShapeTypeSolid);
-    Cfg_SetLink(settings(), ToolPlaneObject, plane);
-    const Points square = {{0, -500, 200}, {0, -500, 0}, {200, -500, 0}, {200, -500, 200}};
-    for (const HVec3& p : square) click(p);
-    doubleClick(square.back());
-    ASSERT_EQ(state().DrawStage, DrawExtruding);
-    events_.qualifiers(QualifierHeightDialog);
-    hover({200, -460, 200});
-    ASSERT_TRUE(dialogs_.shown(kToolId).has_value());
+    const Points square = extrudingOnAScaledPlaneWithTheHeightPopupOpen();
+    ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(dialogs_.set(HeightValueField, 100.0));
     ASSERT_TRUE(dialogs_.set(HeightValueField, typed));
     const std::optional<host::GadgetInfo> g = dialogs_.gadget(HeightValueField);
