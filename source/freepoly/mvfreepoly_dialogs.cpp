@@ -12,6 +12,7 @@
 #include "hostapi/values.h"
 #include "freepoly/mvfreepoly.h"
 #include "freepoly/mvfreepoly_dialogs.h"
+#include "core/mvgeometry.h"
 #include "core/mvheightdialog.h"
 #include "core/mvids.h"
 #include "core/mvpanelranges.h"
@@ -64,7 +65,7 @@ bool SetHeightDialog::ApplyHeightCommand(int32_t gadget) {
       const Vector3 top = Local(dialogPlane_, *topTarget_);
       const double base = Local(dialogPlane_, *baseTarget_).y;
       const Vector3 raised = ApplyToPoint(dialogPlane_, {top.x, base + std::abs(h), top.z});
-      if (std::isfinite(raised.x) && std::isfinite(raised.y) && std::isfinite(raised.z)) {
+      if (mvgeo::Finite(raised)) {
         *topTarget_ = raised;
         *cursorTarget_ = *topTarget_;
         Sys_PostUpdate(UpdateEventFlags);
