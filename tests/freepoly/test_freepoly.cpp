@@ -88,6 +88,9 @@ class FreePoly : public mvtest::LoadedModule {
   /// at y = -500, closed and extruding, with the height popup shown: the
   /// square's corners in the world.
   Points extrudingOnAScaledPlaneWithTheHeightPopupOpen();
+  /// Presses "Set" in the height popup: the tool is idle again and the one
+  /// object is the square with its cap at world height `capY`.
+  void pressSetAndExpectTheSolidsCapAt(const Points& square, double capY);
 
   HVec3 screen(HVec3 world) { return host::views::worldToScreen(view_, world); }
   void hover(HVec3 world) {
@@ -362,13 +365,7 @@ Points FreePoly::extrudingOnAScaledPlaneWithTheHeightPopupOpen() {
   return square;
 }
 
-TEST_F(FreePoly, HeightPopupOnAScaledWorkPlaneCountsInThePlanesUnits) {
-  // An object scaled by 2 at y = -500 is the work plane. The typed height is
-  // taken along the plane in its own units, as the cube's height dialog
-  // takes it: 100 raises the cap 200 in the world, to y = -300.
-  const Points square = extrudingOnAScaledPlaneWithTheHeightPopupOpen();
-  ASSERT_FALSE(HasFailure());
-  ASSERT_TRUE(dialogs_.set(HeightValueField, 100.0));
+void FreePoly::pressSetAndExpectTheSolidsCapAt(const Points& square, double capY) {
   ASSERT_TRUE(dialogs_.press(HeightSetButton));
   events_.qualifiers(0);
   events_.redraw();
@@ -376,8 +373,18 @@ TEST_F(FreePoly, HeightPopupOnAScaledWorkPlaneCountsInThePlanesUnits) {
   HNode* o = only();
   ASSERT_NE(o, nullptr);
   Points raised = square;
-  for (const HVec3& p : square) raised.push_back({p.x, -300, p.z});
+  for (const HVec3& p : square) raised.push_back({p.x, capY, p.z});
   expectPoints(o, raised, 1e-6);
+}
+
+TEST_F(FreePoly, HeightPopupOnAScaledWorkPlaneCountsInThePlanesUnits) {
+  // An object scaled by 2 at y = -500 is the work plane. The typed height is
+  // taken along the plane in its own units, as the cube's height dialog
+  // takes it: 100 raises the cap 200 in the world, to y = -300.
+  const Points square = extrudingOnAScaledPlaneWithTheHeightPopupOpen();
+  ASSERT_FALSE(HasFailure());
+  ASSERT_TRUE(dialogs_.set(HeightValueField, 100.0));
+  pressSetAndExpectTheSolidsCapAt(square, -300);
 }
 
 // On that plane a typed 1e308 would put the cap at 2e308, beyond the
@@ -399,15 +406,7 @@ TEST_F(FreePoly, HeightPopupRefusesAHeightWhoseCapIsNoFinitePoint) {
     ASSERT_TRUE(g.has_value());
     ASSERT_TRUE(std::holds_alternative<double>(g->value));
     EXPECT_NEAR(std::get<double>(g->value), 100.0, 1e-9) << "the field shows the height kept";
-    ASSERT_TRUE(dialogs_.press(HeightSetButton));
-    events_.qualifiers(0);
-    events_.redraw();
-    EXPECT_EQ(state().DrawStage, DrawIdle);
-    HNode* o = only();
-    ASSERT_NE(o, nullptr);
-    Points raised = square;
-    for (const HVec3& p : square) raised.push_back({p.x, -300, p.z});
-    expectPoints(o, raised, 1e-6);
+    pressSetAndExpectTheSolidsCapAt(square, -300);
   }
 }
 
