@@ -123,6 +123,14 @@ TEST_F(SceneTest, InsertedObjectsComeInTheDocumentsOrderEachOnce) {
   Node_Remove(g);
   Node_InsertUnderLast(g, a);
   EXPECT_EQ(names(), std::vector<std::string>{"G"});
+
+  // Just two, each put first of all: the later one stands in front, and the
+  // pair comes back in the document's order, not the order they went in.
+  HNode* x = named(hostapi::HostObj_Null, "X");
+  HNode* y = named(hostapi::HostObj_Null, "Y");
+  Doc_AddObject(doc, x, nullptr, nullptr, 0);
+  Doc_AddObject(doc, y, nullptr, nullptr, 0);
+  EXPECT_EQ(names(), (std::vector<std::string>{"Y", "X"}));
 }
 
 TEST_F(SceneTest, ActiveObjectIsTheLastActivated) {
