@@ -328,6 +328,9 @@ TEST_F(BaseRectangleTest, WorkedExamples) {
   } cases[] = {
       {"free drag", DragModeFree, {100, 30, 50}, {100, 30, 50}, {50, 15, 25}, 0},
       {"free drag below the plane", DragModeFree, {100, -30, 50}, {100, 30, 50}, {50, -15, 25}, 1},
+      // Taken at the base's own height: nothing is below it, so the shape
+      // stands upright rather than turned over.
+      {"height at the base's own height", DragModeFree, {100, 0, 50}, {100, 0, 50}, {50, 0, 25}, 0},
       {"centre drag", DragModeCenter, {100, 30, 50}, {2 * half, 30, 2 * half}, {0, 15, 0}, 0},
   };
   for (const auto& c : cases) {
