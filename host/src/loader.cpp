@@ -181,6 +181,9 @@ int Host::updateRequests() const { return impl_->st.updateRequests; }
 void Host::failCallFromNow(const std::string& op, int nth) {
   impl_->st.options.failCall[op] = impl_->st.callCounts[op] + nth;
 }
+void Host::keepOwnedHandlesPastContainerFromNow(bool keep) {
+  impl_->st.options.keepOwnedHandlesPastContainer = keep;
+}
 
 DescriptionToolData* Host::tool(int32_t pluginId) const {
   ToolEntry* t = findTool(pluginId);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "../../fuzz/fuzz_oracles.h"
 #include "core.h"
 #include "core/mvids.h"
 #include "host/events.h"
@@ -88,6 +89,41 @@ TEST_F(OwnedHandles, AFoundValueLivesAsLongAsItsContainer) {
   const host::OwnedHandleCount n = host::countOwnedHandles();
   EXPECT_EQ(n.live, 1u) << "s's value is the one alive";
   EXPECT_EQ(n.ofLiveContainers, 1u);
+}
+
+// The two counts must part when a container dies without releasing what
+// it handed out, or their agreement above says nothing: the host's fault
+// switch keeps the handles of a freed container alive, and the fuzzers'
+// check reports them. A handle kept for a dead container is not one it holds.
+TEST_F(OwnedHandles, AHandleKeptPastItsContainerIsCounted) {
+  struct Case {
+    const char* name;
+    bool keep;
+    host::OwnedHandleCount afterwards;
+  };
+  const Case cases[] = {
+      {"a sound host", false, {0, 0}},
+      {"a host that keeps them past the container", true, {2, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host_.keepOwnedHandlesPastContainerFromNow(c.keep);
+    {
+      hostapi::Settings s;
+      Cfg_SetInt(s.get(), 1, 4);
+      Cfg_SetLink(s.get(), 2, host::handleOf<HNode>(host::sessionDocument()->workPlane));
+      ASSERT_NE(Cfg_FindValue(s.get(), 1), nullptr);
+      ASSERT_NE(Cfg_ReadLinkHandle(s.get(), 2), nullptr);
+      EXPECT_EQ(host::countOwnedHandles(), (host::OwnedHandleCount{2, 2})) << "both held while s lives";
+      EXPECT_EQ(mvfuzz::ownedHandlesPastTheirContainers(), "");
+    }
+    const host::OwnedHandleCount n = host::countOwnedHandles();
+    EXPECT_EQ(n.live, c.afterwards.live);
+    EXPECT_EQ(n.ofLiveContainers, c.afterwards.ofLiveContainers);
+    EXPECT_EQ(mvfuzz::ownedHandlesPastTheirContainers(),
+              c.keep ? "2 found values and link handles are alive, 0 of them held by live containers" : "");
+  }
+  host_.keepOwnedHandlesPastContainerFromNow(false);
 }
 
 /// The built module's cube tool, clicked at with the right button (which

@@ -42,6 +42,11 @@ struct HostOptions {
   std::map<int32_t, LibraryOption> libraries;
   /// Fault injection: operation name -> the N-th call (1-based) fails.
   std::map<std::string, int> failCall;
+  /// Fault injection: a settings container that is freed keeps alive the
+  /// found values and link handles it handed out, as a host that forgot to
+  /// release them would; they go with the run's registry at the end. For
+  /// the check that no such handle outlives its container.
+  bool keepOwnedHandlesPastContainer = false;
   /// Plug-in IDs whose registration the host refuses.
   std::set<int32_t> refuseRegistration;
   /// Record every operation in the call log, not only the recorded no-ops.
@@ -122,6 +127,9 @@ class Host {
   /// failure in the middle of an interaction, where the calls made before
   /// it are not worth counting.
   void failCallFromNow(const std::string& op, int nth = 1);
+  /// From now on, as HostOptions::keepOwnedHandlesPastContainer: a container
+  /// freed from here on leaves its found values and link handles alive.
+  void keepOwnedHandlesPastContainerFromNow(bool keep = true);
 
   // --- Tools --------------------------------------------------------------
   DescriptionToolData* tool(int32_t pluginId) const;

@@ -197,7 +197,7 @@ OwnedHandleCount countOwnedHandles() {
 SettingsBody::~SettingsBody() {
   // At the end of a run the index may be gone already; the registry then
   // frees the handles itself.
-  if (ownsHandles && hasState()) forgetOwned(*this);
+  if (ownsHandles && hasState() && !state().options.keepOwnedHandlesPastContainer) forgetOwned(*this);
 }
 
 namespace impl {
