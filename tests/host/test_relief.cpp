@@ -24,6 +24,7 @@
 #include "hostapi/values.h"
 #include "scene/scene.h"
 #include "support/host_fixture.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -76,19 +77,6 @@ Grey Ramp() {
 
 /// Two columns, three rows: the top row white, the others black.
 Grey TopRowWhite() { return {2, 3, {255, 255, 0, 0, 0, 0}}; }
-
-/// A folder under the temp directory, emptied first and removed afterwards.
-struct TempDir {
-  explicit TempDir(const std::string& name) : path(fs::temp_directory_path() / name) {
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  fs::path path;
-};
 
 host::HostOptions InFolder(const fs::path& folder) {
   host::HostOptions o;
@@ -279,10 +267,10 @@ std::vector<HVec3> ObjVertices(const std::string& obj, const std::string& name) 
 }
 
 TEST(ReliefSession, TheReliefToolsReliefShowsTheImagesHeightsInSceneObj) {
-  TempDir dir("mv-relief-session-" + std::to_string(::getpid()));
+  const mvtest::TempFolder dir("mv-relief-session");
   // Black on the left, white on the right: the heights rise along x.
-  ASSERT_TRUE(WritePng(dir.path / "slope.png", Grey{2, 2, {0, 255, 0, 255}}));
-  const fs::path session = dir.path / "relief.session";
+  ASSERT_TRUE(WritePng(dir.path() / "slope.png", Grey{2, 2, {0, 255, 0, 255}}));
+  const fs::path session = dir.path() / "relief.session";
   std::ofstream(session) << "view perspective size 800 600 camera 0 600 -1200 target 0 0 0\n"
                             "tool MVrelief\n"
                             "set 2021 false\n"
@@ -292,10 +280,10 @@ TEST(ReliefSession, TheReliefToolsReliefShowsTheImagesHeightsInSceneObj) {
                             "hover @100,100,100\n"
                             "click @100,100,100\n";
   std::ostringstream printed, errors;
-  const int code = mvrun::runSessionFile(session.string(), (dir.path / "out").string(), host::builtModulePath(),
-                                         (dir.path / "prefs").string(), printed, errors);
+  const int code = mvrun::runSessionFile(session.string(), (dir.path() / "out").string(), host::builtModulePath(),
+                                         (dir.path() / "prefs").string(), printed, errors);
   ASSERT_EQ(code, 0) << errors.str();
-  std::ifstream f(dir.path / "out" / "scene.obj");
+  std::ifstream f(dir.path() / "out" / "scene.obj");
   std::stringstream obj;
   obj << f.rdbuf();
   const std::vector<HVec3> v = ObjVertices(obj.str(), "Relief#");

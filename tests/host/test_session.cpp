@@ -14,6 +14,7 @@
 #include "session.h"
 #include "support/host_fixture.h"
 #include "support/settings_support.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -90,8 +91,8 @@ TEST(SessionParse, GoodLinesKeepTheirNumbersAndPoints) {
 using SessionRun = mvtest::HostFixture;
 
 TEST_F(SessionRun, SceneCommandsUndoAndDump) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "mvhost-session-test";
-  std::filesystem::create_directories(dir);
+  const mvtest::TempFolder tmp("mvhost-session-test");
+  const std::filesystem::path& dir = tmp.path();
   mvrun::ParseResult r = mvrun::parseSession(
       "scene add cube name Box at 10 0 0 size 100 50 20\n"
       "scene add polygon name Floor size 400 20 400\n"
@@ -128,7 +129,6 @@ TEST_F(SessionRun, SceneCommandsUndoAndDump) {
   failure = mvrun::runSession(host_, u.commands, o, out);
   ASSERT_TRUE(failure);
   EXPECT_EQ(*failure, "line 1: nothing to undo");
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
@@ -138,9 +138,9 @@ namespace {
 // The cube road through the runner: the example session, the real module,
 // and the three files of a run.
 TEST(SessionRunFile, CubeExampleMakesOneCubeWithItsTags) {
-  const std::filesystem::path out = std::filesystem::temp_directory_path() / "mvhost-cube-example";
+  const mvtest::TempFolder tmp("mvhost-cube-example");
+  const std::filesystem::path& out = tmp.path();
   const std::filesystem::path prefs = out / "prefs";
-  std::filesystem::remove_all(out);
   std::filesystem::create_directories(prefs);
   std::ostringstream printed, errors;
   const int code = mvrun::runSessionFile(std::string(MV_SOURCE_DIR) + "/examples/cube.session", out.string(),
@@ -162,16 +162,14 @@ TEST(SessionRunFile, CubeExampleMakesOneCubeWithItsTags) {
   // Attached without a predecessor, the height tag went in front of the smoothing tag.
   EXPECT_EQ(tagTypes, (std::vector<int>{1023823, 5612}));
   EXPECT_EQ(j["undo_depth"], 1);
-  std::filesystem::remove_all(out);
 }
 
 // scene.json is written after the last evaluation of the scene: a relief
 // whose image has gone missing warns on the console of that pass, and the
 // warning is in scene.json, with or without a render in the session.
 TEST(SessionRunFile, SceneJsonHoldsTheWarningsOfTheLastEvaluation) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "mvhost-last-evaluation";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  const mvtest::TempFolder tmp("mvhost-last-evaluation");
+  const std::filesystem::path& dir = tmp.path();
   std::filesystem::copy_file(std::string(MV_SOURCE_DIR) + "/examples/hills.png", dir / "hills.png");
   {
     std::ofstream s(dir / "relief.session");
@@ -198,15 +196,13 @@ TEST(SessionRunFile, SceneJsonHoldsTheWarningsOfTheLastEvaluation) {
       "Relief: the image \"missing.png\" was not found (" + (dir / "missing.png").string() + ")";
   const std::vector<std::string> console = j["console"].get<std::vector<std::string>>();
   EXPECT_EQ(std::count(console.begin(), console.end(), warning), 1) << j["console"].dump(1);
-  std::filesystem::remove_all(dir);
 }
 
 // A session is a text of a bounded size: an endless or huge input is
 // refused as a session that cannot be read, before anything is made.
 TEST(SessionRunFile, ASessionLargerThanTheBoundIsRefused) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "mvhost-session-bound";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  const mvtest::TempFolder tmp("mvhost-session-bound");
+  const std::filesystem::path& dir = tmp.path();
   std::ostringstream printed, errors;
   EXPECT_EQ(mvrun::runSessionFile("/dev/zero", (dir / "out").string(), host::builtModulePath(),
                                   (dir / "prefs").string(), printed, errors),
@@ -228,16 +224,14 @@ TEST(SessionRunFile, ASessionLargerThanTheBoundIsRefused) {
   std::ofstream(dir / "over.session", std::ios::binary) << text << "\n";
   EXPECT_FALSE(mvrun::readSessionFile((dir / "over.session").string(), errors));
   EXPECT_NE(errors.str().find("larger than 16 MiB"), std::string::npos) << errors.str();
-  std::filesystem::remove_all(dir);
 }
 
 // An empty preferences folder is no folder: refused before anything is
 // made or run, rather than kept in a temporary folder that "Set As
 // Default" would report as saved.
 TEST(SessionRunFile, AnEmptyPreferencesFolderIsRefusedBeforeAnythingIsMade) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "mvhost-empty-prefs";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  const mvtest::TempFolder tmp("mvhost-empty-prefs");
+  const std::filesystem::path& dir = tmp.path();
   std::ofstream(dir / "cube.session") << "tool MVcube\n";
   std::ostringstream printed, errors;
   EXPECT_EQ(mvrun::runSessionFile((dir / "cube.session").string(), (dir / "out").string(), host::builtModulePath(),
@@ -245,7 +239,6 @@ TEST(SessionRunFile, AnEmptyPreferencesFolderIsRefusedBeforeAnythingIsMade) {
             2);
   EXPECT_EQ(errors.str(), "mvhost: --prefs needs a folder: an empty name would keep no defaults\n");
   EXPECT_FALSE(std::filesystem::exists(dir / "out")) << "nothing made";
-  std::filesystem::remove_all(dir);
 }
 
 /// While alive, counts the draw passes of the host's session document, and
@@ -325,8 +318,8 @@ TEST(SessionRunFile, AMeshBrokenInTheLastDrawPassFailsTheRun) {
 }
 
 TEST(SessionRunFile, BadSessionLineIsReportedBeforeTheModuleLoads) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "mvhost-bad-session";
-  std::filesystem::create_directories(dir);
+  const mvtest::TempFolder tmp("mvhost-bad-session");
+  const std::filesystem::path& dir = tmp.path();
   {
     std::ofstream s(dir / "bad.session");
     s << "tool MVcube\nclick 1 2\nwiggle 3\n";
@@ -337,7 +330,6 @@ TEST(SessionRunFile, BadSessionLineIsReportedBeforeTheModuleLoads) {
   EXPECT_EQ(code, 2);
   EXPECT_NE(errors.str().find("line 3: unknown command 'wiggle'"), std::string::npos) << errors.str();
   EXPECT_FALSE(std::filesystem::exists(dir / "out" / "scene.json"));
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "hostapi/ids.h"
 #include "scene/scene.h"
 #include "support/host_fixture.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -83,16 +84,14 @@ TEST_F(MeshCheck, TheRunnerStopsAtTheLineAfterWhichAMeshIsBroken) {
   sheet({{0, 3, 4, 1}, {1, 4, 6, 2}});
   const mvrun::ParseResult r = mvrun::parseSession("qualifier none\nqualifier none\n");
   ASSERT_FALSE(r.error);
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "mvtest-mesh-check";
-  std::filesystem::create_directories(dir);
+  const mvtest::TempFolder dir("mvtest-mesh-check");
   mvrun::RunOptions o;
-  o.outDir = dir.string();
+  o.outDir = dir.path().string();
   std::ostringstream out;
   const std::optional<std::string> failure = mvrun::runSession(host_, r.commands, o, out);
   ASSERT_TRUE(failure);
   EXPECT_EQ(*failure, "line 1: host error: mesh of 'Sheet': polygon 1 names point 6 (6 points)");
   host_.takeErrors();
-  std::filesystem::remove_all(dir);
 }
 
 /// While alive, every generator's mesh gets one more polygon, naming a
@@ -131,17 +130,15 @@ TEST_F(MeshCheck, AFaultInAGeneratorsMeshIsReported) {
 TEST_F(MeshCheck, TheRunnerStopsAtTheLineAfterWhichAGeneratedMeshIsBroken) {
   const mvrun::ParseResult r = mvrun::parseSession("qualifier none\nscene add cube name Box\n");
   ASSERT_FALSE(r.error) << r.error->c_str();
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "mvtest-generated-mesh-check";
-  std::filesystem::create_directories(dir);
+  const mvtest::TempFolder dir("mvtest-generated-mesh-check");
   mvrun::RunOptions o;
-  o.outDir = dir.string();
+  o.outDir = dir.path().string();
   std::ostringstream out;
   FaultyGenerators faulty;
   const std::optional<std::string> failure = mvrun::runSession(host_, r.commands, o, out);
   ASSERT_TRUE(failure);
   EXPECT_EQ(*failure, "line 2: host error: generated mesh of 'Box': polygon 6 names point 8 (8 points)");
   host_.takeErrors();
-  std::filesystem::remove_all(dir);
 }
 
 /// One way a mesh is written after a check found it whole; each leaves a

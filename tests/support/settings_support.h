@@ -18,6 +18,7 @@
 #include "hostapi/calls.h"
 #include "hostapi/values.h"
 #include "core/mvdragtool.h"
+#include "support/temp_folder.h"
 
 namespace mvtest {
 
@@ -25,17 +26,7 @@ namespace mvtest {
 /// defaults folder is P/plugins/Morvane. Removed at the end.
 class TempPrefs {
  public:
-  TempPrefs() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mvsettings-XXXXXX").string();
-    if (char* made = mkdtemp(pattern.data())) root_ = made;
-    std::filesystem::create_directories(prefs());
-  }
-  ~TempPrefs() {
-    std::error_code ec;
-    if (!root_.empty()) std::filesystem::remove_all(root_, ec);
-  }
-  TempPrefs(const TempPrefs&) = delete;
-  TempPrefs& operator=(const TempPrefs&) = delete;
+  TempPrefs() : folder_("mvsettings"), root_(folder_.path().string()) { std::filesystem::create_directories(prefs()); }
 
   std::string root() const { return root_; }
   std::string prefs() const { return root_ + "/prefs"; }
@@ -43,6 +34,7 @@ class TempPrefs {
   std::string file(const std::string& name) const { return defaultsFolder() + "/" + name; }
 
  private:
+  TempFolder folder_;
   std::string root_;
 };
 
