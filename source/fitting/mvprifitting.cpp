@@ -574,13 +574,16 @@ void CopyCarriedOverTag(HNode* source, HNode* primitive) {
 }
 
 /// The source's children move under the primitive, keeping their place in
-/// the world.
+/// the world and their order: each goes in after the one moved before it
+/// (inserting each first would turn the list over).
 void AdoptChildren(HDoc* doc, HNode* source, HNode* primitive) {
+  HNode* previous = nullptr;
   while (HNode* child = Node_FirstChild(source)) {
     const HMat world = Obj_GetGlobalMatrix(child);
     Node_Remove(child);
-    Doc_AddObject(doc, child, primitive, nullptr, kAddFlags);
+    Doc_AddObject(doc, child, primitive, previous, kAddFlags);
     Obj_SetGlobalMatrix(child, &world);
+    previous = child;
   }
 }
 
