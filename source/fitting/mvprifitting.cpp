@@ -131,8 +131,8 @@ struct FitParam {
 enum class FitSize : uint8_t {
   Box,           ///< sizeParam := the full box (cube, pyramid); no stretch
   Sphere,        ///< sizeParam := r; stretch divisors (r, r, r)
-  RadiusHeight,  ///< sizeParam := r, heightParam := 2e; divisors (r, e, r)
-  Tube,          ///< the two tube radii from r and the thickness, height 2e; divisors (r, e, r)
+  RadiusHeight,  ///< sizeParam := r, heightParam := 2e; divisors e along the height, r across it
+  Tube,          ///< the two tube radii from r and the thickness, height 2e; divisors as RadiusHeight
   Torus,         ///< the ring radius from r and the pipe radius; no stretch
 };
 
@@ -251,7 +251,8 @@ int32_t KindOf(const HSettings* settings) { return Cfg_GetInt(settings, FitPrimi
 struct OrientationRow {
   int32_t value;
   int32_t hostOrientation;
-  int32_t heightAxis;  ///< the height axis message 17 sets for it
+  int32_t heightAxis;  ///< the height axis message 17 sets for it, which is also the
+                       ///< primitive's own axis its host orientation lays the height along
 };
 constexpr OrientationRow kOrientations[] = {
     {FitOrientY1, 2, FitAxisY}, {FitOrientY2, 3, FitAxisY}, {FitOrientX1, 0, FitAxisX},
@@ -273,13 +274,27 @@ double Extent(const Vector3& h, int32_t axis) {
   }
 }
 
+/// The stretch divisors of a kind with a radius r and a height 2e, along
+/// the primitive's own x, y and z: e on the axis its orientation lays the
+/// height along, r on the other two. An orientation outside the value set
+/// writes nothing, and the host's primitive then stands on y.
+Vector3 RadiusHeightDivisors(double r, double e, const OrientationRow* orientation) {
+  switch (orientation != nullptr ? orientation->heightAxis : FitAxisY) {
+    case FitAxisX: return {e, r, r};
+    case FitAxisZ: return {r, r, e};
+    default: return {r, e, r};
+  }
+}
+
 /// The parameters of a record's primitive into `target`; answers the
-/// stretch divisors (none for the kinds without stretch).
+/// stretch divisors along the primitive's own axes (none for the kinds
+/// without stretch).
 std::optional<Vector3> WriteFitParams(HSettings* target, const HSettings* settings, const FitKindRow& row,
                                       const Vector3& h) {
   const auto setting = [&](int32_t id) { return Cfg_GetInt(settings, id, 0); };
   const double r = row.radiusAxis != 0 ? Extent(h, setting(row.radiusAxis)) : 0.0;
   const double e = row.heightAxis != 0 ? Extent(h, setting(row.heightAxis)) : 0.0;
+  const OrientationRow* orientation = row.orientation != 0 ? Orientation(setting(row.orientation)) : nullptr;
   std::optional<Vector3> divisors;
   switch (row.size) {
     case FitSize::Box:
@@ -292,7 +307,7 @@ std::optional<Vector3> WriteFitParams(HSettings* target, const HSettings* settin
     case FitSize::RadiusHeight:
       Cfg_SetFloat(target, row.sizeParam, r);
       Cfg_SetFloat(target, row.heightParam, 2 * e);
-      divisors = Vector3{r, e, r};
+      divisors = RadiusHeightDivisors(r, e, orientation);
       break;
     case FitSize::Tube: {
       const double t = Cfg_GetFloat(settings, kTubeThickness, 0.0);
@@ -306,7 +321,7 @@ std::optional<Vector3> WriteFitParams(HSettings* target, const HSettings* settin
       Cfg_SetFloat(target, Tube_Radius1, std::max(outer, 0.0));
       Cfg_SetFloat(target, Tube_Radius2, std::max(inner, 0.0));
       Cfg_SetFloat(target, row.heightParam, 2 * e);
-      divisors = Vector3{r, e, r};
+      divisors = RadiusHeightDivisors(r, e, orientation);
       break;
     }
     case FitSize::Torus: {
@@ -337,26 +352,26 @@ std::optional<Vector3> WriteFitParams(HSettings* target, const HSettings* settin
       }
     }
   }
-  if (row.orientation != 0)
-    if (const OrientationRow* o = Orientation(setting(row.orientation)))
-      Cfg_SetInt(target, Primitive_Orientation, o->hostOrientation);
+  if (orientation != nullptr) Cfg_SetInt(target, Primitive_Orientation, orientation->hostOrientation);
   return divisors;
 }
 
 /// The primitive's global matrix: the record's frame, or with FitStretch
-/// and stretch divisors the frame's rotation (scale dropped) with each
-/// world component of its axes scaled by half-extent / divisor. A divisor
-/// of 0 (a flat source) scales that axis by 1.
+/// and stretch divisors the frame with each of its own axes scaled by
+/// half-extent / divisor along it. The half-extents lie along the source's
+/// own axes, so the frame's axes are scaled as they are, turn, uneven
+/// scale and mirroring kept: the primitive fills the box on any frame, not
+/// only on one that stands unturned and unscaled in the world. A divisor of
+/// 0 (a flat source) scales that axis by 1. The preview draws with this
+/// matrix too.
 Matrix4x3 FitMatrix(const FitRecord& record, const std::optional<Vector3>& divisors, const HSettings* settings) {
   if (!divisors || !Cfg_GetBool(settings, FitStretch, false)) return record.frame;
-  constexpr int32_t kRotationOrder = 6;
   const auto ratio = [](double h, double d) { return d != 0.0 && std::isfinite(h / d) ? h / d : 1.0; };
   const Vector3& h = record.halfExtent;
-  const Vector3 s{ratio(h.x, divisors->x), ratio(h.y, divisors->y), ratio(h.z, divisors->z)};
-  const HMat frame = ToHost(record.frame);
-  Matrix4x3 m = FromHost(Math_AnglesToMatrix(Math_MatrixToAngles(&frame, kRotationOrder), kRotationOrder));
-  for (Vector3* axis : {&m.v1, &m.v2, &m.v3}) *axis = {axis->x * s.x, axis->y * s.y, axis->z * s.z};
-  m.off = record.frame.off;
+  Matrix4x3 m = record.frame;
+  m.v1 = m.v1 * ratio(h.x, divisors->x);
+  m.v2 = m.v2 * ratio(h.y, divisors->y);
+  m.v3 = m.v3 * ratio(h.z, divisors->z);
   return m;
 }
 
@@ -559,13 +574,16 @@ void CopyCarriedOverTag(HNode* source, HNode* primitive) {
 }
 
 /// The source's children move under the primitive, keeping their place in
-/// the world.
+/// the world and their order: each goes in after the one moved before it
+/// (inserting each first would turn the list over).
 void AdoptChildren(HDoc* doc, HNode* source, HNode* primitive) {
+  HNode* previous = nullptr;
   while (HNode* child = Node_FirstChild(source)) {
     const HMat world = Obj_GetGlobalMatrix(child);
     Node_Remove(child);
-    Doc_AddObject(doc, child, primitive, nullptr, kAddFlags);
+    Doc_AddObject(doc, child, primitive, previous, kAddFlags);
     Obj_SetGlobalMatrix(child, &world);
+    previous = child;
   }
 }
 

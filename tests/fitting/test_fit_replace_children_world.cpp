@@ -1,11 +1,13 @@
 // The fitting tool replacing its source: the children the primitive adopts
 // from the source keep their place in the world, even when the primitive's
 // frame is stretched over the source (so that a kept local matrix would put
-// them elsewhere).
+// them elsewhere), and their order, there and back under the source after
+// undo.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "host/host.h"
 #include "host/panel.h"
@@ -67,6 +69,65 @@ TEST_F(FitReplace, AdoptedChildrenKeepTheirWorldPlaceUnderAStretchedPrimitive) {
     ASSERT_NE(kid, nullptr);
     EXPECT_EQ(q.parent(kid), p);
     ExpectMat(q.globalMatrix(kid), kidWorld[i]);
+  }
+}
+
+TEST_F(FitReplace, AdoptedChildrenKeepTheirOrderAndUndoPutsThemBackInIt) {
+  ASSERT_TRUE(host_.selectTool(PluginId_PrimitiveFit));
+  host::SceneQuery q(host_);
+  host::Panel panel(host_);
+  const char* const names[] = {"C1", "C2", "C3"};
+  const std::vector<std::string> inOrder{"C1", "C2", "C3"};
+  const auto namesUnder = [&](HNode* parent) {
+    std::vector<std::string> out;
+    for (HNode* kid : q.children(parent)) out.push_back(q.name(kid));
+    return out;
+  };
+  for (bool stretch : {false, true}) {
+    SCOPED_TRACE(stretch ? "stretched" : "unstretched");
+    HNode* src = q.addObject(hostapi::HostObj_Cube, "Src");
+    Cfg_SetVector(Node_GetSettings(src), 1100, {200, 100, 50});
+    const HMat srcAt{{0, 50, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    Obj_SetGlobalMatrix(src, &srcAt);
+    HMat kidWorld[3];
+    HNode* pred = nullptr;
+    for (int i = 0; i < 3; ++i) {
+      HNode* kid = q.addObject(hostapi::HostObj_Null, names[i]);
+      Node_Remove(kid);
+      Doc_AddObject(doc_, kid, src, pred, 0);
+      kidWorld[i] = {{10.0 * i, 5, -20}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+      Obj_SetGlobalMatrix(kid, &kidWorld[i]);
+      pred = kid;
+    }
+    ASSERT_EQ(namesUnder(src), inOrder);
+    q.select(src);
+    HSettings* s = host_.toolSettings(PluginId_PrimitiveFit);
+    Cfg_SetInt(s, 2518, 2506);
+    Cfg_SetBool(s, 2665, stretch);
+    Cfg_SetBool(s, 2666, true);
+    ASSERT_TRUE(panel.command(2520));
+    ASSERT_TRUE(panel.command(2501));
+
+    HNode* p = q.find("Src");
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(p, src);
+    EXPECT_EQ(namesUnder(p), inOrder) << "the primitive adopts them in their order";
+    for (int i = 0; i < 3; ++i) ExpectMat(q.globalMatrix(q.find(names[i])), kidWorld[i]);
+    // Undo: the source comes back with its children in their order.
+    ASSERT_TRUE(q.undo());
+    ASSERT_TRUE(q.undo());
+    HNode* back = q.find("Src");
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(q.type(back), hostapi::HostObj_Cube);
+    EXPECT_EQ(namesUnder(back), inOrder);
+    // The stand-in host's undo moves the live children back as they are,
+    // with the local matrices they had under the primitive: only under an
+    // unstretched one, whose frame is the source's, is that their old place.
+    if (!stretch)
+      for (int i = 0; i < 3; ++i) ExpectMat(q.globalMatrix(q.find(names[i])), kidWorld[i]);
+    HNode* gone = back;
+    Node_Remove(gone);
+    Node_FreeAndClear(&gone);
   }
 }
 
