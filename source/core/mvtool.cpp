@@ -75,6 +75,18 @@ Vector3 ApplyToNormal(const Matrix4x3& m, const Vector3& n) {
   const Vector3 a1 = shrunk(m.v1);
   const Vector3 a2 = shrunk(m.v2);
   const Vector3 a3 = shrunk(m.v3);
+  // A frame that is turned and evenly scaled, mirrored or not, to within
+  // rounding: there the axes carry a normal as they carry a direction. The
+  // inverse transpose gives the same up to the last bits; taking the axes
+  // keeps every document made on such frames as it was, bit for bit.
+  constexpr double kConformalSlack = 1e-12;
+  const double l1 = Dot(a1, a1);
+  const double l2 = Dot(a2, a2);
+  const double l3 = Dot(a3, a3);
+  const double slack = kConformalSlack * std::fmax(l1, std::fmax(l2, l3));
+  if (std::fabs(Dot(a1, a2)) <= slack && std::fabs(Dot(a2, a3)) <= slack && std::fabs(Dot(a3, a1)) <= slack &&
+      std::fabs(l1 - l2) <= slack && std::fabs(l2 - l3) <= slack && std::fabs(l3 - l1) <= slack)
+    return ApplyToDirection(m, n);
   // The columns of the inverse transpose, each times the determinant.
   const Vector3 r1 = Cross(a2, a3);
   const Vector3 r2 = Cross(a3, a1);
@@ -85,10 +97,10 @@ Vector3 ApplyToNormal(const Matrix4x3& m, const Vector3& n) {
   // in that plane: the cofactors give their normal, and (0, 0, 0) for faces
   // flattened to a line. Nothing says which side is outer there.
   if (det == 0.0) return direction;
-  // The inverse transpose times |det|^(2/3): for a frame s * Q (Q
-  // orthogonal, mirrored or not) that is s * Q itself, so turned and evenly
-  // scaled frames keep ApplyToDirection's answer. Dividing by det keeps the
-  // normal on the object's outer side when the frame mirrors it.
+  // The inverse transpose times |det|^(2/3), which for a frame s * Q (Q
+  // orthogonal) is s * Q itself: the length stays what the axes would give
+  // a frame of the same volume. Dividing by det keeps the normal on the
+  // object's outer side when the frame mirrors it.
   const double scale = std::copysign(c / std::cbrt(std::fabs(det)), det);
   const Vector3 out = direction * scale;
   if (std::isfinite(out.x) && std::isfinite(out.y) && std::isfinite(out.z)) return out;

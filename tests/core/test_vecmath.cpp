@@ -265,37 +265,26 @@ TEST(NormalBasics, ANormalStaysOnItsSurfaceAndItsSideInEveryFrame) {
 }
 
 TEST(NormalBasics, TurnedAndEvenlyScaledFramesCarryANormalAsADirection) {
-  // The frames on which the axes were already right: the answer, length
-  // included, is what ApplyToDirection gives; bit for bit where no turn
-  // rounds it.
+  // The frames on which the axes were already right: the answer is what
+  // ApplyToDirection gives, bit for bit, so that documents made on them do
+  // not change.
   const struct {
     const char* name;
     Matrix4x3 m;
-    bool exact;
   } frames[] = {
-      {"identity", Matrix4x3::Identity(), true},
-      {"scaled by 2", Diag(2, 2, 2), true},
-      {"mirrored (-1, 1, 1)", Diag(-1, 1, 1), true},
-      {"mirrored through the origin", Diag(-3, -3, -3), true},
-      {"turned", TurnedAxes(Matrix4x3::Identity()), false},
-      {"turned and scaled by 0.25", TurnedAxes(Diag(0.25, 0.25, 0.25)), false},
-      {"turned and scaled by 7e150", TurnedAxes(Diag(7e150, 7e150, 7e150)), false},
+      {"identity", Matrix4x3::Identity()},
+      {"scaled by 2", Diag(2, 2, 2)},
+      {"mirrored (-1, 1, 1)", Diag(-1, 1, 1)},
+      {"mirrored through the origin", Diag(-3, -3, -3)},
+      {"turned", TurnedAxes(Matrix4x3::Identity())},
+      {"turned and scaled by 0.25", TurnedAxes(Diag(0.25, 0.25, 0.25))},
+      {"turned and mirrored", TurnedAxes(Diag(1, -1, 1))},
+      {"turned and scaled by 7e150", TurnedAxes(Diag(7e150, 7e150, 7e150))},
+      {"turned and scaled by 1e-300", TurnedAxes(Diag(1e-300, 1e-300, 1e-300))},
   };
   const Vector3 normals[] = {{0, 1, 0}, {-0.6, 0.8, 0}, {1, 2, 3}};
-  for (const auto& f : frames) {
-    for (const Vector3& n : normals) {
-      const Vector3 want = ApplyToDirection(f.m, n);
-      const Vector3 got = ApplyToNormal(f.m, n);
-      if (f.exact) {
-        EXPECT_EQ(got, want) << f.name;
-      } else {
-        const double scale = Len(want);
-        EXPECT_NEAR(got.x / scale, want.x / scale, kTol) << f.name;
-        EXPECT_NEAR(got.y / scale, want.y / scale, kTol) << f.name;
-        EXPECT_NEAR(got.z / scale, want.z / scale, kTol) << f.name;
-      }
-    }
-  }
+  for (const auto& f : frames)
+    for (const Vector3& n : normals) EXPECT_EQ(ApplyToNormal(f.m, n), ApplyToDirection(f.m, n)) << f.name;
 }
 
 TEST(NormalBasics, FlattenedAndBrokenFramesGiveADefinedAnswer) {
