@@ -212,7 +212,9 @@ bool MVTOOL::SelectionCenterNormal(HDoc* doc, HNode* object, Vector3& position, 
   }
   const double inv = 1.0 / count;
   position = ApplyToPoint(m, centre * inv);
-  direction = ApplyToDirection(m, normal * inv);
+  // The mean normal goes by the inverse transpose of the axes, so that the
+  // plane of a face on an unevenly scaled object still lies in that face.
+  direction = ApplyToNormal(m, normal * inv);
   return true;
 }
 

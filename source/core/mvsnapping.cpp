@@ -289,7 +289,9 @@ bool MVTOOL::AlignPlaneToSnap(HView* view, HNode* target, SnapHit /*hit*/, int32
       Ray_Shoot(collider, ToHost(start), ToHost(dir), kColliderReach, kNoFlags)) {
     HRayHit result{};
     if (Ray_NearestHit(collider, &result)) {
-      Vector3 n = ApplyToDirection(global, FromHost(result.normal));
+      // A normal goes by the inverse transpose: the object's axes would tilt
+      // it off the face of an unevenly scaled object.
+      Vector3 n = ApplyToNormal(global, FromHost(result.normal));
       NormalizeVector(n);
       plane = FrameAlong(n);
       mode = hostapi::SnapMode_Polygon;

@@ -3,6 +3,7 @@
 #include "core/mvtool.h"
 
 #include <cmath>
+#include <initializer_list>
 
 #include "hostapi/calls.h"
 #include "hostapi/ids.h"
@@ -55,6 +56,57 @@ Matrix4x3& InvertMatrix(Matrix4x3& out, const Matrix4x3& m) {
   r.off = -Vector3{Dot(r1, m.off), Dot(r2, m.off), Dot(r3, m.off)};
   out = r;
   return out;
+}
+
+Vector3 ApplyToNormal(const Matrix4x3& m, const Vector3& n) {
+  // The axes divided by their largest component: the cofactors (products
+  // of two components) and the determinant (of three) then neither overflow
+  // for a huge frame nor underflow for a tiny one. The division is undone
+  // at the end, where it scales the answer as the frame scales directions.
+  double c = 0.0;
+  for (const Vector3* axis : {&m.v1, &m.v2, &m.v3}) {
+    for (const double v : {axis->x, axis->y, axis->z}) {
+      if (!std::isfinite(v)) return Vector3{std::nan(""), std::nan(""), std::nan("")};
+      c = std::fmax(c, std::fabs(v));
+    }
+  }
+  if (c == 0.0) return {};
+  const auto shrunk = [c](const Vector3& v) { return Vector3{v.x / c, v.y / c, v.z / c}; };
+  const Vector3 a1 = shrunk(m.v1);
+  const Vector3 a2 = shrunk(m.v2);
+  const Vector3 a3 = shrunk(m.v3);
+  // A frame that is turned and evenly scaled, mirrored or not, to within
+  // rounding: there the axes carry a normal as they carry a direction. The
+  // inverse transpose gives the same up to the last bits; taking the axes
+  // keeps every document made on such frames as it was, bit for bit.
+  constexpr double kConformalSlack = 1e-12;
+  const double l1 = Dot(a1, a1);
+  const double l2 = Dot(a2, a2);
+  const double l3 = Dot(a3, a3);
+  const double slack = kConformalSlack * std::fmax(l1, std::fmax(l2, l3));
+  if (std::fabs(Dot(a1, a2)) <= slack && std::fabs(Dot(a2, a3)) <= slack && std::fabs(Dot(a3, a1)) <= slack &&
+      std::fabs(l1 - l2) <= slack && std::fabs(l2 - l3) <= slack && std::fabs(l3 - l1) <= slack)
+    return ApplyToDirection(m, n);
+  // The columns of the inverse transpose, each times the determinant.
+  const Vector3 r1 = Cross(a2, a3);
+  const Vector3 r2 = Cross(a3, a1);
+  const Vector3 r3 = Cross(a1, a2);
+  const double det = Dot(a1, r1);
+  const Vector3 direction = n.x * r1 + n.y * r2 + n.z * r3;
+  // A frame flattened onto a plane (one zero axis) still has faces that lie
+  // in that plane: the cofactors give their normal, and (0, 0, 0) for faces
+  // flattened to a line. Nothing says which side is outer there.
+  if (det == 0.0) return direction;
+  // The inverse transpose times |det|^(2/3), which for a frame s * Q (Q
+  // orthogonal) is s * Q itself: the length stays what the axes would give
+  // a frame of the same volume. Dividing by det keeps the normal on the
+  // object's outer side when the frame mirrors it.
+  const double scale = std::copysign(c / std::cbrt(std::fabs(det)), det);
+  const Vector3 out = direction * scale;
+  if (std::isfinite(out.x) && std::isfinite(out.y) && std::isfinite(out.z)) return out;
+  // A frame flattened almost to nothing while huge along its other axes:
+  // that length lies beyond the doubles, the direction alone does not.
+  return det > 0.0 ? direction : -direction;
 }
 
 double VectorAngle(const Vector3& a, const Vector3& b) {

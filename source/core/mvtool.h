@@ -71,6 +71,18 @@ inline Vector3 ApplyToPoint(const Matrix4x3& m, const Vector3& p) {
 inline Vector3 ApplyToDirection(const Matrix4x3& m, const Vector3& d) {
   return d.x * m.v1 + d.y * m.v2 + d.z * m.v3;
 }
+/// M's axes applied to the surface normal n: by the inverse transpose of the
+/// axes, so that the result stays perpendicular to every direction that
+/// lies in the surface (carried by ApplyToDirection) and on the side the
+/// object's own normal points to, also for a mirrored frame. A frame that
+/// is turned and evenly scaled (mirrored or not) to within rounding gives
+/// exactly what ApplyToDirection gives; any other frame a normal of the
+/// length such a frame of the same volume would give. Axes that span no volume (a zero axis) give the normal of the
+/// plane they flatten the surface onto, without a side, or (0, 0, 0) where
+/// the surface becomes a line or a point; axes that are not finite give a
+/// result that is not finite. Where the scale would leave the doubles'
+/// range, and for flattened axes, the length is of the order of |n|.
+Vector3 ApplyToNormal(const Matrix4x3& m, const Vector3& n);
 
 // ===== 2. Vector and matrix basics ==========================================
 

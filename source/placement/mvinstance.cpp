@@ -372,8 +372,11 @@ bool MVinstance::BuildShapeFrame(const Vector3& size, Vector3 centre, const HSet
     s = size;
     if (state_.BelowPlaneFlag != 0) {
       // Measured below the plane: the frame mirrored through the first
-      // click along the work plane's normal.
-      Vector3 n = state_.ToolPlane.v2;
+      // click along the work plane's normal. That is the plane's y axis only
+      // while the frame is not sheared; the normal proper keeps the
+      // footprint in the plane also on a sheared one (a plane object under
+      // an unevenly scaled parent).
+      Vector3 n = ApplyToNormal(state_.ToolPlane, Vector3{0, 1, 0});
       NormalizeVector(n);
       const auto reflect = [&](const Vector3& v) { return v - n * (2.0 * Dot(v, n)); };
       m.v1 = reflect(m.v1);

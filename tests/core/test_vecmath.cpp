@@ -201,6 +201,114 @@ TEST(MatrixBasics, InvertInPlace) {
   EXPECT_EQ(m, expected);
 }
 
+// ===== ApplyToNormal =======================================================
+
+Matrix4x3 Diag(double x, double y, double z) { return Matrix4x3{{}, {x, 0, 0}, {0, y, 0}, {0, 0, z}}; }
+
+/// M's axes turned by a heading of 40 and a pitch of 25 degrees.
+Matrix4x3 TurnedAxes(const Matrix4x3& m) {
+  const double h = 40.0 * std::numbers::pi / 180.0;
+  const double p = 25.0 * std::numbers::pi / 180.0;
+  const Matrix4x3 heading{{}, {std::cos(h), 0, -std::sin(h)}, {0, 1, 0}, {std::sin(h), 0, std::cos(h)}};
+  const Matrix4x3 pitch{{}, {1, 0, 0}, {0, std::cos(p), std::sin(p)}, {0, -std::sin(p), std::cos(p)}};
+  Matrix4x3 out;
+  MultiplyMatrix(out, heading, pitch);
+  return MultiplyMatrix(out, out, m);
+}
+
+/// Two directions perpendicular to the unit normal n, and not parallel.
+void InSurface(const Vector3& n, Vector3& t1, Vector3& t2) {
+  const Vector3 other = std::fabs(n.x) < 0.5 ? Vector3{1, 0, 0} : Vector3{0, 1, 0};
+  t1 = Cross(n, other);
+  t2 = Cross(n, t1);
+}
+
+/// The length taken without squares, which a tiny frame would underflow.
+double Len(const Vector3& v) { return std::hypot(v.x, v.y, v.z); }
+Vector3 Unit(const Vector3& v) { return v * (1.0 / Len(v)); }
+
+TEST(NormalBasics, ANormalStaysOnItsSurfaceAndItsSideInEveryFrame) {
+  const struct {
+    const char* name;
+    Matrix4x3 m;
+  } frames[] = {
+      {"scaled (2, 1, 1)", Diag(2, 1, 1)},
+      {"scaled (1, 3, 0.5)", Diag(1, 3, 0.5)},
+      {"mirrored (-1, 1, 1)", Diag(-1, 1, 1)},
+      {"mirrored and scaled (-2, 0.5, 3)", Diag(-2, 0.5, 3)},
+      {"turned and scaled (2, 0.5, 1.5)", TurnedAxes(Diag(2, 0.5, 1.5))},
+      {"turned, sheared, scaled", GeneralMatrix()},
+      {"huge: 1e200 scaled (1, 2, 3)", Diag(1e200, 2e200, 3e200)},
+      {"tiny: 1e-200 scaled (3, 1, 2)", Diag(3e-200, 1e-200, 2e-200)},
+  };
+  const Vector3 normals[] = {{0, 1, 0}, {-1, 1, 0}, {0.3, -0.2, 0.9}, {1, 1, 1}};
+  for (const auto& f : frames) {
+    for (Vector3 n : normals) {
+      NormalizeVector(n);
+      const std::string what = std::string(f.name) + " normal (" + std::to_string(n.x) + ", " +
+                               std::to_string(n.y) + ", " + std::to_string(n.z) + ")";
+      const Vector3 carried = ApplyToNormal(f.m, n);
+      ASSERT_TRUE(std::isfinite(Len(carried)) && Len(carried) > 0.0) << what;
+      const Vector3 unit = Unit(carried);
+      Vector3 t1, t2;
+      InSurface(n, t1, t2);
+      for (const Vector3& t : {t1, t2}) {
+        const Vector3 along = Unit(ApplyToDirection(f.m, t));
+        EXPECT_NEAR(Dot(unit, along), 0.0, kTol) << what << ": a direction in the surface";
+      }
+      // The outer side: a step along the object's own normal goes to the
+      // side the carried normal points to, mirrored frame or not.
+      const Vector3 step = Unit(ApplyToDirection(f.m, n));
+      EXPECT_GT(Dot(unit, step), 0.0) << what << ": the outer side";
+    }
+  }
+}
+
+TEST(NormalBasics, TurnedAndEvenlyScaledFramesCarryANormalAsADirection) {
+  // The frames on which the axes were already right: the answer is what
+  // ApplyToDirection gives, bit for bit, so that documents made on them do
+  // not change.
+  const struct {
+    const char* name;
+    Matrix4x3 m;
+  } frames[] = {
+      {"identity", Matrix4x3::Identity()},
+      {"scaled by 2", Diag(2, 2, 2)},
+      {"mirrored (-1, 1, 1)", Diag(-1, 1, 1)},
+      {"mirrored through the origin", Diag(-3, -3, -3)},
+      {"turned", TurnedAxes(Matrix4x3::Identity())},
+      {"turned and scaled by 0.25", TurnedAxes(Diag(0.25, 0.25, 0.25))},
+      {"turned and mirrored", TurnedAxes(Diag(1, -1, 1))},
+      {"turned and scaled by 7e150", TurnedAxes(Diag(7e150, 7e150, 7e150))},
+      {"turned and scaled by 1e-300", TurnedAxes(Diag(1e-300, 1e-300, 1e-300))},
+  };
+  const Vector3 normals[] = {{0, 1, 0}, {-0.6, 0.8, 0}, {1, 2, 3}};
+  for (const auto& f : frames)
+    for (const Vector3& n : normals) EXPECT_EQ(ApplyToNormal(f.m, n), ApplyToDirection(f.m, n)) << f.name;
+}
+
+TEST(NormalBasics, FlattenedAndBrokenFramesGiveADefinedAnswer) {
+  // A face flattened into the y = 0 plane by a zero y axis lies in that
+  // plane; one flattened to a line has no normal.
+  Vector3 flat = ApplyToNormal(Diag(2, 0, 1), Vector3{-1, 1, 0});
+  NormalizeVector(flat);
+  ExpectNear(flat, {0, 1, 0}, "flattened onto y = 0");
+  EXPECT_EQ(ApplyToNormal(Diag(1, 1, 0), Vector3{0, 1, 0}), Vector3{}) << "flattened to a line";
+  EXPECT_EQ(ApplyToNormal(Diag(0, 0, 0), Vector3{0, 1, 0}), Vector3{}) << "no axes";
+  // Huge along two axes, nearly flat along the third: the scale leaves the
+  // doubles, the direction does not.
+  Vector3 thin = ApplyToNormal(Diag(1e300, 1e300, 1e-300), Vector3{0, 0, 1});
+  ASSERT_TRUE(std::isfinite(thin.x) && std::isfinite(thin.y) && std::isfinite(thin.z));
+  NormalizeVector(thin);
+  ExpectNear(thin, {0, 0, 1}, "thin");
+  // An axis that is not finite: so is the answer, for the caller's checks.
+  Matrix4x3 broken = Diag(1, 1, 1);
+  broken.v2.y = kNaN;
+  EXPECT_TRUE(AllNaN(ApplyToNormal(broken, Vector3{0, 1, 0})));
+  broken.v2.y = std::numeric_limits<double>::infinity();
+  EXPECT_TRUE(AllNaN(ApplyToNormal(broken, Vector3{0, 1, 0})));
+}
+
 // ===== VectorAngle =========================================================
 
 struct AngleCase {

@@ -179,6 +179,32 @@ TEST_F(PlacementRoad, InstanceFreeDragScalesTheReferenceToTheBoxAndLinksIt) {
   }
 }
 
+TEST_F(PlacementRoad, BelowASkewedWorkPlaneTheMirroredInstanceKeepsItsFootprintInThePlane) {
+  // A work-plane object whose y axis leans over (as under a parent scaled
+  // unevenly and turned): its x and z axes span the floor y = 0, whose
+  // normal is (0, 1, 0), not the leaning axis. Mirrored through the floor,
+  // the instance's x and z axes stay in the floor; mirrored along the
+  // leaning axis they would tip out of it.
+  HNode* ref = addBox("Ref", {0, 0, 0}, {100, 100, 100}, {900, 0, 400});
+  HNode* skewed = query_.addObject(hostapi::HostObj_Null, "Skewed");
+  const HMat frame{{0, 0, 0}, {1, 0, 0}, {0.5, 1, 0}, {0, 0, 1}};
+  Obj_SetGlobalMatrix(skewed, &frame);
+  select(kInstance, kDragFree, kClickShort);
+  link(ref);
+  Cfg_SetLink(settings(), ToolPlaneObject, skewed);
+  const HVec3 corner2{200, 0, 100};
+  clicks({{0, 0, 0}, corner2, {corner2.x - 25, -50, corner2.z}});  // 50 plane units down its leaning axis
+  HNode* inst = only(kInstanceType);
+  ASSERT_NE(inst, nullptr);
+  const HMat m = query_.globalMatrix(inst);
+  EXPECT_NEAR(m.v1.y, 0.0, kTol) << "x axis in the floor";
+  EXPECT_NEAR(m.v3.y, 0.0, kTol) << "z axis in the floor";
+  EXPECT_LT(m.v2.y, 0.0) << "hangs below the floor";
+  // The reference's bottom face stays on the floor.
+  for (const HVec3& corner : {HVec3{0, 0, 0}, HVec3{100, 0, 0}, HVec3{0, 0, 100}, HVec3{100, 0, 100}})
+    EXPECT_NEAR(Apply(m, corner).y, 0.0, kTol);
+}
+
 TEST_F(PlacementRoad, CopyShapeSizeTakesTheDraggedSizeAndUndoRemovesTheInstance) {
   HNode* ref = addBox("Ref", {0, 0, 0}, {100, 100, 100}, {900, 0, 400});
   select(kInstance, kDragFree, kClickShort);
