@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "hostapi/calls.h"
 #include "hostapi/ids.h"
@@ -19,17 +20,20 @@ double VectorLength(const Vector3& v) {
   // 0 or lost digits as a subnormal (components below about 1e-154) is
   // replaced by the scaled form, which hypot takes by the largest component.
   if (std::isnormal(squares)) return std::sqrt(squares);
+  // hypot scales by an infinite component too, and infinity over infinity
+  // is not a number: an infinite component is an infinite length.
+  if (std::isinf(v.x) || std::isinf(v.y) || std::isinf(v.z)) return std::numeric_limits<double>::infinity();
   return std::hypot(v.x, v.y, v.z);
 }
 
 namespace {
 
-/// v / length, by one reciprocal as ever; a length so short that its
-/// reciprocal overflows (below about 5.6e-309) divides component by
-/// component instead.
+/// v / length, by one reciprocal as ever; a length whose reciprocal leaves
+/// the normal doubles (overflows below about 5.6e-309, or loses digits as a
+/// subnormal past about 4.5e307) divides component by component instead.
 Vector3 DividedBy(const Vector3& v, double length) {
   const double inverse = 1.0 / length;
-  if (std::isfinite(inverse) || !std::isfinite(length)) return v * inverse;
+  if (std::isnormal(inverse) || !std::isfinite(length)) return v * inverse;
   return Vector3{v.x / length, v.y / length, v.z / length};
 }
 
@@ -128,7 +132,10 @@ double VectorAngle(const Vector3& a, const Vector3& b) {
     Vector3 ua, ub;
     NormalizedCopy(ua, a);
     NormalizedCopy(ub, b);
-    if (FiniteVector(ua) && FiniteVector(ub) && !(ua == Vector3{}) && !(ub == Vector3{})) return VectorAngle(ua, ub);
+    if (FiniteVector(ua) && FiniteVector(ub)) {
+      if (ua == Vector3{} || ub == Vector3{}) return std::acos(0.0);
+      return VectorAngle(ua, ub);
+    }
   }
   const double h = (g != 0.0) ? 1.0 / g : 0.0;
   const double c = std::sqrt(h) * Dot(a, b);

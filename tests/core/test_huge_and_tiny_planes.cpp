@@ -11,21 +11,28 @@
 // and every point of the meshes the objects stand for is finite; a row that
 // makes nothing leaves the tool at its first click. On the planes whose
 // frames stay within the range of doubles (1e-160 to 1e200) every row makes
-// its object.
+// its object, and it stands where the same row puts it on the same plane
+// with axes of 1. Beside the table: the cone of three clicks replayed by the
+// runner, whose scene.obj is written from the meshes.
 //
 // The fitting tool takes no work plane (it fits around the selection) and
 // is not in the table.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
-#include <set>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core.h"
@@ -39,6 +46,7 @@
 #include "scene/scene.h"
 #include "session.h"
 #include "support/solid_road.h"
+#include "../../runner/session.h"
 
 namespace {
 
@@ -505,6 +513,59 @@ TEST_P(HugeAndTinyPlanes, EveryValueWrittenIsFiniteOrTheClickMakesNothing) {
       finish(row);
     }
   }
+}
+
+// ===== Through the runner ===================================================
+
+/// The cone of three clicks on a polygon object 10 wide, scaled by `scale`
+/// and used as the work plane, as a session of the runner.
+std::string ConeSession(const std::string& scale) {
+  return "view perspective size 800 600 camera 0 600 -1200 target 0 0 0\n"
+         "scene add polygon name Base at 0 0 0 size 10 10 10\n"
+         "scale Base " + scale + " " + scale + " " + scale + "\n"
+         "move Base 0 -500 0\n"
+         "tool MVcone\n"
+         "set 2021 false\n"
+         "set 2006 Base\n"
+         "hover @0,0,0\n"
+         "click @0,0,0\n"
+         "click @100,0,100\n"
+         "hover @100,50,100\n"
+         "click @100,50,100\n";
+}
+
+TEST(HugeAndTinyPlanesRunner, TheConeOnAScaledWorkPlaneIsTheOneMadeOnAnOrdinaryOne) {
+  namespace fs = std::filesystem;
+  std::string pattern = (fs::temp_directory_path() / "mvplanes-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const fs::path root = pattern;
+  // What each run printed and wrote as meshes; the first, on axes of 1,
+  // is what every other must give.
+  std::string ordinaryPrinted;
+  for (const std::string scale : {"1", "1e-300", "1e-160", "1e154", "1e155", "1e200", "1e300"}) {
+    SCOPED_TRACE("axes of " + scale);
+    const fs::path dir = root / scale;
+    fs::create_directories(dir);
+    std::ofstream(dir / "cone.session") << ConeSession(scale);
+    std::ostringstream printed, errors;
+    const int code = mvrun::runSessionFile((dir / "cone.session").string(), (dir / "out").string(),
+                                           host::builtModulePath(), (dir / "prefs").string(), printed, errors);
+    EXPECT_EQ(code, 0) << errors.str();
+    std::ifstream objFile(dir / "out" / "scene.obj");
+    const std::string obj((std::istreambuf_iterator<char>(objFile)), std::istreambuf_iterator<char>());
+    EXPECT_NE(obj.find("v "), std::string::npos) << "the meshes are written";
+    EXPECT_EQ(NonFiniteMeshPoint(obj), "") << "scene.obj holds a point that is not a number";
+    // "created Base ...", then the cone with its place.
+    const std::string cone = printed.str().substr(printed.str().find('\n') + 1);
+    EXPECT_EQ(cone.rfind("created Cone#", 0), 0u) << printed.str();
+    if (ordinaryPrinted.empty()) {
+      ordinaryPrinted = cone;
+    } else {
+      EXPECT_EQ(cone, ordinaryPrinted) << "the same cone in the same place";
+    }
+  }
+  std::error_code ec;
+  fs::remove_all(root, ec);
 }
 
 std::string MagnitudeName(const ::testing::TestParamInfo<double>& info) {
