@@ -120,11 +120,21 @@ TEST_F(FitReplace, AdoptedChildrenKeepTheirOrderAndUndoPutsThemBackInIt) {
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(q.type(back), hostapi::HostObj_Cube);
     EXPECT_EQ(namesUnder(back), inOrder);
-    // The stand-in host's undo moves the live children back as they are,
-    // with the local matrices they had under the primitive: only under an
-    // unstretched one, whose frame is the source's, is that their old place.
-    if (!stretch)
-      for (int i = 0; i < 3; ++i) ExpectMat(q.globalMatrix(q.find(names[i])), kidWorld[i]);
+    // ... and in their old place, under a stretched primitive too, whose
+    // frame is not the source's.
+    for (int i = 0; i < 3; ++i) ExpectMat(q.globalMatrix(q.find(names[i])), kidWorld[i]);
+    // Redo: the primitive takes them again, in order and in place.
+    ASSERT_TRUE(q.redo());
+    ASSERT_TRUE(q.redo());
+    HNode* again = q.find("Src");
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(q.type(again), hostapi::HostObj_Cube);
+    EXPECT_EQ(namesUnder(again), inOrder);
+    for (int i = 0; i < 3; ++i) ExpectMat(q.globalMatrix(q.find(names[i])), kidWorld[i]);
+    ASSERT_TRUE(q.undo());
+    ASSERT_TRUE(q.undo());
+    back = q.find("Src");
+    ASSERT_NE(back, nullptr);
     HNode* gone = back;
     Node_Remove(gone);
     Node_FreeAndClear(&gone);

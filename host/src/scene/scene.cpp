@@ -740,6 +740,17 @@ struct UndoEntry {
   uint64_t parentUid = 0;        ///< parent, carrying object or layer head; 0 top level
   uint64_t predUid = 0;          ///< element before it in its list; 0 first
   bool placed = false;           ///< it was in the document when snapshotted
+  /// Remove entries that take back an element an undo rebuilt: children that
+  /// lived elsewhere and were moved under the rebuilt element, with where
+  /// they lived. Removing the element gives them back there instead of
+  /// freeing them with it.
+  struct GiveBack {
+    uint64_t uid = 0;
+    uint64_t parentUid = 0;
+    uint64_t predUid = 0;
+    HMat local{};
+  };
+  std::vector<GiveBack> giveBack;
 
   UndoEntry() = default;
   UndoEntry(const UndoEntry&) = delete;
@@ -847,30 +858,62 @@ void restoreInPlace(DocBody* d, NodeBody* live, const NodeBody* snap) {
 /// After an element was rebuilt from its snapshot and placed: children of
 /// the snapshot that were left out because they live elsewhere in the
 /// document by now are moved back under it, in the snapshot's order, with
-/// their current content. Redoing a step that moved children into a new
-/// element (a combine moves the target's children into the result) needs
-/// this: the undo put the children back under the old parent, which the
-/// same step removes after rebuilding the new element. A child that the
-/// rebuilt element itself hangs under stays where it is.
-void reclaimChildren(DocBody* d, NodeBody* rebuilt, const NodeBody* snap) {
-  NodeBody* pred = nullptr;
-  for (const NodeBody* sc : snap->children) {
-    NodeBody* child = nullptr;
+/// their current content but the snapshot's local matrix, so they stand
+/// where they stood under it. Redoing a step that moved children into a
+/// new element (a combine moves the target's children into the result)
+/// needs this: the undo put the children back under the old parent, which
+/// the same step removes after rebuilding the new element. A child that
+/// the rebuilt element itself hangs under stays where it is.
+void reclaimChildren(DocBody* d, NodeBody* rebuilt, const NodeBody* snap,
+                     std::vector<UndoEntry::GiveBack>& taken) {
+  // Which live elements come back, and where each stands now: taken down
+  // before any of them moves, so that a run of siblings keeps its order
+  // when it is given back.
+  std::vector<NodeBody*> moving(snap->children.size(), nullptr);
+  for (size_t i = 0; i < snap->children.size(); ++i) {
+    const NodeBody* sc = snap->children[i];
+    bool rebuiltHere = false;
     for (NodeBody* c : rebuilt->children)
-      if (c->uid == sc->uid) child = c;
-    if (child) {
-      reclaimChildren(d, child, sc);
-      pred = child;
-      continue;
-    }
+      if (c->uid == sc->uid) rebuiltHere = true;
+    if (rebuiltHere) continue;
     NodeBody* live = findInDocument(d, sc->uid);
     if (!live || live->cls != sc->cls) continue;
     bool around = false;
     for (NodeBody* p = rebuilt; p; p = p->parent)
       if (p == live) around = true;
     if (around) continue;
+    moving[i] = live;
+    UndoEntry::GiveBack was;
+    was.uid = live->uid;
+    if (live->parent) was.parentUid = live->parent->uid;
+    if (std::vector<NodeBody*>* list = holdingList(live)) {
+      auto it = std::find(list->begin(), list->end(), live);
+      if (it != list->begin() && it != list->end()) was.predUid = (*(it - 1))->uid;
+    }
+    was.local = live->local;
+    taken.push_back(was);
+  }
+  NodeBody* pred = nullptr;
+  for (size_t i = 0; i < snap->children.size(); ++i) {
+    const NodeBody* sc = snap->children[i];
+    NodeBody* child = nullptr;
+    for (NodeBody* c : rebuilt->children)
+      if (c->uid == sc->uid) child = c;
+    if (child) {
+      reclaimChildren(d, child, sc, taken);
+      pred = child;
+      continue;
+    }
+    NodeBody* live = moving[i];
+    if (!live) continue;
     detach(live);
     insertUnder(live, rebuilt, pred, false);
+    // Back in the place the snapshot holds, with the matrix it had there:
+    // a step that moved the child under a parent with another frame kept
+    // its world place by changing its local matrix, and the snapshot is
+    // what takes the child's world place back with the parent's.
+    live->local = sc->local;
+    touch(live);
     pred = live;
   }
 }
@@ -884,13 +927,33 @@ std::shared_ptr<UndoEntry> inverseOf(DocBody* d, const UndoEntry& e) {
   return nullptr;
 }
 
-void applyEntry(DocBody* d, const UndoEntry& e) {
+/// Applies one entry. Answers the children that a rebuilt element took back
+/// from elsewhere (see reclaimChildren), for the entry that removes it again.
+std::vector<UndoEntry::GiveBack> applyEntry(DocBody* d, const UndoEntry& e) {
+  std::vector<UndoEntry::GiveBack> taken;
   NodeBody* live = findInDocument(d, e.uid);
   if (e.op == UndoEntry::Op::Remove) {
-    if (!live) return;
+    if (!live) return taken;
+    // Children the element took back when it was rebuilt go back where they
+    // were, with the matrix they had there, instead of leaving with it.
+    for (auto it = e.giveBack.begin(); it != e.giveBack.end(); ++it) {
+      NodeBody* child = findInDocument(d, it->uid);
+      if (child == nullptr || child->parent != live) continue;
+      UndoEntry place;
+      place.parentUid = it->parentUid;
+      place.predUid = it->predUid;
+      NodeBody* parent = it->parentUid ? findInDocument(d, it->parentUid) : nullptr;
+      bool inside = false;
+      for (NodeBody* p = parent; p; p = p->parent)
+        if (p == live) inside = true;
+      if (inside) continue;
+      detach(child);
+      child->local = it->local;
+      placeAt(d, child, place);
+    }
     detach(live);
     freeOrDefer(live);
-    return;
+    return taken;
   }
   if (live) {
     restoreInPlace(d, live, e.snapshot);
@@ -898,14 +961,15 @@ void applyEntry(DocBody* d, const UndoEntry& e) {
       detach(live);
       placeAt(d, live, e);
     }
-    return;
+    return taken;
   }
-  if (!e.placed) return;
+  if (!e.placed) return taken;
   // Gone: rebuild it, leaving out children that live elsewhere by now.
   NodeBody* rebuilt = copyTree(e.snapshot, true, true, nullptr,
                                [d](const NodeBody* c) { return findInDocument(d, c->uid) != nullptr; });
   placeAt(d, rebuilt, e);
-  if (rebuilt->cls != NodeClass::Tag) reclaimChildren(d, rebuilt, e.snapshot);
+  if (rebuilt->cls != NodeClass::Tag) reclaimChildren(d, rebuilt, e.snapshot, taken);
+  return taken;
 }
 
 /// Applies a step's entries last to first; answers the inverse step. The
@@ -915,9 +979,17 @@ void applyEntry(DocBody* d, const UndoEntry& e) {
 /// parent by another would otherwise be missing from the inverse).
 UndoStep applyStep(DocBody* d, const UndoStep& step) {
   UndoStep inverse;
-  for (const auto& e : step.entries)
-    if (auto inv = inverseOf(d, *e)) inverse.entries.push_back(std::move(inv));
-  for (auto it = step.entries.rbegin(); it != step.entries.rend(); ++it) applyEntry(d, **it);
+  std::vector<std::shared_ptr<UndoEntry>> inverseOfEntry;
+  for (const auto& e : step.entries) {
+    std::shared_ptr<UndoEntry> inv = inverseOf(d, *e);
+    inverseOfEntry.push_back(inv);
+    if (inv) inverse.entries.push_back(std::move(inv));
+  }
+  for (size_t i = step.entries.size(); i-- > 0;) {
+    std::vector<UndoEntry::GiveBack> taken = applyEntry(d, *step.entries[i]);
+    if (!taken.empty() && inverseOfEntry[i] && inverseOfEntry[i]->op == UndoEntry::Op::Remove)
+      inverseOfEntry[i]->giveBack = std::move(taken);
+  }
   flushDeferredFrees();
   return inverse;
 }
