@@ -29,8 +29,10 @@ namespace {
 // element, a document or an event's message container. So what the index
 // holds follows the live containers, not the run's events. An entry whose
 // container is no longer live under the same generation (it cannot arise
-// while the release above holds) is still recognised as stale, and released
-// when the index has grown and when its address is reused.
+// while the release above holds; HostOptions::keepOwnedHandlesPastContainer
+// turns that release off, for the tests of the check that catches it) is
+// still recognised as stale, and released when the index has grown and when
+// its address is reused.
 
 /// Kind tag of the index: outside the list of handle kinds on purpose, so
 /// that no handle check ever accepts it.
