@@ -16,6 +16,7 @@
 #include "placement/mvguide.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "hostapi/ids.h"
 #include "core/mvdrawkit.h"
@@ -137,17 +138,22 @@ void MVguide::InitToolDefaults(HDoc* doc, HSettings* settings) {
 
 void MVguide::FollowHoveredLine(HSettings* settings) {
   if (settings == nullptr) return;
+  // The panel shows only numbers: a heading or length that is not finite
+  // (points or a plane past the range of doubles) leaves the fields alone.
   if (!Cfg_GetBool(settings, GuideAngleSnap, false)) {
-    Cfg_SetFloat(settings, GuideAngle, MVTOOL().PlaneHeading(state_.BasePoint, state_.ExtentPoint, state_.ToolPlane));
+    const double heading = MVTOOL().PlaneHeading(state_.BasePoint, state_.ExtentPoint, state_.ToolPlane);
+    if (std::isfinite(heading)) Cfg_SetFloat(settings, GuideAngle, heading);
   }
-  Cfg_SetFloat(settings, GuideLength, Length(state_.ExtentPoint - state_.BasePoint));
+  const double length = Length(state_.ExtentPoint - state_.BasePoint);
+  if (std::isfinite(length)) Cfg_SetFloat(settings, GuideLength, length);
 }
 
 int32_t MVguide::OnToolDraw(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void* thread,
                             int32_t flags) {
   // The panel shows the plane being dragged.
   if (settings != nullptr && (flags & drawkit::DrawFlagsNeedTool) != 0 && ChooseSequence(settings) != ClickSequence::Line &&
-      state_.ClickState != ClickIdle && state_.ShapeValid != 0) {
+      state_.ClickState != ClickIdle && state_.ShapeValid != 0 && std::isfinite(state_.ShapeSize.x) &&
+      std::isfinite(state_.ShapeSize.z)) {
     Cfg_SetFloat(settings, GuideWidth, state_.ShapeSize.x);
     Cfg_SetFloat(settings, GuideLength, state_.ShapeSize.z);
   }

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -164,20 +165,26 @@ struct Row {
   /// A size is given in the plane's units (a preset, a typed height), not
   /// dragged in the world.
   bool inPlaneUnits = false;
+  /// On axes at least this long a size passes the largest double: the
+  /// row makes nothing.
+  double refusedFrom = INFINITY;
+  /// The largest size of the row's shape, in the plane's units.
+  double largestSize = 1000;
+  /// The height typed into the popup, in the plane's units.
+  double typedHeight = 95;
 };
 
 constexpr int32_t kDragModeId = 2007, kClickModeId = 2049, kPresetId = 2017;
 constexpr int32_t kFree = DragModeFree, kCentre = DragModeCenter, kShort = ClickModeShort, kLong = ClickModeLong;
-constexpr double kTypedHeight = 95;
 /// Places compared in the world: the objects are some hundred units wide.
 /// A long drag's edge along the plane's x axis turns the frame by the
 /// host's single-precision pi/2, or by the exact angle when the turned
 /// plane's rounding tilts the edge by 1e-16: 4e-8 of a turn, 1e-5 at the
 /// far corner.
 constexpr double kTol = 1e-4;
-/// The rounding, across a turned plane, of a lift along its normal of up
-/// to 1000 of the plane's units, per unit of the axes' length.
-constexpr double kLiftRounding = 1e-12;
+/// The rounding, across a turned plane, of a lift along its normal, per
+/// unit of the lift in the world.
+constexpr double kLiftRounding = 1e-15;
 constexpr int32_t kInstanceReferenceLink = 3001;
 constexpr int32_t kRefreshMessage = 19;
 constexpr int32_t kCameraLightPlaceCamera = 2603;
@@ -254,6 +261,29 @@ std::vector<Row> Rows() {
       add("centre drag, typed height", modes(kCentre, kShort, false), kCentreClicks, Input::TypedThenSet);
     }
   }
+  // A preset ten billion of the plane's units wide: on axes of 1e300 its
+  // frame passes the largest double, and the click must make nothing.
+  Row hugePreset{"cube, preset 1e10 wide",
+                 PluginId_Cube,
+                 {IntSetting(kDragModeId, kCentre), IntSetting(kClickModeId, kShort), BoolSetting(kPresetId, true),
+                  RealSetting(3101, 1e10), RealSetting(3102, 1e10), RealSetting(3103, 1e10)},
+                 kPresetClicks};
+  hugePreset.inPlaneUnits = true;
+  hugePreset.refusedFrom = 1e300;
+  hugePreset.largestSize = 1e10;
+  rows.push_back(hugePreset);
+  // A typed height of 1e100 of the plane's units: on axes of 1e300 it
+  // stands past the largest double, and the popup takes it as no number
+  // (the shape keeps the height it had), so "Set" makes that shape.
+  Row hugeTyped{"cone, free drag, a height of 1e100 typed",
+                PluginId_Cone,
+                {IntSetting(kDragModeId, kFree), IntSetting(kClickModeId, kShort), BoolSetting(kPresetId, false)},
+                kFreeClicks,
+                Input::TypedThenSet};
+  hugeTyped.typedHeight = 1e100;
+  hugeTyped.inPlaneUnits = true;
+  hugeTyped.largestSize = 1e100;
+  rows.push_back(hugeTyped);
   // The line guide: its position, then its direction.
   rows.push_back({"line guide", PluginId_Guide, {IntSetting(GuideKind, GuideKindLine)}, {{-80, 0, -40}, {120, 0, 60}}});
   // The tools with their own interaction that take the work plane.
@@ -379,7 +409,7 @@ class HugeAndTinyPlanes : public mvtest::SolidToolRoad, public ::testing::WithPa
         const bool shown = dialogs_.shown(row.tool).has_value();
         if (shown) {
           events_.redraw();
-          EXPECT_TRUE(dialogs_.set(HeightValueField, kTypedHeight));
+          EXPECT_TRUE(dialogs_.set(HeightValueField, row.typedHeight));
           events_.redraw();
           EXPECT_TRUE(dialogs_.press(HeightSetButton));
         }
@@ -482,7 +512,9 @@ TEST_P(HugeAndTinyPlanes, EveryValueWrittenIsFiniteOrTheClickMakesNothing) {
           EXPECT_EQ(state, 0) << "a click that makes nothing resets the tool";
         }
       }
-      if (mustMake) {
+      if (magnitude >= row.refusedFrom) {
+        EXPECT_FALSE(madeSomething) << "a frame past the largest double makes nothing";
+      } else if (mustMake) {
         EXPECT_TRUE(madeSomething) << "the row makes its object";
       }
       // The plane's inverse taken the plain way is zero or not a number
@@ -496,7 +528,9 @@ TEST_P(HugeAndTinyPlanes, EveryValueWrittenIsFiniteOrTheClickMakesNothing) {
       // moves it across by 1e-16 of that.
       const std::vector<HVec3> origins = madeOrigins();
       if (madeSomething && origins.size() == ordinary[r].size()) {
-        const double across = kTol + (row.inPlaneUnits ? kLiftRounding * magnitude : 0.0);
+        // Either lift, this plane's or the ordinary one's.
+        const double lift = row.largestSize * std::max(magnitude, 1.0);
+        const double across = kTol + (row.inPlaneUnits ? kLiftRounding * lift : 0.0);
         for (size_t i = 0; i < origins.size(); ++i) {
           EXPECT_NEAR(origins[i].x, ordinary[r][i].x, across) << "where it was clicked, across the plane";
           EXPECT_NEAR(origins[i].z, ordinary[r][i].z, across) << "where it was clicked, across the plane";
