@@ -12,8 +12,10 @@
 //   1, 11 objects   | mean of the objects' positions   | mean of the objects' Z axes
 //   anything else   | the world origin                 | none (the zero direction)
 //
-// In the component modes the means are taken per object and then over the
-// objects whose selection was not empty. In the object modes the plane
+// In the component modes the means are taken per object, in the object's
+// own space (the normal then goes to the world as a normal, by the inverse
+// transpose of the object's axes), and then over the objects whose
+// selection was not empty. In the object modes the plane
 // takes the objects' own orientation (their Z axes): the selected object's
 // frame, up to its bank, rather than a mean of rotation angles read as a
 // direction, which would turn an unrotated object's plane on its side.
