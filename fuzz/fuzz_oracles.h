@@ -111,12 +111,6 @@ struct WorldBox {
     lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
     hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
   }
-  void add(const WorldBox& b) {
-    if (!b.empty) {
-      add(b.lo);
-      add(b.hi);
-    }
-  }
 };
 
 /// The box of what the active tool drew as polygon objects in a draw
