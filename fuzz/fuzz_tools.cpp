@@ -5,7 +5,9 @@
 // changes, messages, and stretches without a document, in a small scene: a
 // primitive cube carrying a height tag with a cube under it, a polygon box
 // with a smoothing tag on a layer, an open mesh and an n-gon, and a relief
-// image beside the document.
+// image beside the document. The input may first give the start objects,
+// an added flat square and the document's work-plane object frames:
+// turned, scaled unevenly, mirrored, huge and tiny (readFrames).
 //
 // Each input runs in a fresh host with the module loaded (the module is
 // loaded once per process and stays mapped, see dlclose below), so inputs
@@ -14,9 +16,11 @@
 // every number in the document (matrices, parameters of objects and tags,
 // points, the tools' settings) finite; every number the active tool's panel
 // shows within the panel's range, and no found value or link handle alive
-// past its container (fuzz_oracles.h). Dialog steps act only on gadgets the
-// dialog that is shown or running is built with (see knownDialogs), so a
-// host complaint about a dialog gadget is the module's fault too. At the
+// past its container (fuzz_oracles.h); the objects a step makes span the
+// box of the last preview the tool drew before it (checkPreview). Dialog
+// steps act only on gadgets the dialog that is shown or running is built
+// with (see knownDialogs), so a host complaint about a dialog gadget is the
+// module's fault too. At the
 // end: undo all the way back restores the objects exactly (scene JSON), the
 // found values and link handles alive are still those of live containers,
 // and unloading the module leaves no leak.
