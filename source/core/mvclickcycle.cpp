@@ -46,7 +46,7 @@ using namespace solidgeo;
 
 namespace solidgeo {
 
-double Length(const Vector3& v) { return std::sqrt(Dot(v, v)); }
+double Length(const Vector3& v) { return VectorLength(v); }
 
 bool IsFinite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -60,13 +60,28 @@ Matrix4x3 Product(const Matrix4x3& a, const Matrix4x3& b) {
 double PlanarDistance(const Matrix4x3& plane, const Vector3& a, const Vector3& b) {
   const Matrix4x3 r = Rotation(plane);
   const Vector3 d = Local(r, b) - Local(r, a);
-  return std::sqrt(d.x * d.x + d.z * d.z);
+  return VectorLength(Vector3{d.x, 0.0, d.z});
 }
 
 
+namespace {
+
+/// m as the host reads its angles from: as it is, or with each axis whose
+/// squares leave the range of doubles (an axis of 1e155 or 1e-160, which
+/// normalising by the plain formula turns into zeros) taken at length 1
+/// first. The angles are those of the axes' directions either way.
+HMat AnglesSource(const Matrix4x3& m) {
+  Matrix4x3 unit = m;
+  for (Vector3* axis : {&unit.v1, &unit.v2, &unit.v3})
+    if (!std::isnormal(Dot(*axis, *axis))) NormalizeVector(*axis);
+  return ToHost(unit);
+}
+
+}  // namespace
+
 Matrix4x3 MirroredFrame(const Matrix4x3& m) {
   constexpr int32_t kRotationOrder = 6;
-  const HMat host = ToHost(m);
+  const HMat host = AnglesSource(m);
   const HVec3 angles = Math_MatrixToAngles(&host, kRotationOrder);
   const Vector3 lengths{Length(m.v1), Length(m.v2), Length(m.v3)};
   const Matrix4x3 turned = FromHost(Math_AnglesToMatrix(angles, kRotationOrder));
@@ -79,7 +94,7 @@ Matrix4x3 MirroredFrame(const Matrix4x3& m) {
 
 Matrix4x3 AngleRotation(const Matrix4x3& m) {
   constexpr int32_t kRotationOrder = 6;
-  const HMat host = ToHost(m);
+  const HMat host = AnglesSource(m);
   Matrix4x3 r = FromHost(Math_AnglesToMatrix(Math_MatrixToAngles(&host, kRotationOrder), kRotationOrder));
   r.off = {};
   return r;
@@ -551,7 +566,7 @@ bool DragSolidBase::UpdateDragShape(HDoc* doc, HSettings* settings, HView* view,
       const Vector3 lb = Local(r, state_.BasePoint);
       state_.ExtentPoint = ApplyToPoint(r, {lm.x, lb.y, lm.z});
       const Vector3 d = Local(r, state_.ExtentPoint) - lb;
-      const double radius = std::sqrt(d.x * d.x + d.z * d.z);
+      const double radius = VectorLength(Vector3{d.x, 0.0, d.z});
       Vector3 size{2 * radius, 0.0, 2 * radius};
       Vector3 centre = state_.BasePoint;
       // The free drag's footprint is the box to the live corner; some tools

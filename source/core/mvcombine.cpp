@@ -117,7 +117,6 @@ std::vector<Vector3> ReadPoints(HNode* o) {
   return out;
 }
 
-double Length(const Vector3& v) { return std::sqrt(Dot(v, v)); }
 
 /// The selected indices of a selection below max, in order.
 std::vector<int32_t> SelectedIndices(HSelection* selection, int32_t max) {
@@ -159,14 +158,14 @@ bool SplitTargetBorder(const MVTOOL& tool, HDoc* doc, HNode* r, int32_t nT, int3
     Vector3 dir;
     NormalizedCopy(dir, b - a);
     const Vector3 mid = (a + b) * 0.5;
-    const double edgeLength = Length(b - a);
+    const double edgeLength = VectorLength(b - a);
     if (edgeLength == 0.0) continue;
     for (int32_t p : borderPoints) {
       if (p < nT) continue;
       const Vector3 q = pts[static_cast<size_t>(p)];
       const Vector3 off = FromHost(Math_OffsetFromLine(ToHost(a), ToHost(dir), ToHost(q)));
-      if (Length(off) != 0.0 || !(Length(a - mid) > Length(q - mid))) continue;
-      if (Mdl_InsertEdgePoint(split.get(), r, i1, i2, Length(q - a) / edgeLength) == 0) return false;
+      if (VectorLength(off) != 0.0 || !(VectorLength(a - mid) > VectorLength(q - mid))) continue;
+      if (Mdl_InsertEdgePoint(split.get(), r, i1, i2, VectorLength(q - a) / edgeLength) == 0) return false;
       inserted = true;
     }
   }

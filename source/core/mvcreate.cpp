@@ -205,6 +205,13 @@ bool DragSolidBase::CreateCore(HDoc* doc, HSettings* settings, Matrix4x3 frame, 
     return false;
   };
   if (doc == nullptr) return fail();
+  // A frame, size or position that is not a finite number (products past
+  // the largest double on a work plane with axes of 1e300, or a division
+  // by a length lost below the smallest one) makes nothing: a failed click,
+  // never an object with such a value.
+  if (!solidgeo::IsFinite(frame.v1) || !solidgeo::IsFinite(frame.v2) || !solidgeo::IsFinite(frame.v3) ||
+      !solidgeo::IsFinite(size) || !solidgeo::IsFinite(position))
+    return fail();
   HNode* object = Obj_New(solid_.primitiveType);
   if (object == nullptr) return fail();
   if (solid_.addsSmoothingTag) {

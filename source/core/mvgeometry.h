@@ -64,7 +64,8 @@ inline Vector3 ToPlaneAxes(const Matrix4x3& plane, const Vector3& p) {
   return ApplyToPoint(inv, p);
 }
 
-inline double Length(const Vector3& v) { return std::sqrt(Dot(v, v)); }
+/// |v| by the module's one scaled length (no overflow past 1.34e154).
+inline double Length(const Vector3& v) { return VectorLength(v); }
 
 // ===== 3. Projection kinds ==================================================
 

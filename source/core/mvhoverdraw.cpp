@@ -130,7 +130,7 @@ bool DragSolidBase::OnToolHover(HDoc* doc, HSettings* settings, HView* view, dou
           if (sequence == ClickSequence::ShortFree) {
             BuildShapeFrame(Abs({d.x, 0.0, d.z}), Midpoint(state_.BasePoint, state_.ExtentPoint), settings);
           } else {
-            const double radius = std::sqrt(d.x * d.x + d.z * d.z);
+            const double radius = VectorLength(Vector3{d.x, 0.0, d.z});
             BuildShapeFrame({2 * radius, 0.0, 2 * radius}, state_.BasePoint, settings);
           }
           state_.ShapeValid = 1;

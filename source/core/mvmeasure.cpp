@@ -62,7 +62,7 @@ bool MVTOOL::BaseRectangleFromDrag(HDoc* doc, const HSettings* settings, HView* 
   if (settings != nullptr && Cfg_GetInt(settings, ToolDragMode, DragModeFree) == DragModeCenter) {
     // The first point is the centre; the footprint is the square whose
     // half-width is the dragged distance.
-    dx = dz = 2.0 * std::sqrt(dx * dx + dz * dz);
+    dx = dz = 2.0 * VectorLength(Vector3{dx, 0.0, dz});
     c.x = p0.x;
     c.z = p0.z;
   }

@@ -2,7 +2,9 @@
 // tool contract, and MVTOOL's snap-settings pull.
 #include "core/mvtool.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "hostapi/calls.h"
 #include "hostapi/ids.h"
@@ -11,16 +13,42 @@
 
 // ===== Vector and matrix basics =============================================
 
+double VectorLength(const Vector3& v) {
+  const double squares = Dot(v, v);
+  // The plain square root wherever the sum of squares is an ordinary
+  // number; a sum that overflowed (components past 1.34e154), underflowed to
+  // 0 or lost digits as a subnormal (components below about 1e-154) is
+  // replaced by the scaled form, which hypot takes by the largest component.
+  if (std::isnormal(squares)) return std::sqrt(squares);
+  // hypot scales by an infinite component too, and infinity over infinity
+  // is not a number: an infinite component is an infinite length.
+  if (std::isinf(v.x) || std::isinf(v.y) || std::isinf(v.z)) return std::numeric_limits<double>::infinity();
+  return std::hypot(v.x, v.y, v.z);
+}
+
+namespace {
+
+/// v / length, by one reciprocal as ever; a length whose reciprocal leaves
+/// the normal doubles (overflows below about 5.6e-309, or loses digits as a
+/// subnormal past about 4.5e307) divides component by component instead.
+Vector3 DividedBy(const Vector3& v, double length) {
+  const double inverse = 1.0 / length;
+  if (std::isnormal(inverse) || !std::isfinite(length)) return v * inverse;
+  return Vector3{v.x / length, v.y / length, v.z / length};
+}
+
+}  // namespace
+
 void NormalizeVector(Vector3& v) {
-  const double length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  const double length = VectorLength(v);
   // Exactly zero only: a NaN length is not zero, so the NaN spreads into
   // the vector and the caller's finiteness checks see it.
-  if (length != 0.0) v = v * (1.0 / length);
+  if (length != 0.0) v = DividedBy(v, length);
 }
 
 Vector3& NormalizedCopy(Vector3& dst, const Vector3& src) {
-  const double length = std::sqrt(src.x * src.x + src.y * src.y + src.z * src.z);
-  dst = (length != 0.0) ? src * (1.0 / length) : Vector3{};
+  const double length = VectorLength(src);
+  dst = (length != 0.0) ? DividedBy(src, length) : Vector3{};
   return dst;
 }
 
@@ -34,17 +62,55 @@ Matrix4x3& MultiplyMatrix(Matrix4x3& out, const Matrix4x3& a, const Matrix4x3& b
   return out;
 }
 
+namespace {
+
+bool FiniteVector(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+/// The largest magnitude among the components of M's axes.
+double LargestAxisComponent(const Matrix4x3& m) {
+  double largest = 0.0;
+  for (const Vector3& a : {m.v1, m.v2, m.v3})
+    for (const double c : {a.x, a.y, a.z}) largest = std::max(largest, std::fabs(c));
+  return largest;
+}
+
+Vector3 TimesPowerOfTwo(const Vector3& v, int exponent) {
+  return {std::ldexp(v.x, exponent), std::ldexp(v.y, exponent), std::ldexp(v.z, exponent)};
+}
+
+}  // namespace
+
 Matrix4x3& InvertMatrix(Matrix4x3& out, const Matrix4x3& m) {
-  // Rows of the inverse of the 3 x 3 matrix whose columns are the axes.
-  const Vector3 row1 = Cross(m.v2, m.v3);
-  const Vector3 row2 = Cross(m.v3, m.v1);
-  const Vector3 row3 = Cross(m.v1, m.v2);
-  const double det = Dot(m.v1, row1);
+  // The axes as they are, or, when they are so long or so short that the
+  // cofactors or the determinant leave the range of doubles (axes of 1e155
+  // or 1e-160) although the inverse (about 1 / their length) lies well
+  // inside it, scaled to about 1 by a power of two, which is exact:
+  // inverse(A) = k inverse(k A).
+  Matrix4x3 a = m;
+  double k = 1.0;
+  Vector3 row1 = Cross(a.v2, a.v3);
+  Vector3 row2 = Cross(a.v3, a.v1);
+  Vector3 row3 = Cross(a.v1, a.v2);
+  double det = Dot(a.v1, row1);
+  const bool ordinary = std::isnormal(det) && FiniteVector(row1) && FiniteVector(row2) && FiniteVector(row3);
+  const double largest = LargestAxisComponent(m);
+  if (!ordinary && std::isfinite(largest) && largest != 0.0) {
+    const int exponent = std::ilogb(largest);
+    a.v1 = TimesPowerOfTwo(m.v1, -exponent);
+    a.v2 = TimesPowerOfTwo(m.v2, -exponent);
+    a.v3 = TimesPowerOfTwo(m.v3, -exponent);
+    k = std::ldexp(1.0, -exponent);
+    row1 = Cross(a.v2, a.v3);
+    row2 = Cross(a.v3, a.v1);
+    row3 = Cross(a.v1, a.v2);
+    det = Dot(a.v1, row1);
+  }
   if (det == 0.0) {
     out = Matrix4x3::Identity();
     return out;
   }
-  const double inv = 1.0 / det;
+  // Rows of the inverse of the 3 x 3 matrix whose columns are the axes.
+  const double inv = k / det;
   const Vector3 r1 = row1 * inv;
   const Vector3 r2 = row2 * inv;
   const Vector3 r3 = row3 * inv;
@@ -59,6 +125,18 @@ Matrix4x3& InvertMatrix(Matrix4x3& out, const Matrix4x3& m) {
 
 double VectorAngle(const Vector3& a, const Vector3& b) {
   const double g = Dot(a, a) * Dot(b, b);
+  if (!std::isnormal(g)) {
+    // Squares past the range of doubles, or lost below it: the angle of
+    // the two directions, which is what the formula measures. Zero vectors
+    // keep their pi/2.
+    Vector3 ua, ub;
+    NormalizedCopy(ua, a);
+    NormalizedCopy(ub, b);
+    if (FiniteVector(ua) && FiniteVector(ub)) {
+      if (ua == Vector3{} || ub == Vector3{}) return std::acos(0.0);
+      return VectorAngle(ua, ub);
+    }
+  }
   const double h = (g != 0.0) ? 1.0 / g : 0.0;
   const double c = std::sqrt(h) * Dot(a, b);
   if (c >= 1.0) return 0.0;

@@ -77,6 +77,13 @@ inline Vector3 ApplyToDirection(const Matrix4x3& m, const Vector3& d) {
 /// Pi in single precision: what the angle of two opposite vectors reads.
 constexpr double SinglePrecisionPi = 3.1415927410125732;
 
+/// The length of v, taken without squaring past the largest double or
+/// below the smallest: finite for every finite v (axes of 1e300 or 1e-300
+/// included). Where the sum of the squares is an ordinary number (finite and
+/// normal) it is the square root of that sum, so ordinary lengths are the
+/// plain formula's to the last bit; otherwise the components are scaled
+/// first. The one length of the module: every other length calls it.
+double VectorLength(const Vector3& v);
 /// Scales v to length 1. A length of exactly 0 leaves v unchanged; a
 /// not-a-number length counts as non-zero.
 void NormalizeVector(Vector3& v);
@@ -84,10 +91,13 @@ void NormalizeVector(Vector3& v);
 Vector3& NormalizedCopy(Vector3& dst, const Vector3& src);
 /// out := A · B, so that out(p) = A(B(p)). out may alias A or B.
 Matrix4x3& MultiplyMatrix(Matrix4x3& out, const Matrix4x3& a, const Matrix4x3& b);
-/// out := the inverse of M, so that out(M(p)) = p; the identity when the
-/// determinant of M's axes is exactly 0 (a not-a-number one is not 0).
+/// out := the inverse of M, so that out(M(p)) = p; the identity when M's
+/// axes are singular (a not-a-number determinant is not singular). Axes so
+/// long or so short that their determinant leaves the range of doubles
+/// (1e155 or 1e-160 each) are inverted scaled, so their inverse is exact too.
 Matrix4x3& InvertMatrix(Matrix4x3& out, const Matrix4x3& m);
-/// The angle between a and b in radians, 0 to pi; pi/2 when either is zero.
+/// The angle between a and b in radians, 0 to pi; pi/2 when either is zero
+/// (huge and tiny vectors are measured by their directions).
 double VectorAngle(const Vector3& a, const Vector3& b);
 /// The decimal text of an integer, by the host's conversion.
 hostapi::Text CounterText(int32_t value);

@@ -6,6 +6,7 @@
 //   2. WorkPlaneNormal, PlaneModeMatrix
 //   3. ApplyWorkPlane, ViewPlaneMatrix
 //   4. The plane pick: StepPlaneByClicks, ResetWorkPlane, AlignWorkPlaneToPoints
+#include <cmath>
 #include <numbers>
 
 #include "hostapi/calls.h"
@@ -82,6 +83,15 @@ void SetWorkPlaneObject(HDoc* doc, const Matrix4x3& m) {
 
 Vector3 MVTOOL::WorkPlaneNormal(const Matrix4x3& m) const {
   Vector3 n;
+  // Axes whose squares leave the range of doubles (1e155 or 1e-160) would
+  // overflow the cross product or lose it below the smallest double: the
+  // normal of their directions instead.
+  if (!std::isnormal(Dot(m.v3, m.v3)) || !std::isnormal(Dot(m.v1, m.v1))) {
+    Vector3 a, b;
+    NormalizedCopy(a, m.v3);
+    NormalizedCopy(b, m.v1);
+    if (Finite(a) && Finite(b)) return NormalizedCopy(n, Cross(a, b));
+  }
   NormalizedCopy(n, Cross(m.v3, m.v1));
   return n;
 }

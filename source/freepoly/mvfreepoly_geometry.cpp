@@ -23,7 +23,6 @@ constexpr int32_t kWidthAlignLeft = 3113;
 /// the squared extent are taken as collinear: no circle passes through them.
 constexpr double kCollinearTolerance = 1e-12;
 
-double Length(const Vector3& v) { return std::sqrt(Dot(v, v)); }
 Vector3 Unit(Vector3 v) {
   NormalizeVector(v);
   return v;
@@ -145,7 +144,7 @@ Vector3 SnapAngleToPreviousEdge(const Vector3& point, double step, HNode* object
   const double stepDegrees = step * kDegreesPerRadian;
   const double k = std::floor(phi * kDegreesPerRadian / stepDegrees + 0.5);
   const double turns = std::isfinite(k) ? k : 0.0;
-  const double length = Length(p - b);
+  const double length = VectorLength(p - b);
   return FromPlane(plane, b + length * Dir(Heading(d0) + turns * stepDegrees * kRadiansPerDegree));
 }
 
@@ -158,7 +157,7 @@ void OffsetSegment(const Vector3& a, const Vector3& b, const Matrix4x3& plane, V
   const double theta = Heading(d);
   const double o = SideOffset(side, w);
   A = FromPlane(plane, pa + o * Nrm(theta));
-  B = FromPlane(plane, pa + Length(d) * Dir(theta) + o * Nrm(theta));
+  B = FromPlane(plane, pa + VectorLength(d) * Dir(theta) + o * Nrm(theta));
 }
 
 void SegmentQuad(const Vector3& a, const Vector3& b, const Matrix4x3& plane, std::array<Vector3, 4>& out, double w) {
@@ -166,7 +165,7 @@ void SegmentQuad(const Vector3& a, const Vector3& b, const Matrix4x3& plane, std
   const Vector3 d = ToPlane(plane, b) - pa;
   const double theta = Heading(d);
   const double h = w * 0.5;
-  const Vector3 end = pa + Length(d) * Dir(theta);
+  const Vector3 end = pa + VectorLength(d) * Dir(theta);
   out[0] = FromPlane(plane, pa + h * Nrm(theta));
   out[1] = FromPlane(plane, pa - h * Nrm(theta));
   out[2] = FromPlane(plane, end + h * Nrm(theta));
@@ -201,7 +200,7 @@ bool MiterJoin(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Ma
   const double theta = Heading(q2 - q1);
   const double o = SideOffset(side, w);
   A = FromPlane(plane, q1 + m * Dir(theta) + o * Nrm(theta));
-  B = FromPlane(plane, q1 + Length(q2 - q1) * Dir(theta) + o * Nrm(theta));
+  B = FromPlane(plane, q1 + VectorLength(q2 - q1) * Dir(theta) + o * Nrm(theta));
   return true;
 }
 
@@ -216,7 +215,7 @@ bool MiterJoinQuad(const Vector3& p0, const Vector3& p1, const Vector3& p2, cons
   const double m = h / t;
   if (m == 0.0) return false;
   const double theta = Heading(q2 - q1);
-  const Vector3 end = q1 + Length(q2 - q1) * Dir(theta);
+  const Vector3 end = q1 + VectorLength(q2 - q1) * Dir(theta);
   out[0] = FromPlane(plane, q1 + m * Dir(theta) + h * Nrm(theta));
   out[1] = FromPlane(plane, q1 - m * Dir(theta) - h * Nrm(theta));
   out[2] = FromPlane(plane, end + h * Nrm(theta));
@@ -241,7 +240,7 @@ bool MiterJoinOffset(const Vector3& p0, const Vector3& p1, const Vector3& p2, co
   const double theta = Heading(q0 - q1);
   if (side != 0) {
     const double o = side == kSideRight ? w : side == kSideLeft ? -w : 0.0;
-    A = FromPlane(plane, q1 + Length(q0 - q1) * Dir(theta) + o * Nrm(theta));
+    A = FromPlane(plane, q1 + VectorLength(q0 - q1) * Dir(theta) + o * Nrm(theta));
     B = FromPlane(plane, q1 + n * Dir(theta) + o * Nrm(theta));
   } else {
     A = FromPlane(plane, q1 + (n / 2) * Dir(theta) + (w / 2) * Nrm(theta));
@@ -325,7 +324,7 @@ ArcResult ChordArcPoints(const Vector3& A, const Vector3& B, const Vector3& C, i
   if (reversed) R = 360.0 - R;
   const double U = R;
   const Matrix4x3 F = PlaneTurn((90.0 - U * 0.5) * kRadiansPerDegree);
-  const double rho = std::sqrt(Q * Q + s * s);
+  const double rho = VectorLength(Vector3{Q, s, 0.0});
   const Matrix4x3 X = reversed ? Diagonal(-1, 1, -1) : Diagonal(-1, 1, 1);
   const Matrix4x3 PR = RotationOf(plane);
   const Vector3 centre{Q, 0.0, s};

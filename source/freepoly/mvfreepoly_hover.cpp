@@ -522,7 +522,7 @@ bool MVfreeP::DrawArcPreview(HSettings* settings, HView* view, HDrawCtx* ctx) {
       Vector3 v = freepoly::ToPlane(P, moving) - freepoly::ToPlane(P, s.LastPlacedPoint);
       v.y = 0.0;
       s.ArcFrameHeading = freepoly::SignedPlaneAngle(v, Vector3{1, 0, 0}, P);
-      const double w = std::sqrt(v.x * v.x + v.z * v.z);
+      const double w = VectorLength(Vector3{v.x, 0.0, v.z});
       Line(view, s.FirstPoint, s.CursorPoint);
       polyline(freepoly::CircleArcPoints(s.LastPlacedPoint, w, 360.0, s.ArcFrameHeading, n, P), s.LastPlacedPoint);
       return true;
@@ -538,7 +538,7 @@ bool MVfreeP::DrawArcPreview(HSettings* settings, HView* view, HDrawCtx* ctx) {
     Matrix4x3 rotation = P;
     rotation.off = Vector3{};
     const Vector3 bp = ApplyToPoint(Inverse(rotation), b);
-    const double r = std::sqrt(bp.x * bp.x + bp.z * bp.z);
+    const double r = VectorLength(Vector3{bp.x, 0.0, bp.z});
     if (quadrant != s.ArcLastQuadrant) {
       if (s.ArcLastQuadrant == 3 && quadrant == 0) s.ArcSweepLatch = 1;
       else if (s.ArcLastQuadrant == 0 && quadrant == 3) s.ArcSweepLatch = -1;

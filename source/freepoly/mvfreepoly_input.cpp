@@ -28,6 +28,7 @@
 #include "hostapi/values.h"
 #include "freepoly/mvfreepoly.h"
 #include "freepoly/mvfreepoly_geometry.h"
+#include "core/mvgeometry.h"
 #include "core/mvhostids.h"
 #include "core/mvids.h"
 
@@ -326,8 +327,9 @@ bool MVfreeP::FirstClick(HDoc* doc, HSettings* settings) {
     Node_ClearBit2(only);
   }
   Arr_Free(&active);
-  // A shape without its object cannot be drawn: the press fails.
-  if (!CreateResultObject(doc, settings, state_.ToolPlane)) return Fail();
+  // A plane that is not finite cannot hold the shape, and a shape without
+  // its object cannot be drawn: the press fails.
+  if (!mvgeo::Finite(state_.ToolPlane) || !CreateResultObject(doc, settings, state_.ToolPlane)) return Fail();
   state_.DrawStage = DrawDrawing;
   return true;
 }
@@ -337,11 +339,13 @@ bool MVfreeP::PointClick(HDoc* doc, HSettings* settings) {
   if (shape == nullptr) return Fail();
   // A point that did not project (a degenerate view) is never stored.
   if (!freepoly::VectorIsNumeric(state_.CursorPoint)) return Fail();
-  Doc_RecordUndo(doc, UndoKind_Change, shape);
   const Matrix4x3 toObject = Inverse(GlobalOf(shape));
+  const Vector3 cursor = ApplyToPoint(toObject, state_.CursorPoint);
+  // Nor one that leaves the range of doubles in the object's own space.
+  if (!freepoly::VectorIsNumeric(cursor)) return Fail();
+  Doc_RecordUndo(doc, UndoKind_Change, shape);
   state_.PreviousPoint = state_.CursorPoint;
   const int32_t u = Obj_ElementCount(shape, kElementPoints);
-  const Vector3 cursor = ApplyToPoint(toObject, state_.CursorPoint);
   FreePolygonState& s = state_;
 
   if (Cfg_GetInt(settings, PolygonMode, PolygonModePlane) == PolygonModePlane) {

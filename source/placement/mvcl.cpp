@@ -19,6 +19,7 @@
 #include "hostapi/values.h"
 #include "core/mvdefaults.h"
 #include "core/mvdrawkit.h"
+#include "core/mvgeometry.h"
 #include "core/mvhostids.h"
 #include "core/mvids.h"
 #include "core/mvregister.h"
@@ -369,9 +370,12 @@ void MVcl::Aim(HDoc* doc, bool levelAim) {
   const Matrix4x3 turn = FromHost(Math_AxisYRotation(theta - std::numbers::pi / 2));
   Matrix4x3 m = Product(T, turn);
   m.off = state_.PlacementFirstPoint;
+  const double distance = VectorLength(Vector3{d.x, 0.0, d.z});
+  // An aim that is not finite (a plane whose axes leave the range of
+  // doubles) leaves the placed object as it stands.
+  if (!mvgeo::Finite(m) || !std::isfinite(distance)) return;
   const HMat global = ToHost(m);
   Obj_SetGlobalMatrix(placed, &global);
-  const double distance = std::sqrt(d.x * d.x + d.z * d.z);
   HSettings* params = Node_GetSettings(placed);
   switch (state_.PlacementKind) {
     case PlaceCamera:
@@ -517,6 +521,8 @@ HNode* PickedTarget(HDoc* doc, HView* view, double x, double y) {
 bool MVcl::CreateResultObject(HDoc* doc, const HSettings* settings, const Matrix4x3& frame, const Vector3& size,
                               const Vector3& point, double mouseX, double mouseY, HView* view) {
   const PlacementKindValue kind = state_.PlacementKind;
+  // A plane or point that is not finite places nothing: a failed click.
+  if (!mvgeo::Finite(frame) || !mvgeo::Finite(point) || !mvgeo::Finite(size)) return false;
   HNode* object = nullptr;
   bool picked = false;
   switch (kind) {

@@ -17,6 +17,7 @@
 #include "hostapi/ids.h"
 #include "hostapi/values.h"
 #include "core/mvdrawkit.h"
+#include "core/mvgeometry.h"
 #include "core/mvids.h"
 #include "core/mvsettings.h"
 
@@ -178,6 +179,11 @@ bool MVnull::OnToolMouse(HDoc* doc, HSettings* settings, HView*, HWindow*, const
 // ===== 4. Creation ==========================================================
 
 bool MVnull::CreateResultObject(HDoc* doc, const HSettings* settings) {
+  // A plane or point that is not finite places nothing: a failed click.
+  if (!mvgeo::Finite(state_.ToolPlane) || !mvgeo::Finite(state_.SnappedPoint)) {
+    state_.ClickState = ClickIdle;
+    return false;
+  }
   HNode* null = Obj_New(hostapi::HostObj_Null);
   if (null == nullptr) {
     state_.ClickState = ClickIdle;

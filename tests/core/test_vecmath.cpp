@@ -18,6 +18,7 @@ namespace {
 /// Tolerance for results that go through a division or a square root.
 constexpr double kTol = 1e-12;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 void ExpectNear(const Vector3& actual, const Vector3& expected, const std::string& what) {
   EXPECT_NEAR(actual.x, expected.x, kTol) << what << " x";
@@ -46,6 +47,11 @@ Matrix4x3 GeneralMatrix() {
   const double c = std::cos(std::numbers::pi / 6.0);
   const double s = std::sin(std::numbers::pi / 6.0);
   return Matrix4x3{{10.0, -20.0, 5.5}, {2.0 * c, 0.0, 2.0 * s}, {0.3, 0.5, 0.0}, {-3.0 * s, 0.0, 3.0 * c}};
+}
+
+Matrix4x3 AxesOnlyOf(Matrix4x3 m) {
+  m.off = {};
+  return m;
 }
 
 Matrix4x3 OtherMatrix() {
@@ -84,14 +90,50 @@ TEST(VectorBasics, NormalizeVectorNaNLengthIsNotZero) {
   EXPECT_TRUE(AllNaN(v));
 }
 
-TEST(VectorBasics, UnderflowingLengthCountsAsZero) {
-  // 1e-200 squared underflows to 0: the length is exactly 0.
-  Vector3 v{1e-200, 0.0, 0.0};
-  NormalizeVector(v);
-  EXPECT_EQ(v, (Vector3{1e-200, 0.0, 0.0}));
-  Vector3 dst{7.0, 7.0, 7.0};
-  NormalizedCopy(dst, {1e-200, 0.0, 0.0});
-  EXPECT_EQ(dst, (Vector3{0.0, 0.0, 0.0}));
+TEST(VectorBasics, LengthsPastTheRangeOfSquaresAreNotZeroNorInfinite) {
+  // 1e-200 squared underflows to 0 and 1e200 squared overflows: the length
+  // is taken scaled, so both normalise like any other vector.
+  for (const double size : {1e-200, 1e-310, 1e200, 1e308}) {
+    Vector3 v{size, 0.0, 0.0};
+    NormalizeVector(v);
+    EXPECT_EQ(v, (Vector3{1.0, 0.0, 0.0})) << size;
+    Vector3 dst{7.0, 7.0, 7.0};
+    NormalizedCopy(dst, {0.0, -size, 0.0});
+    EXPECT_EQ(dst, (Vector3{0.0, -1.0, 0.0})) << size;
+  }
+}
+
+// ===== VectorLength ========================================================
+
+TEST(VectorBasics, OrdinaryLengthsAreTheSquareRootOfTheSquares) {
+  // Bit for bit: sizes, frames and files made on ordinary planes stay as
+  // they were.
+  const Vector3 vectors[] = {{3, 0, 4}, {0.1, 0.2, 0.3}, {-1e150, 2e150, 3}, {1e-150, 0, -2e-150}, {0, 0, 0}};
+  for (const Vector3& v : vectors) EXPECT_EQ(VectorLength(v), std::sqrt(Dot(v, v))) << v.x;
+}
+
+TEST(VectorBasics, LengthsOfHugeAndTinyVectors) {
+  struct Case {
+    Vector3 v;
+    double length;
+  };
+  const Case cases[] = {
+      {{3e200, 0, 4e200}, 5e200},      {{0, -3e300, 4e300}, 5e300},   {{1e155, 1e155, 1e155}, std::sqrt(3.0) * 1e155},
+      {{3e-200, 4e-200, 0}, 5e-200},   {{3e-320, 0, 4e-320}, 5e-320}, {{1e-160, 1e-160, 1e-160}, std::sqrt(3.0) * 1e-160},
+      {{1.7e308, 1.7e308, 0}, kInf},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    if (std::isinf(c.length)) {
+      EXPECT_EQ(VectorLength(c.v), kInf) << "past the largest double";
+    } else {
+      // Subnormal inputs keep only the digits they have.
+      const double tolerance = c.length < 1e-300 ? 1e-3 : 1e-15;
+      EXPECT_NEAR(VectorLength(c.v) / c.length, 1.0, tolerance);
+    }
+  }
+  EXPECT_TRUE(std::isnan(VectorLength({kNaN, 1e200, 0})));
+  EXPECT_EQ(VectorLength({kInf, 0, 0}), kInf);
 }
 
 TEST(VectorBasics, NormalizedCopy) {
@@ -193,6 +235,26 @@ TEST(MatrixBasics, InverseUndoesTheMatrix) {
   }
 }
 
+TEST(MatrixBasics, InverseOfHugeAndTinyAxes) {
+  // Axes of 1e155 and beyond overflow the cofactors, axes of 1e-160 lose
+  // the determinant below the smallest double; the inverse of s A is
+  // inverse(A) / s all the same.
+  const Matrix4x3 a = GeneralMatrix();
+  Matrix4x3 unitInverse;
+  InvertMatrix(unitInverse, AxesOnlyOf(a));
+  for (const double s : {1e-300, 1e-160, 1e-110, 1e110, 1e155, 1e200, 1e300}) {
+    SCOPED_TRACE(s);
+    const Matrix4x3 m{{10.0, -20.0, 5.5}, a.v1 * s, a.v2 * s, a.v3 * s};
+    Matrix4x3 inv;
+    InvertMatrix(inv, m);
+    for (const auto& [got, want] : {std::pair{inv.v1, unitInverse.v1}, std::pair{inv.v2, unitInverse.v2},
+                                    std::pair{inv.v3, unitInverse.v3}})
+      ExpectNear(got * s, want, "axis of the inverse times s");
+    const Vector3 p{-40, 0.25, 9};
+    ExpectNear(ApplyToPoint(m, ApplyToPoint(inv, p)), p, "M(out(p))");
+  }
+}
+
 TEST(MatrixBasics, InvertInPlace) {
   Matrix4x3 m = GeneralMatrix();
   Matrix4x3 expected;
@@ -229,6 +291,15 @@ TEST(VectorBasics, VectorAngle) {
     } else {
       EXPECT_NEAR(angle, c.expected, kTol) << c.name;
     }
+  }
+}
+
+TEST(VectorBasics, VectorAngleOfHugeAndTinyVectors) {
+  // Their squares leave the range of doubles; the angle is still theirs.
+  for (const double s : {1e-300, 1e-160, 1e155, 1e300}) {
+    EXPECT_NEAR(VectorAngle({s, 0, 0}, {s, s, 0}), std::numbers::pi / 4.0, kTol) << s;
+    EXPECT_NEAR(VectorAngle({0, 0, 1}, {0, s, -s}), 3.0 * std::numbers::pi / 4.0, kTol) << s;
+    EXPECT_EQ(VectorAngle({s, 0, 0}, {0, 0, 0}), std::acos(0.0)) << s << ": a zero vector keeps acos(0)";
   }
 }
 
