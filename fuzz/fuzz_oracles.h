@@ -11,17 +11,24 @@
 //  - the found values and link handles that settings containers hand out
 //    are alive only while the container that owns them is: as many are
 //    alive as the live containers list. One kept past its container is a
-//    body that lives until unload, one per event in a long session.
+//    body that lives until unload, one per event in a long session;
+//  - what the last preview drew is what the click made: the world box of
+//    the objects a click makes is the box of the shape the tool drew in the
+//    last draw pass before it (fuzz/README.md says for which tools).
 #pragma once
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "core.h"
+#include "host/host.h"
 #include "host/panel.h"
+#include "host/views.h"
 
 namespace mvfuzz {
 
@@ -71,6 +78,17 @@ inline std::string outsidePanelRange(host::Panel& panel) {
   return "";
 }
 
+/// Whether the active tool's panel is shown as a host shows it: the panel
+/// facet built a description for it and the tool set the flag bit that
+/// says it loaded it (2), whatever the build answered (the tools answer the
+/// host default, false). False without an active tool.
+inline bool toolPanelShown(host::Host& h, host::Panel& panel) {
+  constexpr int32_t kDescriptionLoaded = 2;
+  if (!h.activeTool()) return false;
+  panel.build();
+  return panel.built() && (panel.buildFlags() & kDescriptionLoaded) != 0;
+}
+
 /// "" while every found value and link handle alive is held by a live
 /// container; else how many are alive against how many those hold.
 inline std::string ownedHandlesPastTheirContainers() {
@@ -78,6 +96,68 @@ inline std::string ownedHandlesPastTheirContainers() {
   if (n.live == n.ofLiveContainers) return "";
   return std::to_string(n.live) + " found values and link handles are alive, " + std::to_string(n.ofLiveContainers) +
          " of them held by live containers";
+}
+
+/// A box in world space, empty until something is added.
+struct WorldBox {
+  HVec3 lo{}, hi{};
+  bool empty = true;
+  void add(const HVec3& p) {
+    if (empty) {
+      lo = hi = p;
+      empty = false;
+      return;
+    }
+    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+  }
+};
+
+/// The box of what the active tool drew as polygon objects in a draw
+/// list: its preview. The markers the scene's tags draw in the same pass
+/// are left out, and so is a drawn object without points.
+inline WorldBox toolPreviewBox(const std::vector<host::views::DrawEntry>& list) {
+  WorldBox b;
+  for (const host::views::DrawEntry& e : list)
+    if (e.op == "polygonObject" && !e.byTag && e.pointCount > 0) {
+      b.add(e.boundsMin);
+      b.add(e.boundsMax);
+    }
+  return b;
+}
+
+/// The tolerance of the preview oracle: a millionth of the largest
+/// coordinate either box has, or of 1 when they are smaller. The preview
+/// and the object are meshed by the same primitive mesher from the same
+/// parameters, on frames the tool builds from the same cursor pixel in two
+/// code paths, so they may differ in the last digits of each sum, which
+/// scale with the coordinates (a frame of 1e300 has coordinates of 1e302).
+/// Below it a box is not compared: a shape of 1e-300 beside the origin
+/// of a plane 500 units away is one point to both.
+inline double previewTolerance(const WorldBox& a, const WorldBox& b) {
+  double m = 1;
+  for (const WorldBox* w : {&a, &b})
+    for (const HVec3& p : {w->lo, w->hi})
+      for (double c : {p.x, p.y, p.z}) m = std::max(m, std::fabs(c));
+  return 1e-6 * m;
+}
+
+/// "" when the made box and the preview's agree within previewTolerance,
+/// else both boxes.
+inline std::string previewDiffersFromMade(const WorldBox& preview, const WorldBox& made) {
+  const double tol = previewTolerance(preview, made);
+  auto near = [tol](double a, double b) { return std::fabs(a - b) <= tol; };
+  const bool same = near(preview.lo.x, made.lo.x) && near(preview.lo.y, made.lo.y) && near(preview.lo.z, made.lo.z) &&
+                    near(preview.hi.x, made.hi.x) && near(preview.hi.y, made.hi.y) && near(preview.hi.z, made.hi.z);
+  if (same) return "";
+  auto text = [](const WorldBox& b) {
+    char buf[256];
+    std::snprintf(buf, sizeof buf, "(%.9g %.9g %.9g)..(%.9g %.9g %.9g)", b.lo.x, b.lo.y, b.lo.z, b.hi.x, b.hi.y,
+                  b.hi.z);
+    return std::string(buf);
+  };
+  return "the preview spans " + text(preview) + ", the objects made span " + text(made) + " (tolerance " +
+         std::to_string(tol) + ")";
 }
 
 }  // namespace mvfuzz

@@ -8,7 +8,12 @@
 // spacing are the only things the parser drops).
 //
 // Running, checked after every command: no host error, no broken mesh, no
-// confirming button disabled, and every number in the document finite; at the end, unloading the module leaves no leak. A
+// confirming button disabled, and every number in the document finite;
+// every number the active tool's panel shows within the panel's range, and
+// no found value or link handle alive past its container (fuzz_oracles.h,
+// as in the tool target: a session's `dialog` lines type values past the
+// panels' edges into the tools' windows); at the end, unloading the module
+// leaves no leak. A
 // command the runner refuses (no such object, a refused panel value ...) is
 // the runner doing its job: the rest of the session still runs, as a
 // person goes on after a refusal. Each input runs within a budget, so that
@@ -37,6 +42,8 @@
 
 #include "fuzz_common.h"
 #include "fuzz_document.h"
+#include "fuzz_oracles.h"
+#include "host/panel.h"
 #include "host/host.h"
 #include "../runner/session.h"  // host/src has a session.h of its own
 
@@ -218,6 +225,7 @@ void run(const std::vector<mvrun::Command>& commands) {
   std::ostringstream printed;
   const auto start = std::chrono::steady_clock::now();
   Budget budget;
+  host::Panel panel(h);
   std::string refusals;
   std::vector<mvrun::Command> ran, piece;
   for (size_t i = 0; i < commands.size() && ran.size() < kMaxCommands; ++i) {
@@ -232,6 +240,12 @@ void run(const std::vector<mvrun::Command>& commands) {
       if (const std::string errors = findings(h); !errors.empty()) fail("host errors", errors, ran);
       if (const std::string bad = mvfuzz::nonFiniteValue(); !bad.empty())
         fail("a value in the document is not finite", bad, ran);
+      if (mvfuzz::toolPanelShown(h, panel))
+        if (const std::string bad = mvfuzz::outsidePanelRange(panel); !bad.empty())
+          fail("a setting the panel shows is outside the panel's range",
+               "tool " + std::to_string(h.activeTool()) + ": " + bad, ran);
+      if (const std::string bad = mvfuzz::ownedHandlesPastTheirContainers(); !bad.empty())
+        fail("found values kept past their containers", bad, ran);
       if (!refused) {
         piece.clear();
         break;
@@ -256,6 +270,8 @@ void run(const std::vector<mvrun::Command>& commands) {
   }
 
   h.deselectTool();
+  if (const std::string bad = mvfuzz::ownedHandlesPastTheirContainers(); !bad.empty())
+    fail("found values kept past their containers", bad, ran);
   h.unload();
   std::string all;
   for (const std::string& e : h.leaks()) all += "  leak " + e + "\n";

@@ -5,7 +5,9 @@
 // changes, messages, and stretches without a document, in a small scene: a
 // primitive cube carrying a height tag with a cube under it, a polygon box
 // with a smoothing tag on a layer, an open mesh and an n-gon, and a relief
-// image beside the document.
+// image beside the document. The input may first give the start objects,
+// an added flat square and the document's work-plane object frames:
+// turned, scaled unevenly, mirrored, huge and tiny (readFrames).
 //
 // Each input runs in a fresh host with the module loaded (the module is
 // loaded once per process and stays mapped, see dlclose below), so inputs
@@ -14,9 +16,11 @@
 // every number in the document (matrices, parameters of objects and tags,
 // points, the tools' settings) finite; every number the active tool's panel
 // shows within the panel's range, and no found value or link handle alive
-// past its container (fuzz_oracles.h). Dialog steps act only on gadgets the
-// dialog that is shown or running is built with (see knownDialogs), so a
-// host complaint about a dialog gadget is the module's fault too. At the
+// past its container (fuzz_oracles.h); the objects a step makes span the
+// box of the last preview the tool drew before it (checkPreview). Dialog
+// steps act only on gadgets the dialog that is shown or running is built
+// with (see knownDialogs), so a host complaint about a dialog gadget is the
+// module's fault too. At the
 // end: undo all the way back restores the objects exactly (scene JSON), the
 // found values and link handles alive are still those of live containers,
 // and unloading the module leaves no leak.
@@ -45,7 +49,9 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -64,6 +70,7 @@
 #include "host/scenequery.h"
 #include "host/views.h"
 #include "hostapi/ids.h"
+#include "geom/mesh.h"
 #include "scene/scene.h"
 #include "session.h"
 
@@ -150,6 +157,104 @@ void checkPromises(host::Host& h, host::Panel& panel, bool panelShown) {
     fail("found values kept past their containers", bad);
 }
 
+// --- The preview oracle ----------------------------------------------------------
+//
+// What the last preview drew is what the click made. The host's draw pass
+// hook (which starts each pass's draw list) keeps the box of what the tool
+// drew in each pass, by the objects the document held when the pass began.
+// A step that makes objects (and removes none) is held to the last pass
+// drawn while the document still held what it held when the step began:
+// the preview the user saw when the step's creating event came. Left out:
+// the relief, whose preview is the box its heights fill, the heights come
+// from its image; the instance, whose preset at a footprint anchor stands
+// shifted from its preview by design (tests/core/test_preview_matches_result
+// holds the shift); steps that draw no shape (the guide's lines, the null,
+// the camera and light), objects without a mesh, and undo and redo, which
+// bring objects back without a preview.
+
+std::map<uint64_t, mvfuzz::WorldBox> g_previews;  ///< by the document's objects at the pass
+uint64_t g_passObjects = 0;                        ///< the objects when the last pass began
+bool g_passSeen = false;
+std::vector<int32_t> g_previewExcluded;            ///< the tools left out (plug-in IDs)
+
+/// The objects of the session document, as a number (their uids hashed).
+uint64_t documentObjects() {
+  uint64_t sig = 1469598103934665603ull;
+  if (host::DocBody* d = host::sessionDocument())
+    host::forEachNode(d, [&](host::NodeBody* n) {
+      if (n->cls == host::NodeClass::Object) sig = (sig ^ n->uid) * 1099511628211ull;
+    });
+  return sig;
+}
+
+std::set<uint64_t> objectUids() {
+  std::set<uint64_t> out;
+  if (host::DocBody* d = host::sessionDocument())
+    host::forEachNode(d, [&](host::NodeBody* n) {
+      if (n->cls == host::NodeClass::Object) out.insert(n->uid);
+    });
+  return out;
+}
+
+void onDrawPass(host::ViewBody* v) {
+  if (v == nullptr) return;
+  HView* view = host::handleOf<HView>(v);
+  if (g_passSeen) g_previews[g_passObjects] = mvfuzz::toolPreviewBox(host::views::drawList(view));
+  host::views::beginRedraw(view);
+  g_passObjects = documentObjects();
+  g_passSeen = true;
+}
+
+/// The pass on screen (the last one drawn) kept by the objects it began with.
+void keepPassOnScreen(host::Host& h) {
+  if (g_passSeen && h.activeView())
+    g_previews[g_passObjects] = mvfuzz::toolPreviewBox(host::views::drawList(h.activeView()));
+}
+
+/// What the step starts from: the pass on screen, the tool and objects.
+struct PreviewWatch {
+  int32_t tool = 0;
+  uint64_t objects = 0;
+  std::set<uint64_t> uids;
+};
+
+PreviewWatch watchPreview(host::Host& h) {
+  g_previews.clear();
+  keepPassOnScreen(h);
+  return {h.activeTool(), documentObjects(), objectUids()};
+}
+
+HVec3 applyMatrix(const HMat& m, const HVec3& p) {
+  return {m.off.x + p.x * m.v1.x + p.y * m.v2.x + p.z * m.v3.x, m.off.y + p.x * m.v1.y + p.y * m.v2.y + p.z * m.v3.y,
+          m.off.z + p.x * m.v1.z + p.y * m.v2.z + p.z * m.v3.z};
+}
+
+void checkPreview(host::Host& h, const PreviewWatch& w) {
+  // A creating event after which nothing was drawn leaves its preview on
+  // screen.
+  keepPassOnScreen(h);
+  if (std::find(g_previewExcluded.begin(), g_previewExcluded.end(), w.tool) != g_previewExcluded.end()) return;
+  const std::set<uint64_t> now = objectUids();
+  for (uint64_t uid : w.uids)
+    if (!now.count(uid)) return;  // a combine, or an object taken away
+  host::DocBody* d = host::sessionDocument();
+  if (!d || now.size() == w.uids.size()) return;
+  mvfuzz::WorldBox made;
+  host::forEachNode(d, [&](host::NodeBody* n) {
+    if (n->cls != host::NodeClass::Object || w.uids.count(n->uid)) return;
+    host::MeshRef ref;
+    if (host::objectMesh(n, ref))
+      for (const HVec3& p : *ref.points) made.add(applyMatrix(ref.world, p));
+  });
+  const auto seen = g_previews.find(w.objects);
+  if (made.empty || seen == g_previews.end() || seen->second.empty) return;
+  const std::string bad = mvfuzz::previewDiffersFromMade(seen->second, made);
+  note("  preview against what was made: " +
+       (bad.empty() ? "the same, up to " + std::to_string(made.hi.y - made.lo.y) + " high" : bad));
+  if (!bad.empty())
+    fail("the preview is not what the click made", "tool " + std::to_string(w.tool) + ": " + bad);
+}
+
 /// The part of the scene JSON that undo restores: the objects (the tool's
 /// settings, the undo depth and the selection are not document edits).
 std::string objectsJson(host::SceneQuery& scene) {
@@ -201,6 +306,92 @@ struct Value {
   int32_t raw = 0;
   std::string text;
 };
+
+/// The frame the input gives an object before the first step: turned by a
+/// heading, pitch and bank (about y, x and z, each one of kAngles), its
+/// axes scaled by one of kScales each (negated where the sign bit is set:
+/// mirrored), and moved to one of kOffsets (0 keeps where it stands). The
+/// targets are the start objects (0-4), a flat square "Ground" that the
+/// frame adds to the scene (5, after the others in the object choices) and
+/// the document's work-plane object (6), which the tools set from their
+/// plane and the null tool and the free polygon's HUD read.
+struct Frame {
+  int target = 0;
+  int angle[3] = {0, 0, 0};
+  int scale[3] = {0, 0, 0};
+  int offset = 0;
+};
+constexpr int kFrameTargets = 7, kGroundTarget = 5, kWorkPlaneTarget = 6;
+constexpr double kAngles[16] = {0, 90, 180, 270, 30, 45, 60, -30, 120, 135, 15, 57.29577951308232, 10, -90, 150, 1e-7};
+constexpr double kScales[16] = {1, 2, 0.5, 3, 0.25, 10, 1e-3, 1e3, 1e154, 1e155, 1e200, 1e300, 1e-160, 1e-300, 1e-100, 1e100};
+constexpr int kScaleNegated = 16;
+constexpr HVec3 kOffsets[8] = {{0, 0, 0}, {0, 0, 0}, {0, -500, 0}, {100, 50, -200}, {1e6, 0, 0}, {0, 0, -1e9}, {250, 0, 250}, {-1e300, 0, 0}};
+/// The frames come first, as an optional prefix that inputs without it do
+/// not have: kFramesMark, their count (at most kMaxFrames), then each frame
+/// as eight bytes. The steps follow, read as before, so that inputs written
+/// before frames existed mean what they meant.
+constexpr uint8_t kFramesMark[2] = {0xF7, 'F'};
+constexpr int kMaxFrames = 4;
+constexpr size_t kFrameBytes = 8;
+
+double frameScale(int code) { return kScales[code & 15] * ((code & kScaleNegated) ? -1.0 : 1.0); }
+
+/// The frames of the prefix, and how many bytes it takes (0 without one).
+size_t readFrames(const uint8_t* data, size_t size, std::vector<Frame>& frames) {
+  if (size < 3 || data[0] != kFramesMark[0] || data[1] != kFramesMark[1]) return 0;
+  const size_t n = std::min<size_t>(data[2] % (kMaxFrames + 1), (size - 3) / kFrameBytes);
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t* b = data + 3 + i * kFrameBytes;
+    Frame f;
+    f.target = b[0] % kFrameTargets;
+    for (int k = 0; k < 3; ++k) {
+      f.angle[k] = b[1 + k] % 16;
+      f.scale[k] = b[4 + k] % 32;
+    }
+    f.offset = b[7] % 8;
+    frames.push_back(f);
+  }
+  return 3 + n * kFrameBytes;
+}
+
+std::vector<uint8_t> writeFrames(const std::vector<Frame>& frames) {
+  if (frames.empty()) return {};
+  std::vector<uint8_t> out = {kFramesMark[0], kFramesMark[1], static_cast<uint8_t>(frames.size())};
+  for (const Frame& f : frames) {
+    out.push_back(static_cast<uint8_t>(f.target));
+    for (int a : f.angle) out.push_back(static_cast<uint8_t>(a));
+    for (int c : f.scale) out.push_back(static_cast<uint8_t>(c));
+    out.push_back(static_cast<uint8_t>(f.offset));
+  }
+  return out;
+}
+
+/// The frame's axes: the turn heading * pitch * bank, each column scaled.
+HMat frameMatrix(const Frame& f, HVec3 at) {
+  const double d = 3.14159265358979323846 / 180;
+  const double h = kAngles[f.angle[0]] * d, p = kAngles[f.angle[1]] * d, b = kAngles[f.angle[2]] * d;
+  auto mul = [](const double a[3][3], const double c[3][3], double out[3][3]) {
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) out[i][j] = a[i][0] * c[0][j] + a[i][1] * c[1][j] + a[i][2] * c[2][j];
+  };
+  const double ry[3][3] = {{std::cos(h), 0, std::sin(h)}, {0, 1, 0}, {-std::sin(h), 0, std::cos(h)}};
+  const double rx[3][3] = {{1, 0, 0}, {0, std::cos(p), -std::sin(p)}, {0, std::sin(p), std::cos(p)}};
+  const double rz[3][3] = {{std::cos(b), -std::sin(b), 0}, {std::sin(b), std::cos(b), 0}, {0, 0, 1}};
+  double t[3][3], r[3][3];
+  mul(ry, rx, t);
+  mul(t, rz, r);
+  const double sx = frameScale(f.scale[0]), sy = frameScale(f.scale[1]), sz = frameScale(f.scale[2]);
+  return {at, {r[0][0] * sx, r[1][0] * sx, r[2][0] * sx}, {r[0][1] * sy, r[1][1] * sy, r[2][1] * sy},
+          {r[0][2] * sz, r[1][2] * sz, r[2][2] * sz}};
+}
+
+std::string frameText(const Frame& f) {
+  std::ostringstream o;
+  o << "frame " << f.target << " turn " << kAngles[f.angle[0]] << " " << kAngles[f.angle[1]] << " "
+    << kAngles[f.angle[2]] << " scale " << frameScale(f.scale[0]) << " " << frameScale(f.scale[1]) << " "
+    << frameScale(f.scale[2]) << " at " << f.offset;
+  return o.str();
+}
 
 /// One item of a modal script: set a gadget, or press it.
 struct ModalItem {
@@ -879,6 +1070,39 @@ void setUpScene(host::Host& h, const std::filesystem::path& folder) {
   d->redoSteps.clear();
 }
 
+/// The input's frames, applied as the scene was opened: no undo step.
+/// "Ground" (a flat 200 x 200 square of one quad, at the origin until its
+/// frame moves it) is added the first time a frame names it.
+void applyFrames(host::Host& h, const std::vector<Frame>& frames) {
+  host::SceneQuery scene(h);
+  const HHostTable* t = h.table();
+  HNode* ground = nullptr;
+  for (const Frame& f : frames) {
+    note(frameText(f));
+    HNode* o = nullptr;
+    if (f.target == kWorkPlaneTarget) {
+      host::DocBody* d = host::sessionDocument();
+      o = d && d->workPlane ? host::handleOf<HNode>(d->workPlane) : nullptr;
+    } else if (f.target == kGroundTarget) {
+      if (!ground)
+        ground = polygonObject(h, "Ground", {{-100, 0, -100}, {-100, 0, 100}, {100, 0, 100}, {100, 0, -100}},
+                               {{0, 1, 2, 3}}, {0, 0, 0});
+      o = ground;
+    } else {
+      const std::vector<HNode*> objects = scene.objects();
+      o = objects[static_cast<size_t>(f.target) % objects.size()];
+    }
+    if (!o) continue;
+    const HMat now = scene.globalMatrix(o);
+    const HMat m = frameMatrix(f, f.offset == 0 ? now.off : kOffsets[f.offset]);
+    t->obj->Obj_SetGlobalMatrix(o, &m);
+  }
+  host::Events(h).cycle();
+  host::DocBody* d = host::sessionDocument();
+  d->undoSteps.clear();
+  d->redoSteps.clear();
+}
+
 struct Options {
   std::filesystem::path prefs, document;
 };
@@ -916,6 +1140,9 @@ Options folders() {
 ///   view KIND | snap on|off [radius R] | execute | message INDEX | showpanel
 ///   modal close | modal [set ID VALUE] [press ID] ...  (up to three)
 ///   nodoc | doc
+///   frame OBJECT HEADING PITCH BANK SX SY SZ [at OFFSET]   before any step:
+///     OBJECT 0-4, ground or workplane; angles in degrees of kAngles; each
+///     scale one of kScales, negated for a mirror; OFFSET an index of kOffsets
 Value parseValue(const std::string& text) {
   Value v;
   v.form = 1;
@@ -936,6 +1163,7 @@ std::vector<uint8_t> encodeScript(const std::string& file, const std::vector<int
   std::ifstream f(file);
   if (!f) scriptError(file, 0, "cannot read");
   Writer w;
+  std::vector<Frame> frames;
   std::string raw;
   int line = 0, steps = 0;
   while (std::getline(f, raw)) {
@@ -972,6 +1200,36 @@ std::vector<uint8_t> encodeScript(const std::string& file, const std::vector<int
       return a == std::string::npos ? std::string() : r.substr(a, b - a + 1);
     };
     std::string word;
+    if (name == "frame") {
+      if (steps > 0) scriptError(file, line, "frames come before the first step");
+      if (frames.size() >= static_cast<size_t>(kMaxFrames)) scriptError(file, line, "more than four frames");
+      Frame fr;
+      words >> word;
+      fr.target = word == "ground" ? kGroundTarget : word == "workplane" ? kWorkPlaneTarget : std::atoi(word.c_str());
+      if (fr.target < 0 || fr.target >= kFrameTargets) scriptError(file, line, "no frame target '" + word + "'");
+      for (int& a : fr.angle) {
+        double deg = 0;
+        if (!(words >> deg)) scriptError(file, line, "a frame takes three angles and three scales");
+        a = static_cast<int>(std::find_if(std::begin(kAngles), std::end(kAngles),
+                                          [deg](double k) { return std::fabs(k - deg) < 1e-9; }) -
+                             std::begin(kAngles));
+        if (a == 16) scriptError(file, line, "angle " + std::to_string(deg) + " is none of the frame angles");
+      }
+      for (int& c : fr.scale) {
+        double v = 0;
+        if (!(words >> v)) scriptError(file, line, "a frame takes three angles and three scales");
+        c = -1;
+        for (int k = 0; k < 32; ++k)
+          if (frameScale(k) == v) c = k;
+        if (c < 0) scriptError(file, line, "scale " + std::to_string(v) + " is none of the frame scales");
+      }
+      if (words >> word) {
+        if (word != "at" || !(words >> fr.offset) || fr.offset < 0 || fr.offset > 7)
+          scriptError(file, line, "a frame ends in `at OFFSET` (0-7)");
+      }
+      frames.push_back(fr);
+      continue;
+    }
     try {
       if (name == "hover" || name == "dclick") {
         s.op = name == "hover" ? OpHover : OpDoubleClick;
@@ -1088,7 +1346,10 @@ std::vector<uint8_t> encodeScript(const std::string& file, const std::vector<int
     if (++steps > kMaxSteps) scriptError(file, line, "more than " + std::to_string(kMaxSteps) + " steps");
     stepSchema(w, s);
   }
-  return w.bytes();
+  std::vector<uint8_t> out = writeFrames(frames);
+  const std::vector<uint8_t> stepBytes = w.bytes();
+  out.insert(out.end(), stepBytes.begin(), stepBytes.end());
+  return out;
 }
 
 /// MVFUZZ_GENERATE=DIR: each script named on the command line becomes an
@@ -1123,6 +1384,7 @@ void generateSeeds(const std::string& dir, int argc, char** argv) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  host::setDrawPassHook(onDrawPass);
   if (const char* dir = std::getenv("MVFUZZ_GENERATE")) generateSeeds(dir, *argc, *argv);
   if (const char* strict = std::getenv("MVFUZZ_STRICT")) g_strict = std::string(strict) == "1";
   return 0;
@@ -1137,12 +1399,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   host::Host h(options);
   if (!h.load(host::builtModulePath())) fail("the module did not load", "");
   setUpScene(h, dirs.document);
+  std::vector<Frame> frames;
+  const size_t framesSize = readFrames(data, size, frames);
+  applyFrames(h, frames);
   checkDocument(h);
+  g_previews.clear();
+  g_passSeen = false;
+  g_previewExcluded.clear();
+  for (const host::Registration& r : h.registrations())
+    if (r.type == host::Registration::Type::Tool && (r.symbol == "MVrelief" || r.symbol == "MVinstance"))
+      g_previewExcluded.push_back(r.pluginId);
 
   host::SceneQuery scene(h);
   const std::string start = objectsJson(scene);
 
-  FuzzedDataProvider in(data, size);
+  FuzzedDataProvider in(data + framesSize, size - framesSize);
   Reader reader{in};
   Driver driver(h);
   for (const host::Registration& r : h.registrations())
@@ -1153,9 +1424,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; i < kMaxSteps && in.remaining_bytes() > 0; ++i) {
     Step s;
     stepSchema(reader, s);
+    const PreviewWatch watch = watchPreview(h);
     driver.run(s);
     checkDocument(h);
     checkPromises(h, driver.panel, driver.panelShown());
+    if (s.op != OpUndo && s.op != OpRedo) checkPreview(h, watch);
   }
 
   if (const size_t untaken = host::Dialogs(h).pendingModalScripts(); untaken > 0)

@@ -329,6 +329,7 @@ bool DragSolidBase::RunDragLoop(HDoc* doc, HSettings* settings, HView* view, HWi
     x += dx;
     y += dy;
     state_.Dragged = 1;
+    presetAtDragBox_ = true;
     // The long sequence snaps its second and third press one stage lower:
     // both land on the plane through the base.
     int32_t stage = state_.ClickState;

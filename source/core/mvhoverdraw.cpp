@@ -93,6 +93,7 @@ bool DragSolidBase::OnToolHover(HDoc* doc, HSettings* settings, HView* view, dou
     Cfg_SetText(info, hostapi::CursorInfoTextKey, status.get());
   }
   const bool hold = ReadQualifiers(settings, x, y);
+  presetAtDragBox_ = false;
   if (!EnsureSnapEngine(doc, view)) return false;
   if (state_.ClickState == ClickIdle) {
     state_.ToolPlane = MVTOOL().ApplyWorkPlane(doc, view, settings, state_.PlanePick.PlanePicked, state_.SnapPlane,
@@ -525,8 +526,10 @@ void DragSolidBase::DrawCommonTail(HView* view, const HSettings* settings) {
 // ===== 4. Previews ==========================================================
 
 Vector3 DragSolidBase::PresetPlacePoint() const {
-  // The release takes the middle of the dragged box (RunDragLoop).
-  return state_.Dragged != 0 ? Midpoint(state_.DragBoxStart, state_.DragBoxEnd) : state_.SnappedPoint;
+  // The release takes the middle of the dragged box (RunDragLoop); after a
+  // dropped drag and a hover the next press places at the cursor.
+  return presetAtDragBox_ && state_.Dragged != 0 ? Midpoint(state_.DragBoxStart, state_.DragBoxEnd)
+                                                 : state_.SnappedPoint;
 }
 
 bool DragSolidBase::DrawPresetPreview(HDoc* doc, HView* view, const HSettings* settings, HDrawCtx* ctx,

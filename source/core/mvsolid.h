@@ -504,6 +504,12 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   void DrawCommonTail(HView* view, const HSettings* settings);
 
   const SolidTraits& solid_;
+  /// The preset previews stand at the middle of the drag box: set while a
+  /// press-drag moves, cleared by the next hover. A dropped drag leaves
+  /// Dragged set (its box stays drawn until the next press) but places
+  /// nothing, so once the cursor moves on the previews follow it, where the
+  /// next press places.
+  bool presetAtDragBox_ = false;
 };
 
 // ===== 5. Building a row ===================================================

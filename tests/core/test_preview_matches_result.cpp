@@ -701,6 +701,29 @@ TEST_F(PreviewMatchesResult, OnTheScaledPlaneADragMakesInThePlanesUnitsWhatItMak
   }
 }
 
+TEST_F(PreviewMatchesResult, AfterADroppedPressDragThePresetIsPreviewedWhereTheNextClickPlacesIt) {
+  // A press-drag cancelled before its release places nothing; its box stays
+  // drawn until the next press. Once the cursor moves on, the preset's
+  // preview stands under it, where the next click places the object, not
+  // at the middle of the dropped box. Every preset row placed by a click.
+  for (const Row& row : Rows()) {
+    if (!row.preset || row.clicks != Clicks::Preset || row.input != Input::Click || row.expect != Expect::SamePoints)
+      continue;
+    for (const Plane& plane : kPlanes) {
+      SCOPED_TRACE(row.label + " on the " + plane.name);
+      start(row, plane);
+      drag(Apply(plane.matrix, {-120, 0, -90}), Apply(plane.matrix, {-40, 0, -30}), true);
+      ASSERT_TRUE(made().empty()) << "a dropped drag places nothing";
+      const HVec3 at = Apply(plane.matrix, ClickPoints(Clicks::Preset).front());
+      const std::vector<HVec3> preview = previewAt(at);
+      click(at);
+      mvtest::ExpectSamePoints(preview, worldPoints(made()), kTol);
+      host_.deselectTool();
+      removeMade();
+    }
+  }
+}
+
 TEST_F(PreviewMatchesResult, InAFrontViewThePreviewIsTheObjectMade) {
   // The front view turns the tool's plane to face the viewer: the drags
   // run on it (their footprint faces the viewer, not seen edge-on) and the

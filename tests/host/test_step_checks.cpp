@@ -2,7 +2,8 @@
 // that every mesh holds together (a polygon or n-gon corner naming a point
 // past the last one is a host error), and that the drivers' table of the
 // module's dialogs is the dialogs as the module builds them, confirming
-// buttons enabled.
+// buttons enabled; and that the tool target's preview oracle tells the
+// tool's preview apart from the markers tags draw in the same pass.
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "../../fuzz/fuzz_dialogs.h"
+#include "../../fuzz/fuzz_oracles.h"
 #include "../../runner/session.h"
 #include "core/mvdragtool.h"
 #include "core/mvheightdialog.h"
@@ -22,11 +24,14 @@
 #include "freepoly/mvfreepoly.h"
 #include "freepoly/mvfreepoly_dialogs.h"
 #include "host/dialogs.h"
+#include "host/events.h"
 #include "host/meshcheck.h"
 #include "host/objectparams.h"
 #include "host/scenequery.h"
 #include "host/views.h"
+#include "hostapi/calls.h"
 #include "hostapi/ids.h"
+#include "geom/mesh.h"
 #include "scene/scene.h"
 #include "support/host_fixture.h"
 #include "support/temp_folder.h"
@@ -411,6 +416,95 @@ TEST_F(DialogTable, AConfirmingButtonShownDisabledIsReportedAndOnlyThatOne) {
   // The host keeps the record of a modal dialog after its run.
   EXPECT_EQ(mvfuzz::disabledConfirmations(newest()),
             "  dialog rule: the plane name dialog shows its confirming button 2110 ('Set Plane') disabled\n");
+}
+
+// --- The preview oracle -----------------------------------------------------------------
+
+/// The cube tool's preview of its height stage, drawn in the pass in which
+/// a selected cube's height tag draws its three markers.
+class PreviewOracle : public mvtest::LoadedModule {
+ protected:
+  void SetUp() override {
+    LoadedModule::SetUp();
+    HNode* tagged = q_.addObject(hostapi::HostObj_Cube, "Tagged");
+    Node_InsertTag(tagged, Tag_New(PluginId_HeightTag));
+    Node_SetBit2(tagged);
+    HMat m = q_.globalMatrix(tagged);
+    m.off = {-400, 0, 300};
+    Obj_SetGlobalMatrix(tagged, &m);
+    events_.execute();
+    ASSERT_TRUE(host_.selectTool(PluginId_Cube));
+    Cfg_SetBool(host_.toolSettings(PluginId_Cube), ToolSnapEnable, false);
+    click({0, 0, 0});
+    click({150, 0, 100});
+    hover({150, 80, 100});
+    events_.redraw();
+  }
+
+  HVec3 pixel(HVec3 world) { return host::views::worldToScreen(view_, world); }
+  void hover(HVec3 world) {
+    const HVec3 p = pixel(world);
+    events_.hover(p.x, p.y);
+  }
+  void click(HVec3 world) {
+    hover(world);
+    const HVec3 p = pixel(world);
+    events_.press(p.x, p.y);
+  }
+
+  /// The world box of every object's mesh but the tagged cube's.
+  mvfuzz::WorldBox madeBox() {
+    mvfuzz::WorldBox b;
+    for (HNode* n : q_.objects()) {
+      host::MeshRef ref;
+      if (q_.name(n) == "Tagged" || !host::objectMesh(&host::objectOf(n), ref)) continue;
+      for (const HVec3& p : *ref.points) {
+        const HMat& w = ref.world;
+        b.add({w.off.x + p.x * w.v1.x + p.y * w.v2.x + p.z * w.v3.x, w.off.y + p.x * w.v1.y + p.y * w.v2.y + p.z * w.v3.y,
+               w.off.z + p.x * w.v1.z + p.y * w.v2.z + p.z * w.v3.z});
+      }
+    }
+    return b;
+  }
+
+  host::SceneQuery q_{host_};
+  host::Events events_{host_};
+};
+
+TEST_F(PreviewOracle, TheTagsMarkersAreNotPartOfTheToolsPreview) {
+  const std::vector<host::views::DrawEntry> drawn = host::views::entries(view_, "polygonObject");
+  const auto byTag = std::count_if(drawn.begin(), drawn.end(), [](const auto& e) { return e.byTag; });
+  EXPECT_EQ(byTag, 3) << "the height tag's three markers";
+  ASSERT_EQ(drawn.size(), 4u) << "and the cube tool's preview";
+  const mvfuzz::WorldBox preview = mvfuzz::toolPreviewBox(host::views::drawList(view_));
+  ASSERT_FALSE(preview.empty);
+  // The markers stand beside the tagged cube at x = -400; the preview
+  // stands on the clicked base from x = 0 to 150.
+  EXPECT_NEAR(preview.lo.x, 0, 1e-6);
+  EXPECT_NEAR(preview.hi.x, 150, 1e-6);
+}
+
+TEST_F(PreviewOracle, TheCubeMadeIsTheBoxThePreviewDrewAndAnotherBoxIsReported) {
+  const mvfuzz::WorldBox preview = mvfuzz::toolPreviewBox(host::views::drawList(view_));
+  click({150, 80, 100});
+  const mvfuzz::WorldBox made = madeBox();
+  ASSERT_FALSE(made.empty) << "the click made the cube";
+  EXPECT_EQ(mvfuzz::previewDiffersFromMade(preview, made), "");
+  // A box that stands a thousandth of a unit higher than the preview's is
+  // another box: the tolerance at these sizes is a millionth of 150.
+  mvfuzz::WorldBox higher = made;
+  higher.hi.y += 1e-3;
+  EXPECT_NE(mvfuzz::previewDiffersFromMade(preview, higher), "");
+  // At 1e300 the tolerance scales with the coordinates: the last digits
+  // of a sum are not a difference, a part in a thousand is.
+  mvfuzz::WorldBox huge, huger;
+  huge.add({-1e300, 0, 0});
+  huge.add({1e300, 1e300, 1});
+  huger = huge;
+  huger.hi.x *= 1 + 1e-12;
+  EXPECT_EQ(mvfuzz::previewDiffersFromMade(huge, huger), "");
+  huger.hi.x = 1.001e300;
+  EXPECT_NE(mvfuzz::previewDiffersFromMade(huge, huger), "");
 }
 
 }  // namespace

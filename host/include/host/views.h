@@ -42,6 +42,10 @@ struct DrawEntry {
   int32_t polygonCount = 0;
   std::vector<HVec3> worldPoints;  ///< the drawn mesh in world space (for pictures)
   std::vector<HPolygon> polygons;
+  /// Drawn by a tag's draw (the context names the tagged object), not by
+  /// the active tool: a tool's preview is told apart from the markers the
+  /// tags of the scene draw in the same pass.
+  bool byTag = false;
 
   // surfaceMarker, polygonObject: the frame drawn
   HMat matrix{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};

@@ -100,12 +100,13 @@ void View_DrawCircle2D(HView* view, int32_t x, int32_t y, double r) {
 bool View_DrawPolygonObject(HView* view, HDrawCtx* ctx, HNode* o, int32_t flags, int32_t reserved,
                             const void* extra, HVec3 colour) {
   ViewState& s = viewState(view);
-  if (ctx != nullptr) (void)drawCtxOf(ctx);
+  const bool byTag = ctx != nullptr && drawCtxOf(ctx).object != nullptr;
   NodeBody& n = objectOf(o);
   if (reserved != 0 || extra != nullptr) record("View_DrawPolygonObject extra arguments");
   if (injectFailure("View_DrawPolygonObject")) return false;
   views::DrawEntry& e = append(s, "polygonObject", {double(flags)});
   e.objectType = n.type;
+  e.byTag = byTag;
   e.flags = flags;
   e.colour = colour;
   e.matrix = globalMatrix(&n);
