@@ -42,6 +42,7 @@
 #include "hostapi/values.h"
 #include "scene/scene.h"
 #include "support/mesh_checks.h"
+#include "support/host_fixture.h"
 #include "support/solid_road.h"
 
 namespace {
@@ -204,30 +205,10 @@ class PreviewMatchesResult : public mvtest::SolidToolRoad {
   }
 
   HNode* addBox(const char* name, HVec3 lo, HVec3 hi, const HMat& at) {
-    HNode* o = Obj_New(hostapi::HostObj_Polygon);
-    host::views::setPolygonObject(
-        o,
-        {{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {lo.x, hi.y, lo.z}, {lo.x, lo.y, hi.z},
-         {hi.x, lo.y, hi.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}},
-        {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}});
-    Doc_AddObject(doc_, o, nullptr, nullptr, 0);
-    const hostapi::Text t(name);
-    Node_SetName(o, t.get());
-    Obj_SetGlobalMatrix(o, &at);
-    return o;
+    return mvtest::AddPolygonBox(doc_, name, lo, hi, at);
   }
 
-  std::vector<HNode*> everything() {
-    std::vector<HNode*> out;
-    const auto walk = [&](auto&& self, HNode* n) -> void {
-      for (; n != nullptr; n = Node_Next(n)) {
-        out.push_back(n);
-        self(self, Node_FirstChild(n));
-      }
-    };
-    walk(walk, Doc_FirstObject(doc_));
-    return out;
-  }
+  std::vector<HNode*> everything() { return mvtest::ObjectsDepthFirst(doc_); }
   std::vector<HNode*> made() {
     std::vector<HNode*> out;
     for (HNode* n : everything())

@@ -10,7 +10,10 @@
 
 #include "host/dialogs.h"
 #include "host/host.h"
+#include "host/views.h"
 #include "hostapi/calls.h"
+#include "hostapi/ids.h"
+#include "hostapi/values.h"
 
 namespace mvtest {
 
@@ -21,6 +24,35 @@ inline std::optional<host::GadgetInfo> LastGadget(const host::Dialogs& dialogs, 
     for (const host::GadgetInfo& g : it->gadgets)
       if (g.id == id) return g;
   return std::nullopt;
+}
+
+/// A closed polygon box from `lo` to `hi` in its own space, put at the top
+/// of the document under the name given, at the world matrix `at`.
+inline HNode* AddPolygonBox(HDoc* doc, const char* name, HVec3 lo, HVec3 hi, const HMat& at) {
+  HNode* o = Obj_New(hostapi::HostObj_Polygon);
+  host::views::setPolygonObject(
+      o,
+      {{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {lo.x, hi.y, lo.z}, {lo.x, lo.y, hi.z},
+       {hi.x, lo.y, hi.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}},
+      {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}});
+  Doc_AddObject(doc, o, nullptr, nullptr, 0);
+  const hostapi::Text t(name);
+  Node_SetName(o, t.get());
+  Obj_SetGlobalMatrix(o, &at);
+  return o;
+}
+
+/// Every object of the document, depth first.
+inline std::vector<HNode*> ObjectsDepthFirst(HDoc* doc) {
+  std::vector<HNode*> out;
+  const auto walk = [&](auto&& self, HNode* n) -> void {
+    for (; n != nullptr; n = Node_Next(n)) {
+      out.push_back(n);
+      self(self, Node_FirstChild(n));
+    }
+  };
+  walk(walk, Doc_FirstObject(doc));
+  return out;
 }
 
 class HostFixture : public ::testing::Test {
