@@ -1095,7 +1095,22 @@ void applyFrames(host::Host& h, const std::vector<Frame>& frames) {
     if (!o) continue;
     const HMat now = scene.globalMatrix(o);
     const HMat m = frameMatrix(f, f.offset == 0 ? now.off : kOffsets[f.offset]);
+    const HMat before = t->obj->Obj_GetLocalMatrix(o);
     t->obj->Obj_SetGlobalMatrix(o, &m);
+    // A frame that the object cannot hold under its parent (a child made
+    // huge under a parent made tiny: its own matrix past the doubles), or
+    // that takes something below it past them, is one no document can
+    // hold: it is left out, as a hand edit to it is refused.
+    const auto holds = [&](auto&& self, HNode* n) -> bool {
+      if (!mvfuzz::finite(t->obj->Obj_GetLocalMatrix(n)) || !mvfuzz::finite(scene.globalMatrix(n))) return false;
+      for (HNode* c : scene.children(n))
+        if (!self(self, c)) return false;
+      return true;
+    };
+    if (!holds(holds, o)) {
+      t->obj->Obj_SetLocalMatrix(o, &before);
+      note("  left out: the object or one below it would have a matrix that is not finite");
+    }
   }
   host::Events(h).cycle();
   host::DocBody* d = host::sessionDocument();
