@@ -724,6 +724,49 @@ TEST_F(PreviewMatchesResult, AfterADroppedPressDragThePresetIsPreviewedWhereTheN
   }
 }
 
+TEST_F(PreviewMatchesResult, APresetSnappedOntoAnEdgeIsMadeWhereItsPreviewStood) {
+  // The cursor lies within the snap radius of a box's vertical edge but
+  // outside it of the edge's midpoint, whose pixel is within the radius of
+  // the point the edge snap gives (the point of the edge nearest the
+  // cursor ray, not on it). The hover snaps onto the edge and the preset
+  // is previewed there; the press must place it there too, not snap that
+  // point once more onto the midpoint.
+  // Only the box under the cursor: the turned floor would take the snap.
+  Node_Remove(floor_);
+  Node_FreeAndClear(&floor_);
+  const HVec3 lo{-250, 0, 50}, hi{-150, 100, 150};
+  kept_.insert(addBox("Block", lo, hi, kPlanes[0].matrix));
+  const HVec3 edgeLow{lo.x, lo.y, lo.z}, edgeHigh{lo.x, hi.y, lo.z};
+  const HVec3 middle{lo.x, (lo.y + hi.y) / 2, lo.z};
+  const HVec3 a = screen(edgeLow), b = screen(edgeHigh), m = screen(middle), inside = screen({-200, 50, 50});
+  const double len = std::hypot(b.x - a.x, b.y - a.y);
+  ASSERT_GT(len, 40.0) << "the edge spans enough pixels to keep its ends out of the snap radius";
+  const HVec3 along{(b.x - a.x) / len, (b.y - a.y) / len, 0};
+  HVec3 out{along.y, -along.x, 0};  // across the edge, away from the box
+  if (out.x * (inside.x - m.x) + out.y * (inside.y - m.y) > 0) out = {-out.x, -out.y, 0};
+  // 7 px along and 8 px across: 10.6 px from the midpoint, 8 from the edge,
+  // with the host's snap radius of 10.
+  const double x = m.x + 7 * along.x + 8 * out.x, y = m.y + 7 * along.y + 8 * out.y;
+  for (const Row& row : Rows()) {
+    if (!row.preset || row.clicks != Clicks::Preset || row.input != Input::Click || row.expect != Expect::SamePoints)
+      continue;
+    SCOPED_TRACE(row.label);
+    start(row, kPlanes[0]);
+    Cfg_SetBool(settings(), ToolSnapEnable, true);
+    Snap_SwitchMode(true, doc_, hostapi::SnapMode_Master);
+    events_.hover(x, y);
+    events_.redraw();
+    const std::vector<HVec3> preview = drawnPreview();
+    events_.hover(x, y);
+    events_.press(x, y);
+    const std::vector<HVec3> result = worldPoints(made());
+    ASSERT_FALSE(result.empty()) << "nothing made";
+    mvtest::ExpectSamePoints(preview, result, kTol);
+    host_.deselectTool();
+    removeMade();
+  }
+}
+
 TEST_F(PreviewMatchesResult, InAFrontViewThePreviewIsTheObjectMade) {
   // The front view turns the tool's plane to face the viewer: the drags
   // run on it (their footprint faces the viewer, not seen edge-on) and the
