@@ -33,6 +33,7 @@
 // A tool whose centre drag takes two clicks creates at the depth release of
 // LongFree while its drag mode is the centre drag.
 // A dropped drag (any end other than a normal release) applies nothing.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -279,18 +280,45 @@ void DragSolidBase::SnapClick(HDoc* doc) {
   SnapPressPoint(doc, state_.SnapEngine, state_.SnappedPoint, state_.LastSnapMode);
 }
 
+namespace {
+
+/// Whether the press's snap gave back the point it was asked about, up to
+/// the rounding of a pixel's ray taken again (a millionth of the largest
+/// coordinate, or of 1).
+bool SamePlace(const Vector3& a, const Vector3& b) {
+  const double scale = std::max({1.0, std::fabs(a.x), std::fabs(a.y), std::fabs(a.z), std::fabs(b.x),
+                                 std::fabs(b.y), std::fabs(b.z)});
+  const double tol = 1e-6 * scale;
+  return std::fabs(a.x - b.x) <= tol && std::fabs(a.y - b.y) <= tol && std::fabs(a.z - b.z) <= tol;
+}
+
+}  // namespace
+
 void SnapPressPoint(HDoc* doc, HSnapEngine* engine, Vector3& point, int32_t& lastSnapMode) {
   HSnapHit hit{};
   hit.matrix = ToHost(Matrix4x3::Identity());
   hit.component = -1;
   hit.mode = hostapi::SnapMode_Master;
-  const bool snapped =
+  bool snapped =
       Snap_SnapPoint(engine, ToHost(point), &hit, kSnapFlagsNone) && hit.mode != hostapi::SnapMode_Master;
   if (snapped) {
-    lastSnapMode = hit.mode;
-    point = FromHost(hit.matrix.off);
     HView* active = Doc_CurrentView(doc);
-    if (active != nullptr && View_Projection(active) != kPerspectiveProjection) point = FromHost(hit.alternative);
+    const Vector3 at = active != nullptr && View_Projection(active) != kPerspectiveProjection
+                           ? FromHost(hit.alternative)
+                           : FromHost(hit.matrix.off);
+    // The point is the hover's, which the preview stands on. A snap at its
+    // pixel can find another element than the hover found at the cursor's:
+    // an edge snap gives the edge's point nearest the cursor ray, off the
+    // ray, and from that point's pixel a vertex or midpoint may lie within
+    // the radius; a hit the hover rejected as hidden lies under the cursor
+    // again. Such a hit would make the object away from its preview, so
+    // only a hit at the point itself is taken; any other press keeps the
+    // point as if nothing snapped.
+    snapped = SamePlace(at, point);
+    if (snapped) {
+      lastSnapMode = hit.mode;
+      point = at;
+    }
   }
   Matrix4x3 handed = snapped ? FromHost(hit.matrix) : Matrix4x3::Identity();
   if (!snapped) handed.off = point;

@@ -184,9 +184,11 @@ void AppendNameText(HNode* object, const char* suffix);
 /// The layer linked in ToolLayer 2101, when it resolves to one of the
 /// document's layers, given to the object.
 void AssignToolLayer(HDoc* doc, const HSettings* settings, HNode* object);
-/// A press snaps the hover's point once more (mvclickcycle.cpp): a hit
-/// moves it (to the alternative position outside the perspective view) and
-/// sets the snap mode; the hit, or the unchanged point, goes to the engine.
+/// A press snaps the hover's point once more (mvclickcycle.cpp): a hit at
+/// that point (its alternative position outside the perspective view) sets
+/// the snap mode and goes to the engine; a hit elsewhere is taken as none,
+/// so the point stays where the preview stood and goes to the engine
+/// unchanged.
 void SnapPressPoint(HDoc* doc, HSnapEngine* engine, Vector3& point, int32_t& lastSnapMode);
 /// A drag step on a surface (PlaneModeSurface with polygon snapping and
 /// snapping on) keeps the plane at the mean rotation of where the drag

@@ -230,24 +230,8 @@ bool MVfreeP::ClickSnap(HDoc* doc, HView* view) {
   if (state_.SnapEngine == nullptr) state_.SnapEngine = Snap_New();
   if (state_.SnapEngine == nullptr) return false;
   if (!Snap_Init(state_.SnapEngine, doc, view, 0)) return false;
-  HSnapHit hit{};
-  hit.matrix = ToHost(Matrix4x3::Identity());
-  hit.target = nullptr;
-  hit.component = -1;
-  hit.mode = hostapi::SnapMode_Master;
-  const bool snapped = Snap_SnapPoint(state_.SnapEngine, ToHost(state_.CursorPoint), &hit, kSnapFlagsNone) &&
-                       hit.mode != hostapi::SnapMode_Master;
-  if (snapped) {
-    state_.SnapHitMode = hit.mode;
-    state_.CursorPoint = FromHost(hit.matrix.off);
-    HView* active = Doc_CurrentView(doc);
-    if (active != nullptr && View_Projection(active) != hostids::Projection_Perspective)
-      state_.CursorPoint = FromHost(hit.alternative);
-  }
-  Matrix4x3 handed = snapped ? FromHost(hit.matrix) : Matrix4x3::Identity();
-  if (!snapped) handed.off = state_.CursorPoint;
-  const HMat host = ToHost(handed);
-  Snap_Call40(state_.SnapEngine, doc, &host, kSnapFlagsNone);
+  // The pending corner stays where its handle stood (SnapPressPoint).
+  SnapPressPoint(doc, state_.SnapEngine, state_.CursorPoint, state_.SnapHitMode);
   return true;
 }
 

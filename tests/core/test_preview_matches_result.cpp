@@ -705,6 +705,88 @@ TEST_F(PreviewMatchesResult, AfterADroppedPressDragThePresetIsPreviewedWhereTheN
   }
 }
 
+/// A box alone under the cursor (the turned floor taken away, which would
+/// take the snap) and a pixel within the host's snap radius (10) of its
+/// front left edge but outside it of the edge's midpoint, whose pixel is
+/// within the radius of the point the edge snap gives there (the point of
+/// the edge nearest the cursor ray, not on it): 7 px along the edge and
+/// 8 px away from the box, 10.6 px from the midpoint.
+class PreviewBesideAnEdge : public PreviewMatchesResult {
+ protected:
+  void SetUp() override {
+    PreviewMatchesResult::SetUp();
+    Node_Remove(floor_);
+    Node_FreeAndClear(&floor_);
+    const HVec3 lo{-250, 0, 50}, hi{-150, 100, 150};
+    kept_.insert(addBox("Block", lo, hi, kPlanes[0].matrix));
+    const HVec3 a = screen(lo), b = screen({lo.x, hi.y, lo.z}), m = screen({lo.x, (lo.y + hi.y) / 2, lo.z});
+    const HVec3 inside = screen({(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, lo.z});
+    const double len = std::hypot(b.x - a.x, b.y - a.y);
+    ASSERT_GT(len, 40.0) << "the edge's ends lie outside the snap radius";
+    const HVec3 along{(b.x - a.x) / len, (b.y - a.y) / len, 0};
+    HVec3 out{along.y, -along.x, 0};
+    if (out.x * (inside.x - m.x) + out.y * (inside.y - m.y) > 0) out = {-out.x, -out.y, 0};
+    x_ = m.x + 7 * along.x + 8 * out.x;
+    y_ = m.y + 7 * along.y + 8 * out.y;
+    midpoint_ = {lo.x, (lo.y + hi.y) / 2, lo.z};
+  }
+  /// The tool's snapping on, and the host's with it.
+  void snapOn() {
+    Cfg_SetBool(settings(), ToolSnapEnable, true);
+    Snap_SwitchMode(true, doc_, hostapi::SnapMode_Master);
+  }
+  double x_ = 0, y_ = 0;
+  HVec3 midpoint_{};
+};
+
+TEST_F(PreviewBesideAnEdge, APresetSnappedOntoTheEdgeIsMadeWhereItsPreviewStood) {
+  // The hover snaps onto the edge and the preset is previewed there; the
+  // press places it there too, instead of snapping that point once more
+  // onto the midpoint. Every preset row placed by a click.
+  for (const Row& row : Rows()) {
+    if (!row.preset || row.clicks != Clicks::Preset || row.input != Input::Click || row.expect != Expect::SamePoints)
+      continue;
+    SCOPED_TRACE(row.label);
+    start(row, kPlanes[0]);
+    snapOn();
+    events_.hover(x_, y_);
+    events_.redraw();
+    const std::vector<HVec3> preview = drawnPreview();
+    events_.hover(x_, y_);
+    events_.press(x_, y_);
+    const std::vector<HVec3> result = worldPoints(made());
+    ASSERT_FALSE(result.empty()) << "nothing made";
+    mvtest::ExpectSamePoints(preview, result, kTol);
+    host_.deselectTool();
+    removeMade();
+  }
+}
+
+TEST_F(PreviewBesideAnEdge, AFreePolygonCornerSnappedOntoTheEdgeIsWhereItsHandleStood) {
+  // The pending corner's handle stands on the edge; the click places the
+  // corner there, not at the midpoint.
+  tool_ = PluginId_FreePolygon;
+  ASSERT_TRUE(host_.selectTool(tool_));
+  Cfg_SetInt(settings(), PolygonMode, PolygonModePlane);
+  Cfg_SetInt(settings(), ShapeType, ShapeTypePlane);
+  snapOn();
+  // The first corner far from every element: it lands on the work plane.
+  click({-600, 0, -300});
+  events_.hover(x_, y_);
+  events_.redraw();
+  std::vector<HVec3> shown;
+  for (const host::views::DrawEntry& e : host::views::entries(view_, "handle"))
+    shown.push_back({e.args[0], e.args[1], e.args[2]});
+  events_.press(x_, y_);
+  const std::vector<HVec3> object = worldPoints(made());
+  ASSERT_EQ(object.size(), 2u);
+  mvtest::ExpectSamePlaces(shown, {object.front(), object.back()}, kTol);
+  EXPECT_GT(mvtest::Len({object.back().x - midpoint_.x, object.back().y - midpoint_.y,
+                         object.back().z - midpoint_.z}),
+            1.0)
+      << "the corner stands on the edge beside its midpoint";
+}
+
 TEST_F(PreviewMatchesResult, InAFrontViewThePreviewIsTheObjectMade) {
   // The front view turns the tool's plane to face the viewer: the drags
   // run on it (their footprint faces the viewer, not seen edge-on) and the
