@@ -37,7 +37,6 @@ namespace {
 constexpr int32_t kElementPoints = 5600;
 constexpr int32_t kElementPolygons = hostids::HostTag_Polygons;
 constexpr int32_t kLeftButton = 1;
-constexpr int32_t kSnapFlagsNone = 0;
 constexpr int32_t kAddFlags = 0;
 constexpr int32_t kActiveObjectsOption = 1;
 constexpr int32_t kConvertCommandMode = 0;
