@@ -258,7 +258,8 @@ struct FillVerdict {
 };
 
 /// Whether the made points, seen in the work plane's frame, fill the box
-/// the drag drew. The box is spanned by the band's three points in that
+/// the drag drew. Along a footprint axis the band spans nothing of, the
+/// shape is a sliver of the frame's least extent and is not compared. The box is spanned by the band's three points in that
 /// frame: the footprint from the base to the opposite corner, along the
 /// third axis from the base up to the top. The band must be a box in the
 /// frame (the extent-to-top line along one axis, the footprint across it);
@@ -345,6 +346,9 @@ inline FillVerdict madeFillsDraggedBox(const HMat& plane, const DraggedBox& box,
   for (int k = 0; k < 3 && why.empty(); ++k) {
     const double lo = at(drawn.lo, k), hi = at(drawn.hi, k), mlo = at(mine.lo, k), mhi = at(mine.hi, k);
     const char* axis = k == 0 ? "x" : k == 1 ? "y" : "z";
+    // A footprint of no width: the shape's frame takes a zero extent as
+    // 0.001 world units (ScaleMatrixFromSize), a sliver about the line.
+    if (k != up && hi - lo <= tol[k]) continue;
     if (mlo < lo - tol[k] || mhi > hi + tol[k])
       why = std::string("along the plane's ") + axis + " the object reaches past the box";
     else if (mhi - mlo < kLeastFill * (hi - lo) - tol[k])

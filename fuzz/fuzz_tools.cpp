@@ -17,10 +17,11 @@
 // points, the tools' settings) finite; every number the active tool's panel
 // shows within the panel's range, and no found value or link handle alive
 // past its container (fuzz_oracles.h); the objects a step makes span the
-// box of the last preview the tool drew before it (checkPreview). Dialog
-// steps act only on gadgets the dialog that is shown or running is built
-// with (see knownDialogs), so a host complaint about a dialog gadget is the
-// module's fault too. At the
+// box of the last preview the tool drew before it (checkPreview), and the
+// object a short free drag makes fills, in the work plane's frame, the box
+// its height band drew (checkFill). Dialog steps act only on gadgets the
+// dialog that is shown or running is built with (see knownDialogs), so a
+// host complaint about a dialog gadget is the module's fault too. At the
 // end: undo all the way back restores the objects exactly (scene JSON), the
 // found values and link handles alive are still those of live containers,
 // and unloading the module leaves no leak.
@@ -248,13 +249,13 @@ HVec3 applyMatrix(const HMat& m, const HVec3& p) {
 // a box a box). Only the solids whose shape fills its box, and only while
 // the tool's settings choose the short free drag: the centre drag draws
 // the same band about a centre. The torus's ring centre line fills the
-// footprint (its pipe overhangs it by a quarter). Left out: the platonic (its solids do not
-// fill their box), the figure (a body within its box), the flat tools and
-// the guide (no height band), a cone whose top radius is wider than its
-// base (it overhangs the footprint by design), steps that are not the
-// mouse's (a typed height is not the band's), and anything but one new
-// object of the shape's own type (a combine, a hierarchy insert that made
-// more).
+// footprint (its pipe overhangs it by a quarter). Left out: the platonic
+// (not every one of its solids reaches every face of its box), the figure
+// (a body of parts inside its box), the flat tools and the guide (no
+// height band), a cone whose top radius is wider than its base (it
+// overhangs the footprint by design), steps that are not the mouse's (a
+// typed height is not the band's), and anything but one new object of the
+// shape's own type (a combine, a hierarchy insert that made more).
 
 std::set<int32_t> g_fillTools;  ///< the solid tools of the fill oracle (plug-in IDs)
 
