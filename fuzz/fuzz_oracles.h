@@ -14,7 +14,12 @@
 //    body that lives until unload, one per event in a long session;
 //  - what the last preview drew is what the click made: the world box of
 //    the objects a click makes is the box of the shape the tool drew in the
-//    last draw pass before it (fuzz/README.md says for which tools).
+//    last draw pass before it (fuzz/README.md says for which tools);
+//  - a free drag fills the box it drew: the object a short free drag's
+//    height click makes, seen in the work plane's own frame, spans the box
+//    whose corners the tool's height band marked (fuzz/README.md says for
+//    which tools). The preview shares the object's frame, so a frame that
+//    loses the plane's scale shrinks both; the band's points do not.
 #pragma once
 
 #include <algorithm>
@@ -158,6 +163,206 @@ inline std::string previewDiffersFromMade(const WorldBox& preview, const WorldBo
   };
   return "the preview spans " + text(preview) + ", the objects made span " + text(made) + " (tolerance " +
          std::to_string(tol) + ")";
+}
+
+/// The box a short free drag's height stage shows, as the tool draws it:
+/// a red line from the base corner to the opposite footprint corner, a red
+/// line from there up to the top, and green point handles on the three.
+/// World space.
+struct DraggedBox {
+  HVec3 base{}, extent{}, top{};
+  bool found = false;
+};
+
+namespace detail {
+
+inline bool samePoint(const HVec3& a, const HVec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
+inline HVec3 drawnPoint(const host::views::DrawEntry& e, size_t at) {
+  const HMat& t = e.transform;
+  const double x = e.args[at], y = e.args[at + 1], z = e.args[at + 2];
+  return {t.off.x + x * t.v1.x + y * t.v2.x + z * t.v3.x, t.off.y + x * t.v1.y + y * t.v2.y + z * t.v3.y,
+          t.off.z + x * t.v1.z + y * t.v2.z + z * t.v3.z};
+}
+
+inline bool penIs(const host::views::DrawEntry& e, double r, double g, double b) {
+  return e.pen.x == r && e.pen.y == g && e.pen.z == b;
+}
+
+}  // namespace detail
+
+/// The height band in a draw list: two red lines in a row, the second
+/// starting where the first ends, followed by green point handles on their
+/// three points. The snap feedback, the drag box and the plane pick draw
+/// other colours or other runs; the centre drag draws the same band, which
+/// is why the caller asks the tool's settings for the short free drag. The
+/// last band drawn counts.
+inline DraggedBox draggedBox(const std::vector<host::views::DrawEntry>& list) {
+  DraggedBox out;
+  for (size_t i = 0; i + 4 < list.size(); ++i) {
+    const host::views::DrawEntry& a = list[i];
+    const host::views::DrawEntry& b = list[i + 1];
+    if (a.op != "line" || b.op != "line" || a.args.size() < 6 || b.args.size() < 6) continue;
+    if (!detail::penIs(a, 1, 0, 0) || !detail::penIs(b, 1, 0, 0)) continue;
+    const HVec3 base = detail::drawnPoint(a, 0), extent = detail::drawnPoint(a, 3), top = detail::drawnPoint(b, 3);
+    if (!detail::samePoint(detail::drawnPoint(b, 0), extent)) continue;
+    bool handles = true;
+    const HVec3 marked[3] = {base, extent, top};
+    for (size_t k = 0; k < 3; ++k) {
+      const host::views::DrawEntry& h = list[i + 2 + k];
+      handles = handles && h.op == "handle" && h.args.size() >= 3 && detail::penIs(h, 0, 1, 0) &&
+                detail::samePoint(detail::drawnPoint(h, 0), marked[k]);
+    }
+    if (handles) out = {base, extent, top, true};
+  }
+  return out;
+}
+
+/// `p` in the frame's own coordinates, whatever the frame's axis lengths
+/// (1e-300 to 1e300: the lengths are taken without squaring) and
+/// handedness. False when the axes span no volume or a number leaves the
+/// doubles.
+inline bool inFrame(const HMat& m, const HVec3& p, HVec3& out) {
+  const HVec3 axes[3] = {m.v1, m.v2, m.v3};
+  double len[3];
+  HVec3 u[3];
+  for (int k = 0; k < 3; ++k) {
+    len[k] = std::hypot(axes[k].x, axes[k].y, axes[k].z);
+    if (!(len[k] > 0) || !std::isfinite(len[k])) return false;
+    u[k] = {axes[k].x / len[k], axes[k].y / len[k], axes[k].z / len[k]};
+  }
+  auto cross = [](const HVec3& a, const HVec3& b) {
+    return HVec3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+  };
+  auto dot = [](const HVec3& a, const HVec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; };
+  const double det = dot(u[0], cross(u[1], u[2]));
+  if (!(std::fabs(det) > 1e-6)) return false;
+  const HVec3 d{p.x - m.off.x, p.y - m.off.y, p.z - m.off.z};
+  out = {dot(d, cross(u[1], u[2])) / det / len[0], dot(u[0], cross(d, u[2])) / det / len[1],
+         dot(u[0], cross(u[1], d)) / det / len[2]};
+  return std::isfinite(out.x) && std::isfinite(out.y) && std::isfinite(out.z);
+}
+
+/// The least part of its box's span that a mesh of the fill oracle's
+/// shapes reaches along an axis: a revolved mesh of n segments reaches its
+/// full radius only where a point lies on an axis, and of three segments
+/// spans 3/4 of its circle's diameter across the axis a point lies on
+/// (from -r/2 to r) and sqrt(3)/2 across the other.
+constexpr double kLeastFill = 0.75;
+
+/// What the fill oracle found: the object fills the box, does not, or
+/// cannot be compared with it (the detail says why).
+struct FillVerdict {
+  enum Kind { NotComparable, Fills, DoesNotFill } kind = NotComparable;
+  std::string detail;
+};
+
+/// Whether the made points, seen in the work plane's frame, fill the box
+/// the drag drew. Along a footprint axis the band spans nothing of, the
+/// shape is a sliver of the frame's least extent and is not compared. The box is spanned by the band's three points in that
+/// frame: the footprint from the base to the opposite corner, along the
+/// third axis from the base up to the top. The band must be a box in the
+/// frame (the extent-to-top line along one axis, the footprint across it);
+/// else it was drawn in another frame (a plane the surface snap aligned
+/// during the drag) and nothing is compared. Along each axis the made
+/// points lie within the box and span at least kLeastFill of it. Tolerance
+/// per axis k: a millionth of the largest coordinate in the frame, or of
+/// the largest world coordinate (or 1) over the axis's length, which is
+/// what a world coordinate's last digits are worth in the frame (on a
+/// plane of axes 1e155 a box of 100 world units is 1e-153 plane units).
+/// `overhang` widens the footprint about its middle for a shape that
+/// reaches past it by design: the torus's ring centre line fills the
+/// footprint, and its pipe overhangs it.
+inline FillVerdict madeFillsDraggedBox(const HMat& plane, const DraggedBox& box, const std::vector<HVec3>& made,
+                                       double overhang = 1.0) {
+  FillVerdict v;
+  if (!box.found || made.empty()) return v.detail = "no band or nothing made", v;
+  HVec3 b, e, t;
+  if (!inFrame(plane, box.base, b) || !inFrame(plane, box.extent, e) || !inFrame(plane, box.top, t))
+    return v.detail = "the band is not finite in the plane's frame", v;
+  WorldBox mine, drawn;
+  double world = 1;
+  for (const HVec3* p : {&box.base, &box.extent, &box.top, &plane.off})
+    world = std::max({world, std::fabs(p->x), std::fabs(p->y), std::fabs(p->z)});
+  for (const HVec3& p : made) {
+    HVec3 l;
+    if (!inFrame(plane, p, l)) return v.detail = "a made point is not finite in the plane's frame", v;
+    mine.add(l);
+    world = std::max({world, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+  }
+  double local = 0;
+  for (const HVec3& p : {b, e, t, mine.lo, mine.hi}) local = std::max({local, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+  const HVec3 axes[3] = {plane.v1, plane.v2, plane.v3};
+  double tol[3];
+  for (int k = 0; k < 3; ++k)
+    tol[k] = 1e-6 * std::max(local, world / std::hypot(axes[k].x, axes[k].y, axes[k].z));
+  auto at = [](const HVec3& p, int k) { return k == 0 ? p.x : k == 1 ? p.y : p.z; };
+  int up = -1;
+  for (int k = 0; k < 3 && up < 0; ++k) {
+    bool box3 = std::fabs(at(t, k) - at(e, k)) > tol[k] && std::fabs(at(b, k) - at(e, k)) <= tol[k];
+    for (int j = 0; j < 3; ++j)
+      if (j != k) box3 = box3 && std::fabs(at(t, j) - at(e, j)) <= tol[j];
+    if (box3) up = k;
+  }
+  // A band of no height (the height click on the footprint, or rounded
+  // to 0): the footprint's normal is the one axis along which the band
+  // does not move.
+  if (up < 0) {
+    int still = 0, stillAxis = -1;
+    for (int k = 0; k < 3; ++k)
+      if (std::fabs(at(t, k) - at(e, k)) <= tol[k] && std::fabs(at(b, k) - at(e, k)) <= tol[k]) {
+        ++still;
+        stillAxis = k;
+      }
+    if (still > 1) return v.detail = "the band spans a point or a line, no box", v;
+    if (still == 1 && std::fabs(at(t, 0) - at(e, 0)) <= tol[0] && std::fabs(at(t, 1) - at(e, 1)) <= tol[1] &&
+        std::fabs(at(t, 2) - at(e, 2)) <= tol[2])
+      up = stillAxis;
+  }
+  if (up < 0) {
+    char buf[320];
+    std::snprintf(buf, sizeof buf, "the band is no box in the plane's frame: (%.9g %.9g %.9g), (%.9g %.9g %.9g), (%.9g %.9g %.9g)",
+                  b.x, b.y, b.z, e.x, e.y, e.z, t.x, t.y, t.z);
+    return v.detail = buf, v;
+  }
+  drawn.add(b);
+  drawn.add(e);
+  drawn.add(t);
+  for (int k = 0; k < 3; ++k) {
+    if (k == up) continue;
+    double& lo = k == 0 ? drawn.lo.x : k == 1 ? drawn.lo.y : drawn.lo.z;
+    double& hi = k == 0 ? drawn.hi.x : k == 1 ? drawn.hi.y : drawn.hi.z;
+    const double mid = (lo + hi) / 2, half = (hi - lo) / 2 * overhang;
+    lo = mid - half;
+    hi = mid + half;
+  }
+  auto text = [](const WorldBox& w) {
+    char buf[256];
+    std::snprintf(buf, sizeof buf, "(%.9g %.9g %.9g)..(%.9g %.9g %.9g)", w.lo.x, w.lo.y, w.lo.z, w.hi.x, w.hi.y,
+                  w.hi.z);
+    return std::string(buf);
+  };
+  std::string why;
+  for (int k = 0; k < 3 && why.empty(); ++k) {
+    const double lo = at(drawn.lo, k), hi = at(drawn.hi, k), mlo = at(mine.lo, k), mhi = at(mine.hi, k);
+    const char* axis = k == 0 ? "x" : k == 1 ? "y" : "z";
+    // A footprint of no width: the shape's frame takes a zero extent as
+    // 0.001 world units (ScaleMatrixFromSize), a sliver about the line.
+    if (k != up && hi - lo <= tol[k]) continue;
+    if (mlo < lo - tol[k] || mhi > hi + tol[k])
+      why = std::string("along the plane's ") + axis + " the object reaches past the box";
+    else if (mhi - mlo < kLeastFill * (hi - lo) - tol[k])
+      why = std::string("along the plane's ") + axis + " the object spans " + std::to_string(mhi - mlo) +
+            " of the box's " + std::to_string(hi - lo);
+  }
+  v.detail = "in the plane's frame the dragged box spans " + text(drawn) + ", the object " + text(mine);
+  if (why.empty()) {
+    v.kind = FillVerdict::Fills;
+    return v;
+  }
+  v.kind = FillVerdict::DoesNotFill;
+  v.detail = why + ": " + v.detail;
+  return v;
 }
 
 }  // namespace mvfuzz

@@ -17,10 +17,11 @@
 // points, the tools' settings) finite; every number the active tool's panel
 // shows within the panel's range, and no found value or link handle alive
 // past its container (fuzz_oracles.h); the objects a step makes span the
-// box of the last preview the tool drew before it (checkPreview). Dialog
-// steps act only on gadgets the dialog that is shown or running is built
-// with (see knownDialogs), so a host complaint about a dialog gadget is the
-// module's fault too. At the
+// box of the last preview the tool drew before it (checkPreview), and the
+// object a short free drag makes fills, in the work plane's frame, the box
+// its height band drew (checkFill). Dialog steps act only on gadgets the
+// dialog that is shown or running is built with (see knownDialogs), so a
+// host complaint about a dialog gadget is the module's fault too. At the
 // end: undo all the way back restores the objects exactly (scene JSON), the
 // found values and link handles alive are still those of live containers,
 // and unloading the module leaves no leak.
@@ -172,7 +173,16 @@ void checkPromises(host::Host& h, host::Panel& panel, bool panelShown) {
 // the camera and light), objects without a mesh, and undo and redo, which
 // bring objects back without a preview.
 
-std::map<uint64_t, mvfuzz::WorldBox> g_previews;  ///< by the document's objects at the pass
+/// What the tool drew in a pass: its preview's box and its height band.
+struct PassSeen {
+  mvfuzz::WorldBox preview;
+  mvfuzz::DraggedBox band;
+};
+PassSeen passSeen(const std::vector<host::views::DrawEntry>& list) {
+  return {mvfuzz::toolPreviewBox(list), mvfuzz::draggedBox(list)};
+}
+
+std::map<uint64_t, PassSeen> g_previews;           ///< by the document's objects at the pass
 uint64_t g_passObjects = 0;                        ///< the objects when the last pass began
 bool g_passSeen = false;
 std::vector<int32_t> g_previewExcluded;            ///< the tools left out (plug-in IDs)
@@ -199,7 +209,7 @@ std::set<uint64_t> objectUids() {
 void onDrawPass(host::ViewBody* v) {
   if (v == nullptr) return;
   HView* view = host::handleOf<HView>(v);
-  if (g_passSeen) g_previews[g_passObjects] = mvfuzz::toolPreviewBox(host::views::drawList(view));
+  if (g_passSeen) g_previews[g_passObjects] = passSeen(host::views::drawList(view));
   host::views::beginRedraw(view);
   g_passObjects = documentObjects();
   g_passSeen = true;
@@ -208,7 +218,7 @@ void onDrawPass(host::ViewBody* v) {
 /// The pass on screen (the last one drawn) kept by the objects it began with.
 void keepPassOnScreen(host::Host& h) {
   if (g_passSeen && h.activeView())
-    g_previews[g_passObjects] = mvfuzz::toolPreviewBox(host::views::drawList(h.activeView()));
+    g_previews[g_passObjects] = passSeen(host::views::drawList(h.activeView()));
 }
 
 /// What the step starts from: the pass on screen, the tool and objects.
@@ -229,7 +239,69 @@ HVec3 applyMatrix(const HMat& m, const HVec3& p) {
           m.off.z + p.x * m.v1.z + p.y * m.v2.z + p.z * m.v3.z};
 }
 
-void checkPreview(host::Host& h, const PreviewWatch& w) {
+// --- The fill oracle ----------------------------------------------------------------
+//
+// A short free drag fills the box it drew, in the work plane's units,
+// however the plane is scaled: the object a mouse step makes is held to
+// the height band of the last pass before it (mvfuzz::madeFillsDraggedBox),
+// seen in the frame of the document's work-plane object, which the tool
+// sets to its plane (turned by the view a quarter turn at most, which keeps
+// a box a box). Only the solids whose shape fills its box, and only while
+// the tool's settings choose the short free drag: the centre drag draws
+// the same band about a centre. The torus's ring centre line fills the
+// footprint (its pipe overhangs it by a quarter). Left out: the platonic
+// (not every one of its solids reaches every face of its box), the figure
+// (a body of parts inside its box), the flat tools and the guide (no
+// height band), a cone whose top radius is wider than its base (it
+// overhangs the footprint by design), steps that are not the mouse's (a
+// typed height is not the band's), and anything but one new object of the
+// shape's own type (a combine, a hierarchy insert that made more).
+
+std::set<int32_t> g_fillTools;  ///< the solid tools of the fill oracle (plug-in IDs)
+
+void checkFill(const PreviewWatch& w, const mvfuzz::DraggedBox& band) {
+  if (!band.found || !g_fillTools.count(w.tool)) return;
+  host::DocBody* d = host::sessionDocument();
+  if (!d || !d->workPlane) return;
+  const auto settings = d->toolSettings.find(w.tool);
+  if (settings == d->toolSettings.end() || !settings->second || !settings->second->body) return;
+  const host::Container& c = settings->second->c();
+  constexpr int32_t kDragMode = 2007, kFree = 2009, kClickMode = 2049, kShort = 2050;
+  if (c.getInt(kDragMode, kFree) != kFree || c.getInt(kClickMode, kShort) != kShort) return;
+  std::vector<host::NodeBody*> made;
+  host::forEachNode(d, [&](host::NodeBody* n) {
+    if (n->cls == host::NodeClass::Object && !w.uids.count(n->uid)) made.push_back(n);
+  });
+  if (made.size() != 1) return;
+  host::NodeBody* o = made.front();
+  static const std::set<int32_t> kFillingShapes = {
+      hostapi::HostObj_Cube,    hostapi::HostObj_Cone,     hostapi::HostObj_Cylinder,
+      hostapi::HostObj_Sphere,  hostapi::HostObj_Torus,    hostapi::HostObj_Tube,
+      hostapi::HostObj_Capsule, hostapi::HostObj_OilTank, hostapi::HostObj_Pyramid};
+  if (!kFillingShapes.count(o->type)) return;
+  constexpr int32_t kConeTop = 1130, kConeBottom = 1131;
+  if (o->type == hostapi::HostObj_Cone &&
+      o->params.c().getFloat(kConeTop, 0.0) > o->params.c().getFloat(kConeBottom, 100.0))
+    return;
+  host::MeshRef ref;
+  if (!host::objectMesh(o, ref)) return;
+  std::vector<HVec3> points;
+  for (const HVec3& p : *ref.points) points.push_back(applyMatrix(ref.world, p));
+  // The free torus has ring 200 and pipe 50: its ring's centre line fills
+  // the footprint, so its outside reaches 250 / 200 of it.
+  const double overhang = o->type == hostapi::HostObj_Torus ? 1.25 : 1.0;
+  const mvfuzz::FillVerdict v =
+      mvfuzz::madeFillsDraggedBox(host::globalMatrix(d->workPlane), band, points, overhang);
+  note("  the dragged box against what was made: " +
+       std::string(v.kind == mvfuzz::FillVerdict::Fills         ? "filled; "
+                   : v.kind == mvfuzz::FillVerdict::DoesNotFill ? ""
+                                                                 : "not compared: ") +
+       v.detail);
+  if (v.kind == mvfuzz::FillVerdict::DoesNotFill)
+    fail("the free drag does not fill its box", "tool " + std::to_string(w.tool) + ": " + v.detail);
+}
+
+void checkPreview(host::Host& h, const PreviewWatch& w, bool mouse) {
   // A creating event after which nothing was drawn leaves its preview on
   // screen.
   keepPassOnScreen(h);
@@ -247,8 +319,10 @@ void checkPreview(host::Host& h, const PreviewWatch& w) {
       for (const HVec3& p : *ref.points) made.add(applyMatrix(ref.world, p));
   });
   const auto seen = g_previews.find(w.objects);
-  if (made.empty || seen == g_previews.end() || seen->second.empty) return;
-  const std::string bad = mvfuzz::previewDiffersFromMade(seen->second, made);
+  if (made.empty || seen == g_previews.end()) return;
+  if (mouse) checkFill(w, seen->second.band);
+  if (seen->second.preview.empty) return;
+  const std::string bad = mvfuzz::previewDiffersFromMade(seen->second.preview, made);
   note("  preview against what was made: " +
        (bad.empty() ? "the same, up to " + std::to_string(made.hi.y - made.lo.y) + " high" : bad));
   if (!bad.empty())
@@ -1424,6 +1498,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const host::Registration& r : h.registrations())
     if (r.type == host::Registration::Type::Tool && (r.symbol == "MVrelief" || r.symbol == "MVinstance"))
       g_previewExcluded.push_back(r.pluginId);
+  g_fillTools.clear();
+  for (const host::Registration& r : h.registrations())
+    if (r.type == host::Registration::Type::Tool &&
+        std::set<std::string>{"MVcube", "mvcone", "MVcylinder", "mvsphere", "MVtorus", "MVtube", "MVcapsule",
+                              "MVoiltank", "MVpyramid"}
+            .count(r.symbol))
+      g_fillTools.insert(r.pluginId);
 
   host::SceneQuery scene(h);
   const std::string start = objectsJson(scene);
@@ -1443,7 +1524,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     driver.run(s);
     checkDocument(h);
     checkPromises(h, driver.panel, driver.panelShown());
-    if (s.op != OpUndo && s.op != OpRedo) checkPreview(h, watch);
+    if (s.op != OpUndo && s.op != OpRedo) checkPreview(h, watch, s.op == OpClick || s.op == OpDoubleClick || s.op == OpDrag);
   }
 
   if (const size_t untaken = host::Dialogs(h).pendingModalScripts(); untaken > 0)

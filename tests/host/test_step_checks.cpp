@@ -2,11 +2,15 @@
 // that every mesh holds together (a polygon or n-gon corner naming a point
 // past the last one is a host error), and that the drivers' table of the
 // module's dialogs is the dialogs as the module builds them, confirming
-// buttons enabled; and that the tool target's preview oracle tells the
-// tool's preview apart from the markers tags draw in the same pass.
+// buttons enabled; that the tool target's preview oracle tells the
+// tool's preview apart from the markers tags draw in the same pass; and
+// that its fill oracle reads a free drag's box from the height band and
+// holds the object to it in the work plane's frame.
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <numbers>
+#include <cmath>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -505,6 +509,145 @@ TEST_F(PreviewOracle, TheCubeMadeIsTheBoxThePreviewDrewAndAnotherBoxIsReported) 
   EXPECT_EQ(mvfuzz::previewDiffersFromMade(huge, huger), "");
   huger.hi.x = 1.001e300;
   EXPECT_NE(mvfuzz::previewDiffersFromMade(huge, huger), "");
+}
+
+// --- The fill oracle ---------------------------------------------------------------------
+
+/// The cone's short free drag on a work plane turned by 30 degrees and
+/// scaled (2, 0.5, 3), up to its height stage: the pass on screen holds the
+/// height band the fill oracle reads.
+class FillOracle : public mvtest::LoadedModule {
+ protected:
+  void SetUp() override {
+    LoadedModule::SetUp();
+    HNode* floor = q_.addObject(hostapi::HostObj_Polygon, "Floor");
+    host::views::setPolygonObject(floor, {{-500, 0, -500}, {-500, 0, 500}, {500, 0, 500}, {500, 0, -500}},
+                                  {{0, 1, 2, 3}});
+    const double c = std::cos(std::numbers::pi / 6), s = std::sin(std::numbers::pi / 6);
+    const HMat turnedScaled{{0, 0, 0}, {2 * c, 0, -2 * s}, {0, 0.5, 0}, {3 * s, 0, 3 * c}};
+    Obj_SetGlobalMatrix(floor, &turnedScaled);
+    // No snap targets: the clicks land on the plane.
+    Snap_SwitchMode(false, doc_, hostapi::SnapMode_Master);
+    ASSERT_TRUE(host_.selectTool(PluginId_Cone));
+    Cfg_SetBool(host_.toolSettings(PluginId_Cone), ToolSnapEnable, false);
+    Cfg_SetLink(host_.toolSettings(PluginId_Cone), ToolPlaneObject, floor);
+    click({-100, 0, -50});
+    click({100, 0, 50});
+    hover({100, 60, 50});
+    events_.redraw();
+    band_ = mvfuzz::draggedBox(host::views::drawList(view_));
+    ASSERT_TRUE(band_.found) << "the height stage draws its band";
+  }
+
+  void hover(HVec3 world) {
+    const HVec3 p = host::views::worldToScreen(view_, world);
+    events_.hover(p.x, p.y);
+  }
+  void click(HVec3 world) {
+    hover(world);
+    const HVec3 p = host::views::worldToScreen(view_, world);
+    events_.press(p.x, p.y);
+  }
+
+  HMat workPlane() { return Obj_GetGlobalMatrix(Snap_WorkPlaneObject(doc_)); }
+
+  /// The world points of the cone's mesh.
+  std::vector<HVec3> conePoints() {
+    std::vector<HVec3> out;
+    for (HNode* n : q_.objects()) {
+      host::MeshRef ref;
+      if (q_.name(n) == "Floor" || !host::objectMesh(&host::objectOf(n), ref)) continue;
+      const HMat& w = ref.world;
+      for (const HVec3& p : *ref.points)
+        out.push_back({w.off.x + p.x * w.v1.x + p.y * w.v2.x + p.z * w.v3.x,
+                       w.off.y + p.x * w.v1.y + p.y * w.v2.y + p.z * w.v3.y,
+                       w.off.z + p.x * w.v1.z + p.y * w.v2.z + p.z * w.v3.z});
+    }
+    return out;
+  }
+
+  host::SceneQuery q_{host_};
+  host::Events events_{host_};
+  mvfuzz::DraggedBox band_;
+};
+
+TEST_F(FillOracle, TheBandIsTheDraggedBoxAndTheConeMadeFillsIt) {
+  // The band's corners are the clicked ones, and its top stands above
+  // the second corner along the plane's normal.
+  EXPECT_NEAR(band_.base.x, -100, 1e-6);
+  EXPECT_NEAR(band_.base.z, -50, 1e-6);
+  EXPECT_NEAR(band_.extent.x, 100, 1e-6);
+  EXPECT_NEAR(band_.extent.z, 50, 1e-6);
+  EXPECT_NEAR(band_.top.x, 100, 1e-6);
+  EXPECT_GT(band_.top.y, 10.0);
+  click({100, 60, 50});
+  const std::vector<HVec3> made = conePoints();
+  ASSERT_FALSE(made.empty()) << "the click made the cone";
+  const mvfuzz::FillVerdict v = mvfuzz::madeFillsDraggedBox(workPlane(), band_, made);
+  EXPECT_EQ(v.kind, mvfuzz::FillVerdict::Fills) << v.detail;
+}
+
+TEST_F(FillOracle, AnObjectOfAnotherSizeIsReported) {
+  click({100, 60, 50});
+  const std::vector<HVec3> made = conePoints();
+  ASSERT_FALSE(made.empty());
+  // The cone scaled about the box's middle: a frame without the plane's
+  // axis lengths makes it a half (x) or twice (z) its box on this plane.
+  const HVec3 mid{(band_.base.x + band_.extent.x) / 2, (band_.base.y + band_.top.y) / 2,
+                  (band_.base.z + band_.extent.z) / 2};
+  const struct {
+    const char* name;
+    double scale;
+    mvfuzz::FillVerdict::Kind kind;
+  } cases[] = {
+      {"as made", 1.0, mvfuzz::FillVerdict::Fills},
+      {"half its size", 0.5, mvfuzz::FillVerdict::DoesNotFill},
+      {"two thirds of it", 2.0 / 3, mvfuzz::FillVerdict::DoesNotFill},
+      {"a hundredth larger", 1.01, mvfuzz::FillVerdict::DoesNotFill},
+      {"twice its size", 2.0, mvfuzz::FillVerdict::DoesNotFill},
+  };
+  for (const auto& c : cases) {
+    std::vector<HVec3> scaled;
+    for (const HVec3& p : made)
+      scaled.push_back({mid.x + (p.x - mid.x) * c.scale, mid.y + (p.y - mid.y) * c.scale,
+                        mid.z + (p.z - mid.z) * c.scale});
+    const mvfuzz::FillVerdict v = mvfuzz::madeFillsDraggedBox(workPlane(), band_, scaled);
+    EXPECT_EQ(v.kind, c.kind) << c.name << ": " << v.detail;
+  }
+}
+
+TEST_F(FillOracle, ABandThatIsNoBoxInTheGivenFrameIsNotCompared) {
+  click({100, 60, 50});
+  const std::vector<HVec3> made = conePoints();
+  ASSERT_FALSE(made.empty());
+  // Seen in a frame turned by 45 degrees, the band's footprint diagonal
+  // and its upright stand across no box.
+  const double r = std::sqrt(0.5);
+  const HMat turned{{0, 0, 0}, {r, r, 0}, {-r, r, 0}, {0, 0, 1}};
+  EXPECT_EQ(mvfuzz::madeFillsDraggedBox(turned, band_, made).kind, mvfuzz::FillVerdict::NotComparable);
+  // Nor is a band of one point.
+  mvfuzz::DraggedBox point = band_;
+  point.extent = point.top = point.base;
+  EXPECT_EQ(mvfuzz::madeFillsDraggedBox(workPlane(), point, made).kind, mvfuzz::FillVerdict::NotComparable);
+}
+
+TEST_F(FillOracle, OnAPlaneOfAxes1e155TheBoxIsComparedInThePlanesOwnUnits) {
+  // The same band and object seen in a frame of axes 1e155: a box of 200
+  // world units is 2e-153 plane units, far above the digits of either.
+  const HMat huge{{0, 0, 0}, {1e155, 0, 0}, {0, 1e155, 0}, {0, 0, 1e155}};
+  mvfuzz::DraggedBox upright = band_;
+  // An unturned plane: the band's corners as an unturned drag gives them.
+  upright.base = {-100, 0, -50};
+  upright.extent = {100, 0, 50};
+  upright.top = {100, 80, 50};
+  std::vector<HVec3> fills, half;
+  for (int k = 0; k < 8; ++k) {
+    const HVec3 p{(k & 1) ? 100.0 : -100.0, (k & 2) ? 80.0 : 0.0, (k & 4) ? 50.0 : -50.0};
+    fills.push_back(p);
+    half.push_back({p.x / 2, p.y / 2 + 20, p.z / 2});
+  }
+  EXPECT_EQ(mvfuzz::madeFillsDraggedBox(huge, upright, fills).kind, mvfuzz::FillVerdict::Fills);
+  EXPECT_EQ(mvfuzz::madeFillsDraggedBox(huge, upright, half).kind, mvfuzz::FillVerdict::DoesNotFill);
 }
 
 }  // namespace
