@@ -108,29 +108,34 @@ TEST_F(FitReplace, AdoptedChildrenKeepTheirOrderAndUndoPutsThemBackInIt) {
     ASSERT_TRUE(panel.command(2520));
     ASSERT_TRUE(panel.command(2501));
 
+    // The children under `parent`, in their order and in their world place.
+    const auto expectChildrenIn = [&](HNode* parent) {
+      EXPECT_EQ(namesUnder(parent), inOrder);
+      for (int i = 0; i < 3; ++i) ExpectMat(q.globalMatrix(q.find(names[i])), kidWorld[i]);
+    };
     HNode* p = q.find("Src");
     ASSERT_NE(p, nullptr);
     ASSERT_NE(p, src);
-    EXPECT_EQ(namesUnder(p), inOrder) << "the primitive adopts them in their order";
-    for (int i = 0; i < 3; ++i) ExpectMat(q.globalMatrix(q.find(names[i])), kidWorld[i]);
+    {
+      SCOPED_TRACE("the primitive adopts them in their order");
+      expectChildrenIn(p);
+    }
     // Undo: the source comes back with its children in their order.
     ASSERT_TRUE(q.undo());
     ASSERT_TRUE(q.undo());
     HNode* back = q.find("Src");
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(q.type(back), hostapi::HostObj_Cube);
-    EXPECT_EQ(namesUnder(back), inOrder);
     // ... and in their old place, under a stretched primitive too, whose
     // frame is not the source's.
-    for (int i = 0; i < 3; ++i) ExpectMat(q.globalMatrix(q.find(names[i])), kidWorld[i]);
+    expectChildrenIn(back);
     // Redo: the primitive takes them again, in order and in place.
     ASSERT_TRUE(q.redo());
     ASSERT_TRUE(q.redo());
     HNode* again = q.find("Src");
     ASSERT_NE(again, nullptr);
     EXPECT_NE(q.type(again), hostapi::HostObj_Cube);
-    EXPECT_EQ(namesUnder(again), inOrder);
-    for (int i = 0; i < 3; ++i) ExpectMat(q.globalMatrix(q.find(names[i])), kidWorld[i]);
+    expectChildrenIn(again);
     ASSERT_TRUE(q.undo());
     ASSERT_TRUE(q.undo());
     back = q.find("Src");
