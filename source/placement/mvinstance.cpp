@@ -336,8 +336,7 @@ Matrix4x3 UprightKeepingMirror(const Matrix4x3& global, const HVec3& lengths) {
       }
     }
   }
-  const HVec3 signedLengths{sign.x * lengths.x, sign.y * lengths.y, sign.z * lengths.z};
-  Matrix4x3 upright = FromHost(Math_DiagonalMatrix(signedLengths));
+  Matrix4x3 upright = Diagonal({sign.x * lengths.x, sign.y * lengths.y, sign.z * lengths.z});
   upright.off = global.off;
   return upright;
 }
