@@ -119,6 +119,28 @@ Vector3 TimesPowerOfTwo(const Vector3& v, int exponent) {
   return {std::ldexp(v.x, exponent), std::ldexp(v.y, exponent), std::ldexp(v.z, exponent)};
 }
 
+/// p - q, or, where that difference leaves the doubles (a mesh spanning more
+/// than the largest double, as one of 1e308 on axes of 1e-306 does), half of
+/// it, taken from the halves: only its direction is used.
+Vector3 DirectionFrom(const Vector3& q, const Vector3& p) {
+  const Vector3 d = p - q;
+  if (mvgeo::Finite(d) || !mvgeo::Finite(p) || !mvgeo::Finite(q)) return d;
+  return p * 0.5 - q * 0.5;
+}
+
+/// The mean of the points, as the Part sums them, or, where that sum leaves
+/// the doubles, the sum of each point's share.
+template <size_t N>
+Vector3 MeanPoint(const Vector3 (&points)[N], double share) {
+  Vector3 sum = points[0];
+  for (size_t i = 1; i < N; ++i) sum = sum + points[i];
+  const Vector3 mean = sum * share;
+  if (mvgeo::Finite(mean)) return mean;
+  Vector3 careful;
+  for (const Vector3& p : points) careful = careful + p * share;
+  return careful;
+}
+
 /// v times the power of two that brings its largest component into [1, 2),
 /// or v itself when it is zero or not finite. Crossed with another vector so
 /// scaled, it neither overflows (a mesh of 1e302 on axes of 1e-300) nor
@@ -191,8 +213,12 @@ void MVTOOL::EdgePoints(const HPolygon* polygons, int32_t edge, int32_t& a, int3
 Vector3 MVTOOL::PolygonCenter(const Vector3* points, const HPolygon* polygons, int32_t index) const {
   if (points == nullptr || polygons == nullptr) return {};
   const HPolygon& p = polygons[index];
-  if (p.c == p.d) return (points[p.a] + points[p.b] + points[p.c]) * 0.3333333333333333;
-  return (points[p.a] + points[p.b] + points[p.c] + points[p.d]) * 0.25;
+  if (p.c == p.d) {
+    const Vector3 corners[] = {points[p.a], points[p.b], points[p.c]};
+    return MeanPoint(corners, 0.3333333333333333);
+  }
+  const Vector3 corners[] = {points[p.a], points[p.b], points[p.c], points[p.d]};
+  return MeanPoint(corners, 0.25);
 }
 
 Vector3 MVTOOL::PolygonNormal(const Vector3* points, const HPolygon& polygon) const {
@@ -200,10 +226,12 @@ Vector3 MVTOOL::PolygonNormal(const Vector3* points, const HPolygon& polygon) co
   // two diagonals, which also suits a slightly non-planar quad.
   // Each diagonal is brought to about 1 first: only the direction is kept,
   // and the plain product of two diagonals of a mesh of 1e-160 underflows to
-  // nothing, of 1e160 overflows.
+  // nothing, of 1e160 overflows (a diagonal that itself leaves the doubles
+  // is taken from the halves of its ends).
   const Vector3& d = polygon.c == polygon.d ? points[polygon.a] : points[polygon.d];
   Vector3 n;
-  return NormalizedCopy(n, Cross(ScaledToOne(points[polygon.b] - d), ScaledToOne(points[polygon.c] - points[polygon.a])));
+  return NormalizedCopy(n, Cross(ScaledToOne(DirectionFrom(d, points[polygon.b])),
+                                 ScaledToOne(DirectionFrom(points[polygon.a], points[polygon.c]))));
 }
 
 Vector3 MVTOOL::PointNormal(int32_t point, HNode* object, HNeighbor* neighbours) const {
@@ -215,23 +243,36 @@ Vector3 MVTOOL::PointNormal(int32_t point, HNode* object, HNeighbor* neighbours)
   // The crossed pair of polygon j: the two edges at a of a triangle, the
   // two diagonals of a quadrangle. The table was built on this mesh; a
   // stale one is not trusted further.
-  const auto pairOf = [&mesh](int32_t j, Vector3& first, Vector3& second) {
+  bool halved = false;
+  const auto pairOf = [&mesh, &halved](int32_t j, Vector3& first, Vector3& second) {
     if (j < 0 || j >= mesh.polygonCount || !mesh.ValidPolygon(mesh.polygons[j])) return false;
     const HPolygon& p = mesh.polygons[j];
     const Vector3* v = mesh.points;
-    first = p.c == p.d ? v[p.b] - v[p.a] : v[p.c] - v[p.a];
-    second = p.c == p.d ? v[p.c] - v[p.a] : v[p.d] - v[p.b];
+    const auto edge = [halved](const Vector3& from, const Vector3& to) {
+      return halved ? to * 0.5 - from * 0.5 : to - from;
+    };
+    first = p.c == p.d ? edge(v[p.a], v[p.b]) : edge(v[p.a], v[p.c]);
+    second = p.c == p.d ? edge(v[p.a], v[p.c]) : edge(v[p.b], v[p.d]);
     return true;
   };
   // The products weigh each polygon by its area, so all of them are scaled
   // by one power of two, which keeps the weights to the last bit: the power
   // that brings the largest edge to about 1, where the plain products of a
-  // mesh of 1e-160 would underflow to nothing and of 1e160 overflow.
-  double largest = 0.0;
+  // mesh of 1e-160 would underflow to nothing and of 1e160 overflow. A mesh
+  // whose edges themselves leave the doubles (one spanning more than the
+  // largest double) has all its edges taken as halves.
   Vector3 first, second;
-  for (int32_t k = 0; k < count; ++k) {
-    if (!pairOf(around[k], first, second)) continue;
-    largest = std::fmax(largest, std::fmax(LargestComponent(first), LargestComponent(second)));
+  const auto largestEdge = [&] {
+    double largest = 0.0;
+    for (int32_t k = 0; k < count; ++k)
+      if (pairOf(around[k], first, second))
+        largest = std::fmax(largest, std::fmax(LargestComponent(first), LargestComponent(second)));
+    return largest;
+  };
+  double largest = largestEdge();
+  if (!std::isfinite(largest)) {
+    halved = true;
+    largest = largestEdge();
   }
   const int exponent = largest != 0.0 && std::isfinite(largest) ? -std::ilogb(largest) : 0;
   Vector3 sum;
@@ -259,12 +300,20 @@ bool MVTOOL::SelectionCenterNormal(HDoc* doc, HNode* object, Vector3& position, 
   NeighborTable table;
   if (!table.Init(mesh.pointCount, mesh.polygons, mesh.polygonCount)) return false;
   const Matrix4x3 m = FromHost(Obj_GetGlobalMatrix(object));
+  const double inv = 1.0 / count;
+  // The centre as the Part sums it, and beside it the sum of each element's
+  // share, for a mesh whose sum leaves the doubles (points of 1e308).
   Vector3 centre;
+  Vector3 shares;
+  const auto addCentre = [&](const Vector3& c) {
+    centre = centre + c;
+    shares = shares + c * inv;
+  };
   Vector3 normal;
   switch (mode) {
     case EditModePoints:
       ForEachSelected(selection, mesh.pointCount, [&](int32_t i) {
-        centre = centre + mesh.points[i];
+        addCentre(mesh.points[i]);
         normal = normal + PointNormal(i, object, table.get());
       });
       break;
@@ -273,7 +322,7 @@ bool MVTOOL::SelectionCenterNormal(HDoc* doc, HNode* object, Vector3& position, 
         const HPolygon& p = mesh.polygons[j];
         if (!mesh.ValidPolygon(p)) return;
         normal = normal + PolygonNormal(mesh.points, p);
-        centre = centre + PolygonCenter(mesh.points, mesh.polygons, j);
+        addCentre(PolygonCenter(mesh.points, mesh.polygons, j));
       });
       break;
     default:  // edges
@@ -281,13 +330,14 @@ bool MVTOOL::SelectionCenterNormal(HDoc* doc, HNode* object, Vector3& position, 
         if (!mesh.ValidPolygon(mesh.polygons[e / 4])) return;
         int32_t a = 0, b = 0;
         EdgePoints(mesh.polygons, e, a, b);
-        centre = centre + (mesh.points[a] + mesh.points[b]) * 0.5;
+        const Vector3 ends[] = {mesh.points[a], mesh.points[b]};
+        addCentre(MeanPoint(ends, 0.5));
         normal = normal + (PointNormal(a, object, table.get()) + PointNormal(b, object, table.get())) * 0.5;
       });
       break;
   }
-  const double inv = 1.0 / count;
-  position = ApplyToPoint(m, centre * inv);
+  const Vector3 mean = centre * inv;
+  position = ApplyToPoint(m, mvgeo::Finite(mean) ? mean : shares);
   // The mean normal goes by the inverse transpose of the axes, so that the
   // plane of a face on an unevenly scaled object still lies in that face.
   direction = ApplyToNormal(m, normal * inv);

@@ -81,6 +81,7 @@ const FaceRow kFaces[] = {{"the top face (+y)", 0}, {"the +x face", 2}};
 struct MagnitudeRow {
   const char* name;
   ExtremeBox box;
+  bool snaps = true;  ///< the surface snap is tried too
 };
 /// Each row turned by a heading of its own: the surface snap keeps the plane
 /// it found last where it finds no face, and that plane must not be the
@@ -93,6 +94,11 @@ const MagnitudeRow kMagnitudes[] = {
     {"axes of 1e300", {1e300, false, 90}},
     {"axes of 1e-300, mirrored", {1e-300, true, 110}},
     {"axes of 1e300, mirrored", {1e300, true, 130}},
+    // A mesh of 2e308 across, past the largest double: its edges and the sums
+    // of its corners leave the doubles, their halves and shares do not. The
+    // camera, some 1000 units away, lies at 1e309 in the object's own units,
+    // where no ray can start: no surface snap.
+    {"axes of 1e-306, a mesh wider than the largest double", {1e-306, false, 150}, false},
 };
 
 class ExtremeFaceRoad : public mvtest::SolidToolRoad {
@@ -211,6 +217,7 @@ TEST_F(ExtremeFaceRoad, ConstructionPlanesAndTheSurfaceSnapStandOnTheFaceAtEvery
       // The surface snap: hovering the face aligns the snap plane, the next
       // hover makes it the work plane. It starts as the world's, which is off
       // this face on every row.
+      if (!magnitude.snaps) continue;
       host::Panel panel(host_);
       EXPECT_TRUE(panel.command(2019));
       const Matrix4x3 before = FromHost(Obj_GetGlobalMatrix(host_.workPlane()));
