@@ -19,6 +19,7 @@
 // takes the objects' own orientation (their Z axes): the selected object's
 // frame, up to its bank, rather than a mean of rotation angles read as a
 // direction, which would turn an unrotated object's plane on its side.
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <vector>
@@ -110,35 +111,14 @@ void ForEachSelected(HSelection* selection, int32_t max, F&& f) {
     for (int32_t i = first; i <= last; ++i) f(i);
 }
 
-/// The largest magnitude among v's components.
-double LargestComponent(const Vector3& v) { return std::fmax(std::fabs(v.x), std::fmax(std::fabs(v.y), std::fabs(v.z))); }
+/// The largest magnitude among v's components (plain comparisons: this runs
+/// for every polygon of a selection).
+double LargestComponent(const Vector3& v) { return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}); }
 
 /// v times 2 to the power `exponent`: exact wherever the result is a normal
 /// double, so the direction is v's to the last bit.
 Vector3 TimesPowerOfTwo(const Vector3& v, int exponent) {
   return {std::ldexp(v.x, exponent), std::ldexp(v.y, exponent), std::ldexp(v.z, exponent)};
-}
-
-/// p - q, or, where that difference leaves the doubles (a mesh spanning more
-/// than the largest double, as one of 1e308 on axes of 1e-306 does), half of
-/// it, taken from the halves: only its direction is used.
-Vector3 DirectionFrom(const Vector3& q, const Vector3& p) {
-  const Vector3 d = p - q;
-  if (mvgeo::Finite(d) || !mvgeo::Finite(p) || !mvgeo::Finite(q)) return d;
-  return p * 0.5 - q * 0.5;
-}
-
-/// The mean of the points, as the Part sums them, or, where that sum leaves
-/// the doubles, the sum of each point's share.
-template <size_t N>
-Vector3 MeanPoint(const Vector3 (&points)[N], double share) {
-  Vector3 sum = points[0];
-  for (size_t i = 1; i < N; ++i) sum = sum + points[i];
-  const Vector3 mean = sum * share;
-  if (mvgeo::Finite(mean)) return mean;
-  Vector3 careful;
-  for (const Vector3& p : points) careful = careful + p * share;
-  return careful;
 }
 
 /// v times the power of two that brings its largest component into [1, 2),
@@ -150,6 +130,15 @@ Vector3 ScaledToOne(const Vector3& v) {
   const double largest = LargestComponent(v);
   if (largest == 0.0 || !std::isfinite(largest)) return v;
   return TimesPowerOfTwo(v, -std::ilogb(largest));
+}
+
+/// p - q, or, where that difference leaves the doubles (a mesh spanning more
+/// than the largest double, as one of 1e308 on axes of 1e-306 does), half of
+/// it, taken from the halves: only its direction is used.
+Vector3 DirectionFrom(const Vector3& q, const Vector3& p) {
+  const Vector3 d = p - q;
+  if (mvgeo::Finite(d) || !mvgeo::Finite(p) || !mvgeo::Finite(q)) return d;
+  return p * 0.5 - q * 0.5;
 }
 
 /// d times an even power of two that brings its largest component into
@@ -213,23 +202,23 @@ void MVTOOL::EdgePoints(const HPolygon* polygons, int32_t edge, int32_t& a, int3
 Vector3 MVTOOL::PolygonCenter(const Vector3* points, const HPolygon* polygons, int32_t index) const {
   if (points == nullptr || polygons == nullptr) return {};
   const HPolygon& p = polygons[index];
-  if (p.c == p.d) {
-    const Vector3 corners[] = {points[p.a], points[p.b], points[p.c]};
-    return MeanPoint(corners, 0.3333333333333333);
-  }
-  const Vector3 corners[] = {points[p.a], points[p.b], points[p.c], points[p.d]};
-  return MeanPoint(corners, 0.25);
+  if (p.c == p.d) return (points[p.a] + points[p.b] + points[p.c]) * 0.3333333333333333;
+  return (points[p.a] + points[p.b] + points[p.c] + points[p.d]) * 0.25;
 }
 
 Vector3 MVTOOL::PolygonNormal(const Vector3* points, const HPolygon& polygon) const {
   // A triangle: (b - a) x (c - a); a quadrangle: the cross product of its
   // two diagonals, which also suits a slightly non-planar quad.
-  // Each diagonal is brought to about 1 first: only the direction is kept,
-  // and the plain product of two diagonals of a mesh of 1e-160 underflows to
-  // nothing, of 1e160 overflows (a diagonal that itself leaves the doubles
-  // is taken from the halves of its ends).
   const Vector3& d = polygon.c == polygon.d ? points[polygon.a] : points[polygon.d];
+  const Vector3 plain = Cross(points[polygon.b] - d, points[polygon.c] - points[polygon.a]);
   Vector3 n;
+  // A product whose squared length is an ordinary number lost nothing that
+  // counts beside its length: the Part's formula, to the bit.
+  if (std::isnormal(Dot(plain, plain))) return NormalizedCopy(n, plain);
+  // Otherwise each diagonal is brought to about 1 first: only the direction
+  // is kept, and the plain product of two diagonals of a mesh of 1e-160
+  // underflows to nothing, of 1e160 overflows (a diagonal that itself leaves
+  // the doubles is taken from the halves of its ends).
   return NormalizedCopy(n, Cross(ScaledToOne(DirectionFrom(d, points[polygon.b])),
                                  ScaledToOne(DirectionFrom(points[polygon.a], points[polygon.c]))));
 }
@@ -255,30 +244,37 @@ Vector3 MVTOOL::PointNormal(int32_t point, HNode* object, HNeighbor* neighbours)
     second = p.c == p.d ? edge(v[p.a], v[p.c]) : edge(v[p.b], v[p.d]);
     return true;
   };
-  // The products weigh each polygon by its area, so all of them are scaled
-  // by one power of two, which keeps the weights to the last bit: the power
-  // that brings the largest edge to about 1, where the plain products of a
-  // mesh of 1e-160 would underflow to nothing and of 1e160 overflow. A mesh
-  // whose edges themselves leave the doubles (one spanning more than the
-  // largest double) has all its edges taken as halves.
+  // The products weigh each polygon by its area. A sum whose squared length
+  // is an ordinary number lost nothing that counts beside its length: the
+  // Part's formula, to the bit. Otherwise all the products are scaled by one
+  // power of two, which keeps the weights: the power that brings the largest
+  // edge to about 1, where the plain products of a mesh of 1e-160 underflow
+  // to nothing and of 1e160 overflow. A mesh whose edges themselves leave
+  // the doubles (one spanning more than the largest double) has all its
+  // edges taken as halves.
   Vector3 first, second;
-  const auto largestEdge = [&] {
-    double largest = 0.0;
-    for (int32_t k = 0; k < count; ++k)
-      if (pairOf(around[k], first, second))
-        largest = std::fmax(largest, std::fmax(LargestComponent(first), LargestComponent(second)));
-    return largest;
-  };
-  double largest = largestEdge();
-  if (!std::isfinite(largest)) {
-    halved = true;
-    largest = largestEdge();
-  }
-  const int exponent = largest != 0.0 && std::isfinite(largest) ? -std::ilogb(largest) : 0;
   Vector3 sum;
   for (int32_t k = 0; k < count; ++k)
-    if (pairOf(around[k], first, second))
-      sum = sum + Cross(TimesPowerOfTwo(first, exponent), TimesPowerOfTwo(second, exponent));
+    if (pairOf(around[k], first, second)) sum = sum + Cross(first, second);
+  if (!std::isnormal(Dot(sum, sum))) {
+    const auto largestEdge = [&] {
+      double largest = 0.0;
+      for (int32_t k = 0; k < count; ++k)
+        if (pairOf(around[k], first, second))
+          largest = std::max({largest, LargestComponent(first), LargestComponent(second)});
+      return largest;
+    };
+    double largest = largestEdge();
+    if (!std::isfinite(largest)) {
+      halved = true;
+      largest = largestEdge();
+    }
+    const int exponent = largest != 0.0 && std::isfinite(largest) ? -std::ilogb(largest) : 0;
+    sum = Vector3{};
+    for (int32_t k = 0; k < count; ++k)
+      if (pairOf(around[k], first, second))
+        sum = sum + Cross(TimesPowerOfTwo(first, exponent), TimesPowerOfTwo(second, exponent));
+  }
   Vector3 n;
   return NormalizedCopy(n, sum);
 }
@@ -300,44 +296,64 @@ bool MVTOOL::SelectionCenterNormal(HDoc* doc, HNode* object, Vector3& position, 
   NeighborTable table;
   if (!table.Init(mesh.pointCount, mesh.polygons, mesh.polygonCount)) return false;
   const Matrix4x3 m = FromHost(Obj_GetGlobalMatrix(object));
-  const double inv = 1.0 / count;
-  // The centre as the Part sums it, and beside it the sum of each element's
-  // share, for a mesh whose sum leaves the doubles (points of 1e308).
-  Vector3 centre;
-  Vector3 shares;
-  const auto addCentre = [&](const Vector3& c) {
-    centre = centre + c;
-    shares = shares + c * inv;
+  // Element i of the selection: whether it is measured, its centre and its
+  // normal, in the object's own coordinates.
+  const int32_t elements = mode == EditModePoints     ? mesh.pointCount
+                           : mode == EditModePolygons ? mesh.polygonCount
+                                                      : mesh.polygonCount * 4;
+  const auto measured = [&](int32_t i) {
+    return mode == EditModePoints || mesh.ValidPolygon(mesh.polygons[mode == EditModePolygons ? i : i / 4]);
   };
+  const auto centreOf = [&](int32_t i) {
+    if (mode == EditModePoints) return mesh.points[i];
+    if (mode == EditModePolygons) return PolygonCenter(mesh.points, mesh.polygons, i);
+    int32_t a = 0, b = 0;
+    EdgePoints(mesh.polygons, i, a, b);
+    return (mesh.points[a] + mesh.points[b]) * 0.5;
+  };
+  // The same centre times `share`, summed as each corner's share: neither
+  // leaves the doubles where the corners do not.
+  const auto shareOf = [&](int32_t i, double share) {
+    if (mode == EditModePoints) return mesh.points[i] * share;
+    int32_t corners[4] = {};
+    int32_t n = 2;
+    if (mode == EditModePolygons) {
+      const HPolygon& p = mesh.polygons[i];
+      corners[0] = p.a, corners[1] = p.b, corners[2] = p.c, corners[3] = p.d;
+      n = p.c == p.d ? 3 : 4;
+    } else {
+      EdgePoints(mesh.polygons, i, corners[0], corners[1]);
+    }
+    const double each = share / n;
+    Vector3 sum;
+    for (int32_t k = 0; k < n; ++k) sum = sum + mesh.points[corners[k]] * each;
+    return sum;
+  };
+  const auto normalOf = [&](int32_t i) {
+    if (mode == EditModePoints) return PointNormal(i, object, table.get());
+    if (mode == EditModePolygons) return PolygonNormal(mesh.points, mesh.polygons[i]);
+    int32_t a = 0, b = 0;
+    EdgePoints(mesh.polygons, i, a, b);
+    return (PointNormal(a, object, table.get()) + PointNormal(b, object, table.get())) * 0.5;
+  };
+  Vector3 centre;
   Vector3 normal;
-  switch (mode) {
-    case EditModePoints:
-      ForEachSelected(selection, mesh.pointCount, [&](int32_t i) {
-        addCentre(mesh.points[i]);
-        normal = normal + PointNormal(i, object, table.get());
-      });
-      break;
-    case EditModePolygons:
-      ForEachSelected(selection, mesh.polygonCount, [&](int32_t j) {
-        const HPolygon& p = mesh.polygons[j];
-        if (!mesh.ValidPolygon(p)) return;
-        normal = normal + PolygonNormal(mesh.points, p);
-        addCentre(PolygonCenter(mesh.points, mesh.polygons, j));
-      });
-      break;
-    default:  // edges
-      ForEachSelected(selection, mesh.polygonCount * 4, [&](int32_t e) {
-        if (!mesh.ValidPolygon(mesh.polygons[e / 4])) return;
-        int32_t a = 0, b = 0;
-        EdgePoints(mesh.polygons, e, a, b);
-        const Vector3 ends[] = {mesh.points[a], mesh.points[b]};
-        addCentre(MeanPoint(ends, 0.5));
-        normal = normal + (PointNormal(a, object, table.get()) + PointNormal(b, object, table.get())) * 0.5;
-      });
-      break;
+  ForEachSelected(selection, elements, [&](int32_t i) {
+    if (!measured(i)) return;
+    centre = centre + centreOf(i);
+    normal = normal + normalOf(i);
+  });
+  const double inv = 1.0 / count;
+  Vector3 mean = centre * inv;
+  if (!mvgeo::Finite(mean)) {
+    // A sum that leaves the doubles (points of 1e308): each element's share
+    // summed instead.
+    mean = Vector3{};
+    ForEachSelected(selection, elements, [&](int32_t i) {
+      if (measured(i)) mean = mean + shareOf(i, inv);
+    });
   }
-  const Vector3 mean = centre * inv;
-  position = ApplyToPoint(m, mvgeo::Finite(mean) ? mean : shares);
+  position = ApplyToPoint(m, mean);
   // The mean normal goes by the inverse transpose of the axes, so that the
   // plane of a face on an unevenly scaled object still lies in that face.
   direction = ApplyToNormal(m, normal * inv);
