@@ -1,5 +1,6 @@
 // The ray collider (library 1000499): object-space rays against one
 // polygon object's triangles (quads split a-b-c, a-c-d).
+#include <algorithm>
 #include <cmath>
 
 #include "geom/runstore.h"
@@ -25,7 +26,7 @@ struct RayBody : HostObj {
 
 RayBody& rayOf(const HRayCollider* r) { return *as<RayBody>(r, kinds::RayCollider, "ray collider"); }
 
-double largestComponent(HVec3 v) { return std::fmax(std::fabs(v.x), std::fmax(std::fabs(v.y), std::fabs(v.z))); }
+double largestComponent(HVec3 v) { return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}); }
 
 HVec3 timesPowerOfTwo(HVec3 v, int exponent) {
   return {std::ldexp(v.x, exponent), std::ldexp(v.y, exponent), std::ldexp(v.z, exponent)};
@@ -44,12 +45,16 @@ HVec3 scaledToOne(HVec3 v) { return timesPowerOfTwo(v, exponentToOne(largestComp
 /// or -1 for a miss. The rays are in the object's own space, where a mesh
 /// drawn on axes of 1e300 is 1e-298 across and one on axes of 1e-300 is
 /// 1e302: the plain test multiplies three such lengths and underflows or
-/// overflows. The triangle's edges and the start's offset are brought to
-/// about unit size by one power of two first, which is exact and leaves the
-/// barycentric coordinates as they are; the distance is scaled back.
+/// overflows. Edges between 2^-400 and 2^400 (about 1e-120 and 1e120) take
+/// the plain test, whose products hold there; others, and the start's
+/// offset, are brought to about unit size by one power of two first, which
+/// is exact and leaves the barycentric coordinates as they are; the
+/// distance is scaled back.
 double rayTriangleAtAnySize(HVec3 o, HVec3 d, HVec3 a, HVec3 b, HVec3 c) {
   const HVec3 e1 = b - a, e2 = c - a;
-  const int exponent = exponentToOne(std::fmax(largestComponent(e1), largestComponent(e2)));
+  const double largest = std::max(largestComponent(e1), largestComponent(e2));
+  if (largest >= 0x1p-400 && largest <= 0x1p400) return rayTriangle(o, d, a, b, c);
+  const int exponent = exponentToOne(largest);
   const double t = rayTriangle(timesPowerOfTwo(o - a, exponent), d, HVec3{0, 0, 0}, timesPowerOfTwo(e1, exponent),
                                timesPowerOfTwo(e2, exponent));
   return t >= 0.0 ? std::ldexp(t, -exponent) : t;
