@@ -36,7 +36,7 @@ TEST(TempFolder, IsNewEmptyAndItsOwnAndGoesWithEverythingInIt) {
     ASSERT_FALSE(made.empty());
     EXPECT_TRUE(fs::is_directory(made));
     EXPECT_TRUE(fs::is_empty(made));
-    EXPECT_EQ(made.parent_path(), fs::temp_directory_path());
+    EXPECT_TRUE(fs::equivalent(made.parent_path(), fs::temp_directory_path())) << made;
     EXPECT_EQ(made.filename().string().rfind("mvtest-own-", 0), 0u) << made;
     EXPECT_NE(first.path(), second.path()) << "two folders at once are two";
 
