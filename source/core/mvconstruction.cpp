@@ -319,7 +319,10 @@ bool MVTOOL::SelectionCenterNormal(HDoc* doc, HNode* object, Vector3& position, 
     int32_t n = 2;
     if (mode == EditModePolygons) {
       const HPolygon& p = mesh.polygons[i];
-      corners[0] = p.a, corners[1] = p.b, corners[2] = p.c, corners[3] = p.d;
+      corners[0] = p.a;
+      corners[1] = p.b;
+      corners[2] = p.c;
+      corners[3] = p.d;
       n = p.c == p.d ? 3 : 4;
     } else {
       EdgePoints(mesh.polygons, i, corners[0], corners[1]);
