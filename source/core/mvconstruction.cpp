@@ -19,7 +19,9 @@
 // takes the objects' own orientation (their Z axes): the selected object's
 // frame, up to its bank, rather than a mean of rotation angles read as a
 // direction, which would turn an unrotated object's plane on its side.
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 #include "hostapi/calls.h"
@@ -109,6 +111,69 @@ void ForEachSelected(HSelection* selection, int32_t max, F&& f) {
     for (int32_t i = first; i <= last; ++i) f(i);
 }
 
+/// The largest magnitude among v's components (plain comparisons: this runs
+/// for every polygon of a selection).
+double LargestComponent(const Vector3& v) { return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}); }
+
+/// v times 2 to the power `exponent`: exact wherever the result is a normal
+/// double, so the direction is v's to the last bit.
+Vector3 TimesPowerOfTwo(const Vector3& v, int exponent) {
+  return {std::ldexp(v.x, exponent), std::ldexp(v.y, exponent), std::ldexp(v.z, exponent)};
+}
+
+/// v times the power of two that brings its largest component into [1, 2),
+/// or v itself when it is zero or not finite. Crossed with another vector so
+/// scaled, it neither overflows (a mesh of 1e302 on axes of 1e-300) nor
+/// underflows (a mesh of 1e-298 on axes of 1e300) where the plain product
+/// would.
+Vector3 ScaledToOne(const Vector3& v) {
+  const double largest = LargestComponent(v);
+  if (largest == 0.0 || !std::isfinite(largest)) return v;
+  return TimesPowerOfTwo(v, -std::ilogb(largest));
+}
+
+/// p - q, or, where that difference leaves the doubles (a mesh spanning more
+/// than the largest double, as one of 1e308 on axes of 1e-306 does), half of
+/// it, taken from the halves: only its direction is used.
+Vector3 DirectionFrom(const Vector3& q, const Vector3& p) {
+  const Vector3 d = p - q;
+  if (mvgeo::Finite(d) || !mvgeo::Finite(p) || !mvgeo::Finite(q)) return d;
+  return p * 0.5 - q * 0.5;
+}
+
+/// d times an even power of two that brings its largest component into
+/// [1, 4), for the host's turn of a direction into angles: it squares the
+/// components and takes a direction whose horizontal part is below 1e-5 as
+/// vertical, so the direction of a face on an object whose axes are 1e200
+/// long would overflow and one on axes of 1e-200 would read as vertical.
+/// An even power keeps the square roots exact, so the angles are those of
+/// the unscaled direction to the last bit; only the vertical threshold now
+/// measures against a direction of about unit size, as it does for the mean
+/// of unit normals on an unscaled object. A zero direction stays zero (the
+/// Part's axis3 = (0, -1, 0)).
+Vector3 ScaledForAngles(const Vector3& d) {
+  const double largest = LargestComponent(d);
+  if (largest == 0.0 || !std::isfinite(largest)) return d;
+  int exponent = std::ilogb(largest);
+  if (exponent % 2 != 0) --exponent;  // down to the even one below, for negative odd exponents too
+  return TimesPowerOfTwo(d, -exponent);
+}
+
+/// The mean of the vectors: their sum divided by their number, as ever, or,
+/// where that sum leaves the doubles (positions or normals of frames close to
+/// the largest double), the sum of each divided by their number.
+Vector3 MeanOf(const std::vector<Vector3>& vectors) {
+  Vector3 sum;
+  for (const Vector3& v : vectors) sum = sum + v;
+  if (vectors.empty()) return sum;
+  const double inv = 1.0 / static_cast<double>(vectors.size());
+  const Vector3 mean = sum * inv;
+  if (mvgeo::Finite(mean)) return mean;
+  Vector3 careful;
+  for (const Vector3& v : vectors) careful = careful + v * inv;
+  return careful;
+}
+
 /// The number of children under a node.
 int32_t ChildCount(HNode* parent) {
   int32_t n = 0;
@@ -145,8 +210,17 @@ Vector3 MVTOOL::PolygonNormal(const Vector3* points, const HPolygon& polygon) co
   // A triangle: (b - a) x (c - a); a quadrangle: the cross product of its
   // two diagonals, which also suits a slightly non-planar quad.
   const Vector3& d = polygon.c == polygon.d ? points[polygon.a] : points[polygon.d];
+  const Vector3 plain = Cross(points[polygon.b] - d, points[polygon.c] - points[polygon.a]);
   Vector3 n;
-  return NormalizedCopy(n, Cross(points[polygon.b] - d, points[polygon.c] - points[polygon.a]));
+  // A product whose squared length is an ordinary number lost nothing that
+  // counts beside its length: the Part's formula, to the bit.
+  if (std::isnormal(Dot(plain, plain))) return NormalizedCopy(n, plain);
+  // Otherwise each diagonal is brought to about 1 first: only the direction
+  // is kept, and the plain product of two diagonals of a mesh of 1e-160
+  // underflows to nothing, of 1e160 overflows (a diagonal that itself leaves
+  // the doubles is taken from the halves of its ends).
+  return NormalizedCopy(n, Cross(ScaledToOne(DirectionFrom(d, points[polygon.b])),
+                                 ScaledToOne(DirectionFrom(points[polygon.a], points[polygon.c]))));
 }
 
 Vector3 MVTOOL::PointNormal(int32_t point, HNode* object, HNeighbor* neighbours) const {
@@ -155,14 +229,51 @@ Vector3 MVTOOL::PointNormal(int32_t point, HNode* object, HNeighbor* neighbours)
   Nbr_PointPolygons(neighbours, point, &around, &count);
   if (around == nullptr || count <= 0) return {0.0, 1.0, 0.0};
   const MeshView mesh(object);
-  Vector3 sum;
-  for (int32_t k = 0; k < count; ++k) {
-    const int32_t j = around[k];
-    // The table was built on this mesh; a stale one is not trusted further.
-    if (j < 0 || j >= mesh.polygonCount || !mesh.ValidPolygon(mesh.polygons[j])) continue;
+  // The crossed pair of polygon j: the two edges at a of a triangle, the
+  // two diagonals of a quadrangle. The table was built on this mesh; a
+  // stale one is not trusted further.
+  bool halved = false;
+  const auto pairOf = [&mesh, &halved](int32_t j, Vector3& first, Vector3& second) {
+    if (j < 0 || j >= mesh.polygonCount || !mesh.ValidPolygon(mesh.polygons[j])) return false;
     const HPolygon& p = mesh.polygons[j];
     const Vector3* v = mesh.points;
-    sum = sum + (p.c == p.d ? Cross(v[p.b] - v[p.a], v[p.c] - v[p.a]) : Cross(v[p.c] - v[p.a], v[p.d] - v[p.b]));
+    const auto edge = [halved](const Vector3& from, const Vector3& to) {
+      return halved ? to * 0.5 - from * 0.5 : to - from;
+    };
+    first = p.c == p.d ? edge(v[p.a], v[p.b]) : edge(v[p.a], v[p.c]);
+    second = p.c == p.d ? edge(v[p.a], v[p.c]) : edge(v[p.b], v[p.d]);
+    return true;
+  };
+  // The products weigh each polygon by its area. A sum whose squared length
+  // is an ordinary number lost nothing that counts beside its length: the
+  // Part's formula, to the bit. Otherwise all the products are scaled by one
+  // power of two, which keeps the weights: the power that brings the largest
+  // edge to about 1, where the plain products of a mesh of 1e-160 underflow
+  // to nothing and of 1e160 overflow. A mesh whose edges themselves leave
+  // the doubles (one spanning more than the largest double) has all its
+  // edges taken as halves.
+  Vector3 first, second;
+  Vector3 sum;
+  for (int32_t k = 0; k < count; ++k)
+    if (pairOf(around[k], first, second)) sum = sum + Cross(first, second);
+  if (!std::isnormal(Dot(sum, sum))) {
+    const auto largestEdge = [&] {
+      double largest = 0.0;
+      for (int32_t k = 0; k < count; ++k)
+        if (pairOf(around[k], first, second))
+          largest = std::max({largest, LargestComponent(first), LargestComponent(second)});
+      return largest;
+    };
+    double largest = largestEdge();
+    if (!std::isfinite(largest)) {
+      halved = true;
+      largest = largestEdge();
+    }
+    const int exponent = largest != 0.0 && std::isfinite(largest) ? -std::ilogb(largest) : 0;
+    sum = Vector3{};
+    for (int32_t k = 0; k < count; ++k)
+      if (pairOf(around[k], first, second))
+        sum = sum + Cross(TimesPowerOfTwo(first, exponent), TimesPowerOfTwo(second, exponent));
   }
   Vector3 n;
   return NormalizedCopy(n, sum);
@@ -185,35 +296,67 @@ bool MVTOOL::SelectionCenterNormal(HDoc* doc, HNode* object, Vector3& position, 
   NeighborTable table;
   if (!table.Init(mesh.pointCount, mesh.polygons, mesh.polygonCount)) return false;
   const Matrix4x3 m = FromHost(Obj_GetGlobalMatrix(object));
+  // Element i of the selection: whether it is measured, its centre and its
+  // normal, in the object's own coordinates.
+  const int32_t elements = mode == EditModePoints     ? mesh.pointCount
+                           : mode == EditModePolygons ? mesh.polygonCount
+                                                      : mesh.polygonCount * 4;
+  const auto measured = [&](int32_t i) {
+    return mode == EditModePoints || mesh.ValidPolygon(mesh.polygons[mode == EditModePolygons ? i : i / 4]);
+  };
+  const auto centreOf = [&](int32_t i) {
+    if (mode == EditModePoints) return mesh.points[i];
+    if (mode == EditModePolygons) return PolygonCenter(mesh.points, mesh.polygons, i);
+    int32_t a = 0, b = 0;
+    EdgePoints(mesh.polygons, i, a, b);
+    return (mesh.points[a] + mesh.points[b]) * 0.5;
+  };
+  // The same centre times `share`, summed as each corner's share: neither
+  // leaves the doubles where the corners do not.
+  const auto shareOf = [&](int32_t i, double share) {
+    if (mode == EditModePoints) return mesh.points[i] * share;
+    int32_t corners[4] = {};
+    int32_t n = 2;
+    if (mode == EditModePolygons) {
+      const HPolygon& p = mesh.polygons[i];
+      corners[0] = p.a;
+      corners[1] = p.b;
+      corners[2] = p.c;
+      corners[3] = p.d;
+      n = p.c == p.d ? 3 : 4;
+    } else {
+      EdgePoints(mesh.polygons, i, corners[0], corners[1]);
+    }
+    const double each = share / n;
+    Vector3 sum;
+    for (int32_t k = 0; k < n; ++k) sum = sum + mesh.points[corners[k]] * each;
+    return sum;
+  };
+  const auto normalOf = [&](int32_t i) {
+    if (mode == EditModePoints) return PointNormal(i, object, table.get());
+    if (mode == EditModePolygons) return PolygonNormal(mesh.points, mesh.polygons[i]);
+    int32_t a = 0, b = 0;
+    EdgePoints(mesh.polygons, i, a, b);
+    return (PointNormal(a, object, table.get()) + PointNormal(b, object, table.get())) * 0.5;
+  };
   Vector3 centre;
   Vector3 normal;
-  switch (mode) {
-    case EditModePoints:
-      ForEachSelected(selection, mesh.pointCount, [&](int32_t i) {
-        centre = centre + mesh.points[i];
-        normal = normal + PointNormal(i, object, table.get());
-      });
-      break;
-    case EditModePolygons:
-      ForEachSelected(selection, mesh.polygonCount, [&](int32_t j) {
-        const HPolygon& p = mesh.polygons[j];
-        if (!mesh.ValidPolygon(p)) return;
-        normal = normal + PolygonNormal(mesh.points, p);
-        centre = centre + PolygonCenter(mesh.points, mesh.polygons, j);
-      });
-      break;
-    default:  // edges
-      ForEachSelected(selection, mesh.polygonCount * 4, [&](int32_t e) {
-        if (!mesh.ValidPolygon(mesh.polygons[e / 4])) return;
-        int32_t a = 0, b = 0;
-        EdgePoints(mesh.polygons, e, a, b);
-        centre = centre + (mesh.points[a] + mesh.points[b]) * 0.5;
-        normal = normal + (PointNormal(a, object, table.get()) + PointNormal(b, object, table.get())) * 0.5;
-      });
-      break;
-  }
+  ForEachSelected(selection, elements, [&](int32_t i) {
+    if (!measured(i)) return;
+    centre = centre + centreOf(i);
+    normal = normal + normalOf(i);
+  });
   const double inv = 1.0 / count;
-  position = ApplyToPoint(m, centre * inv);
+  Vector3 mean = centre * inv;
+  if (!mvgeo::Finite(mean)) {
+    // A sum that leaves the doubles (points of 1e308): each element's share
+    // summed instead.
+    mean = Vector3{};
+    ForEachSelected(selection, elements, [&](int32_t i) {
+      if (measured(i)) mean = mean + shareOf(i, inv);
+    });
+  }
+  position = ApplyToPoint(m, mean);
   // The mean normal goes by the inverse transpose of the axes, so that the
   // plane of a face on an unevenly scaled object still lies in that face.
   direction = ApplyToNormal(m, normal * inv);
@@ -247,31 +390,29 @@ bool MVTOOL::CreateConstructionPlane(HDoc* doc, HSettings* settings, hostapi::Te
   if (mode == EditModePoints || mode == EditModeEdges || mode == EditModePolygons) {
     Doc_Call408(doc, objects.get(), MakeSelectedTopmost);
     if (objects.count() == 0) return false;
-    int32_t measured = 0;
+    std::vector<Vector3> positions, directions;
     for (int32_t i = 0; i < objects.count(); ++i) {
       Vector3 p, n;
       if (!SelectionCenterNormal(doc, objects.at(i), p, n)) continue;
-      ++measured;
-      position = position + p;
-      direction = direction + n;
+      positions.push_back(p);
+      directions.push_back(n);
     }
     // No object with a selection: the plane stays at the origin.
-    if (measured > 0) {
-      position = position * (1.0 / measured);
-      direction = direction * (1.0 / measured);
-    }
+    position = MeanOf(positions);
+    direction = MeanOf(directions);
   } else if (mode == EditModeObjects || mode == EditModeObjectsAlt) {
     Doc_MakeSelected(doc, objects.get(), MakeSelectedTopmost);
     const int32_t n = objects.count();
     if (n == 0) return false;
+    std::vector<Vector3> positions, directions;
     for (int32_t i = 0; i < n; ++i) {
       Matrix4x3 m = FromHost(Obj_GetGlobalMatrix(objects.at(i)));
-      position = position + m.off;
+      positions.push_back(m.off);
       Vector3 z;
-      direction = direction + NormalizedCopy(z, m.v3);
+      directions.push_back(NormalizedCopy(z, m.v3));
     }
-    position = position * (1.0 / n);
-    direction = direction * (1.0 / n);
+    position = MeanOf(positions);
+    direction = MeanOf(directions);
   }
   // Guard against a corrupt object matrix: nothing non-finite reaches the scene.
   if (!mvgeo::Finite(position) || !mvgeo::Finite(direction)) return false;
@@ -288,7 +429,10 @@ bool MVTOOL::CreateConstructionPlane(HDoc* doc, HSettings* settings, hostapi::Te
 
   HNode* plane = Obj_New(hostapi::HostObj_Null);
   if (plane == nullptr) return false;
-  HMat frame = Math_AnglesToMatrix(Math_DirToAngles(ToHost(direction)), RotationOrderHPB);
+  // The direction keeps the length the faces' frames give it (a frame of
+  // 1e-200 gives a normal of about 1e-200), which weighs the objects' normals
+  // in the mean above; the host's angles need it at an ordinary size.
+  HMat frame = Math_AnglesToMatrix(Math_DirToAngles(ToHost(ScaledForAngles(direction))), RotationOrderHPB);
   frame.off = ToHost(position);
   Obj_SetGlobalMatrix(plane, &frame);
   Node_InsertUnderLast(plane, group);

@@ -10,6 +10,8 @@
 //   5. Surface alignment
 //   6. The fallback planes: CursorOnWorkPlane, IntersectWorkPlane
 //   7. PointNearCursor
+#include <cmath>
+
 #include "hostapi/calls.h"
 #include "hostapi/values.h"
 #include "core/mvgeometry.h"
@@ -29,7 +31,8 @@ constexpr double kCursorDepth = 500.0;
 /// Depths of the cursor ray through the view for the plane intersection.
 constexpr double kRayNear = 0.0;
 constexpr double kRayFar = 10000.0;
-/// Length of the ray handed to the ray collider: beyond any scene.
+/// Depth of the far end of the ray handed to the ray collider: beyond any
+/// scene.
 constexpr double kColliderReach = 2e7;
 constexpr int32_t kRotationOrderHPB = 6;
 constexpr int32_t kNoFlags = 0;
@@ -282,11 +285,22 @@ bool MVTOOL::AlignPlaneToSnap(HView* view, HNode* target, SnapHit /*hit*/, int32
   Matrix4x3 inv;
   InvertMatrix(inv, global);
   const Vector3 start = ApplyToPoint(inv, nearPoint);
-  Vector3 dir = ApplyToDirection(inv, farPoint - nearPoint);
+  // The world ray brought to about unit size by a power of two before the
+  // inverse takes it: an object whose axes are 1e-300 long has an inverse of
+  // 1e300, which would carry the 2e7 long ray past the largest double. The
+  // factor is exact, so the normalised direction is the same to the last
+  // bit. The reach goes with it into the object's own units: the world's
+  // 2e7 are 2e307 units of that object, and 2e-293 of one on axes of 1e300.
+  const Vector3 ray = farPoint - nearPoint;
+  const double largest = std::fmax(std::fabs(ray.x), std::fmax(std::fabs(ray.y), std::fabs(ray.z)));
+  const int exponent = largest != 0.0 && std::isfinite(largest) ? -std::ilogb(largest) : 0;
+  Vector3 dir = ApplyToDirection(inv, Vector3{std::ldexp(ray.x, exponent), std::ldexp(ray.y, exponent),
+                                              std::ldexp(ray.z, exponent)});
+  const double reach = std::ldexp(VectorLength(dir), -exponent);
   NormalizeVector(dir);
 
   if (Ray_Init(collider, target, hostids::RayInit_Flags) &&
-      Ray_Shoot(collider, ToHost(start), ToHost(dir), kColliderReach, kNoFlags)) {
+      Ray_Shoot(collider, ToHost(start), ToHost(dir), reach, kNoFlags)) {
     HRayHit result{};
     if (Ray_NearestHit(collider, &result)) {
       // A normal goes by the inverse transpose: the object's axes would tilt

@@ -326,6 +326,43 @@ TEST(NormalBasics, ANormalStaysOnItsSurfaceAndItsSideInEveryFrame) {
   }
 }
 
+TEST(NormalBasics, ANormalsLengthIsTheOneAnEvenlyScaledFrameOfTheSameVolumeGives) {
+  // The length weighs each object's normal where the normals of several
+  // objects are summed (a construction plane from faces of several
+  // objects): a frame A gives the inverse transpose times |det A|^(2/3), so
+  // an evenly scaled frame s Q gives s, and any frame the length s that an
+  // evenly scaled frame of its volume would. Axes (sx, sy, sz), turned or
+  // not, mirrored or not: |det|^(2/3) |(n.x / sx, n.y / sy, n.z / sz)|.
+  const struct {
+    const char* name;
+    Vector3 scale;
+    bool turned;
+  } frames[] = {
+      {"scaled (2, 1, 1)", {2, 1, 1}, false},
+      {"scaled (1, 3, 0.5)", {1, 3, 0.5}, false},
+      {"mirrored and scaled (-2, 0.5, 3)", {-2, 0.5, 3}, false},
+      {"turned and scaled (2, 0.5, 1.5)", {2, 0.5, 1.5}, true},
+      {"huge: 1e200 scaled (1, 2, 3)", {1e200, 2e200, 3e200}, false},
+      {"tiny: 1e-200 scaled (3, 1, 2), turned", {3e-200, 1e-200, 2e-200}, true},
+  };
+  const Vector3 normals[] = {{0, 1, 0}, {-1, 1, 0}, {0.3, -0.2, 0.9}};
+  for (const auto& f : frames) {
+    const Vector3& s = f.scale;
+    const Matrix4x3 diag = Diag(s.x, s.y, s.z);
+    const Matrix4x3 m = f.turned ? TurnedAxes(diag) : diag;
+    // |det|^(2/3) from the axes brought to about 1 first, and back.
+    const double k = std::fmax(std::fabs(s.x), std::fmax(std::fabs(s.y), std::fabs(s.z)));
+    const double volume = std::cbrt(std::fabs((s.x / k) * (s.y / k) * (s.z / k)));
+    for (Vector3 n : normals) {
+      NormalizeVector(n);
+      const double expected = k * volume * volume * Len(Vector3{n.x * (k / s.x), n.y * (k / s.y), n.z * (k / s.z)});
+      EXPECT_NEAR(Len(ApplyToNormal(m, n)) / expected, 1.0, 1e-12) << f.name;
+    }
+  }
+  // The example: the quad's normal (-1, 1, 0) / sqrt 2 on axes (2, 1, 1).
+  EXPECT_NEAR(Len(ApplyToNormal(Diag(2, 1, 1), Unit(Vector3{-1, 1, 0}))), 1.2549, 1e-4);
+}
+
 TEST(NormalBasics, TurnedAndEvenlyScaledFramesCarryANormalAsADirection) {
   // The frames on which the axes were already right: the answer is what
   // ApplyToDirection gives, bit for bit, so that documents made on them do
