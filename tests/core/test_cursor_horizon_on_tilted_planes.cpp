@@ -268,7 +268,7 @@ TEST_F(PlaneBehindTheCamera, TheFallbacksAnswerWhateverTheRaysRise) {
 }
 
 // Seen from above, the ground is met as it always was: a descending ray by
-// the same arithmetic, bit for bit, and a ray along it pressed onto it.
+// the same arithmetic, bit for bit, whatever the constraint.
 TEST_F(PlaneBehindTheCamera, TheGroundFromAboveIsMetBitForBit) {
   look({30, 600, -1200}, {0, 0, 0});
   for (const double y : {250.0, 300.0, 450.0, 599.0}) {
