@@ -320,7 +320,7 @@ bool MVTOOL::AlignPlaneToSnap(HView* view, HNode* target, SnapHit /*hit*/, int32
 // CursorOnWorkPlane picks the plane, IntersectWorkPlane meets the cursor ray
 // with it:
 //
-//   constraint   plane through   normal D                          ray pointing up (R.y > 0)
+//   constraint   plane through   normal D                          plane only behind the camera
 //   0            plane offset    by the view: (0,0,1) along Z,      host snap of the far point
 //                                (1,0,0) along X, (0,1,0) along     (work-plane snapping forced
 //                                Y, else the work-plane normal      on for the query)
@@ -328,8 +328,31 @@ bool MVTOOL::AlignPlaneToSnap(HView* view, HNode* target, SnapHit /*hit*/, int32
 //   2, 3, 5      B               A                                  the far point
 //   other        -               -                                  the point 500 deep (always)
 //
+// Whether the plane lies behind the camera is the plane's own question: the
+// ray's start on one side of it, the ray heading away. On the ground seen
+// from above that is a ray rising in the world, and nothing else is; on a
+// standing plane, or one facing down, a ray that rises a little still meets
+// it in front of the camera and lands there. A ray along the plane, or one
+// that meets it beyond the range of doubles, is pressed onto the plane.
+//
 // In the flat side views 2 to 8 the result is then pressed onto the
 // coordinate plane of the document's work-plane object that faces the view.
+
+namespace {
+
+/// The ray from start along R meets the plane through O with normal D only
+/// behind its start: the start lies on one side of the plane and the ray
+/// heads away from it. Taken from the signs alone, so that a plane far off
+/// or nearly along the ray still answers by its side. A ray along the plane,
+/// a zero normal, a start on the plane or distances that are not numbers
+/// are not "behind": the caller meets the plane or presses onto it.
+bool PlaneOnlyBehind(Vector3 start, Vector3 R, Vector3 O, Vector3 D) {
+  const double heading = Dot(D, R);
+  const double side = Dot(O - start, D);
+  return (heading > 0.0 && side < 0.0) || (heading < 0.0 && side > 0.0);
+}
+
+}  // namespace
 
 Vector3 MVTOOL::CursorOnWorkPlane(HDoc* doc, HView* view, double x, double y, Matrix4x3 plane, int32_t constraint,
                                   Vector3 C, Vector3 B, Vector3 A) const {
@@ -368,7 +391,7 @@ Vector3 MVTOOL::IntersectWorkPlane(HDoc* doc, HView* view, Vector3 D, double x, 
   NormalizeVector(R);
 
   Vector3 result;
-  if (R.y <= 0.0) {
+  if (!PlaneOnlyBehind(nearPoint, R, O, D)) {
     // A ray parallel to the plane never meets it (facing 0), and a ray at a
     // grazing angle may meet it beyond the range of doubles: the point under
     // the cursor, pressed onto the plane, stands in for both.
@@ -380,8 +403,8 @@ Vector3 MVTOOL::IntersectWorkPlane(HDoc* doc, HView* view, Vector3 D, double x, 
       case ConstraintWorkPlane:
       case ConstraintThroughPoint:
       case 4: {
-        // Above the horizon the plane lies behind the camera: the host's
-        // snapping (work-plane snapping forced on) answers instead.
+        // The plane lies behind the camera: the host's snapping
+        // (work-plane snapping forced on) answers instead.
         if (doc == nullptr) {
           result = W;
           break;
