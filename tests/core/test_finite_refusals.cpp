@@ -243,7 +243,7 @@ TEST_F(FiniteRefusals, AFreePolygonCornerPastTheDoublesInItsObjectsSpaceEndsTheS
 
 TEST_F(FiniteRefusals, AFlatShapeDraggedPastTheDoublesInThePlanesUnitsMakesNothing) {
   // Complete with their second click. The disc's frame and centre reach the
-  // creation not finite; the relief's measure refuses the click before.
+  // creation not finite; the relief's click is refused before it gets there.
   struct Case {
     const char* name;
     int32_t tool;
