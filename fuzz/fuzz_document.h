@@ -1,8 +1,11 @@
 // What the two targets that drive the module in the host check after each
 // step: no host error (a broken mesh is one), no dialog showing a
 // confirming button disabled, and every number the document holds (the
-// tools' settings included) finite. Also the picture a relief samples, made
-// once per process beside the document.
+// tools' settings included) finite, and so every point of the meshes the
+// objects show, carried to the world (what scene.obj writes): an object's
+// numbers can all be finite while its mesh, placed by a matrix with axes
+// of 1e100, lies past the largest double. Also the picture a relief
+// samples, made once per process beside the document.
 #pragma once
 
 #include <cmath>
@@ -14,6 +17,8 @@
 #include "core.h"
 #include "fuzz_common.h"
 #include "fuzz_dialogs.h"
+#include "geom/mesh.h"
+#include "geom/vecmath.h"
 #include "host/host.h"
 #include "host/meshcheck.h"
 #include "host/views.h"
@@ -46,6 +51,18 @@ inline std::string firstNonFinite(host::NodeBody* n) {
   return "";
 }
 
+/// The first point of the mesh `n` shows that is not finite in the world
+/// ("" for none): its own points, its generator's, an instance's
+/// reference's, each carried by the object's world matrix.
+inline std::string firstNonFiniteWorldPoint(host::NodeBody* n) {
+  host::MeshRef mesh;
+  if (!host::objectMesh(n, mesh) || mesh.points == nullptr) return "";
+  for (const HVec3& p : *mesh.points)
+    if (!finite(host::geo::apply(mesh.world, p)))
+      return "'" + n->name + "' (type " + std::to_string(n->type) + "): a world point of its mesh";
+  return "";
+}
+
 /// The host errors so far, one a line ("" for none), but for those `skip`
 /// answers true for; they are all taken from the host. The meshes are
 /// checked first (a broken one is a host error), and a dialog showing a
@@ -66,6 +83,7 @@ inline std::string nonFiniteValue() {
   std::string bad;
   host::forEachNode(d, [&](host::NodeBody* n) {
     if (bad.empty()) bad = firstNonFinite(n);
+    if (bad.empty()) bad = firstNonFiniteWorldPoint(n);
   });
   if (bad.empty() && d->workPlane) bad = firstNonFinite(d->workPlane);
   // The tools' settings live in the document too: a tool that stores a

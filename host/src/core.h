@@ -473,6 +473,9 @@ struct HostState {
 
   // fault injection: calls counted per operation name
   std::map<std::string, int> callCounts;
+  /// Fault injection: the world matrix Obj_GetGlobalMatrix answers for an
+  /// object (by its handle) in place of the one its parents give.
+  std::map<const void*, HMat> globalMatrixAnswers;
 
   // logs
   std::vector<std::string> errors;

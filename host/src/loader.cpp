@@ -181,6 +181,7 @@ int Host::updateRequests() const { return impl_->st.updateRequests; }
 void Host::failCallFromNow(const std::string& op, int nth) {
   impl_->st.options.failCall[op] = impl_->st.callCounts[op] + nth;
 }
+void Host::answerGlobalMatrixFromNow(HNode* object, const HMat& m) { impl_->st.globalMatrixAnswers[object] = m; }
 void Host::keepOwnedHandlesPastContainerFromNow(bool keep) {
   impl_->st.options.keepOwnedHandlesPastContainer = keep;
 }

@@ -128,6 +128,33 @@ InsertedObject::InsertedObject(HDoc* doc, const HSettings* settings, HNode* obje
   InsertByToolMode(doc, settings, object_, active_, keptActive_, keepActiveMatrix_);
 }
 
+namespace {
+
+/// A box (centre ± half, in an object's own coordinates) whose every
+/// point stays finite when `global` carries it to the world. Each world
+/// coordinate is a sum of products that grows monotonically with each of
+/// the box's coordinates, so its corners bound every point inside.
+bool WorldBoxFinite(const Matrix4x3& global, const Vector3& centre, const Vector3& half) {
+  if (!solidgeo::IsFinite(centre) || !solidgeo::IsFinite(half)) return false;
+  for (int corner = 0; corner < 8; ++corner) {
+    const Vector3 p{centre.x + ((corner & 1) != 0 ? half.x : -half.x),
+                    centre.y + ((corner & 2) != 0 ? half.y : -half.y),
+                    centre.z + ((corner & 4) != 0 ? half.z : -half.z)};
+    if (!solidgeo::IsFinite(p) || !solidgeo::IsFinite(ApplyToPoint(global, p))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool MeshStaysFinite(HNode* shape, const Matrix4x3& global) {
+  if (!solidgeo::IsFinite(global.off) || !solidgeo::IsFinite(global.v1) || !solidgeo::IsFinite(global.v2) ||
+      !solidgeo::IsFinite(global.v3))
+    return false;
+  if (shape == nullptr) return true;
+  return WorldBoxFinite(global, FromHost(Obj_BoundsCenter(shape)), FromHost(Obj_BoundsRadius(shape)));
+}
+
 void InsertedObject::Place(const Matrix4x3& global) const {
   const HMat host = ToHost(global);
   Obj_SetGlobalMatrix(object_, &host);
@@ -218,6 +245,17 @@ bool DragSolidBase::CreateCore(HDoc* doc, HSettings* settings, Matrix4x3 frame, 
     return fail();
   HNode* object = Obj_New(solid_.primitiveType);
   if (object == nullptr) return fail();
+  // The parameters first, on the object still outside the document: its
+  // mesh, carried to the world by the frame, must stay finite too. On a
+  // far, turned plane whose axes are 1e100 long every number above is
+  // finite, yet a size of 1e299 along an axis of 1e84 puts the mesh's
+  // corners past the largest double; such an object makes nothing either,
+  // before any undo step is recorded.
+  frame.off = WriteResultParams(Node_GetSettings(object), settings, frame, size, position);
+  if (!MeshStaysFinite(object, frame)) {
+    Node_FreeAndClear(&object);
+    return fail();
+  }
   if (solid_.addsSmoothingTag) {
     HNode* smoothing = Tag_New(hostapi::HostTag_Smoothing);
     if (smoothing == nullptr) {
@@ -232,8 +270,6 @@ bool DragSolidBase::CreateCore(HDoc* doc, HSettings* settings, Matrix4x3 frame, 
   }
   const InsertedObject inserted(doc, settings, object);
   HNode* active = inserted.active();
-
-  frame.off = WriteResultParams(Node_GetSettings(object), settings, frame, size, position);
   inserted.Place(frame);
 
   AppendNameText(object, "#");

@@ -179,6 +179,13 @@ class InsertedObject {
   Matrix4x3 keptActive_;
   bool keepActiveMatrix_ = false;
 };
+/// Whether an object shown with the mesh of `shape` (the object itself, or
+/// an instance's reference) at the world matrix `global` keeps every world
+/// point finite: the matrix, and the corners of the mesh's bounds (as the
+/// host gives them, in the shape's own coordinates) carried by it. A
+/// creating tool asks before the object goes into the document; false is
+/// a failed click, with nothing made.
+bool MeshStaysFinite(HNode* shape, const Matrix4x3& global);
 /// The object's name := its name followed by suffix.
 void AppendNameText(HNode* object, const char* suffix);
 /// The layer linked in ToolLayer 2101, when it resolves to one of the

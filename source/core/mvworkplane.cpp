@@ -73,6 +73,10 @@ void SetWorkPlaneObject(HDoc* doc, const Matrix4x3& m) {
   if (doc == nullptr) return;
   HNode* workPlane = Snap_WorkPlaneObject(doc);
   if (workPlane == nullptr) return;
+  // A frame that is not finite (a linked object whose world matrix the
+  // host could not hold) never reaches the document: the work-plane object
+  // keeps the plane it showed, and the tool refuses its clicks.
+  if (!Finite(m)) return;
   const HMat hm = ToHost(m);
   Obj_SetGlobalMatrix(workPlane, &hm);
 }

@@ -15,6 +15,14 @@
 // with axes of 1. Beside the table: the cone of three clicks replayed by the
 // runner, whose scene.obj is written from the meshes.
 //
+// The same rows again on far planes: turned, scaled (2, 0.5, ±1e100) and
+// moved to ±1e300 along x, clicked at fixed pixels. Where the cursor meets
+// such a plane the points are some 1e299 from the origin, every number a
+// drag measures is finite, and yet a frame stretched along an axis of 1e100
+// may carry the shape's mesh past the largest double. There a row makes
+// its object with every world point finite, or makes nothing: no object,
+// no undo step, the tool back at its first click.
+//
 // The fitting tool takes no work plane (it fits around the selection) and
 // is not in the table.
 #include <gtest/gtest.h>
@@ -31,6 +39,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -358,6 +367,17 @@ class HugeAndTinyPlanes : public mvtest::SolidToolRoad, public ::testing::WithPa
     base_ = addBox("Base", {-5, -5, -5}, {5, 5, 5}, at);
   }
 
+  /// The work-plane object at the world matrix `at` as it is (the base's
+  /// unit frame is then of no use: the far table clicks at pixels).
+  void placeBaseAt(const HMat& at) {
+    if (base_ != nullptr) {
+      Node_Remove(base_);
+      Node_FreeAndClear(&base_);
+    }
+    unit_ = Upright();
+    base_ = addBox("Base", {-5, -5, -5}, {5, 5, 5}, at);
+  }
+
   /// The row's tool selected from its factory settings with the row's
   /// values, linked to the base as its work plane.
   void start(const Row& row) {
@@ -375,18 +395,31 @@ class HugeAndTinyPlanes : public mvtest::SolidToolRoad, public ::testing::WithPa
     // the linked object only then.
     panel_.message(kRefreshMessage);
     for (const int32_t command : row.commands) ASSERT_TRUE(panel_.command(command)) << panel_.lastRefusal();
+    // Linking the instance's reference measures it, an undo step of its
+    // own: the clicks' steps are counted from here.
+    undoAtStart_ = host::SceneQuery(host_).undoDepth();
   }
 
-  /// Plays the row's clicks until one makes something; each click is
+  /// Where a row's click (in the plane's directions) is pressed: by
+  /// default the view's pixel of that point in the base's unit frame.
+  using Pixels = std::function<HVec3(const HVec3&)>;
+  Pixels onBase() {
+    return [this](const HVec3& c) { return screen(Apply(unit_, c)); };
+  }
+
+  /// Plays the row's clicks until one makes something, or until a click
+  /// after the first puts a drag tool back at its first click (the shape
+  /// was refused: a further click would begin another); each click is
   /// hovered and drawn first, as a user sees it.
-  void play(const Row& row) {
+  void play(const Row& row) { play(row, onBase()); }
+  void play(const Row& row, const Pixels& pixel) {
     start(row);
     for (size_t i = 0; i < row.clicks.size(); ++i) {
-      const HVec3 at = Apply(unit_, row.clicks[i]);
+      const HVec3 at = pixel(row.clicks[i]);
       const bool last = i + 1 == row.clicks.size();
       if (row.input == Input::TypedThenSet && last) {
         events_.qualifiers(QualifierHeightDialog);
-        hover(at);
+        events_.hover(at.x, at.y);
         const bool shown = dialogs_.shown(row.tool).has_value();
         if (shown) {
           events_.redraw();
@@ -400,16 +433,17 @@ class HugeAndTinyPlanes : public mvtest::SolidToolRoad, public ::testing::WithPa
         if (made().empty() && clickState(row.tool) == 0) return;
         ADD_FAILURE() << "the height popup did not open";
       }
-      hover(at);
+      events_.hover(at.x, at.y);
       events_.redraw();
       if (last && row.closesWithDoubleClick) {
-        const HVec3 s = screen(at);
-        events_.doubleClick(s.x, s.y);
+        events_.doubleClick(at.x, at.y);
       } else {
-        click(at);
+        events_.hover(at.x, at.y);
+        events_.press(at.x, at.y);
       }
       events_.redraw();
       if (!made().empty()) return;
+      if (i > 0 && clickState(row.tool) == 0) return;
     }
   }
 
@@ -456,6 +490,8 @@ class HugeAndTinyPlanes : public mvtest::SolidToolRoad, public ::testing::WithPa
   HNode* reference_ = nullptr;
   /// The base's frame with its axes at unit length: where the clicks go.
   HMat unit_{};
+  /// The document's undo steps when the row's tool was ready for its clicks.
+  size_t undoAtStart_ = 0;
 };
 
 // ===== Tests ================================================================
@@ -528,6 +564,59 @@ TEST_P(HugeAndTinyPlanes, EveryValueWrittenIsFiniteOrTheClickMakesNothing) {
       finish(row);
     }
   }
+}
+
+/// A far plane: turned by heading 30, pitch 45 and bank 15 degrees (the
+/// host's angles), its axes scaled by (2, 0.5, zScale), moved to x = offset.
+HMat FarPlane(double zScale, double offset) {
+  constexpr double kDegree = std::numbers::pi / 180;
+  constexpr int32_t kHostRotationOrder = 6;
+  HMat m = Math_AnglesToMatrix({30 * kDegree, 45 * kDegree, 15 * kDegree}, kHostRotationOrder);
+  m.v1 = Times(m.v1, 2);
+  m.v2 = Times(m.v2, 0.5);
+  m.v3 = Times(m.v3, zScale);
+  m.off = {offset, 0, 0};
+  return m;
+}
+
+/// A row's click (x, height, z in the plane's directions) as a pixel of
+/// the 800 x 600 view: across from its middle, a height further up.
+HVec3 FarPixel(const HVec3& c) { return {400 + c.x, 300 - c.z - c.y, 0}; }
+
+TEST_F(HugeAndTinyPlanes, OnAFarStretchedPlaneEveryWorldPointIsFiniteOrTheClickMakesNothing) {
+  host::SceneQuery scene(host_);
+  int madeRows = 0, rowsPlayed = 0;
+  for (const double zScale : {1e100, -1e100}) {
+    for (const double offset : {1e300, -1e300}) {
+      char plane[64];
+      std::snprintf(plane, sizeof plane, "axes (2, 0.5, %g) at x = %g", zScale, offset);
+      placeBaseAt(FarPlane(zScale, offset));
+      for (const Row& row : Rows()) {
+        SCOPED_TRACE(row.name + " on the turned plane with " + plane);
+        play(row, FarPixel);
+        const bool madeSomething = !made().empty();
+        ++rowsPlayed;
+        if (madeSomething) ++madeRows;
+        EXPECT_EQ(NonFiniteValue(), "") << "a value that is not finite";
+        EXPECT_EQ(NonFiniteMeshPoint(scene.sceneObj()), "") << "a world point of a mesh that is not finite";
+        if (!madeSomething) {
+          EXPECT_EQ(scene.undoDepth(), undoAtStart_) << "a click that makes nothing records no undo step";
+          const int32_t state = clickState(row.tool);
+          if (state >= 0) {
+            EXPECT_EQ(state, 0) << "a click that makes nothing resets the tool";
+          }
+        }
+        if (std::getenv("MV_PLANES_TABLE") != nullptr)
+          std::printf("FAR %s | %s | %s %d\n", row.name.c_str(), plane, madeSomething ? "made" : "nothing",
+                      clickState(row.tool));
+        finish(row);
+      }
+    }
+  }
+  // The null, the camera and the line guide stand at a clicked point
+  // without a mesh: these planes do not refuse everything.
+  EXPECT_GT(madeRows, 0);
+  EXPECT_LT(madeRows, rowsPlayed);
 }
 
 // ===== Through the runner ===================================================

@@ -127,6 +127,13 @@ class Host {
   /// failure in the middle of an interaction, where the calls made before
   /// it are not worth counting.
   void failCallFromNow(const std::string& op, int nth = 1);
+  /// From now on Obj_GetGlobalMatrix answers `m` for `object`, whatever its
+  /// own and its parents' matrices give: a world matrix no document here
+  /// holds (one past the range of doubles, the product of finite frames
+  /// that the runner refuses to build), handed to the module as a host
+  /// whose product overflowed would hand it. The host's own steps (drawing,
+  /// snapping, the files) keep the object's real matrix.
+  void answerGlobalMatrixFromNow(HNode* object, const HMat& m);
   /// From now on, as HostOptions::keepOwnedHandlesPastContainer: a container
   /// freed from here on leaves its found values and link handles alive.
   void keepOwnedHandlesPastContainerFromNow(bool keep = true);

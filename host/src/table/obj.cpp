@@ -30,7 +30,15 @@ HNode* Obj_New(int32_t type) {
   return n ? handleOf<HNode>(n) : nullptr;
 }
 
-HMat Obj_GetGlobalMatrix(HNode* o) { return globalMatrix(&objectOf(o)); }
+HMat Obj_GetGlobalMatrix(HNode* o) {
+  NodeBody& n = objectOf(o);
+  const auto& answers = state().globalMatrixAnswers;
+  if (const auto it = answers.find(o); it != answers.end()) {
+    record("injected world matrix: '" + n.name + "'");
+    return it->second;
+  }
+  return globalMatrix(&n);
+}
 
 void Obj_SetGlobalMatrix(HNode* o, const HMat* m) {
   if (m == nullptr) fault("null matrix");
