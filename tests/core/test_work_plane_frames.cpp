@@ -256,7 +256,15 @@ struct Row {
   /// The last preview holds the object's points (the relief previews the
   /// box it fills; a line and the free polygon draw handles and lines).
   bool previewIsTheObject = true;
+  /// The row's own clicks in plane coordinates (none: its kind's).
+  std::vector<HVec3> clicks = {};
+  /// Its shape's size is given in the plane's units, not dragged: a
+  /// preset, or the instance's centre drag, which keeps the reference's
+  /// own size scaled by a ratio of two dragged distances.
+  bool sizedInPlaneUnits = false;
 };
+
+std::vector<HVec3> ClicksOf(const Row& row) { return row.clicks.empty() ? ClickPoints(row.kind) : row.clicks; }
 
 /// gtest prints a row by its name.
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
@@ -303,6 +311,7 @@ std::vector<Row> Rows() {
   for (const Tool& t : tools) {
     const auto add = [&](Kind kind, std::vector<ToolSetting> settings) {
       Row row{t.name + "_" + KindName(kind), t.tool, kind, t.settings};
+      row.sizedInPlaneUnits = kind == Kind::Preset || kind == Kind::PresetMirroredTurned;
       row.settings.insert(row.settings.end(), settings.begin(), settings.end());
       if (t.pickHeight != 0)
         row.settings.push_back(BoolSetting(t.pickHeight, kind == Kind::PickedHeight || kind == Kind::PickedHeightBelow));
@@ -337,11 +346,16 @@ std::vector<Row> Rows() {
                                                    RealSetting(kInstD, 60)};
   const auto instance = [&](Kind kind, std::vector<ToolSetting> s) {
     Row row{std::string("instance_") + KindName(kind), PluginId_Instance, kind, std::move(s), true};
+    row.sizedInPlaneUnits = kind == Kind::Preset || kind == Kind::PresetMirroredTurned;
     if (kind == Kind::Preset || kind == Kind::PresetMirroredTurned) row.anchor = kInstAxis;
     rows.push_back(row);
   };
   instance(Kind::Free, modes(kFree, kShort, false));
   instance(Kind::Centre, modes(kCentre, kShort, false));
+  // Its centre drag's last click gives a distance across the plane, by
+  // which the instance is scaled evenly.
+  rows.back().clicks = {{20, 0, 10}, {110, 0, 10}, {20, 0, 100}};
+  rows.back().sizedInPlaneUnits = true;
   instance(Kind::LongFree, modes(kFree, kLong, false));
   instance(Kind::FreeBelow, modes(kFree, kShort, false));
   {
@@ -405,11 +419,6 @@ void GuidePoints(HNode* guide, std::vector<HVec3>& out) {
 }
 
 // ===== The fixture ==========================================================
-
-struct Deviation {
-  double worst = 0;  ///< the largest distance found, relative to the scale
-  std::string what;
-};
 
 class WorkPlaneFrames : public mvtest::SolidToolRoad, public ::testing::WithParamInterface<Row> {
  protected:
@@ -588,6 +597,18 @@ double Farthest(const std::vector<HVec3>& a, const std::vector<HVec3>& b) {
 
 bool Verbose() { return std::getenv("MV_FRAMES_TABLE") != nullptr; }
 
+/// The failures the running test has so far, so that a row can name which
+/// of its checks failed.
+int Failures() { return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count(); }
+
+/// Runs one group of checks; names it in `failed` when it fails.
+template <class F>
+void Check(std::string& failed, const char* name, F f) {
+  const int before = Failures();
+  f();
+  if (Failures() != before) failed += failed.empty() ? name : std::string(", ") + name;
+}
+
 /// The largest distance of the points from the plane's origin.
 double Reach(const std::vector<HVec3>& points, const HVec3& origin) {
   double r = 0;
@@ -635,101 +656,109 @@ void ExpectSameParams(const Made& want, const Made& got) {
 
 /// The object made on a plane of ordinary axes is the world plane's object
 /// carried by the tool frame t: its points, its parameters, its matrix.
-Deviation ExpectCarried(const Row& row, const Made& want, const Made& got, const HMat& t) {
+/// Names the checks that failed in `failed`.
+void ExpectCarried(const Row& row, const Made& want, const Made& got, const HMat& t, std::string& failed) {
   std::vector<HVec3> expected;
   for (const HVec3& p : want.points) expected.push_back(Apply(t, p));
   const double reach = Reach(expected, t.off);
   const double tol = kRel * reach;
-  Deviation dev;
-  EXPECT_EQ(got.points.size(), expected.size()) << "as many points as the world plane's object";
-  const double off = std::max(Farthest(got.points, expected), Farthest(expected, got.points));
-  if (off > tol) {
-    dev = {off, "points"};
-    ADD_FAILURE() << "the object's points lie up to " << off << " (" << off / reach
-                  << " of their reach) from the world plane's object carried by the plane's frame";
-  }
-  ExpectSameParams(want, got);
-  // A line guide's length is in the plane's units: its two clicks lie 110
-  // apart along both of the plane's axes.
-  if (row.kind == Kind::Line) {
-    const auto it = got.params.find(Guide_Length);
-    EXPECT_TRUE(it != got.params.end() && std::holds_alternative<double>(it->second));
-    if (it != got.params.end() && std::holds_alternative<double>(it->second)) {
-      EXPECT_NEAR(std::get<double>(it->second), std::hypot(110.0, 110.0), kRel * 200) << "the line's length";
+  Check(failed, "points", [&] {
+    EXPECT_EQ(got.points.size(), expected.size()) << "as many points as the world plane's object";
+    const double off = std::max(Farthest(got.points, expected), Farthest(expected, got.points));
+    EXPECT_LE(off, tol) << "the object's points lie up to " << off << " (" << off / reach
+                        << " of their reach) from the world plane's object carried by the plane's frame";
+  });
+  Check(failed, "parameters", [&] {
+    ExpectSameParams(want, got);
+    // A line guide's length is in the plane's units: its two clicks lie
+    // 110 apart along both of the plane's axes.
+    if (row.kind == Kind::Line) {
+      const auto it = got.params.find(Guide_Length);
+      EXPECT_TRUE(it != got.params.end() && std::holds_alternative<double>(it->second));
+      if (it != got.params.end() && std::holds_alternative<double>(it->second)) {
+        EXPECT_NEAR(std::get<double>(it->second), std::hypot(110.0, 110.0), kRel * 200) << "the line's length";
+      }
     }
-  }
-  const HMat m = Compose(t, want.matrix);
-  const double axisScale = std::max({Norm(m.v1), Norm(m.v2), Norm(m.v3)});
-  EXPECT_LE(Norm(Sub(got.matrix.v1, m.v1)), kRel * axisScale) << "the matrix's axis 1";
-  EXPECT_LE(Norm(Sub(got.matrix.v2, m.v2)), kRel * axisScale) << "the matrix's axis 2";
-  EXPECT_LE(Norm(Sub(got.matrix.v3, m.v3)), kRel * axisScale) << "the matrix's axis 3";
-  EXPECT_LE(Norm(Sub(got.matrix.off, m.off)), tol) << "the matrix's offset";
-  return dev;
+  });
+  Check(failed, "matrix", [&] {
+    const HMat m = Compose(t, want.matrix);
+    const double axisScale = std::max({Norm(m.v1), Norm(m.v2), Norm(m.v3)});
+    EXPECT_LE(Norm(Sub(got.matrix.v1, m.v1)), kRel * axisScale) << "the matrix's axis 1";
+    EXPECT_LE(Norm(Sub(got.matrix.v2, m.v2)), kRel * axisScale) << "the matrix's axis 2";
+    EXPECT_LE(Norm(Sub(got.matrix.v3, m.v3)), kRel * axisScale) << "the matrix's axis 3";
+    EXPECT_LE(Norm(Sub(got.matrix.off, m.off)), tol) << "the matrix's offset";
+  });
 }
 
 /// On a plane whose axes are `magnitude` times those of a plane of ordinary
-/// axes (`unit`'s run, same clicks in the world), the world plane's object
-/// carried by the plane's frame is the one made on the ordinary plane,
-/// scaled about the click by the magnitude along every size given in the
-/// plane's units. A dragged object is the same in the world (its sizes are
-/// measured and built back in the plane's units); a preset's shape is the
-/// same in the plane's units, and its origin stands off the click
-/// `magnitude` times as far. (A shape of 1e-148 at a click some hundred
-/// units from the origin has no world points of its own: the shape is
-/// compared by its mesh under its own axes.)
-Deviation ExpectScaled(const Row& row, const Made& unit, const Made& got, const HMat& t, double magnitude,
-                       const HVec3& click) {
-  Deviation dev;
-  const bool preset = row.kind == Kind::Preset || row.kind == Kind::PresetMirroredTurned;
-  if (!preset) {
-    const double tol = kRel * Reach(unit.points, t.off);
-    EXPECT_EQ(got.points.size(), unit.points.size());
-    const double off = std::max(Farthest(got.points, unit.points), Farthest(unit.points, got.points));
-    if (off > tol) {
-      dev = {off, "points"};
-      ADD_FAILURE() << "the object's points lie up to " << off << " from those made on the plane of ordinary axes";
-    }
-    return dev;
+/// axes (`unit`'s run, the same clicks in the world), the world plane's
+/// object carried by the plane's frame is the one made on the ordinary
+/// plane, scaled about the click by the magnitude along every size given in
+/// the plane's units. A dragged object is the same in the world (its sizes
+/// are measured and built back in the plane's units); a shape sized in the
+/// plane's units (a preset) is the same in those units, and its origin
+/// stands off the click `magnitude` times as far. (A shape of 1e-148 at a
+/// click some hundred units from the origin has no world points of its
+/// own: the shape is compared by its mesh under its own axes.)
+void ExpectScaled(const Row& row, const Made& unit, const Made& got, const HMat& t, double magnitude,
+                  const HVec3& click, std::string& failed) {
+  if (!row.sizedInPlaneUnits) {
+    Check(failed, "points", [&] {
+      EXPECT_EQ(got.points.size(), unit.points.size());
+      const double off = std::max(Farthest(got.points, unit.points), Farthest(unit.points, got.points));
+      EXPECT_LE(off, kRel * Reach(unit.points, t.off))
+          << "the object's points lie up to " << off << " from those made on the plane of ordinary axes";
+    });
+    return;
   }
-  ExpectSameParams(unit, got);
-  // The shape in the plane's units about the object's own origin.
-  const HMat unitFrame{t.off, Mul(t.v1, 1.0 / magnitude), Mul(t.v2, 1.0 / magnitude), Mul(t.v3, 1.0 / magnitude)};
-  const auto shape = [](const Made& m, const HMat& frame) {
-    std::vector<HVec3> out;
-    for (const HVec3& p : m.local) out.push_back(AlongAxes(frame, Linear(m.meshMatrix, p)));
-    return out;
-  };
-  const std::vector<HVec3> want = shape(unit, unitFrame), have = shape(got, t);
-  double size = 0;
-  for (const HVec3& p : want) size = std::max(size, Norm(p));
-  EXPECT_EQ(have.size(), want.size());
-  double off = 0;
-  for (size_t i = 0; i < std::min(have.size(), want.size()); ++i) off = std::max(off, Norm(Sub(have[i], want[i])));
-  if (off > kRel * size) {
-    dev = {off / size, "shape"};
-    ADD_FAILURE() << "the shape lies up to " << off << " plane units (" << off / size
-                  << " of its size) off the one made on the plane of ordinary axes";
-  }
-  const HVec3 origin = Add(click, Mul(Sub(unit.meshMatrix.off, click), magnitude));
-  const double reach = std::max(Norm(Sub(origin, t.off)), Norm(Sub(click, t.off)));
-  EXPECT_LE(Norm(Sub(got.meshMatrix.off, origin)), kRel * reach) << "the object's origin";
-  return dev;
+  Check(failed, "parameters", [&] { ExpectSameParams(unit, got); });
+  Check(failed, "shape", [&] {
+    // The shape in the plane's units about the object's own origin.
+    const HMat unitFrame{t.off, Mul(t.v1, 1.0 / magnitude), Mul(t.v2, 1.0 / magnitude),
+                         Mul(t.v3, 1.0 / magnitude)};
+    const auto shape = [](const Made& m, const HMat& frame) {
+      std::vector<HVec3> out;
+      for (const HVec3& p : m.local) out.push_back(AlongAxes(frame, Linear(m.meshMatrix, p)));
+      return out;
+    };
+    const std::vector<HVec3> want = shape(unit, unitFrame), have = shape(got, t);
+    double size = 0;
+    for (const HVec3& p : want) size = std::max(size, Norm(p));
+    EXPECT_EQ(have.size(), want.size());
+    double off = 0;
+    for (size_t i = 0; i < std::min(have.size(), want.size()); ++i) off = std::max(off, Norm(Sub(have[i], want[i])));
+    EXPECT_LE(off, kRel * size) << "the shape lies up to " << off << " plane units (" << off / size
+                                << " of its size) off the one made on the plane of ordinary axes";
+  });
+  Check(failed, "origin", [&] {
+    // The ordinary plane's origin stands off the click by its lift and by
+    // the rounding of the click's pixel, which the magnitude scales as
+    // well: the tolerance is taken of the click's distance from the plane's
+    // origin in those units.
+    const HVec3 origin = Add(click, Mul(Sub(unit.meshMatrix.off, click), magnitude));
+    const double reach = std::max(Norm(Sub(origin, t.off)), Norm(Sub(click, t.off)) * std::max(1.0, magnitude));
+    EXPECT_LE(Norm(Sub(got.meshMatrix.off, origin)), kRel * reach) << "the object's origin";
+  });
 }
-
 
 TEST_P(WorkPlaneFrames, OnEveryPlaneTheToolMakesTheWorldPlanesObjectCarriedByThePlanesFrame) {
   const Row& row = GetParam();
   camera({0, 0, 0});
-  const Made want = play(row, nullptr, ClickPoints(row.kind));
+  const Made want = play(row, nullptr, ClicksOf(row));
   ASSERT_TRUE(want.made) << "the world plane's run made nothing";
   // What each plane of ordinary axes made, for its planes of extreme axes.
   std::map<std::string, Made> ordinary;
   for (const Plane& plane : Planes()) {
     if (plane.magnitude != 1 && !(plane.extremeRowsOnly ? OnThe1e155Plane(row.kind) : OnExtremePlanes(row.kind)))
       continue;
+    // The oil tank's centre drag stands at least 50 of the plane's units
+    // high: on a plane of extreme axes that is not the dragged height of
+    // the ordinary plane, and the two cannot be compared.
+    if (plane.magnitude != 1 && row.tool == PluginId_OilTank &&
+        (row.kind == Kind::Centre || row.kind == Kind::CentreBelow))
+      continue;
     if (plane.uneven && row.kind == Kind::LongFree) continue;
     SCOPED_TRACE(row.name + " on the " + plane.name + " plane");
-    const int failuresBefore = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
 
     HNode* planeObject = placePlane(plane);
     const HMat f = planeObject != nullptr ? Obj_GetGlobalMatrix(planeObject) : Identity();
@@ -737,7 +766,7 @@ TEST_P(WorkPlaneFrames, OnEveryPlaneTheToolMakesTheWorldPlanesObjectCarriedByThe
     // The clicks at the plane coordinates, on a plane of extreme axes at
     // the world points of the same plane with ordinary axes.
     std::vector<HVec3> world;
-    for (const HVec3& c : ClickPoints(row.kind)) world.push_back(Add(t.off, Mul(Linear(t, c), 1.0 / plane.magnitude)));
+    for (const HVec3& c : ClicksOf(row)) world.push_back(Add(t.off, Mul(Linear(t, c), 1.0 / plane.magnitude)));
     camera(t.off);
     const Made got = play(row, planeObject, world);
     removePlanes();
@@ -745,26 +774,28 @@ TEST_P(WorkPlaneFrames, OnEveryPlaneTheToolMakesTheWorldPlanesObjectCarriedByThe
       ADD_FAILURE() << "nothing made";
       continue;
     }
-    Deviation dev;
+    std::string failed;
     if (plane.magnitude == 1) {
       ordinary[plane.name] = got;
-      dev = ExpectCarried(row, want, got, t);
+      ExpectCarried(row, want, got, t, failed);
     } else {
       const auto it = ordinary.find(plane.unitPlane);
       ASSERT_NE(it, ordinary.end()) << "the same plane with ordinary axes comes first";
-      dev = ExpectScaled(row, it->second, got, t, plane.magnitude, world.front());
+      ExpectScaled(row, it->second, got, t, plane.magnitude, world.front(), failed);
     }
     // The last preview is the object made.
     if (row.previewIsTheObject) {
-      const double reach = Reach(got.points, t.off);
-      const double p = std::max(Farthest(got.preview, got.points), Farthest(got.points, got.preview));
-      EXPECT_FALSE(got.preview.empty()) << "a preview drawn";
-      EXPECT_LE(p, kRel * reach) << "the last preview lies off the object made";
+      Check(failed, "preview", [&] {
+        const double reach = Reach(got.points, t.off);
+        const double p = std::max(Farthest(got.preview, got.points), Farthest(got.points, got.preview));
+        EXPECT_FALSE(got.preview.empty()) << "a preview drawn";
+        EXPECT_LE(p, kRel * reach) << "the last preview lies off the object made";
+      });
     }
     // On the skewed plane: the shape stands along the plane's normal, and
     // its lowest and highest points lie as far from the plane as the world
     // plane's lie from it, the base in the plane.
-    if (plane.name == "skewed") {
+    if (plane.name == "skewed") Check(failed, "standing on the plane", [&] {
       const HVec3 n = Unit(t.v2);
       const double tol = kRel * Reach(got.points, t.off);
       double lo = INFINITY, hi = -INFINITY, wantLo = INFINITY, wantHi = -INFINITY;
@@ -781,12 +812,10 @@ TEST_P(WorkPlaneFrames, OnEveryPlaneTheToolMakesTheWorldPlanesObjectCarriedByThe
       if (row.tool != PluginId_FreePolygon) {
         EXPECT_NEAR(std::fabs(Dot(Unit(got.matrix.v2), n)), 1.0, kRel) << "the object's axis 2 along the normal";
       }
-    }
-    const int failures =
-        ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() - failuresBefore;
+    });
     if (Verbose())
-      std::printf("FRAMES %s | %s | %s%s\n", row.name.c_str(), plane.name.c_str(), failures == 0 ? "ok" : "FAIL",
-                  dev.what.empty() ? "" : (" " + dev.what + " off by " + std::to_string(dev.worst)).c_str());
+      std::printf("FRAMES %s | %s | %s\n", row.name.c_str(), plane.name.c_str(),
+                  failed.empty() ? "ok" : ("FAIL " + failed).c_str());
   }
 }
 
