@@ -177,6 +177,8 @@ enum class Kind {
   Free,
   Centre,
   Preset,
+  PresetMirrored,
+  PresetTurned,
   PresetMirroredTurned,
   TypedHeight,
   FreeBelow,
@@ -200,6 +202,8 @@ std::vector<HVec3> ClickPoints(Kind k) {
     case Kind::Centre: return {{20, 0, 10}, {110, 0, 10}, {110, 60, 10}};
     case Kind::CentreBelow: return {{20, 0, 10}, {110, 0, 10}, {110, -60, 10}};
     case Kind::Preset:
+    case Kind::PresetMirrored:
+    case Kind::PresetTurned:
     case Kind::PresetMirroredTurned: return {{40, 0, -30}};
     case Kind::PickedHeight: return {{40, 0, -30}, {40, 80, -30}};
     case Kind::PickedHeightBelow: return {{40, 0, -30}, {40, -80, -30}};
@@ -216,6 +220,8 @@ const char* KindName(Kind k) {
     case Kind::Free: return "free";
     case Kind::Centre: return "centre";
     case Kind::Preset: return "preset";
+    case Kind::PresetMirrored: return "preset_mirrored";
+    case Kind::PresetTurned: return "preset_turned";
     case Kind::PresetMirroredTurned: return "preset_mirrored_turned";
     case Kind::TypedHeight: return "typed_height";
     case Kind::FreeBelow: return "free_below";
@@ -231,11 +237,13 @@ const char* KindName(Kind k) {
 /// The kinds played on the planes of 1e150 and 1e-150; of those the 1e155
 /// plane takes the heights below the plane and the mirrored presets.
 bool OnExtremePlanes(Kind k) {
-  return k == Kind::Free || k == Kind::Centre || k == Kind::Preset || k == Kind::PresetMirroredTurned ||
-         k == Kind::FreeBelow || k == Kind::CentreBelow;
+  return k == Kind::Free || k == Kind::Centre || k == Kind::Preset || k == Kind::PresetMirrored ||
+         k == Kind::PresetTurned || k == Kind::PresetMirroredTurned || k == Kind::FreeBelow ||
+         k == Kind::CentreBelow;
 }
 bool OnThe1e155Plane(Kind k) {
-  return k == Kind::FreeBelow || k == Kind::CentreBelow || k == Kind::PresetMirroredTurned;
+  return k == Kind::FreeBelow || k == Kind::CentreBelow || k == Kind::PresetMirrored ||
+         k == Kind::PresetMirroredTurned;
 }
 
 constexpr double kTypedHeight = 90;
@@ -311,7 +319,8 @@ std::vector<Row> Rows() {
   for (const Tool& t : tools) {
     const auto add = [&](Kind kind, std::vector<ToolSetting> settings) {
       Row row{t.name + "_" + KindName(kind), t.tool, kind, t.settings};
-      row.sizedInPlaneUnits = kind == Kind::Preset || kind == Kind::PresetMirroredTurned;
+      row.sizedInPlaneUnits = kind == Kind::Preset || kind == Kind::PresetMirrored || kind == Kind::PresetTurned ||
+                              kind == Kind::PresetMirroredTurned;
       row.settings.insert(row.settings.end(), settings.begin(), settings.end());
       if (t.pickHeight != 0)
         row.settings.push_back(BoolSetting(t.pickHeight, kind == Kind::PickedHeight || kind == Kind::PickedHeightBelow));
@@ -321,23 +330,25 @@ std::vector<Row> Rows() {
       }
       rows.push_back(row);
     };
-    const auto preset = [&](bool mirroredTurned) {
+    const auto preset = [&](bool mirrored, bool turned) {
       std::vector<ToolSetting> s = modes(kCentre, kShort, true);
-      s.push_back(RealSetting(t.angle, mirroredTurned ? kPresetAngle : 0.0));
-      s.push_back(BoolSetting(t.mirror, mirroredTurned));
+      s.push_back(RealSetting(t.angle, turned ? kPresetAngle : 0.0));
+      s.push_back(BoolSetting(t.mirror, mirrored));
       return s;
     };
     add(Kind::Free, modes(kFree, kShort, false));
     add(Kind::Centre, modes(kCentre, kShort, false));
-    add(Kind::Preset, preset(false));
-    add(Kind::PresetMirroredTurned, preset(true));
+    add(Kind::Preset, preset(false, false));
+    add(Kind::PresetMirrored, preset(true, false));
+    add(Kind::PresetTurned, preset(false, true));
+    add(Kind::PresetMirroredTurned, preset(true, true));
     add(Kind::LongFree, modes(kFree, kLong, false));
     if ((t.has & kHeight) != 0) add(Kind::FreeBelow, modes(kFree, kShort, false));
     if ((t.has & kCentreHeight) != 0) add(Kind::CentreBelow, modes(kCentre, kShort, false));
     if ((t.has & kTyped) != 0) add(Kind::TypedHeight, modes(kFree, kShort, false));
     if (t.pickHeight != 0) {
-      add(Kind::PickedHeight, preset(false));
-      add(Kind::PickedHeightBelow, preset(false));
+      add(Kind::PickedHeight, preset(false, false));
+      add(Kind::PickedHeightBelow, preset(false, false));
     }
   }
   // The instance: its reference a box lying off its own axis, its presets
@@ -346,8 +357,10 @@ std::vector<Row> Rows() {
                                                    RealSetting(kInstD, 60)};
   const auto instance = [&](Kind kind, std::vector<ToolSetting> s) {
     Row row{std::string("instance_") + KindName(kind), PluginId_Instance, kind, std::move(s), true};
-    row.sizedInPlaneUnits = kind == Kind::Preset || kind == Kind::PresetMirroredTurned;
-    if (kind == Kind::Preset || kind == Kind::PresetMirroredTurned) row.anchor = kInstAxis;
+    if (kind == Kind::Preset || kind == Kind::PresetMirrored || kind == Kind::PresetTurned ||
+        kind == Kind::PresetMirroredTurned)
+      row.anchor = kInstAxis;
+    row.sizedInPlaneUnits = row.anchor != 0;
     rows.push_back(row);
   };
   instance(Kind::Free, modes(kFree, kShort, false));
@@ -364,11 +377,14 @@ std::vector<Row> Rows() {
     s.push_back(RealSetting(kInstAngle, 0.0));
     s.push_back(BoolSetting(kInstMirror, false));
     instance(Kind::Preset, s);
-    s.pop_back();
-    s.pop_back();
-    s.push_back(RealSetting(kInstAngle, kPresetAngle));
-    s.push_back(BoolSetting(kInstMirror, true));
-    instance(Kind::PresetMirroredTurned, s);
+    for (const auto& [kind, mirrored, turned] : {std::tuple{Kind::PresetMirrored, true, false},
+                                                 std::tuple{Kind::PresetTurned, false, true},
+                                                 std::tuple{Kind::PresetMirroredTurned, true, true}}) {
+      s.resize(s.size() - 2);
+      s.push_back(RealSetting(kInstAngle, turned ? kPresetAngle : 0.0));
+      s.push_back(BoolSetting(kInstMirror, mirrored));
+      instance(kind, s);
+    }
   }
   // The line guide: its position, then its direction.
   Row line{"line_guide", PluginId_Guide, Kind::Line, {IntSetting(GuideKind, GuideKindLine)}};
