@@ -179,6 +179,9 @@ std::vector<Plane> Planes() {
     planes.push_back({"mirrored_x" + tag, true, true, Moved(Compose(Turn(20, 0, 0), Diagonal(-s, s, s)), at),
                       Identity(), s});
     planes.back().unitPlane = "mirrored_x";
+    planes.push_back({"mirrored_xyz" + tag, true, true, Moved(Compose(Turn(20, 0, 0), Diagonal(-s, -s, -s)), at),
+                      Identity(), s});
+    planes.back().unitPlane = "mirrored_xyz";
   }
   return planes;
 }
