@@ -93,6 +93,10 @@ Matrix4x3 MirroredFrame(const Matrix4x3& m) {
   return frame;
 }
 
+bool TurnLeavesPlain(const Matrix4x3& plane, double angle) {
+  return angle == 0.0 || PlainFrame(Product(plane, AxisYRotation(angle)));
+}
+
 Matrix4x3 AngleRotation(const Matrix4x3& m) {
   constexpr int32_t kRotationOrder = 6;
   const HMat host = AnglesSource(m);
@@ -469,7 +473,7 @@ void DragSolidBase::AcceptLine(HDoc* doc, HSettings* settings) {
 // ===== 6. Preset placement and the picked-height base =======================
 
 Matrix4x3 DragSolidBase::PresetMatrix(const HSettings* settings, bool allowMirror, const Matrix4x3& plane) const {
-  Matrix4x3 m = Product(plane, AxisYRotation(Cfg_GetFloat(settings, solid_.presetAngleId, 0.0)));
+  Matrix4x3 m = Product(plane, AxisYRotation(PresetAngle(settings)));
   if (allowMirror && Cfg_GetBool(settings, solid_.mirrorId, false)) {
     if (!solid_.presetMirrorsNormalOnly) {
       m.v1 = -m.v1;
@@ -491,8 +495,11 @@ bool DragSolidBase::PlacePreset(HDoc* doc, HSettings* settings) {
   }
   state_.BasePoint = state_.ExtentPoint = state_.SnappedPoint;
   // Placed as on the world plane, carried, where the plane is mirrored or
-  // sheared: angles read back from such a plane turn the preset over.
-  const PlaneCarrier carrier(state_.ToolPlane);
+  // sheared, or where the mirror reads angles back from an unevenly scaled
+  // plane turned by the preset angle: those angles turn the preset over or
+  // make another shape.
+  const bool turnMirror = Cfg_GetBool(settings, solid_.mirrorId, false) && !solid_.presetMirrorKeepsNegatedAxes;
+  const PlaneCarrier carrier(state_.ToolPlane, turnMirror && !TurnLeavesPlain(state_.ToolPlane, PresetAngle(settings)));
   const Matrix4x3 m = PresetMatrix(settings, true, carrier.plane());
   const PresetShape preset = Preset(settings);
   Vector3 p = Local(m, carrier.In(state_.SnappedPoint));
@@ -506,7 +513,6 @@ bool DragSolidBase::PlacePreset(HDoc* doc, HSettings* settings) {
   const Vector3 position = carrier.Out(ApplyToPoint(m, p));
   // The mirrored frame is a proper rotation: the negated axes turned half
   // about X, so the shape hangs below the plane without being inside out.
-  const bool turnMirror = Cfg_GetBool(settings, solid_.mirrorId, false) && !solid_.presetMirrorKeepsNegatedAxes;
   const Matrix4x3 frame = carrier.Out(turnMirror ? MirroredFrame(m) : m);
   // A preset size or angle that is not a finite number (typed into the
   // panel or read from elsewhere) makes a failed click, never an object
@@ -634,8 +640,25 @@ bool DragSolidBase::UpdateDragShape(HDoc* doc, HSettings* settings, HView* view,
   return true;
 }
 
+double DragSolidBase::PresetAngle(const HSettings* settings) const {
+  return Cfg_GetFloat(settings, solid_.presetAngleId, 0.0);
+}
+
+bool DragSolidBase::BuildsFreeShape(const HSettings* settings) const {
+  // A two-click centre drag builds the centred shape whatever the click
+  // mode says.
+  ClickSequence sequence = ChooseSequence(settings);
+  if (TwoClickCentreDrag(settings)) sequence = PresetOn(settings) ? ClickSequence::Preset : ClickSequence::Centre;
+  return sequence == ClickSequence::ShortFree || sequence == ClickSequence::LongFree ||
+         sequence == ClickSequence::FreeNoClickMode;
+}
+
 bool DragSolidBase::BuildShapeFrame(const Vector3& size, Vector3 centre, const HSettings* settings) {
-  const PlaneCarrier carrier(state_.ToolPlane);
+  // A preset shape turned over below an unevenly scaled plane reads angles
+  // back from the plane turned by the preset angle: carried instead.
+  const bool presetBelow = state_.BelowPlaneFlag != 0 && !solid_.belowBaseBuildsAbove && !BuildsFreeShape(settings) &&
+                           PresetOn(settings) && !TurnLeavesPlain(state_.ToolPlane, PresetAngle(settings));
+  const PlaneCarrier carrier(state_.ToolPlane, presetBelow);
   if (!carrier.carries()) {
     BuildShapeFrameOn(state_.ToolPlane, state_.BasePoint, size, centre, settings);
     return true;
@@ -653,12 +676,9 @@ void DragSolidBase::BuildShapeFrameOn(const Matrix4x3& plane, const Vector3& bas
                                       Vector3 centre, const HSettings* settings) {
   state_.DraggedSize = size;
   Matrix4x3 m = plane;
-  // A two-click centre drag builds the centred shape whatever the click
-  // mode says.
   ClickSequence sequence = ChooseSequence(settings);
   if (TwoClickCentreDrag(settings)) sequence = PresetOn(settings) ? ClickSequence::Preset : ClickSequence::Centre;
-  const bool free = sequence == ClickSequence::ShortFree || sequence == ClickSequence::LongFree ||
-                    sequence == ClickSequence::FreeNoClickMode;
+  const bool free = BuildsFreeShape(settings);
   bool centreStandsOnPlane = false;
   Vector3 shapeSize = size;
 
@@ -676,7 +696,7 @@ void DragSolidBase::BuildShapeFrameOn(const Matrix4x3& plane, const Vector3& bas
     m = MVTOOL().ScaleMatrixFromSize(AngleRotation(m), Scaled(FreeScale(size, settings), AxisLengths(m)));
     shapeSize = solid_.freeSize;
   } else if (!free) {
-    if (PresetOn(settings)) m = Product(m, AxisYRotation(Cfg_GetFloat(settings, solid_.presetAngleId, 0.0)));
+    if (PresetOn(settings)) m = Product(m, AxisYRotation(PresetAngle(settings)));
     if (sequence != ClickSequence::PresetPickHeight) {
       const CentreShape shape = MapCentreShape(size, state_.ClickState, settings);
       shapeSize = shape.size;

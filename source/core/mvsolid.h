@@ -316,6 +316,11 @@ double PlanarDistance(const Matrix4x3& plane, const Vector3& a, const Vector3& b
 Matrix4x3 MirroredFrame(const Matrix4x3& m);
 /// m's rotation rebuilt from its angles (order 6): no scale, no offset.
 Matrix4x3 AngleRotation(const Matrix4x3& m);
+/// The plane turned about its normal by `angle` is no longer a turned
+/// frame scaled along its own axes (a plane scaled unevenly in x and z,
+/// turned by other than a multiple of a right angle): angles read back from
+/// it give another shape, so a step that reads them carries instead.
+bool TurnLeavesPlain(const Matrix4x3& plane, double angle);
 /// The lengths of m's three axes: the plane's units along x, y and z.
 inline Vector3 AxisLengths(const Matrix4x3& m) { return {Length(m.v1), Length(m.v2), Length(m.v3)}; }
 /// a times b, component by component.
@@ -467,6 +472,11 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   void StartPickedHeight(HDoc* doc, HSettings* settings);
   /// The mouse tail: the engine's end-of-click call and an update event.
   bool FinishClick();
+  /// The preset angle setting (0 when the container lacks it).
+  double PresetAngle(const HSettings* settings) const;
+  /// The sequence builds the free drag's shape (short, long or without a
+  /// click mode); false: the centred or preset one.
+  bool BuildsFreeShape(const HSettings* settings) const;
   /// M := plane turned by the preset angle (mirrored when asked).
   Matrix4x3 PresetMatrix(const HSettings* settings, bool allowMirror, const Matrix4x3& plane) const;
   /// BuildShapeFrame's steps on a given plane and base point (the tool

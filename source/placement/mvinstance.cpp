@@ -430,12 +430,15 @@ bool MVinstance::PlacePreset(HDoc* doc, HSettings* settings) {
   // The preset angle turns the instance about the plane's normal, as the
   // preview shows it; turned about the world's y it would tip off a turned
   // plane.
-  // On a mirrored or sheared plane it is placed as on the world plane and
-  // carried by the plane's frame: angles read back from such a plane would
-  // turn it and stand it above the plane.
-  const PlaneCarrier carrier(state_.ToolPlane);
-  Matrix4x3 p = Product(carrier.plane(), AxisYRotation(Cfg_GetFloat(settings, InstancePresetAngle, 0.0)));
-  if (Cfg_GetBool(settings, InstanceMirrorFlag, false)) {
+  // On a mirrored or sheared plane, and with the mirror on an unevenly
+  // scaled plane turned by the preset angle, it is placed as on the world
+  // plane and carried by the plane's frame: angles read back from such a
+  // plane would turn it, stand it above the plane or stretch it.
+  const double angle = Cfg_GetFloat(settings, InstancePresetAngle, 0.0);
+  const bool mirrored = Cfg_GetBool(settings, InstanceMirrorFlag, false);
+  const PlaneCarrier carrier(state_.ToolPlane, mirrored && !TurnLeavesPlain(state_.ToolPlane, angle));
+  Matrix4x3 p = Product(carrier.plane(), AxisYRotation(angle));
+  if (mirrored) {
     const Vector3 lengths{Length(p.v1), Length(p.v2), Length(p.v3)};
     p = Product(Product(AngleRotation(p), MirrorY()), Diagonal(lengths));
     p.off = {};
@@ -552,7 +555,10 @@ bool MVinstance::DrawPresetPreview(HDoc* doc, HView* view, const HSettings* sett
   return DrawSnapshot(doc, view, settings, ctx, false, [&](const Vector3& bc, const Vector3& br) {
     // The plane the creation places on: the work plane, turned to face the
     // viewer in a side view as the tool's plane is.
-    const PlaneCarrier carrier(state_.ToolPlane);
+    const bool mirrored = Cfg_GetBool(settings, InstanceMirrorFlag, false);
+    const double angle = Cfg_GetFloat(settings, InstancePresetAngle, 0.0);
+    // Carried where the placement is.
+    const PlaneCarrier carrier(state_.ToolPlane, mirrored && !TurnLeavesPlain(state_.ToolPlane, angle));
     Matrix4x3 w = carrier.plane();
     w.off = {};
     // The point of the reference that lands on the click: its axis, or the
@@ -564,8 +570,8 @@ bool MVinstance::DrawPresetPreview(HDoc* doc, HView* view, const HSettings* sett
       ComputeAnchorOffset(settings, size.x, size.z, shift);
       onClick = Vector3{bc.x - shift.x, -br.y, bc.z - shift.z};
     }
-    Matrix4x3 turn = AxisYRotation(Cfg_GetFloat(settings, InstancePresetAngle, 0.0));
-    if (Cfg_GetBool(settings, InstanceMirrorFlag, false)) turn = Product(MirrorY(), turn);
+    Matrix4x3 turn = AxisYRotation(angle);
+    if (mirrored) turn = Product(MirrorY(), turn);
     Matrix4x3 x = Product(Product(Product(w, turn), Diagonal(ScaleForHalfSize(size, br))), Translation(-onClick));
     x.off = x.off + carrier.In(PresetPlacePoint());
     return carrier.Out(x);
