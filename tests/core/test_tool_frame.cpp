@@ -140,7 +140,9 @@ TEST(ToolFrameMath, LeavesEveryPlaneWhoseAxisTwoStandsOnItsNormalAsItIs) {
   for (const Row& row : rows) {
     for (const double s : kMagnitudes) {
       const Matrix4x3 m = AxesScaled(row.frame, s, s, s);
-      SCOPED_TRACE(std::string(row.name) + " at " + std::to_string(s));
+      char magnitude[32];
+      std::snprintf(magnitude, sizeof magnitude, " at %g", s);
+      SCOPED_TRACE(row.name + std::string(magnitude));
       EXPECT_TRUE(ToolFrame(m) == m) << "axis 2 " << Text(ToolFrame(m).v2) << " was " << Text(m.v2);
       EXPECT_EQ(PlainFrame(m), row.plain);
     }
@@ -432,12 +434,66 @@ TEST(CarriedPlanes, ATypedHeightStandsAboveAMirroredTurnedPlane) {
       t = ToolFrameOf(p);
       return ToolOn(tool, true) + TypedHeight(t, {0, 0, 0}, {110, 0, 110}, 90);
     });
-    ASSERT_FALSE(framed.points.empty());
+    if (framed.points.empty()) continue;  // reported by the comparison above
     // The platonic solid stands inside its stretched frame, off its floor
     // and top, as on the world plane.
     if (std::string(tool) == "MVplatonic") continue;
     EXPECT_NEAR(LowestY(framed.points, t), 0.0, 1e-6);
     EXPECT_NEAR(LowestY(framed.points, t, true), 90.0, 1e-6);
+  }
+}
+
+TEST(CarriedPlanes, AFreePolygonsSolidRisesAlongTheNormal) {
+  // A square closed by a double click, then extruded: every top corner
+  // stands over its bottom corner along the normal (on the skewed plane the
+  // top leaned 33 degrees along axis 2, 25 units off for 62 up). How high
+  // the cursor's hover lifts it depends on the view, so the height is not
+  // compared with the world plane's.
+  for (const PlaneRow& plane : {kSkewed, kMirroredTurned}) {
+    SCOPED_TRACE(plane.name);
+    Matrix4x3 t;
+    const Played framed = Play(PlaneInHolder(plane.edits), [&](const Matrix4x3& p) {
+      t = ToolFrameOf(p);
+      std::string steps = ToolOn("mvfreepoly", true) + "set 3102 3103\nset 3127 3128\n";
+      for (const Vector3& q : {Vector3{0, 0, 0}, Vector3{100, 0, 0}, Vector3{100, 0, 100}})
+        steps += "click " + At(ApplyToPoint(t, q)) + "\n";
+      return steps + "dclick " + At(ApplyToPoint(t, {0, 0, 100})) + "\nhover " + At(ApplyToPoint(t, {0, 80, 100})) +
+             "\nclick " + At(ApplyToPoint(t, {0, 80, 100})) + "\n";
+    });
+    ASSERT_EQ(framed.error, "");
+    ASSERT_EQ(framed.points.size(), 8u) << framed.names;
+    int raised = 0;
+    for (const Vector3& p : framed.points) {
+      const Vector3 l = In(t, p);
+      // On a corner of the square, at the floor or at the top.
+      const bool corner = (std::fabs(l.x) < 1e-6 || std::fabs(l.x - 100) < 1e-6) &&
+                          (std::fabs(l.z) < 1e-6 || std::fabs(l.z - 100) < 1e-6);
+      EXPECT_TRUE(corner) << Text(l);
+      if (l.y > 1.0) ++raised;
+    }
+    EXPECT_EQ(raised, 4) << "the top";
+  }
+}
+
+TEST(CarriedPlanes, AFourClickDragAndItsSetOnAMirroredPlaneAreTheWorldPlanes) {
+  // The long sequence: base, first edge, depth, height; then the same
+  // drag ended by the popup's "Set", which keeps the plane's frame without
+  // the edge's turn, as on the world plane.
+  const auto clicks = [](const Matrix4x3& t) {
+    return "command 2105\nhover " + At(ApplyToPoint(t, {0, 0, 0})) + "\nclick " + At(ApplyToPoint(t, {0, 0, 0})) +
+           "\nclick " + At(ApplyToPoint(t, {100, 0, 30})) + "\nhover " + At(ApplyToPoint(t, {70, 0, 110})) +
+           "\nclick " + At(ApplyToPoint(t, {70, 0, 110})) + "\nhover " + At(ApplyToPoint(t, {70, 60, 110})) + "\n";
+  };
+  for (const PlaneRow& plane : {kMirrored, kMirroredTurned}) {
+    for (const char* tool : {"MVcube", "MVcone"}) {
+      ExpectCarried(plane, tool, [&](const Matrix4x3& t) {
+        return clicks(t) + "click " + At(ApplyToPoint(t, {70, 60, 110})) + "\n";
+      });
+      ExpectCarried(plane, tool, [&](const Matrix4x3& t) {
+        return clicks(t) + "qualifier height\nhover " + At(ApplyToPoint(t, {70, 60, 110})) +
+               "\ndialog press 2093\nqualifier none\n";
+      });
+    }
   }
 }
 
@@ -496,8 +552,11 @@ TEST(MixedMagnitudes, APlaneExtremeOnTwoAxesMakesTheDraggedObject) {
       const Played framed = Play(std::string(kView) + "scene add polygon name Ground at 0 0 0 " + kSquare +
                                      "scale Ground " + row.scale + "\n",
                                  [&](const Matrix4x3& p) { return ToolOn(tool, true) + drag(p); });
-      ASSERT_EQ(framed.error, "");
-      ASSERT_FALSE(framed.points.empty()) << "nothing made";
+      EXPECT_EQ(framed.error, "");
+      if (framed.points.empty()) {
+        ADD_FAILURE() << "nothing made";
+        continue;
+      }
       for (const Vector3& p : framed.points) ASSERT_TRUE(Finite(p)) << Text(p);
       const Played world = Play(kView, [&](const Matrix4x3& p) { return ToolOn(tool, false) + drag(p); });
       ExpectSameShape(framed.points, Matrix4x3::Identity(), world.points, 1e-6);
@@ -510,7 +569,7 @@ TEST(MixedMagnitudes, APlaneExtremeOnTwoAxesMakesTheDraggedObject) {
 TEST(HugeTurnedPlanes, BelowThePlaneAndMirroredPresetsTurnAsOnAPlaneOfOne) {
   // A turned plane with axes of 1e150 or more: its squares leave the
   // doubles, so angles read from it must be read from its directions. A
-  // cone dragged below it is the one the same world clicks make below the
+  // shape dragged below it is the one the same world clicks make below the
   // same plane with axes of 1, turned and turned over; a mirrored preset is
   // the same shape in the plane's coordinates.
   const auto below = [](const Matrix4x3& unit) {
@@ -537,13 +596,18 @@ TEST(HugeTurnedPlanes, BelowThePlaneAndMirroredPresetsTurnAsOnAPlaneOfOne) {
     ASSERT_EQ(p.error, "");
   }
   for (const double s : {1e150, 1e155, 1e200}) {
-    SCOPED_TRACE("axes of " + std::to_string(s));
-    {
-      SCOPED_TRACE("a cone dragged below the plane");
-      const Played huge = Play(planeAt(s), [&](const Matrix4x3& p) { return ToolOn("MVcone", true) + below(unit)(p); });
-      const Played one = Play(planeAt(1.0), [&](const Matrix4x3& p) { return ToolOn("MVcone", true) + below(unit)(p); });
-      ASSERT_EQ(huge.error, "");
-      ASSERT_FALSE(huge.points.empty());
+    char magnitude[32];
+    std::snprintf(magnitude, sizeof magnitude, "axes of %g", s);
+    SCOPED_TRACE(magnitude);
+    for (const char* tool : {"MVcone", "MVcube", "MVpyramid"}) {
+      SCOPED_TRACE(std::string(tool) + " dragged below the plane");
+      const Played huge = Play(planeAt(s), [&](const Matrix4x3& p) { return ToolOn(tool, true) + below(unit)(p); });
+      const Played one = Play(planeAt(1.0), [&](const Matrix4x3& p) { return ToolOn(tool, true) + below(unit)(p); });
+      EXPECT_EQ(huge.error, "");
+      if (huge.points.empty()) {
+        ADD_FAILURE() << "nothing made";
+        continue;
+      }
       ExpectSameShape(huge.points, Matrix4x3::Identity(), one.points, 1e-6);
     }
     {
