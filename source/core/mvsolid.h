@@ -226,8 +226,10 @@ struct SolidTraits {
   int32_t presetSeeThroughFlags = DrawPolygon_SeeThrough;
   /// A mirrored preset preview draws its mesh in the frame the object is
   /// made in (the negated axes turned to a proper rotation), so a flat
-  /// shape shows the face the click makes; false: in the negated axes.
-  /// Either way it stands where the placement puts the object.
+  /// shape shows the face the click makes and a solid that the negated
+  /// axes do not map onto itself (the tetrahedron) stands as it is made;
+  /// false: in the negated axes. Either way it stands where the placement
+  /// puts the object.
   bool presetPreviewInMadeFrame = false;
   /// A bool setting that asks for angle snapping (and the heading label)
   /// in place of qualifier 2, and the setting that holds its step; 0: the

@@ -411,10 +411,21 @@ bool MVinstance::HoverCentreSecondStage(HDoc* doc, HSettings* settings, HView* v
   if (!IsFinite(p)) return true;
   state_.HeightPoint = state_.SnappedPoint = p;
   // The first distance is the unit of the scale; with none (both clicks on
-  // one spot) there is no ratio and the shape stays as it is.
-  const double unit = Length(state_.ExtentPoint - state_.BasePoint);
+  // one spot) there is no ratio and the shape stays as it is. Both are in
+  // the plane's units: on a plane whose axes differ in length, world
+  // lengths along two directions have another ratio than the plane's. On
+  // any other plane the two ratios are the same number, and the world's is
+  // taken as it always was.
+  const Vector3 axes = AxisLengths(state_.ToolPlane);
+  const double longest = std::max({axes.x, axes.y, axes.z});
+  constexpr double kEvenSlack = 1e-12;
+  const bool even = longest - std::min({axes.x, axes.y, axes.z}) <= kEvenSlack * longest;
+  const auto distance = [&](const Vector3& a, const Vector3& b) {
+    return even ? Length(a - b) : Length(Local(state_.ToolPlane, a) - Local(state_.ToolPlane, b));
+  };
+  const double unit = distance(state_.ExtentPoint, state_.BasePoint);
   if (unit == 0.0) return true;
-  const double g = Length(p - state_.BasePoint) / unit;
+  const double g = distance(p, state_.BasePoint) / unit;
   BuildShapeFrame({g, g, g}, state_.BasePoint, settings);
   return true;
 }
