@@ -209,7 +209,10 @@ TEST(ToolFrameMath, InvertsAxesOfVeryDifferentLengths) {
       SCOPED_TRACE("axes " + Text(k));
       Matrix4x3 inverse;
       InvertMatrix(inverse, m);
-      ASSERT_TRUE(Finite(inverse.v1) && Finite(inverse.v2) && Finite(inverse.v3) && Finite(inverse.off));
+      if (!(Finite(inverse.v1) && Finite(inverse.v2) && Finite(inverse.v3) && Finite(inverse.off))) {
+        ADD_FAILURE() << "an inverse that is not finite";
+        continue;
+      }
       const Vector3 axes[] = {m.v1, m.v2, m.v3};
       for (int i = 0; i < 3; ++i) {
         const Vector3 back = ApplyToDirection(inverse, axes[i]);
