@@ -30,6 +30,12 @@
 //  FreeNoClickMode  | any                 | nothing (as LongFree for the | -
 //                   |                     | rows that ask for it)        |
 //
+// A sequence runs under the choice it started with (the sequence and the
+// drag mode, taken at the press from 0). A hover or draw that finds the
+// settings choosing otherwise resets to 0 first and shows the first stage
+// of the new sequence; a press or the height popup's "Set" that finds it
+// (no hover or draw since the change) only resets. No stage of one
+// sequence is read by another (RestartChangedSequence).
 // A tool whose centre drag takes two clicks creates at the depth release of
 // LongFree while its drag mode is the centre drag.
 // A dropped drag (any end other than a normal release) applies nothing.
@@ -179,6 +185,24 @@ bool DragSolidBase::TwoClickCentreDrag(const HSettings* settings) const {
   return !solid_.flatOnPlane && solid_.centreClicks == 2 && DragMode(settings) == DragModeCenter;
 }
 
+DragSolidBase::SequenceChoice DragSolidBase::ChoiceOf(const HSettings* settings) const {
+  return {ChooseSequence(settings), DragMode(settings)};
+}
+
+bool DragSolidBase::RestartChangedSequence(HDoc* doc, HSettings* settings) {
+  // The stages of one sequence mean nothing to another: a preset placed
+  // only from idle would wait forever at the centre drag's radius stage,
+  // and the centre drag's pending shape would be made where a preset was
+  // previewed. The panel leaves Preset Size and Pick Height (and, in some
+  // tools, the drag mode) enabled while a sequence runs, and settings also
+  // change without the panel, so the tool itself drops what it started.
+  if (state_.ClickState == ClickIdle || settings == nullptr || ChoiceOf(settings) == running_) return false;
+  // Without a document the reset finds the current one for the snapping.
+  if (doc != nullptr) ResumeWorkPlaneSnapping(doc, settings);
+  ResetToolState();
+  return true;
+}
+
 bool DragSolidBase::IsAtHeightStage(const HSettings* settings) const {
   if (solid_.flatOnPlane) return false;
   // The drag mode is not tested: the centre drag always runs with the
@@ -199,6 +223,14 @@ bool DragSolidBase::OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWi
   const double y = Cfg_GetFloat(message, hostapi::InputYKey, 0.0);
   if (InputCode(message) != kLeftButton) return false;
   if (!ReadyForClicks(doc, settings)) return false;
+  // A sequence whose settings changed under it, with no hover or draw
+  // since, restarts and this press makes nothing: the view still shows the
+  // dropped stage, and the next hover shows what the next press makes.
+  if (RestartChangedSequence(doc, settings)) {
+    Sys_PostUpdate(UpdateEventFlags);
+    return true;
+  }
+  if (state_.ClickState == ClickIdle) running_ = ChoiceOf(settings);
   // --- disc and relief ---
   // Without its required text (the relief's image file) a click only ends
   // the sequence.

@@ -92,6 +92,9 @@ bool DragSolidBase::OnToolHover(HDoc* doc, HSettings* settings, HView* view, dou
     Res_Text(StrToolStatus, status.get());
     Cfg_SetText(info, hostapi::CursorInfoTextKey, status.get());
   }
+  // A sequence whose settings changed under it restarts: this hover is
+  // the idle hover of the sequence they choose now.
+  RestartChangedSequence(doc, settings);
   const bool hold = ReadQualifiers(settings, x, y);
   presetAtDragBox_ = false;
   if (!EnsureSnapEngine(doc, view)) return false;
@@ -346,6 +349,10 @@ void DragSolidBase::FollowHoveredLine(HSettings*) {}
 int32_t DragSolidBase::OnToolDraw(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void*,
                                   int32_t flags) {
   if ((flags & kDrawFlagsNeedTool) == 0 || view == nullptr) return 0;
+  // Settings changed since the last hover (through the panel, by a script
+  // or the host) may have chosen another sequence: it restarts here, so the
+  // view shows what the next click makes, not the dropped stage.
+  RestartChangedSequence(doc, settings);
   if (doc != nullptr) {
     MVTOOL().DrawSnapFeedback(doc, view, ctx, settings, state_.ToolPlane, state_.SnappedPoint,
                               state_.PlanePick.PlanePicked, state_.LastSnapMode, state_.PlanePick.PlanePickActive,

@@ -362,6 +362,15 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   /// long sequence (a click mode the panel never pairs with the centre
   /// drag) creates it, as the radius click does.
   bool TwoClickCentreDrag(const HSettings* settings) const;
+  /// A sequence runs under the settings that chose it. When they choose
+  /// another one while it runs (a panel toggle, a script or the host
+  /// writing the settings), the running one is dropped: the work-plane
+  /// snapping comes back and the tool returns to idle. True when it
+  /// restarted. Called first by every slot that reads the stage: a hover
+  /// or a draw then shows the new sequence's first stage; a press or the
+  /// height popup's "Set" makes nothing, as no preview of the new sequence
+  /// was shown yet.
+  bool RestartChangedSequence(HDoc* doc, HSettings* settings);
   /// One step of a mouse drag. Always true.
   bool UpdateDragShape(HDoc* doc, HSettings* settings, HView* view, double x, double y,
                        const Matrix4x3& planeAtDragStart, DragKind kind, int32_t stage);
@@ -521,7 +530,20 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
                  bool& refused);
   void DrawCommonTail(HView* view, const HSettings* settings);
 
+  /// What chose a sequence: the sequence itself and the drag mode, which
+  /// also shapes a ClickModeFirst tool's long sequence (a two-click centre
+  /// drag creates at its depth; the instance's frame follows the mode).
+  struct SequenceChoice {
+    ClickSequence sequence = ClickSequence::ShortFree;
+    int32_t dragMode = 0;
+    bool operator==(const SequenceChoice&) const = default;
+  };
+  SequenceChoice ChoiceOf(const HSettings* settings) const;
+
   const SolidTraits& solid_;
+  /// The choice the running sequence started under, taken at each press
+  /// from idle; meaningless while idle.
+  SequenceChoice running_{};
   /// The preset previews stand at the middle of the drag box: set while a
   /// press-drag moves, cleared by the next hover. A dropped drag leaves
   /// Dragged set (its box stays drawn until the next press) but places

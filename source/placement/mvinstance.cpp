@@ -304,17 +304,55 @@ HNode* MVinstance::ReferenceSnapshot(HDoc* doc, HNode* reference) const {
   return joined;
 }
 
+namespace {
+
+/// The reference's frame with its rotation dropped and its mirroring kept:
+/// the host's scale (its axes' lengths) on the diagonal, at the frame's
+/// place. A frame that is not mirrored gets the lengths as they are. A
+/// mirrored one (its axes spanning a negative volume) keeps one axis
+/// reversed, or all three: of these four sign patterns, the one that
+/// leaves the smallest turn behind, which is the frame's own when it is not
+/// turned, so that an unturned mirrored reference stays exactly as it was
+/// (the lengths alone would mirror it back and move its points). Ties go to
+/// one axis before three, x before y before z. (A frame scaled (-1, -1, 1)
+/// is not mirrored but turned half round; it comes upright, as it always
+/// did.)
+Matrix4x3 UprightKeepingMirror(const Matrix4x3& global, const HVec3& lengths) {
+  Vector3 u[3];
+  NormalizedCopy(u[0], global.v1);
+  NormalizedCopy(u[1], global.v2);
+  NormalizedCopy(u[2], global.v3);
+  Vector3 sign{1.0, 1.0, 1.0};
+  if (Dot(u[0], Cross(u[1], u[2])) < 0.0) {
+    // How far each axis still points along its own world direction.
+    const Vector3 along{u[0].x, u[1].y, u[2].z};
+    const Vector3 patterns[] = {{-1, 1, 1}, {1, -1, 1}, {1, 1, -1}, {-1, -1, -1}};
+    double best = -INFINITY;
+    for (const Vector3& p : patterns) {
+      const double kept = Dot(p, along);
+      if (kept > best) {
+        best = kept;
+        sign = p;
+      }
+    }
+  }
+  Matrix4x3 upright = Diagonal({sign.x * lengths.x, sign.y * lengths.y, sign.z * lengths.z});
+  upright.off = global.off;
+  return upright;
+}
+
+}  // namespace
+
 bool MVinstance::MeasureReference(HDoc* doc, HSettings* settings) {
   if (measured_ != 0) return true;
   HNode* reference = Reference(doc, settings);
   if (reference == nullptr) return false;
 
   // The reference loses its rotation (one undo step): its scale stays on
-  // its axes, its position stays.
+  // its axes, its mirroring and its position stay.
   Doc_RecordUndo(doc, UndoKind_Change, reference);
-  const Matrix4x3 global = FromHost(Obj_GetGlobalMatrix(reference));
-  Matrix4x3 upright = FromHost(Math_DiagonalMatrix(Obj_GetScale(reference)));
-  upright.off = global.off;
+  const Matrix4x3 upright =
+      UprightKeepingMirror(FromHost(Obj_GetGlobalMatrix(reference)), Obj_GetScale(reference));
   const HMat uprightHost = ToHost(upright);
   Obj_SetGlobalMatrix(reference, &uprightHost);
 
