@@ -157,7 +157,9 @@ double MVguide::LineLength() const {
 
 int32_t MVguide::OnToolDraw(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void* thread,
                             int32_t flags) {
-  // The panel shows the plane being dragged.
+  // The panel shows the plane being dragged (not one whose sequence the
+  // settings have dropped).
+  RestartChangedSequence(doc, settings);
   if (settings != nullptr && (flags & drawkit::DrawFlagsNeedTool) != 0 && ChooseSequence(settings) != ClickSequence::Line &&
       state_.ClickState != ClickIdle && state_.ShapeValid != 0 && std::isfinite(state_.ShapeSize.x) &&
       std::isfinite(state_.ShapeSize.z)) {
