@@ -2,7 +2,7 @@
 // same clicks in the plane's own coordinates, carried to the world by the
 // plane's frame (decisions.md, rules 16 and 19). Each row is one tool with
 // one kind of click sequence; each row is played on every work plane below
-// (a polygon object linked as the tool's work-plane object, 2006, under a
+// (a plane object linked as the tool's work-plane object, 2006, under a
 // parent where the plane's frame needs one):
 //
 //   the world plane; turned; turned inside a parent scaled unevenly;
@@ -474,8 +474,7 @@ class WorkPlaneFrames : public mvtest::SolidToolRoad, public ::testing::WithPara
       Obj_SetGlobalMatrix(parent, &p.parent);
       kept_.insert(parent);
     }
-    HNode* o = Obj_New(hostapi::HostObj_Polygon);
-    host::views::setPolygonObject(o, {{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}}, {{0, 3, 2, 1}});
+    HNode* o = Obj_New(hostapi::HostObj_Plane);
     Doc_AddObject(doc_, o, parent, nullptr, 0);
     Node_SetName(o, hostapi::Text("Work plane").get());
     Obj_SetLocalMatrix(o, &p.local);
