@@ -152,7 +152,8 @@ struct Plane {
   double magnitude = 1;
   /// Its axes differ in length or lean: the long free drag is left out.
   bool uneven = false;
-  /// Only the rows that name extreme planes run on it (the 1e155 plane).
+  /// Only the heights below the plane and the mirrored presets run on it
+  /// (the plane of 1e155, whose axes' squares pass the largest double).
   bool extremeRowsOnly = false;
   /// The plane of ordinary axes this one scales.
   std::string unitPlane = "";
