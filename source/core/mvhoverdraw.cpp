@@ -547,11 +547,17 @@ bool DragSolidBase::DrawPresetPreview(HDoc* doc, HView* view, const HSettings* s
   // Mirrored, the preview takes the placement's negated axes, so its anchor
   // shift runs the way the placed object's does (to the other side of the
   // click from the unmirrored one).
-  Matrix4x3 m = PresetMatrix(settings, !pickedHeightBase);
+  // Carried where the placement is (a mirrored or sheared plane, or the
+  // mirror on an unevenly scaled plane turned by the preset angle), so the
+  // preview shows what is made.
+  const bool turnMirror = !pickedHeightBase && Cfg_GetBool(settings, solid_.mirrorId, false) &&
+                          !solid_.presetMirrorKeepsNegatedAxes;
+  const PlaneCarrier carrier(state_.ToolPlane, turnMirror && !TurnLeavesPlain(state_.ToolPlane, PresetAngle(settings)));
+  Matrix4x3 m = PresetMatrix(settings, !pickedHeightBase, carrier.plane());
   // The preview stands where the release will place it (the picked height
   // takes its base there too): under the cursor, or at the middle of the
   // dragged box.
-  Vector3 p = Local(m, PresetPlacePoint());
+  Vector3 p = Local(m, carrier.In(PresetPlacePoint()));
   hostapi::Settings params;
   WritePrimitiveParams(params.get(), settings, size, PreviewParams());
   HNode* mesh = Obj_BuildPrimitiveMesh(doc, PreviewType(), params.get(), kPreviewDetail, kMeshBuildFlags, nullptr);
@@ -569,6 +575,7 @@ bool DragSolidBase::DrawPresetPreview(HDoc* doc, HView* view, const HSettings* s
     m = MirroredFrame(m);
     m.off = at;
   }
+  m = carrier.Out(m);
   SetViewDrawInt(view, kDrawParamLineMode, kLineModePreview);
   const HMat frame = ToHost(m);
   Obj_SetGlobalMatrix(mesh, &frame);

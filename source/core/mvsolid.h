@@ -226,8 +226,10 @@ struct SolidTraits {
   int32_t presetSeeThroughFlags = DrawPolygon_SeeThrough;
   /// A mirrored preset preview draws its mesh in the frame the object is
   /// made in (the negated axes turned to a proper rotation), so a flat
-  /// shape shows the face the click makes; false: in the negated axes.
-  /// Either way it stands where the placement puts the object.
+  /// shape shows the face the click makes and a solid that the negated
+  /// axes do not map onto itself (the tetrahedron) stands as it is made;
+  /// false: in the negated axes. Either way it stands where the placement
+  /// puts the object.
   bool presetPreviewInMadeFrame = false;
   /// A bool setting that asks for angle snapping (and the heading label)
   /// in place of qualifier 2, and the setting that holds its step; 0: the
@@ -316,6 +318,11 @@ double PlanarDistance(const Matrix4x3& plane, const Vector3& a, const Vector3& b
 Matrix4x3 MirroredFrame(const Matrix4x3& m);
 /// m's rotation rebuilt from its angles (order 6): no scale, no offset.
 Matrix4x3 AngleRotation(const Matrix4x3& m);
+/// The plane turned about its normal by `angle` is no longer a turned
+/// frame scaled along its own axes (a plane scaled unevenly in x and z,
+/// turned by other than a multiple of a right angle): angles read back from
+/// it give another shape, so a step that reads them carries instead.
+bool TurnLeavesPlain(const Matrix4x3& plane, double angle);
 /// The lengths of m's three axes: the plane's units along x, y and z.
 inline Vector3 AxisLengths(const Matrix4x3& m) { return {Length(m.v1), Length(m.v2), Length(m.v3)}; }
 /// a times b, component by component.
@@ -368,7 +375,8 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   bool UpdateDragShape(HDoc* doc, HSettings* settings, HView* view, double x, double y,
                        const Matrix4x3& planeAtDragStart, DragKind kind, int32_t stage);
   /// ShapeFrame, ShapePosition, ShapeSize and DraggedSize from a measured
-  /// size and centre. Always true.
+  /// size and centre. On a mirrored or sheared plane the world plane's
+  /// shape, carried by the plane's frame (PlaneCarrier). Always true.
   virtual bool BuildShapeFrame(const Vector3& size, Vector3 centre, const HSettings* settings);
   /// Shifts p (plane coordinates) by the anchor that is on. Always true.
   bool ComputeAnchorOffset(const HSettings* settings, double w, double d, Vector3& p) const;
@@ -475,8 +483,18 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   void StartPickedHeight(HDoc* doc, HSettings* settings);
   /// The mouse tail: the engine's end-of-click call and an update event.
   bool FinishClick();
-  /// M := ToolPlane turned by the preset angle (mirrored when asked).
-  Matrix4x3 PresetMatrix(const HSettings* settings, bool allowMirror) const;
+  /// The preset angle setting (0 when the container lacks it).
+  double PresetAngle(const HSettings* settings) const;
+  /// The sequence builds the free drag's shape (short, long or without a
+  /// click mode); false: the centred or preset one.
+  bool BuildsFreeShape(const HSettings* settings) const;
+  /// M := plane turned by the preset angle (mirrored when asked).
+  Matrix4x3 PresetMatrix(const HSettings* settings, bool allowMirror, const Matrix4x3& plane) const;
+  /// BuildShapeFrame's steps on a given plane and base point (the tool
+  /// plane and BasePoint, or the world plane and the base in the plane's
+  /// coordinates), the centre in the same coordinates.
+  void BuildShapeFrameOn(const Matrix4x3& plane, const Vector3& base, const Vector3& size, Vector3 centre,
+                         const HSettings* settings);
   /// The preset shape with the half shape's lift.
   PresetShape Preset(const HSettings* settings) const;
   /// The height-dialog rule with the half shape applied.
