@@ -47,6 +47,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -55,6 +56,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -72,8 +74,10 @@
 #include "host/views.h"
 #include "hostapi/ids.h"
 #include "geom/mesh.h"
+#include "geom/vecmath.h"
 #include "scene/scene.h"
 #include "session.h"
+#include "snap/snapengine.h"
 
 // libFuzzer keeps pointers to the coverage counters of every instrumented
 // library it has seen; a module that is really unloaded would leave them
@@ -673,18 +677,39 @@ struct Driver {
   host::Panel panel{h};
   std::vector<int32_t> tools;
 
+  /// The world-plane run replays the framed run's pixels (its camera is
+  /// carried into the plane's coordinates, so a grid point of the world
+  /// would land elsewhere); the framed run records them.
+  std::vector<std::pair<double, double>>* recordPixels = nullptr;
+  const std::vector<std::pair<double, double>>* replayPixels = nullptr;
+  size_t nextPixel = 0;
+  /// A pointer of the step ran along a ray that points up: the tools take
+  /// another branch there (the host's snapping answers above the horizon).
+  bool rayUp = false;
+  /// The link the step set: parameter, object, and whether the panel took it.
+  int32_t linkedId = 0;
+  HNode* linkedTo = nullptr;
+  bool linkDone = false;
+
   void pixel(const Point& p, double& x, double& y) {
-    if (p.mode == 0) {
+    if (replayPixels != nullptr && nextPixel < replayPixels->size()) {
+      std::tie(x, y) = (*replayPixels)[nextPixel++];
+    } else if (p.mode == 0) {
       x = p.px;
       y = p.py;
-      return;
+    } else {
+      HVec3 w{p.gx * 50.0, p.gy * 25.0, p.gz * 50.0};
+      if (p.mode == 3) w.y = 0;
+      HVec3 s = h.activeView() ? host::views::worldToScreen(h.activeView(), w) : HVec3{};
+      if (!std::isfinite(s.x) || !std::isfinite(s.y)) s = {kViewW / 2.0, kViewH / 2.0, 0};
+      x = s.x;
+      y = s.y;
     }
-    HVec3 w{p.gx * 50.0, p.gy * 25.0, p.gz * 50.0};
-    if (p.mode == 3) w.y = 0;
-    HVec3 s = h.activeView() ? host::views::worldToScreen(h.activeView(), w) : HVec3{};
-    if (!std::isfinite(s.x) || !std::isfinite(s.y)) s = {kViewW / 2.0, kViewH / 2.0, 0};
-    x = s.x;
-    y = s.y;
+    if (recordPixels != nullptr) recordPixels->emplace_back(x, y);
+    if (HView* v = h.activeView()) {
+      const HVec3 a = host::views::screenToWorld(v, {x, y, 0}), b = host::views::screenToWorld(v, {x, y, 1000});
+      if (!(b.y - a.y <= 0)) rayUp = true;
+    }
   }
 
   /// The description as the host takes it: built for the active tool, and
@@ -927,6 +952,9 @@ struct Driver {
                  std::to_string(targets.size()) + " candidates");
     HNode* o = s.sel2 == kEmptyLink || targets.empty() ? nullptr : targets[static_cast<size_t>(s.sel2) % targets.size()];
     const bool done = panel.setLink(id, o);
+    linkedId = id;
+    linkedTo = o;
+    linkDone = done;
     note("link " + std::to_string(id) + " " + (o ? scene.name(o) : std::string("none")) +
          (done ? "" : " (refused: " + panel.lastRefusal() + ")"));
     events.cycle();
@@ -1470,17 +1498,309 @@ void generateSeeds(const std::string& dir, int argc, char** argv) {
   std::exit(0);
 }
 
+// --- The world-plane oracle -----------------------------------------------------------
+//
+// A work plane is carried as a frame: on any plane a tool makes what the
+// same clicks in the plane's own coordinates make on the world plane,
+// carried by the plane's tool frame (mvfuzz::toolFrame: the plane's axes
+// with axis 2 replaced by its part along the normal of the plane axes 1
+// and 3 span). Where an input links a tool's work plane (2006) to one of
+// the start objects, X, it runs a second time in a fresh host: the same
+// start scene and frames, X put at the world's frame before the first
+// step (so that the same link gives the world plane), and the view's
+// camera carried into the coordinates of X's tool frame, so that every
+// pixel casts the ray the framed run cast, seen in those coordinates; the
+// pixels are the framed run's. Each object a step makes while the active
+// tool's plane is X, its mesh points taken into the tool frame, must be
+// the object the same step makes in the second run (mvfuzz::shapesDiffer).
+// The preview and fill oracles compare boxes, and a cone standing on its
+// apex fills the box of one standing on its base.
+//
+// Compared only while the two runs take the same clicks: the comparison
+// ends at the first step in which either run snapped (onto an object, a
+// guide, the work plane or its grid: objects other than X are not
+// carried, and the host measures its grid in world units along the
+// plane's unit axes), a pointer's ray pointed up (the tools branch on the
+// world's up there), or the view changed, and where the framed run made
+// nothing and the other something (a click that fails because a value of
+// the frame could not be finite). Not compared: what a long sequence makes
+// on a plane whose frame does not keep angles (such a drag measures along
+// its edge in the world, as rule 16 keeps it), a step that took an object
+// away (a combine), and a shape whose world coordinates hold it to less
+// than 1e-4 of its size (a plane far from the origin with short axes).
+
+/// What one step of either run did, for the comparison.
+struct StepSeen {
+  std::vector<mvfuzz::MadeShape> made;
+  bool underLink = false;     ///< the active tool's work plane was X, unchanged
+  std::string ends;           ///< why the comparison ends at this step ("" if it goes on)
+  bool longOffAngle = false;  ///< a long sequence on a plane whose frame does not keep angles
+  bool removed = false;       ///< an object was taken away
+};
+
+struct WorldPlaneReplay {
+  bool linked = false;
+  size_t linkStep = 0;
+  size_t linkIndex = 0;  ///< X among the start scene's objects
+  std::string linkName;
+  uint64_t linkUid = 0;
+  HMat plane{}, tool{};
+  std::vector<std::pair<double, double>> pixels;
+  std::vector<StepSeen> framed, world;
+};
+
+int g_snapHits = 0;  ///< hits the host's snapping answered in the step (host::snap::setHitHook)
+
+bool sameMatrix(const HMat& a, const HMat& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+/// The object the active tool's work-plane link (2006) names: its uid, 0
+/// for none.
+uint64_t linkedPlaneUid(host::Host& h) {
+  constexpr int32_t kWorkPlaneLink = 2006;
+  host::DocBody* d = host::sessionDocument();
+  if (!d || !h.activeTool()) return 0;
+  const auto it = d->toolSettings.find(h.activeTool());
+  if (it == d->toolSettings.end() || !it->second || !it->second->body) return 0;
+  for (const auto& [key, v] : it->second->c().entries)
+    if (key == kWorkPlaneLink)
+      if (const host::LinkValue* l = std::get_if<host::LinkValue>(&v)) return l->elementId;
+  return 0;
+}
+
+/// Whether the active tool's plane is `x` at the frame `m` (bit for bit:
+/// a step that moved it, the instance measuring it as its reference,
+/// leaves the comparison).
+bool underLink(host::Host& h, HNode* x, const HMat& m) {
+  if (!x || linkedPlaneUid(h) != host::objectOf(x).uid) return false;
+  return sameMatrix(host::SceneQuery(h).globalMatrix(x), m);
+}
+
+/// What the step did: why it ends the comparison, and the objects it made
+/// while the tool's plane was X, their points in the tool frame `tool`
+/// (the framed run) or in the world (the world-plane run: tool null). An
+/// object without a mesh (a null, a guide, a camera) is its origin.
+StepSeen seeStep(host::Host& h, const Step& s, const Driver& driver, const std::set<uint64_t>& before, bool under,
+                 const HMat* tool) {
+  StepSeen out;
+  out.underLink = under;
+  if (s.op == OpViewKind) out.ends = "the view changed";
+  else if (g_snapHits > 0) out.ends = "a pointer snapped";
+  else if (driver.rayUp) out.ends = "a pointer's ray pointed up";
+  const std::set<uint64_t> now = objectUids();
+  for (uint64_t uid : before)
+    if (!now.count(uid)) out.removed = true;
+  host::DocBody* d = host::sessionDocument();
+  // Undo and redo bring objects back (made before the link, too): nothing
+  // is made.
+  if (!under || !d || s.op == OpUndo || s.op == OpRedo) return out;
+  if (tool) {
+    constexpr int32_t kClickMode = 2049, kShort = 2050, kLong = 2051;
+    const auto it = d->toolSettings.find(h.activeTool());
+    if (it != d->toolSettings.end() && it->second && it->second->body)
+      out.longOffAngle = it->second->c().getInt(kClickMode, kShort) == kLong && !mvfuzz::keepsAngles(*tool);
+  }
+  host::forEachNode(d, [&](host::NodeBody* n) {
+    if (n->cls != host::NodeClass::Object || before.count(n->uid)) return;
+    mvfuzz::MadeShape m;
+    m.type = n->type;
+    m.name = n->name;
+    std::vector<HVec3> world;
+    host::MeshRef ref;
+    if (host::objectMesh(n, ref)) {
+      for (const HVec3& p : *ref.points) world.push_back(applyMatrix(ref.world, p));
+    } else {
+      world.push_back(host::globalMatrix(n).off);
+    }
+    for (const HVec3& w : world) {
+      m.worldMax = std::max({m.worldMax, std::fabs(w.x), std::fabs(w.y), std::fabs(w.z)});
+      HVec3 l = w;
+      if (tool && !mvfuzz::inFrame(*tool, w, l)) {
+        m.worldMax = HUGE_VAL;  // not comparable
+        break;
+      }
+      m.points.push_back(l);
+    }
+    out.made.push_back(std::move(m));
+  });
+  return out;
+}
+
+/// The framed run's record after its step `i`: the first link of a tool's
+/// work plane (2006) to a start object that no step has moved starts the
+/// comparison. The world-plane run puts that object at the world's frame
+/// before its first step, so an object a step made cannot be the one.
+void recordFramed(host::Host& h, WorldPlaneReplay& r, const Driver& driver, const std::vector<HNode*>& start,
+                  const std::vector<HMat>& startFrames, size_t i) {
+  constexpr int32_t kWorkPlaneLink = 2006;
+  if (r.linked || !driver.linkDone || driver.linkedId != kWorkPlaneLink || !driver.linkedTo) return;
+  const auto at = std::find(start.begin(), start.end(), driver.linkedTo);
+  if (at == start.end()) return;
+  const size_t index = static_cast<size_t>(at - start.begin());
+  host::SceneQuery scene(h);
+  const HMat m = scene.globalMatrix(driver.linkedTo);
+  if (!sameMatrix(m, startFrames[index]) || !mvfuzz::toolFrame(m, r.tool)) return;
+  r.linked = true;
+  r.linkStep = i;
+  r.linkIndex = index;
+  r.linkName = scene.name(driver.linkedTo);
+  r.linkUid = host::objectOf(driver.linkedTo).uid;
+  r.plane = m;
+}
+
+/// Whether the framed run made something on X before the comparison would
+/// end; the trace says why not.
+bool worthReplaying(const WorldPlaneReplay& r) {
+  if (!r.linked) return false;
+  for (size_t i = r.linkStep + 1; i < r.framed.size(); ++i) {
+    if (r.framed[i].underLink && !r.framed[i].made.empty()) return true;
+    if (!r.framed[i].ends.empty()) {
+      note("-- world plane: no comparison (at step " + std::to_string(i + 1) + " " + r.framed[i].ends +
+           " before anything was made on '" + r.linkName + "')");
+      return false;
+    }
+  }
+  note("-- world plane: nothing made on '" + r.linkName + "'");
+  return false;
+}
+
+/// The second run: the same steps on the world plane, in the coordinates
+/// of X's tool frame. Nothing is checked here but what it makes.
+void worldPlaneRun(const uint8_t* data, size_t size, WorldPlaneReplay& r) {
+  note("-- the same steps on the world plane, in the coordinates of the tool frame of '" + r.linkName + "'");
+  const bool strict = g_strict;
+  g_strict = false;
+  const Options dirs = folders();
+  host::HostOptions options;
+  options.prefsFolder = dirs.prefs.string();
+  options.documentFolder = dirs.document.string();
+  {
+    host::Host h(options);
+    if (!h.load(host::builtModulePath())) fail("the module did not load", "");
+    setUpScene(h, dirs.document);
+    std::vector<Frame> frames;
+    const size_t framesSize = readFrames(data, size, frames);
+    applyFrames(h, frames);
+    host::SceneQuery scene(h);
+    const std::vector<HNode*> objects = scene.objects();
+    HNode* x = r.linkIndex < objects.size() ? objects[r.linkIndex] : nullptr;
+    const std::optional<HMat> inv = host::geo::inverse(r.tool);
+    HMat camera{};
+    bool ok = x && scene.name(x) == r.linkName && inv && h.activeView();
+    if (ok) {
+      camera = host::geo::multiply(*inv, host::views::camera(h.activeView()));
+      ok = mvfuzz::finite(camera) && host::geo::inverse(camera).has_value();
+    }
+    if (ok) {
+      const HMat world = host::geo::identity();
+      h.table()->obj->Obj_SetGlobalMatrix(x, &world);
+      ok = mvfuzz::finite(h.table()->obj->Obj_GetLocalMatrix(x));
+      if (host::DocBody* d = host::sessionDocument(); d && d->workPlane)
+        h.table()->obj->Obj_SetGlobalMatrix(host::handleOf<HNode>(d->workPlane), &world);
+    }
+    if (!ok) {
+      note("  not compared: the view's camera or the object cannot be carried into the tool frame");
+    } else {
+      host::views::setCamera(h.activeView(), camera);
+      host::Events(h).cycle();
+      host::DocBody* d = host::sessionDocument();
+      d->undoSteps.clear();
+      d->redoSteps.clear();
+      const HMat atWorld = scene.globalMatrix(x);
+      FuzzedDataProvider in(data + framesSize, size - framesSize);
+      Reader reader{in};
+      Driver driver(h);
+      for (const host::Registration& reg : h.registrations())
+        if (reg.type == host::Registration::Type::Tool) driver.tools.push_back(reg.pluginId);
+      driver.replayPixels = &r.pixels;
+      h.selectTool(kCubeTool);
+      host::Events(h).cycle();
+      for (size_t i = 0; i < r.framed.size() && in.remaining_bytes() > 0; ++i) {
+        Step s;
+        stepSchema(reader, s);
+        const std::set<uint64_t> before = objectUids();
+        const bool under = i > r.linkStep && underLink(h, x, atWorld);
+        g_snapHits = 0;
+        driver.rayUp = false;
+        driver.run(s);
+        r.world.push_back(seeStep(h, s, driver, before, under, nullptr));
+        h.takeErrors();
+      }
+    }
+    h.setDocumentless(false);
+    h.deselectTool();
+    host::Events(h).cycle();
+    std::error_code ec;
+    std::filesystem::remove_all(hostFolder(), ec);
+    h.unload();
+  }
+  g_strict = strict;
+}
+
+/// Each object made on X against the one the same step made on the world
+/// plane, up to the first step after which the two runs no longer take
+/// the same clicks.
+void compareWithWorldPlane(const WorldPlaneReplay& r) {
+  double shortest = HUGE_VAL;
+  for (const HVec3& a : {r.tool.v1, r.tool.v2, r.tool.v3}) shortest = std::min(shortest, std::hypot(a.x, a.y, a.z));
+  for (size_t i = r.linkStep + 1; i < r.framed.size() && i < r.world.size(); ++i) {
+    const StepSeen& a = r.framed[i];
+    const StepSeen& b = r.world[i];
+    const std::string step = "step " + std::to_string(i + 1);
+    if (!a.ends.empty() || !b.ends.empty()) {
+      note("  world plane: compared up to " + step + ", where " + (a.ends.empty() ? b.ends : a.ends));
+      return;
+    }
+    if (a.underLink != b.underLink) {
+      note("  world plane: compared up to " + step + ", where the tools' planes part");
+      return;
+    }
+    if (!a.underLink || a.removed || b.removed || (a.made.empty() && b.made.empty())) continue;
+    if (a.made.empty()) {
+      note("  world plane: " + step + " made nothing on the plane and " + std::to_string(b.made.size()) +
+           " objects on the world plane; compared up to here");
+      return;
+    }
+    if (a.longOffAngle) {
+      note("  world plane: " + step + " not compared: a long sequence on a plane whose frame does not keep angles");
+      continue;
+    }
+    if (a.made.size() != b.made.size())
+      fail("a work plane not carried as a frame",
+           step + " made " + std::to_string(a.made.size()) + " objects on '" + r.linkName + "' and " +
+               std::to_string(b.made.size()) + " by the same clicks on the world plane");
+    for (size_t k = 0; k < a.made.size(); ++k) {
+      double local = 1;
+      for (const std::vector<HVec3>* v : {&a.made[k].points, &b.made[k].points})
+        for (const HVec3& p : *v) local = std::max({local, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+      const double held = a.made[k].worldMax / shortest;
+      if (!(held <= 1e4 * local)) {
+        note("  world plane: " + step + " '" + a.made[k].name + "' not compared: its world coordinates hold it to less than 1e-4 of its size");
+        continue;
+      }
+      const double tol = 1e-8 * std::max(local, held);
+      const std::string bad = mvfuzz::shapesDiffer(a.made[k], b.made[k], tol);
+      note("  world plane: " + step + " '" + a.made[k].name + "': " + (bad.empty() ? "the same" : bad));
+      if (!bad.empty())
+        fail("a work plane not carried as a frame", step + ", on '" + r.linkName + "': " + bad);
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   host::setDrawPassHook(onDrawPass);
+  host::snap::setHitHook([](const HSnapHit&) { ++g_snapHits; });
   if (const char* dir = std::getenv("MVFUZZ_GENERATE")) generateSeeds(dir, *argc, *argv);
   if (const char* strict = std::getenv("MVFUZZ_STRICT")) g_strict = std::string(strict) == "1";
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  g_trace.clear();
+namespace {
+
+/// The input as the user gives it, with every check after every step;
+/// records what the world-plane comparison needs.
+void framedRun(const uint8_t* data, size_t size, WorldPlaneReplay& replay) {
   const Options dirs = folders();
   host::HostOptions options;
   options.prefsFolder = dirs.prefs.string();
@@ -1515,16 +1835,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const host::Registration& r : h.registrations())
     if (r.type == host::Registration::Type::Tool) driver.tools.push_back(r.pluginId);
   // Most inputs are about the cube tool: it is active from the start.
+  driver.recordPixels = &replay.pixels;
+  const std::vector<HNode*> startObjects = scene.objects();
+  std::vector<HMat> startFrames;
+  for (HNode* o : startObjects) startFrames.push_back(scene.globalMatrix(o));
+  HNode* linked = nullptr;
   h.selectTool(kCubeTool);
   host::Events(h).cycle();
   for (int i = 0; i < kMaxSteps && in.remaining_bytes() > 0; ++i) {
     Step s;
     stepSchema(reader, s);
     const PreviewWatch watch = watchPreview(h);
+    const bool under = replay.linked && underLink(h, linked, replay.plane);
+    g_snapHits = 0;
+    driver.rayUp = false;
+    driver.linkDone = false;
     driver.run(s);
     checkDocument(h);
     checkPromises(h, driver.panel, driver.panelShown());
     if (s.op != OpUndo && s.op != OpRedo) checkPreview(h, watch, s.op == OpClick || s.op == OpDoubleClick || s.op == OpDrag);
+    replay.framed.push_back(seeStep(h, s, driver, watch.uids, under, &replay.tool));
+    recordFramed(h, replay, driver, startObjects, startFrames, static_cast<size_t>(i));
+    if (replay.linked && !linked) linked = driver.linkedTo;
   }
 
   if (const size_t untaken = host::Dialogs(h).pendingModalScripts(); untaken > 0)
@@ -1559,5 +1891,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const std::string& e : h.errors()) all += "  " + e + "\n";
     if (!all.empty()) fail("unloading the module", all);
   }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  g_trace.clear();
+  WorldPlaneReplay replay;
+  framedRun(data, size, replay);
+  const size_t traced = g_trace.size();
+  if (worthReplaying(replay)) {
+    worldPlaneRun(data, size, replay);
+    compareWithWorldPlane(replay);
+  }
+  if (std::getenv("MVFUZZ_TRACE")) std::fprintf(stderr, "%s", g_trace.substr(traced).c_str());
   return 0;
 }
