@@ -305,11 +305,29 @@ void checkFill(const PreviewWatch& w, const mvfuzz::DraggedBox& band) {
     fail("the free drag does not fill its box", "tool " + std::to_string(w.tool) + ": " + v.detail);
 }
 
-void checkPreview(host::Host& h, const PreviewWatch& w, bool mouse) {
+/// Whether the active tool runs the long (four-click) sequence.
+bool longSequence(host::Host& h) {
+  constexpr int32_t kClickMode = 2049, kShort = 2050, kLong = 2051;
+  host::DocBody* d = host::sessionDocument();
+  if (!d) return false;
+  const auto it = d->toolSettings.find(h.activeTool());
+  return it != d->toolSettings.end() && it->second && it->second->body &&
+         it->second->c().getInt(kClickMode, kShort) == kLong;
+}
+
+/// `keptSet`: the step was the height popup's "Set" in the long sequence,
+/// which makes the shape in the plane's frame without the turn along the
+/// dragged edge that its preview shows (kept as the design describes it):
+/// its box is not the preview's, and it is not compared.
+void checkPreview(host::Host& h, const PreviewWatch& w, bool mouse, bool keptSet) {
   // A creating event after which nothing was drawn leaves its preview on
   // screen.
   keepPassOnScreen(h);
   if (std::find(g_previewExcluded.begin(), g_previewExcluded.end(), w.tool) != g_previewExcluded.end()) return;
+  if (keptSet) {
+    note("  preview against what was made: not compared (the long sequence's Set, made without the edge turn)");
+    return;
+  }
   const std::set<uint64_t> now = objectUids();
   for (uint64_t uid : w.uids)
     if (!now.count(uid)) return;  // a combine, or an object taken away
@@ -690,6 +708,8 @@ struct Driver {
   int32_t linkedId = 0;
   HNode* linkedTo = nullptr;
   bool linkDone = false;
+  /// The dialog button the step pressed (0 for none).
+  int32_t dialogPressed = 0;
 
   void pixel(const Point& p, double& x, double& y) {
     if (replayPixels != nullptr && nextPixel < replayPixels->size()) {
@@ -1070,6 +1090,7 @@ struct Driver {
       return strictMiss("dialog press " + std::to_string(s.sel) + ": no shown dialog has a button");
     const mvfuzz::KnownGadget& k = choose(buttons, s.sel, [](const mvfuzz::KnownGadget& c) { return c.id; }, "dialog press");
     note("dialog press " + std::to_string(k.id));
+    dialogPressed = k.id;
     dialogs.press(k.id);
   }
 
@@ -1850,10 +1871,14 @@ void framedRun(const uint8_t* data, size_t size, WorldPlaneReplay& replay) {
     g_snapHits = 0;
     driver.rayUp = false;
     driver.linkDone = false;
+    driver.dialogPressed = 0;
     driver.run(s);
     checkDocument(h);
     checkPromises(h, driver.panel, driver.panelShown());
-    if (s.op != OpUndo && s.op != OpRedo) checkPreview(h, watch, s.op == OpClick || s.op == OpDoubleClick || s.op == OpDrag);
+    constexpr int32_t kHeightSet = 2093;
+    const bool keptSet = s.op == OpDialogPress && driver.dialogPressed == kHeightSet && longSequence(h);
+    if (s.op != OpUndo && s.op != OpRedo)
+      checkPreview(h, watch, s.op == OpClick || s.op == OpDoubleClick || s.op == OpDrag, keptSet);
     replay.framed.push_back(seeStep(h, s, driver, watch.uids, under, &replay.tool));
     recordFramed(h, replay, driver, startObjects, startFrames, static_cast<size_t>(i));
     if (replay.linked && !linked) linked = driver.linkedTo;
