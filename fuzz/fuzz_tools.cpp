@@ -1548,7 +1548,9 @@ void generateSeeds(const std::string& dir, int argc, char** argv) {
 // on a plane whose frame does not keep angles (such a drag measures along
 // its edge in the world, as rule 16 keeps it), a step that took an object
 // away (a combine), and a shape whose world coordinates hold it to less
-// than 1e-4 of its size (a plane far from the origin with short axes).
+// than 1e-4 of its size (a plane far from the origin with short axes), or
+// a sliver about a footprint of no width (its zero extent stands in as
+// 0.001 world units).
 
 /// What one step of either run did, for the comparison.
 struct StepSeen {
@@ -1799,6 +1801,25 @@ void compareWithWorldPlane(const WorldPlaneReplay& r) {
         continue;
       }
       const double tol = 1e-8 * std::max(local, held);
+      // A footprint of no width or depth: the shape's frame takes the zero
+      // extent as 0.001 world units (ScaleMatrixFromSize), a sliver whose
+      // width in plane units differs from plane to plane. Told by its
+      // boxes: along one axis one run's is a thousandth of the other's or
+      // less, along the other two they agree.
+      mvfuzz::WorldBox boxA, boxB;
+      for (const HVec3& p : a.made[k].points) boxA.add(p);
+      for (const HVec3& p : b.made[k].points) boxB.add(p);
+      int thin = 0, agree = 0;
+      for (int axis = 0; axis < 3; ++axis) {
+        auto at = [axis](const HVec3& p) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; };
+        const double wa = at(boxA.hi) - at(boxA.lo), wb = at(boxB.hi) - at(boxB.lo);
+        if (std::min(wa, wb) <= 1e-3 * std::max(wa, wb) && std::max(wa, wb) > tol) ++thin;
+        else if (std::fabs(at(boxA.lo) - at(boxB.lo)) <= tol && std::fabs(at(boxA.hi) - at(boxB.hi)) <= tol) ++agree;
+      }
+      if (thin == 1 && agree == 2) {
+        note("  world plane: " + step + " '" + a.made[k].name + "' not compared: a sliver about a footprint of no width");
+        continue;
+      }
       const std::string bad = mvfuzz::shapesDiffer(a.made[k], b.made[k], tol);
       note("  world plane: " + step + " '" + a.made[k].name + "': " + (bad.empty() ? "the same" : bad));
       if (!bad.empty())
