@@ -468,8 +468,8 @@ void DragSolidBase::AcceptLine(HDoc* doc, HSettings* settings) {
 
 // ===== 6. Preset placement and the picked-height base =======================
 
-Matrix4x3 DragSolidBase::PresetMatrix(const HSettings* settings, bool allowMirror) const {
-  Matrix4x3 m = Product(state_.ToolPlane, AxisYRotation(Cfg_GetFloat(settings, solid_.presetAngleId, 0.0)));
+Matrix4x3 DragSolidBase::PresetMatrix(const HSettings* settings, bool allowMirror, const Matrix4x3& plane) const {
+  Matrix4x3 m = Product(plane, AxisYRotation(Cfg_GetFloat(settings, solid_.presetAngleId, 0.0)));
   if (allowMirror && Cfg_GetBool(settings, solid_.mirrorId, false)) {
     if (!solid_.presetMirrorsNormalOnly) {
       m.v1 = -m.v1;
@@ -490,9 +490,12 @@ bool DragSolidBase::PlacePreset(HDoc* doc, HSettings* settings) {
     return true;
   }
   state_.BasePoint = state_.ExtentPoint = state_.SnappedPoint;
-  const Matrix4x3 m = PresetMatrix(settings, true);
+  // Placed as on the world plane, carried, where the plane is mirrored or
+  // sheared: angles read back from such a plane turn the preset over.
+  const PlaneCarrier carrier(state_.ToolPlane);
+  const Matrix4x3 m = PresetMatrix(settings, true, carrier.plane());
   const PresetShape preset = Preset(settings);
-  Vector3 p = Local(m, state_.SnappedPoint);
+  Vector3 p = Local(m, carrier.In(state_.SnappedPoint));
   if (!ComputeAnchorOffset(settings, preset.footprintW, preset.footprintD, p)) {
     ResetToolState();
     return false;
@@ -500,11 +503,11 @@ bool DragSolidBase::PlacePreset(HDoc* doc, HSettings* settings) {
   // The base lies on the plane at the click (mirrored: under it), shifted
   // by the anchor.
   p.y += preset.lift;
-  const Vector3 position = ApplyToPoint(m, p);
+  const Vector3 position = carrier.Out(ApplyToPoint(m, p));
   // The mirrored frame is a proper rotation: the negated axes turned half
   // about X, so the shape hangs below the plane without being inside out.
   const bool turnMirror = Cfg_GetBool(settings, solid_.mirrorId, false) && !solid_.presetMirrorKeepsNegatedAxes;
-  const Matrix4x3 frame = turnMirror ? MirroredFrame(m) : m;
+  const Matrix4x3 frame = carrier.Out(turnMirror ? MirroredFrame(m) : m);
   // A preset size or angle that is not a finite number (typed into the
   // panel or read from elsewhere) makes a failed click, never an object
   // with such a value.
@@ -632,8 +635,24 @@ bool DragSolidBase::UpdateDragShape(HDoc* doc, HSettings* settings, HView* view,
 }
 
 bool DragSolidBase::BuildShapeFrame(const Vector3& size, Vector3 centre, const HSettings* settings) {
+  const PlaneCarrier carrier(state_.ToolPlane);
+  if (!carrier.carries()) {
+    BuildShapeFrameOn(state_.ToolPlane, state_.BasePoint, size, centre, settings);
+    return true;
+  }
+  // A mirrored or sheared plane: the world plane's shape from the same
+  // points in the plane's coordinates, carried by the plane's frame. The
+  // edge heading is the same in both (taken in the plane's coordinates).
+  BuildShapeFrameOn(carrier.plane(), carrier.In(state_.BasePoint), size, carrier.In(centre), settings);
+  state_.ShapeFrame = carrier.Out(state_.ShapeFrame);
+  state_.ShapePosition = carrier.Out(state_.ShapePosition);
+  return true;
+}
+
+void DragSolidBase::BuildShapeFrameOn(const Matrix4x3& plane, const Vector3& base, const Vector3& size,
+                                      Vector3 centre, const HSettings* settings) {
   state_.DraggedSize = size;
-  Matrix4x3 m = state_.ToolPlane;
+  Matrix4x3 m = plane;
   // A two-click centre drag builds the centred shape whatever the click
   // mode says.
   ClickSequence sequence = ChooseSequence(settings);
@@ -662,7 +681,7 @@ bool DragSolidBase::BuildShapeFrame(const Vector3& size, Vector3 centre, const H
       const CentreShape shape = MapCentreShape(size, state_.ClickState, settings);
       shapeSize = shape.size;
       state_.DraggedSize = shape.shown;
-      centre = state_.BasePoint + m.v2 * shape.lift;
+      centre = base + m.v2 * shape.lift;
       centreStandsOnPlane = true;
     }
   }
@@ -676,7 +695,7 @@ bool DragSolidBase::BuildShapeFrame(const Vector3& size, Vector3 centre, const H
     if (!centreStandsOnPlane) {
       const Matrix4x3 rot = AngleRotation(free ? orientation : m);
       Vector3 c = Local(rot, centre);
-      c.y = 2 * Local(rot, state_.BasePoint).y - c.y;
+      c.y = 2 * Local(rot, base).y - c.y;
       centre = ApplyToPoint(rot, c);
     }
     // --- end disc and relief ---
@@ -685,7 +704,7 @@ bool DragSolidBase::BuildShapeFrame(const Vector3& size, Vector3 centre, const H
     if (centreStandsOnPlane) {
       // The centre mirrored to the other side of the base plane.
       Vector3 c = Local(rot, centre);
-      const Vector3 b = Local(rot, state_.BasePoint);
+      const Vector3 b = Local(rot, base);
       c.y = 2 * b.y - c.y;
       centre = ApplyToPoint(rot, c);
     }
@@ -699,7 +718,6 @@ bool DragSolidBase::BuildShapeFrame(const Vector3& size, Vector3 centre, const H
   state_.ShapeFrame = frame;
   state_.ShapePosition = centre;
   state_.ShapeSize = shapeSize;
-  return true;
 }
 
 double DragSolidBase::EdgeHeading() const {

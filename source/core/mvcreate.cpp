@@ -94,7 +94,12 @@ bool DragSolidBase::CreateHeightClickShape(HDoc* doc, HSettings* settings) {
   if (ChooseSequence(settings) == ClickSequence::LongFree) {
     // After a four-click drag "Set" keeps the plane's axes: the first
     // edge's turn about the plane's normal is taken back out of the frame.
-    const Matrix4x3 r = solidgeo::AngleRotation(state_.ToolPlane);
+    // A mirrored or sheared plane's frame is the plane itself (the shape
+    // was built on the world plane and carried by it), which angles read
+    // back would turn over.
+    const PlaneCarrier carrier(state_.ToolPlane);
+    const Matrix4x3 r =
+        carrier.carries() ? solidgeo::Rotation(state_.ToolPlane) : solidgeo::AngleRotation(state_.ToolPlane);
     Matrix4x3 rInverse;
     InvertMatrix(rInverse, r);
     const Matrix4x3 turnBack =

@@ -540,11 +540,14 @@ bool DragSolidBase::DrawPresetPreview(HDoc* doc, HView* view, const HSettings* s
   // Mirrored, the preview takes the placement's negated axes, so its anchor
   // shift runs the way the placed object's does (to the other side of the
   // click from the unmirrored one).
-  Matrix4x3 m = PresetMatrix(settings, !pickedHeightBase);
+  // On a mirrored or sheared plane the world plane's preview, carried, as
+  // the placement is.
+  const PlaneCarrier carrier(state_.ToolPlane);
+  Matrix4x3 m = PresetMatrix(settings, !pickedHeightBase, carrier.plane());
   // The preview stands where the release will place it (the picked height
   // takes its base there too): under the cursor, or at the middle of the
   // dragged box.
-  Vector3 p = Local(m, PresetPlacePoint());
+  Vector3 p = Local(m, carrier.In(PresetPlacePoint()));
   hostapi::Settings params;
   WritePrimitiveParams(params.get(), settings, size, PreviewParams());
   HNode* mesh = Obj_BuildPrimitiveMesh(doc, PreviewType(), params.get(), kPreviewDetail, kMeshBuildFlags, nullptr);
@@ -562,6 +565,7 @@ bool DragSolidBase::DrawPresetPreview(HDoc* doc, HView* view, const HSettings* s
     m = MirroredFrame(m);
     m.off = at;
   }
+  m = carrier.Out(m);
   SetViewDrawInt(view, kDrawParamLineMode, kLineModePreview);
   const HMat frame = ToHost(m);
   Obj_SetGlobalMatrix(mesh, &frame);

@@ -359,7 +359,8 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   bool UpdateDragShape(HDoc* doc, HSettings* settings, HView* view, double x, double y,
                        const Matrix4x3& planeAtDragStart, DragKind kind, int32_t stage);
   /// ShapeFrame, ShapePosition, ShapeSize and DraggedSize from a measured
-  /// size and centre. Always true.
+  /// size and centre. On a mirrored or sheared plane the world plane's
+  /// shape, carried by the plane's frame (PlaneCarrier). Always true.
   virtual bool BuildShapeFrame(const Vector3& size, Vector3 centre, const HSettings* settings);
   /// Shifts p (plane coordinates) by the anchor that is on. Always true.
   bool ComputeAnchorOffset(const HSettings* settings, double w, double d, Vector3& p) const;
@@ -466,8 +467,13 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   void StartPickedHeight(HDoc* doc, HSettings* settings);
   /// The mouse tail: the engine's end-of-click call and an update event.
   bool FinishClick();
-  /// M := ToolPlane turned by the preset angle (mirrored when asked).
-  Matrix4x3 PresetMatrix(const HSettings* settings, bool allowMirror) const;
+  /// M := plane turned by the preset angle (mirrored when asked).
+  Matrix4x3 PresetMatrix(const HSettings* settings, bool allowMirror, const Matrix4x3& plane) const;
+  /// BuildShapeFrame's steps on a given plane and base point (the tool
+  /// plane and BasePoint, or the world plane and the base in the plane's
+  /// coordinates), the centre in the same coordinates.
+  void BuildShapeFrameOn(const Matrix4x3& plane, const Vector3& base, const Vector3& size, Vector3 centre,
+                         const HSettings* settings);
   /// The preset shape with the half shape's lift.
   PresetShape Preset(const HSettings* settings) const;
   /// The height-dialog rule with the half shape applied.

@@ -106,15 +106,42 @@ Matrix4x3& InvertMatrix(Matrix4x3& out, const Matrix4x3& m) {
     row3 = Cross(a.v1, a.v2);
     det = Dot(a.v1, row1);
   }
+  // Axes of very different lengths (1e-160 beside 1e-3 or 1) leave the
+  // determinant below the normal doubles even after one common scale, and
+  // its reciprocal past the largest: each axis is then scaled to about 1 on
+  // its own, which is exact too. For S = diag(2^e1, 2^e2, 2^e3),
+  // inverse(A S) = S^-1 inverse(A): row i of the inverse takes 2^-ei.
+  int rowExponent[3] = {0, 0, 0};
+  if (!ordinary && !std::isnormal(det) && std::isfinite(largest)) {
+    const Vector3* axes[3] = {&m.v1, &m.v2, &m.v3};
+    Vector3* scaled[3] = {&a.v1, &a.v2, &a.v3};
+    bool spans = true;
+    for (int i = 0; i < 3; ++i) {
+      const Vector3& v = *axes[i];
+      const double top = std::fmax(std::fabs(v.x), std::fmax(std::fabs(v.y), std::fabs(v.z)));
+      if (top == 0.0) spans = false;
+      rowExponent[i] = top == 0.0 ? 0 : std::ilogb(top);
+      *scaled[i] = TimesPowerOfTwo(v, -rowExponent[i]);
+    }
+    if (spans) {
+      k = 1.0;
+      row1 = Cross(a.v2, a.v3);
+      row2 = Cross(a.v3, a.v1);
+      row3 = Cross(a.v1, a.v2);
+      det = Dot(a.v1, row1);
+    } else {
+      rowExponent[0] = rowExponent[1] = rowExponent[2] = 0;
+    }
+  }
   if (det == 0.0) {
     out = Matrix4x3::Identity();
     return out;
   }
   // Rows of the inverse of the 3 x 3 matrix whose columns are the axes.
   const double inv = k / det;
-  const Vector3 r1 = row1 * inv;
-  const Vector3 r2 = row2 * inv;
-  const Vector3 r3 = row3 * inv;
+  const Vector3 r1 = TimesPowerOfTwo(row1 * inv, -rowExponent[0]);
+  const Vector3 r2 = TimesPowerOfTwo(row2 * inv, -rowExponent[1]);
+  const Vector3 r3 = TimesPowerOfTwo(row3 * inv, -rowExponent[2]);
   Matrix4x3 r;
   r.v1 = {r1.x, r2.x, r3.x};
   r.v2 = {r1.y, r2.y, r3.y};
@@ -122,6 +149,74 @@ Matrix4x3& InvertMatrix(Matrix4x3& out, const Matrix4x3& m) {
   r.off = -Vector3{Dot(r1, m.off), Dot(r2, m.off), Dot(r3, m.off)};
   out = r;
   return out;
+}
+
+namespace {
+
+/// v times the power of two that brings its largest component to [1, 2)
+/// (exact); a zero or non-finite v as it is. exponent: the power taken out.
+Vector3 ScaledToAboutOne(const Vector3& v, int& exponent) {
+  exponent = 0;
+  const double largest = std::fmax(std::fabs(v.x), std::fmax(std::fabs(v.y), std::fabs(v.z)));
+  if (largest == 0.0 || !std::isfinite(largest)) return v;
+  exponent = std::ilogb(largest);
+  return TimesPowerOfTwo(v, -exponent);
+}
+
+/// How far, in direction, axis 2 may lean off the plane's normal, or two
+/// axes off a right angle, and still count as standing on it: rounding of a
+/// frame turned by angles stays near 1e-16; a skew a user can make is far
+/// above 1e-12.
+constexpr double kSkewSlack = 1e-12;
+
+}  // namespace
+
+Matrix4x3 ToolFrame(const Matrix4x3& plane) {
+  int e1 = 0, e2 = 0, e3 = 0;
+  const Vector3 a1 = ScaledToAboutOne(plane.v1, e1);
+  const Vector3 a2 = ScaledToAboutOne(plane.v2, e2);
+  const Vector3 a3 = ScaledToAboutOne(plane.v3, e3);
+  if (!FiniteVector(a1) || !FiniteVector(a2) || !FiniteVector(a3)) return plane;
+  // The normal as the work plane's (axis 3 across axis 1), of the axes'
+  // directions: their lengths do not turn it.
+  Vector3 n;
+  NormalizedCopy(n, Cross(a3, a1));
+  if (n == Vector3{} || !FiniteVector(n)) return plane;
+  Vector3 u2;
+  NormalizedCopy(u2, a2);
+  if (u2 == Vector3{}) return plane;
+  const double along = Dot(a2, n);
+  if (VectorLength(u2 - n * Dot(u2, n)) <= kSkewSlack || along == 0.0) return plane;
+  Matrix4x3 frame = plane;
+  frame.v2 = TimesPowerOfTwo(n * along, e2);
+  return frame;
+}
+
+bool PlainFrame(const Matrix4x3& m) {
+  Vector3 u1, u2, u3;
+  NormalizedCopy(u1, m.v1);
+  NormalizedCopy(u2, m.v2);
+  NormalizedCopy(u3, m.v3);
+  for (const Vector3& u : {u1, u2, u3})
+    if (u == Vector3{} || !FiniteVector(u)) return true;
+  if (std::fabs(Dot(u1, u2)) > kSkewSlack || std::fabs(Dot(u2, u3)) > kSkewSlack ||
+      std::fabs(Dot(u3, u1)) > kSkewSlack)
+    return false;
+  return Dot(Cross(u1, u2), u3) > 0.0;
+}
+
+PlaneCarrier::PlaneCarrier(const Matrix4x3& toolPlane) : frame_(toolPlane), carries_(!PlainFrame(toolPlane)) {
+  if (carries_) InvertMatrix(inverse_, frame_);
+}
+
+Vector3 PlaneCarrier::In(const Vector3& p) const { return carries_ ? ApplyToPoint(inverse_, p) : p; }
+
+Vector3 PlaneCarrier::Out(const Vector3& p) const { return carries_ ? ApplyToPoint(frame_, p) : p; }
+
+Matrix4x3 PlaneCarrier::Out(const Matrix4x3& m) const {
+  if (!carries_) return m;
+  Matrix4x3 out;
+  return MultiplyMatrix(out, frame_, m);
 }
 
 Vector3 ApplyToNormal(const Matrix4x3& m, const Vector3& n) {

@@ -114,6 +114,69 @@ double VectorAngle(const Vector3& a, const Vector3& b);
 /// The decimal text of an integer, by the host's conversion.
 hostapi::Text CounterText(int32_t value);
 
+// --- The tool frame of a work plane ------------------------------------------
+//
+// A tool makes on any work plane what it makes on the world plane by the
+// same clicks in the plane's own coordinates, carried to the world by the
+// plane's frame. Two steps serve that:
+//
+//   plane                          ToolFrame            PlaneCarrier
+//   world, turned, scaled          the plane itself     computes on the plane
+//   (axes orthogonal, det > 0)     (bit for bit)        itself, carries nothing
+//   axis 2 leaning off the         axis 2 := its part   as the row above once
+//   normal of span(axis 1, 3)      along that normal    the frame is plain
+//   mirrored (det < 0), or axes    the plane itself     computes on the world
+//   1 and 3 sheared in the plane                        plane, carries by it
+
+/// The plane's frame as the tools build on it: the plane itself, except
+/// that an axis 2 leaning off the unit normal n of the plane its axes 1 and
+/// 3 span (a plane object turned inside an unevenly scaled parent) is
+/// replaced by its part along n. Shapes then stand along the normal, and a
+/// height of h plane units is h times the distance between the frame's
+/// planes y = 0 and y = 1; axis 2 keeps its side of the plane, so a
+/// mirrored plane stays mirrored. The normal is crossed from the axes
+/// scaled to about 1 first, so axes of 1e-300 or 1e300 give it as ordinary
+/// ones do. An axis 2 within kSkewSlack of n (in direction), axes that span
+/// no plane, and axes that are not finite leave the plane as it is.
+Matrix4x3 ToolFrame(const Matrix4x3& plane);
+/// The frame's axes are mutually orthogonal in direction (to 1e-12) and
+/// keep their handedness (determinant > 0): a turned frame scaled along its
+/// own axes, evenly or not. Axes of length 0 or not finite count as plain:
+/// no carrying could make more of them.
+bool PlainFrame(const Matrix4x3& m);
+
+/// Where a step that builds a frame from the work plane computes. On a
+/// plain tool plane (PlainFrame) it computes on that plane, with world
+/// points, and In and Out change nothing: the results are the plane's own
+/// steps', bit for bit. On any other plane (mirrored, or its axes 1 and 3
+/// sheared) the same step computes on the world plane, with the points
+/// taken into the plane's coordinates (In), and its frames and points are
+/// carried back by the plane's frame (Out): the shape is the world plane's,
+/// carried, and a shape below the plane is the one above mirrored through
+/// it, never a rotation read back from the plane's angles.
+class PlaneCarrier {
+ public:
+  explicit PlaneCarrier(const Matrix4x3& toolPlane);
+  /// The step computes on the world plane and its results are carried.
+  bool carries() const { return carries_; }
+  /// The plane the step computes on: the tool plane, or the identity.
+  const Matrix4x3& plane() const { return carries_ ? world_ : frame_; }
+  /// The tool plane the results are carried by.
+  const Matrix4x3& frame() const { return frame_; }
+  /// A world point in the coordinates the step computes in.
+  Vector3 In(const Vector3& p) const;
+  /// A point of the step in the world.
+  Vector3 Out(const Vector3& p) const;
+  /// A frame of the step (offset included) in the world.
+  Matrix4x3 Out(const Matrix4x3& m) const;
+
+ private:
+  Matrix4x3 frame_;
+  Matrix4x3 inverse_;
+  Matrix4x3 world_ = Matrix4x3::Identity();
+  bool carries_ = false;
+};
+
 // ===== 3. Small host helpers ================================================
 
 /// The key or button code under 'ipca' of an input message (0 when absent).

@@ -134,7 +134,11 @@ Matrix4x3 MVTOOL::ApplyWorkPlane(HDoc* doc, HView* view, const HSettings* settin
   // so that the host shows and snaps to the plane the user chose.
   SetWorkPlaneObject(doc, out);
 
-  return Turned(out, ViewTurn(ProjectionOf(view)));
+  // The tools build on the plane's tool frame: a skewed plane (a plane
+  // object turned inside an unevenly scaled parent) stands its shapes along
+  // its normal, not along its leaning axis 2. Every other plane is returned
+  // as it is.
+  return ToolFrame(Turned(out, ViewTurn(ProjectionOf(view))));
 }
 
 Matrix4x3 MVTOOL::ViewPlaneMatrix(HDoc* doc, const HSettings* settings, Matrix4x3& m) const {

@@ -169,13 +169,17 @@ bool MVfigure::DrawPresetPreview(HDoc* doc, HView* view, const HSettings* settin
   // by the anchor by the prepared figure's footprint. It stands where the
   // release places the figure: while a press-drag runs, the middle of the
   // dragged box.
+  // On a mirrored or sheared plane: the world plane's preview, carried by
+  // the plane's frame, as the placement is.
   const HVec3 half = Obj_BoundsRadius(prepared);
-  Matrix4x3 frame = Product(state_.ToolPlane, AxisYRotation(Cfg_GetFloat(settings, FigurePresetAngle, 0.0)));
+  const PlaneCarrier carrier(state_.ToolPlane);
+  Matrix4x3 frame = Product(carrier.plane(), AxisYRotation(Cfg_GetFloat(settings, FigurePresetAngle, 0.0)));
   if (Cfg_GetBool(settings, FigureMirrorFlag, false)) frame.v2 = -frame.v2;
-  Vector3 p = Local(frame, PresetPlacePoint());
+  Vector3 p = Local(frame, carrier.In(PresetPlacePoint()));
   ComputeAnchorOffset(settings, 2 * half.x, 2 * half.z, p);
   p.y += Cfg_GetFloat(settings, FigurePresetHeight, 0.0) / 2;
   frame.off = ApplyToPoint(frame, p);
+  frame = carrier.Out(frame);
   SetViewDrawInt(view, hostids::DrawParam_LineMode, kLineModePreview);
   const HMat host = ToHost(frame);
   Obj_SetGlobalMatrix(prepared, &host);

@@ -346,7 +346,21 @@ bool MVinstance::MeasureReference(HDoc* doc, HSettings* settings) {
 // ===== 4. Frame, hover and preset placement =================================
 
 bool MVinstance::BuildShapeFrame(const Vector3& size, Vector3 centre, const HSettings* settings) {
-  Matrix4x3 m = state_.ToolPlane;
+  // On a mirrored or sheared plane: the world plane's frame from the same
+  // points in the plane's coordinates, carried by the plane's frame.
+  const PlaneCarrier carrier(state_.ToolPlane);
+  BuildFrameOn(carrier.plane(), carrier.In(state_.BasePoint), carrier.In(state_.EdgePoint), size,
+               carrier.In(centre), settings);
+  if (carrier.carries()) {
+    state_.ShapeFrame = carrier.Out(state_.ShapeFrame);
+    state_.ShapePosition = carrier.Out(state_.ShapePosition);
+  }
+  return true;
+}
+
+void MVinstance::BuildFrameOn(const Matrix4x3& plane, const Vector3& base, const Vector3& edge, const Vector3& size,
+                              Vector3 centre, const HSettings* settings) {
+  Matrix4x3 m = plane;
   Vector3 s;
   if (DragMode(settings) == DragModeCenter) {
     // Stage 1 previews the reference at its own size, stage 2 at the ratio
@@ -354,7 +368,7 @@ bool MVinstance::BuildShapeFrame(const Vector3& size, Vector3 centre, const HSet
     if (state_.ClickState == ClickFirstPointTaken) {
       s = {1.0, 1.0, 1.0};
     } else if (state_.ClickState == ClickFootprintTaken) {
-      centre = state_.BasePoint;
+      centre = base;
       s = size;
       state_.DraggedSize = size;
     }
@@ -363,7 +377,7 @@ bool MVinstance::BuildShapeFrame(const Vector3& size, Vector3 centre, const HSet
   } else {
     if (ClickMode(settings) != ClickModeShort) {
       // The frame's x axis turned to the first edge.
-      Vector3 d = Local(state_.ToolPlane, state_.EdgePoint) - Local(state_.ToolPlane, state_.BasePoint);
+      Vector3 d = Local(plane, edge) - Local(plane, base);
       NormalizeVector(d);
       m = Product(m, AxisYRotation(Math_DirToAngles(ToHost(d)).x));
     }
@@ -376,19 +390,18 @@ bool MVinstance::BuildShapeFrame(const Vector3& size, Vector3 centre, const HSet
       // while the frame is not sheared; the normal proper keeps the
       // footprint in the plane also on a sheared one (a plane object under
       // an unevenly scaled parent).
-      Vector3 n = ApplyToNormal(state_.ToolPlane, Vector3{0, 1, 0});
+      Vector3 n = ApplyToNormal(plane, Vector3{0, 1, 0});
       NormalizeVector(n);
       const auto reflect = [&](const Vector3& v) { return v - n * (2.0 * Dot(v, n)); };
       m.v1 = reflect(m.v1);
       m.v2 = reflect(m.v2);
       m.v3 = reflect(m.v3);
-      m.off = state_.BasePoint + reflect(m.off - state_.BasePoint);
+      m.off = base + reflect(m.off - base);
     }
   }
   state_.ShapeFrame = m;
   state_.ShapeSize = s;
   state_.ShapePosition = centre;
-  return true;
 }
 
 bool MVinstance::HoverCentreSecondStage(HDoc* doc, HSettings* settings, HView* view, double x, double y,
@@ -417,13 +430,17 @@ bool MVinstance::PlacePreset(HDoc* doc, HSettings* settings) {
   // The preset angle turns the instance about the plane's normal, as the
   // preview shows it; turned about the world's y it would tip off a turned
   // plane.
-  Matrix4x3 p = Product(state_.ToolPlane, AxisYRotation(Cfg_GetFloat(settings, InstancePresetAngle, 0.0)));
+  // On a mirrored or sheared plane it is placed as on the world plane and
+  // carried by the plane's frame: angles read back from such a plane would
+  // turn it and stand it above the plane.
+  const PlaneCarrier carrier(state_.ToolPlane);
+  Matrix4x3 p = Product(carrier.plane(), AxisYRotation(Cfg_GetFloat(settings, InstancePresetAngle, 0.0)));
   if (Cfg_GetBool(settings, InstanceMirrorFlag, false)) {
     const Vector3 lengths{Length(p.v1), Length(p.v2), Length(p.v3)};
     p = Product(Product(AngleRotation(p), MirrorY()), Diagonal(lengths));
     p.off = {};
   }
-  Vector3 l = ApplyToPoint(Inverse(p), state_.SnappedPoint);
+  Vector3 l = ApplyToPoint(Inverse(p), carrier.In(state_.SnappedPoint));
   if (Cfg_GetBool(settings, InstanceReferenceAxisAnchor, false)) {
     // The creation's centre correction cancels o: the reference's own axis
     // lands at the click.
@@ -432,7 +449,7 @@ bool MVinstance::PlacePreset(HDoc* doc, HSettings* settings) {
     l.y += size.y / 2;
     ComputeAnchorOffset(settings, size.x, size.z, l);
   }
-  CreateResultObject(doc, settings, p, size, ApplyToPoint(p, l));
+  CreateResultObject(doc, settings, carrier.Out(p), size, carrier.Out(ApplyToPoint(p, l)));
   ResetToolState();
   return true;
 }
@@ -535,7 +552,8 @@ bool MVinstance::DrawPresetPreview(HDoc* doc, HView* view, const HSettings* sett
   return DrawSnapshot(doc, view, settings, ctx, false, [&](const Vector3& bc, const Vector3& br) {
     // The plane the creation places on: the work plane, turned to face the
     // viewer in a side view as the tool's plane is.
-    Matrix4x3 w = state_.ToolPlane;
+    const PlaneCarrier carrier(state_.ToolPlane);
+    Matrix4x3 w = carrier.plane();
     w.off = {};
     // The point of the reference that lands on the click: its axis, or the
     // middle of its bottom moved against the anchor shift, so that the
@@ -549,7 +567,7 @@ bool MVinstance::DrawPresetPreview(HDoc* doc, HView* view, const HSettings* sett
     Matrix4x3 turn = AxisYRotation(Cfg_GetFloat(settings, InstancePresetAngle, 0.0));
     if (Cfg_GetBool(settings, InstanceMirrorFlag, false)) turn = Product(MirrorY(), turn);
     Matrix4x3 x = Product(Product(Product(w, turn), Diagonal(ScaleForHalfSize(size, br))), Translation(-onClick));
-    x.off = x.off + PresetPlacePoint();
-    return x;
+    x.off = x.off + carrier.In(PresetPlacePoint());
+    return carrier.Out(x);
   });
 }

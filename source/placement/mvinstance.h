@@ -48,6 +48,11 @@ class MVinstance : public DragSolidBase {
                               HSettings* info) override;
 
  private:
+  /// BuildShapeFrame's steps on a given plane, with the base, edge and
+  /// centre in that plane's space (the tool plane and world points, or the
+  /// world plane and the points in the plane's coordinates).
+  void BuildFrameOn(const Matrix4x3& plane, const Vector3& base, const Vector3& edge, const Vector3& size,
+                    Vector3 centre, const HSettings* settings);
   bool PlacePreset(HDoc* doc, HSettings* settings) override;
   bool DrawPresetPreview(HDoc* doc, HView* view, const HSettings* settings, HDrawCtx* ctx,
                          bool pickedHeightBase) override;
