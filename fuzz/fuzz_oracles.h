@@ -421,13 +421,14 @@ inline bool keepsAngles(const HMat& m) {
          std::fabs(len[2] / len[0] - 1) <= kSlack;
 }
 
-/// An object a step made, for the world-plane comparison: its type, name
-/// and mesh points (in the plane's tool frame for the framed run, in the
-/// world for the world-plane run), and the largest world coordinate they
-/// were computed at.
+/// An object a step made, for the world-plane comparison: its type, name,
+/// world frame and mesh points (in the plane's tool frame for the framed
+/// run, in the world for the world-plane run), and the largest world
+/// coordinate they were computed at.
 struct MadeShape {
   int32_t type = 0;
   std::string name;
+  HMat frame{};
   std::vector<HVec3> points;
   double worldMax = 0;
 };

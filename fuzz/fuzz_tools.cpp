@@ -1549,8 +1549,8 @@ void generateSeeds(const std::string& dir, int argc, char** argv) {
 // its edge in the world, as rule 16 keeps it), a step that took an object
 // away (a combine), and a shape whose world coordinates hold it to less
 // than 1e-4 of its size (a plane far from the origin with short axes), or
-// a sliver about a footprint of no width (its zero extent stands in as
-// 0.001 world units).
+// a sliver about a footprint of no width or depth (its zero extent stands
+// in as 0.001 world units, another width in each plane's units).
 
 /// What one step of either run did, for the comparison.
 struct StepSeen {
@@ -1563,6 +1563,7 @@ struct StepSeen {
 
 struct WorldPlaneReplay {
   bool linked = false;
+  bool viewChanged = false;  ///< a view step before the link: the camera carried is no longer the view's
   size_t linkStep = 0;
   size_t linkIndex = 0;  ///< X among the start scene's objects
   std::string linkName;
@@ -1627,6 +1628,7 @@ StepSeen seeStep(host::Host& h, const Step& s, const Driver& driver, const std::
     mvfuzz::MadeShape m;
     m.type = n->type;
     m.name = n->name;
+    m.frame = host::globalMatrix(n);
     std::vector<HVec3> world;
     host::MeshRef ref;
     if (host::objectMesh(n, ref)) {
@@ -1649,13 +1651,13 @@ StepSeen seeStep(host::Host& h, const Step& s, const Driver& driver, const std::
 }
 
 /// The framed run's record after its step `i`: the first link of a tool's
-/// work plane (2006) to a start object that no step has moved starts the
-/// comparison. The world-plane run puts that object at the world's frame
+/// work plane (2006) to a start object that no step has moved, in the
+/// start's view, starts the comparison. The world-plane run puts that object at the world's frame
 /// before its first step, so an object a step made cannot be the one.
 void recordFramed(host::Host& h, WorldPlaneReplay& r, const Driver& driver, const std::vector<HNode*>& start,
                   const std::vector<HMat>& startFrames, size_t i) {
   constexpr int32_t kWorkPlaneLink = 2006;
-  if (r.linked || !driver.linkDone || driver.linkedId != kWorkPlaneLink || !driver.linkedTo) return;
+  if (r.linked || r.viewChanged || !driver.linkDone || driver.linkedId != kWorkPlaneLink || !driver.linkedTo) return;
   const auto at = std::find(start.begin(), start.end(), driver.linkedTo);
   if (at == start.end()) return;
   const size_t index = static_cast<size_t>(at - start.begin());
@@ -1803,20 +1805,10 @@ void compareWithWorldPlane(const WorldPlaneReplay& r) {
       const double tol = 1e-8 * std::max(local, held);
       // A footprint of no width or depth: the shape's frame takes the zero
       // extent as 0.001 world units (ScaleMatrixFromSize), a sliver whose
-      // width in plane units differs from plane to plane. Told by its
-      // boxes: along one axis one run's is a thousandth of the other's or
-      // less, along the other two they agree.
-      mvfuzz::WorldBox boxA, boxB;
-      for (const HVec3& p : a.made[k].points) boxA.add(p);
-      for (const HVec3& p : b.made[k].points) boxB.add(p);
-      int thin = 0, agree = 0;
-      for (int axis = 0; axis < 3; ++axis) {
-        auto at = [axis](const HVec3& p) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; };
-        const double wa = at(boxA.hi) - at(boxA.lo), wb = at(boxB.hi) - at(boxB.lo);
-        if (std::min(wa, wb) <= 1e-3 * std::max(wa, wb) && std::max(wa, wb) > tol) ++thin;
-        else if (std::fabs(at(boxA.lo) - at(boxB.lo)) <= tol && std::fabs(at(boxA.hi) - at(boxB.hi)) <= tol) ++agree;
-      }
-      if (thin == 1 && agree == 2) {
+      // width in plane units differs from plane to plane. Told by the
+      // world-plane object's frame: an axis in the plane 0.001 long.
+      auto thin = [](const HVec3& v) { return std::fabs(std::hypot(v.x, v.y, v.z) / 1e-3 - 1) <= 1e-9; };
+      if (thin(b.made[k].frame.v1) || thin(b.made[k].frame.v3)) {
         note("  world plane: " + step + " '" + a.made[k].name + "' not compared: a sliver about a footprint of no width");
         continue;
       }
@@ -1901,6 +1893,7 @@ void framedRun(const uint8_t* data, size_t size, WorldPlaneReplay& replay) {
     if (s.op != OpUndo && s.op != OpRedo)
       checkPreview(h, watch, s.op == OpClick || s.op == OpDoubleClick || s.op == OpDrag, keptSet);
     replay.framed.push_back(seeStep(h, s, driver, watch.uids, under, &replay.tool));
+    if (s.op == OpViewKind) replay.viewChanged = true;
     recordFramed(h, replay, driver, startObjects, startFrames, static_cast<size_t>(i));
     if (replay.linked && !linked) linked = driver.linkedTo;
   }
