@@ -434,10 +434,13 @@ struct MadeShape {
 };
 
 /// "" when the two shapes are of one type and their mesh points are the
-/// same set within `tol` along each axis (a mirrored frame may order a
-/// symmetric mesh's points differently, and a shape that is right may be
-/// made from another matrix: the cube is a box whichever way its axes
-/// turn); else what differs, with both boxes.
+/// same set within `tol` along each axis: every point of each lies on a
+/// point of the other. A mirrored frame may order a symmetric mesh's
+/// points differently, a degenerate mesh (a box of no height) may have its
+/// coincident points welded in one run and a last digit apart in the
+/// other, and a shape that is right may be made from another matrix (the
+/// cube is a box whichever way its axes turn). Else what differs, with
+/// both boxes.
 inline std::string shapesDiffer(const MadeShape& onPlane, const MadeShape& onWorld, double tol) {
   auto text = [](const WorldBox& w) {
     char buf[256];
@@ -452,28 +455,32 @@ inline std::string shapesDiffer(const MadeShape& onPlane, const MadeShape& onWor
   if (onPlane.type != onWorld.type)
     return "'" + onPlane.name + "' is of type " + std::to_string(onPlane.type) + ", on the world plane '" +
            onWorld.name + "' of type " + std::to_string(onWorld.type);
-  if (onPlane.points.size() != onWorld.points.size())
-    return "'" + onPlane.name + "' has " + std::to_string(onPlane.points.size()) + " points, on the world plane " +
-           std::to_string(onWorld.points.size()) + boxes;
-  std::vector<HVec3> want = onWorld.points;
-  std::sort(want.begin(), want.end(), [](const HVec3& p, const HVec3& q) { return p.x < q.x; });
-  std::vector<bool> used(want.size(), false);
-  size_t unmatched = 0;
-  HVec3 first{};
-  for (const HVec3& p : onPlane.points) {
-    auto at = std::lower_bound(want.begin(), want.end(), p.x - tol,
-                               [](const HVec3& q, double x) { return q.x < x; });
-    bool found = false;
-    for (; at != want.end() && at->x <= p.x + tol && !found; ++at) {
-      const size_t i = static_cast<size_t>(at - want.begin());
-      if (!used[i] && std::fabs(at->y - p.y) <= tol && std::fabs(at->z - p.z) <= tol) used[i] = found = true;
+  // The points of `from` that lie on no point of `to`, and the first.
+  auto missing = [tol](const std::vector<HVec3>& from, std::vector<HVec3> to, HVec3& first) {
+    std::sort(to.begin(), to.end(), [](const HVec3& p, const HVec3& q) { return p.x < q.x; });
+    size_t n = 0;
+    for (const HVec3& p : from) {
+      auto at = std::lower_bound(to.begin(), to.end(), p.x - tol, [](const HVec3& q, double x) { return q.x < x; });
+      bool found = false;
+      for (; at != to.end() && at->x <= p.x + tol && !found; ++at)
+        found = std::fabs(at->y - p.y) <= tol && std::fabs(at->z - p.z) <= tol;
+      if (!found && n++ == 0) first = p;
     }
-    if (!found && unmatched++ == 0) first = p;
-  }
-  if (unmatched == 0) return "";
-  char buf[200];
-  std::snprintf(buf, sizeof buf, "%zu of %zu points of '%s' (type %d) are not on the world plane's, the first (%.9g %.9g %.9g)",
-                unmatched, onPlane.points.size(), onPlane.name.c_str(), onPlane.type, first.x, first.y, first.z);
+    return n;
+  };
+  HVec3 firstA{}, firstB{};
+  const size_t offA = missing(onPlane.points, onWorld.points, firstA);
+  const size_t offB = missing(onWorld.points, onPlane.points, firstB);
+  if (offA == 0 && offB == 0) return "";
+  char buf[320];
+  if (offA > 0)
+    std::snprintf(buf, sizeof buf,
+                  "%zu of %zu points of '%s' (type %d) lie on none of the world plane's, the first (%.9g %.9g %.9g)",
+                  offA, onPlane.points.size(), onPlane.name.c_str(), onPlane.type, firstA.x, firstA.y, firstA.z);
+  else
+    std::snprintf(buf, sizeof buf,
+                  "%zu of %zu points the world plane's '%s' (type %d) has are missing, the first (%.9g %.9g %.9g)",
+                  offB, onWorld.points.size(), onPlane.name.c_str(), onPlane.type, firstB.x, firstB.y, firstB.z);
   return buf + boxes + " (tolerance " + std::to_string(tol) + ")";
 }
 

@@ -1526,7 +1526,8 @@ void generateSeeds(const std::string& dir, int argc, char** argv) {
 // carried by the plane's tool frame (mvfuzz::toolFrame: the plane's axes
 // with axis 2 replaced by its part along the normal of the plane axes 1
 // and 3 span). Where an input links a tool's work plane (2006) to one of
-// the start objects, X, it runs a second time in a fresh host: the same
+// the start objects, X (up to three of them, each on its own), it runs a
+// second time in a fresh host: the same
 // start scene and frames, X put at the world's frame before the first
 // step (so that the same link gives the world plane), and the view's
 // camera carried into the coordinates of X's tool frame, so that every
@@ -1548,29 +1549,42 @@ void generateSeeds(const std::string& dir, int argc, char** argv) {
 // on a plane whose frame does not keep angles (such a drag measures along
 // its edge in the world, as rule 16 keeps it), a step that took an object
 // away (a combine), and a shape whose world coordinates hold it to less
-// than 1e-4 of its size (a plane far from the origin with short axes), or
-// a sliver about a footprint of no width or depth (its zero extent stands
-// in as 0.001 world units, another width in each plane's units).
+// than 1e-4 of its size (a plane far from the origin with short axes), a
+// sliver about a footprint of no width or depth (its zero extent stands
+// in as 0.001 world units, another width in each plane's units), the
+// null tool's nulls (its plane follows its link only at a refresh), and
+// what a panel command makes (a construction plane and its group).
 
 /// What one step of either run did, for the comparison.
 struct StepSeen {
-  std::vector<mvfuzz::MadeShape> made;
-  bool underLink = false;     ///< the active tool's work plane was X, unchanged
+  std::vector<mvfuzz::MadeShape> made;  ///< points in the world
+  /// The start object the active tool's plane was, standing at its start
+  /// frame (the framed run; 0 for none); in the world-plane run, X's uid
+  /// when the plane was X at the world's frame.
+  uint64_t plane = 0;
   std::string ends;           ///< why the comparison ends at this step ("" if it goes on)
-  bool longOffAngle = false;  ///< a long sequence on a plane whose frame does not keep angles
+  bool longSequence = false;  ///< the tool ran the long sequence
   bool removed = false;       ///< an object was taken away
 };
 
-struct WorldPlaneReplay {
-  bool linked = false;
-  bool viewChanged = false;  ///< a view step before the link: the camera carried is no longer the view's
-  size_t linkStep = 0;
-  size_t linkIndex = 0;  ///< X among the start scene's objects
-  std::string linkName;
-  uint64_t linkUid = 0;
+/// A start object a tool's work plane was linked to, in the start's view.
+struct LinkedPlane {
+  size_t index = 0;  ///< among the start scene's objects
+  std::string name;
+  uint64_t uid = 0;
+  size_t firstStep = 0;
   HMat plane{}, tool{};
+  std::vector<StepSeen> world;  ///< the world-plane run's steps
+};
+
+/// The planes compared in one input, at most: each costs a run.
+constexpr size_t kMaxComparedPlanes = 3;
+
+struct WorldPlaneReplay {
+  bool viewChanged = false;  ///< a view step: the camera carried would no longer be the view's
+  std::vector<LinkedPlane> planes;
   std::vector<std::pair<double, double>> pixels;
-  std::vector<StepSeen> framed, world;
+  std::vector<StepSeen> framed;
 };
 
 int g_snapHits = 0;  ///< hits the host's snapping answered in the step (host::snap::setHitHook)
@@ -1591,22 +1605,24 @@ uint64_t linkedPlaneUid(host::Host& h) {
   return 0;
 }
 
-/// Whether the active tool's plane is `x` at the frame `m` (bit for bit:
-/// a step that moved it, the instance measuring it as its reference,
-/// leaves the comparison).
-bool underLink(host::Host& h, HNode* x, const HMat& m) {
-  if (!x || linkedPlaneUid(h) != host::objectOf(x).uid) return false;
-  return sameMatrix(host::SceneQuery(h).globalMatrix(x), m);
+/// The start object the active tool's plane is, while it stands at its
+/// start frame (bit for bit: a step that moved it, the instance measuring
+/// it as its reference, leaves the comparison); 0 otherwise.
+uint64_t planeAtStart(host::Host& h, const std::vector<HNode*>& start, const std::vector<HMat>& frames) {
+  const uint64_t uid = linkedPlaneUid(h);
+  if (uid == 0) return 0;
+  host::SceneQuery scene(h);
+  for (size_t i = 0; i < start.size(); ++i)
+    if (host::objectOf(start[i]).uid == uid) return sameMatrix(scene.globalMatrix(start[i]), frames[i]) ? uid : 0;
+  return 0;
 }
 
 /// What the step did: why it ends the comparison, and the objects it made
-/// while the tool's plane was X, their points in the tool frame `tool`
-/// (the framed run) or in the world (the world-plane run: tool null). An
-/// object without a mesh (a null, a guide, a camera) is its origin.
-StepSeen seeStep(host::Host& h, const Step& s, const Driver& driver, const std::set<uint64_t>& before, bool under,
-                 const HMat* tool) {
+/// while the tool's plane was a compared one, their points in the world.
+/// An object without a mesh (a null, a guide, a camera) is its origin.
+StepSeen seeStep(host::Host& h, const Step& s, const Driver& driver, const std::set<uint64_t>& before, uint64_t plane) {
   StepSeen out;
-  out.underLink = under;
+  out.plane = plane;
   if (s.op == OpViewKind) out.ends = "the view changed";
   else if (g_snapHits > 0) out.ends = "a pointer snapped";
   else if (driver.rayUp) out.ends = "a pointer's ray pointed up";
@@ -1616,82 +1632,81 @@ StepSeen seeStep(host::Host& h, const Step& s, const Driver& driver, const std::
   host::DocBody* d = host::sessionDocument();
   // Undo and redo bring objects back (made before the link, too): nothing
   // is made.
-  if (!under || !d || s.op == OpUndo || s.op == OpRedo) return out;
-  if (tool) {
-    constexpr int32_t kClickMode = 2049, kShort = 2050, kLong = 2051;
-    const auto it = d->toolSettings.find(h.activeTool());
-    if (it != d->toolSettings.end() && it->second && it->second->body)
-      out.longOffAngle = it->second->c().getInt(kClickMode, kShort) == kLong && !mvfuzz::keepsAngles(*tool);
+  if (plane == 0 || !d || s.op == OpUndo || s.op == OpRedo) return out;
+  // A panel command makes what is not drawn on the plane by clicks: a
+  // construction plane (2108) and its group, at the world's origin.
+  if (s.op == OpPanelPress || s.op == OpPanelSet || s.op == OpPanelLink || s.op == OpModalScript) return out;
+  // The null tool's plane follows its link only at a refresh (message
+  // 19), as the design keeps it: its null stands on the plane it had.
+  constexpr int32_t kNullTool = 1023780;
+  if (h.activeTool() == kNullTool) {
+    out.plane = 0;
+    return out;
   }
+  out.longSequence = longSequence(h);
   host::forEachNode(d, [&](host::NodeBody* n) {
     if (n->cls != host::NodeClass::Object || before.count(n->uid)) return;
     mvfuzz::MadeShape m;
     m.type = n->type;
     m.name = n->name;
     m.frame = host::globalMatrix(n);
-    std::vector<HVec3> world;
     host::MeshRef ref;
     if (host::objectMesh(n, ref)) {
-      for (const HVec3& p : *ref.points) world.push_back(applyMatrix(ref.world, p));
+      for (const HVec3& p : *ref.points) m.points.push_back(applyMatrix(ref.world, p));
     } else {
-      world.push_back(host::globalMatrix(n).off);
+      m.points.push_back(m.frame.off);
     }
-    for (const HVec3& w : world) {
-      m.worldMax = std::max({m.worldMax, std::fabs(w.x), std::fabs(w.y), std::fabs(w.z)});
-      HVec3 l = w;
-      if (tool && !mvfuzz::inFrame(*tool, w, l)) {
-        m.worldMax = HUGE_VAL;  // not comparable
-        break;
-      }
-      m.points.push_back(l);
-    }
+    for (const HVec3& w : m.points) m.worldMax = std::max({m.worldMax, std::fabs(w.x), std::fabs(w.y), std::fabs(w.z)});
     out.made.push_back(std::move(m));
   });
   return out;
 }
 
-/// The framed run's record after its step `i`: the first link of a tool's
-/// work plane (2006) to a start object that no step has moved, in the
-/// start's view, starts the comparison. The world-plane run puts that object at the world's frame
-/// before its first step, so an object a step made cannot be the one.
+/// The framed run's record after its step `i`: a link of a tool's work
+/// plane (2006) to a start object standing at its start frame, in the
+/// start's view, adds that object to the planes compared.
 void recordFramed(host::Host& h, WorldPlaneReplay& r, const Driver& driver, const std::vector<HNode*>& start,
                   const std::vector<HMat>& startFrames, size_t i) {
   constexpr int32_t kWorkPlaneLink = 2006;
-  if (r.linked || r.viewChanged || !driver.linkDone || driver.linkedId != kWorkPlaneLink || !driver.linkedTo) return;
+  if (r.viewChanged || r.planes.size() >= kMaxComparedPlanes || !driver.linkDone ||
+      driver.linkedId != kWorkPlaneLink || !driver.linkedTo)
+    return;
   const auto at = std::find(start.begin(), start.end(), driver.linkedTo);
   if (at == start.end()) return;
-  const size_t index = static_cast<size_t>(at - start.begin());
+  const uint64_t uid = host::objectOf(driver.linkedTo).uid;
+  for (const LinkedPlane& p : r.planes)
+    if (p.uid == uid) return;
+  LinkedPlane p;
+  p.index = static_cast<size_t>(at - start.begin());
   host::SceneQuery scene(h);
-  const HMat m = scene.globalMatrix(driver.linkedTo);
-  if (!sameMatrix(m, startFrames[index]) || !mvfuzz::toolFrame(m, r.tool)) return;
-  r.linked = true;
-  r.linkStep = i;
-  r.linkIndex = index;
-  r.linkName = scene.name(driver.linkedTo);
-  r.linkUid = host::objectOf(driver.linkedTo).uid;
-  r.plane = m;
+  p.plane = scene.globalMatrix(driver.linkedTo);
+  if (!sameMatrix(p.plane, startFrames[p.index]) || !mvfuzz::toolFrame(p.plane, p.tool)) return;
+  p.name = scene.name(driver.linkedTo);
+  p.uid = uid;
+  p.firstStep = i;
+  r.planes.push_back(p);
 }
 
-/// Whether the framed run made something on X before the comparison would
-/// end; the trace says why not.
-bool worthReplaying(const WorldPlaneReplay& r) {
-  if (!r.linked) return false;
-  for (size_t i = r.linkStep + 1; i < r.framed.size(); ++i) {
-    if (r.framed[i].underLink && !r.framed[i].made.empty()) return true;
+/// Whether the framed run made something on the plane before the
+/// comparison would end; the trace says why not.
+bool worthReplaying(const WorldPlaneReplay& r, const LinkedPlane& p) {
+  for (size_t i = p.firstStep + 1; i < r.framed.size(); ++i) {
+    if (r.framed[i].plane == p.uid && !r.framed[i].made.empty()) return true;
     if (!r.framed[i].ends.empty()) {
-      note("-- world plane: no comparison (at step " + std::to_string(i + 1) + " " + r.framed[i].ends +
-           " before anything was made on '" + r.linkName + "')");
+      note("-- world plane: no comparison on '" + p.name + "' (at step " + std::to_string(i + 1) + " " +
+           r.framed[i].ends + " before anything was made on it)");
       return false;
     }
   }
-  note("-- world plane: nothing made on '" + r.linkName + "'");
+  note("-- world plane: nothing made on '" + p.name + "'");
   return false;
 }
 
 /// The second run: the same steps on the world plane, in the coordinates
-/// of X's tool frame. Nothing is checked here but what it makes.
-void worldPlaneRun(const uint8_t* data, size_t size, WorldPlaneReplay& r) {
-  note("-- the same steps on the world plane, in the coordinates of the tool frame of '" + r.linkName + "'");
+/// of the tool frame of the plane `p`. Nothing is checked here but what it
+/// makes.
+void worldPlaneRun(const uint8_t* data, size_t size, const WorldPlaneReplay& r, LinkedPlane& p) {
+  note("-- the same steps on the world plane, in the coordinates of the tool frame of '" + p.name + "'");
   const bool strict = g_strict;
   g_strict = false;
   const Options dirs = folders();
@@ -1707,10 +1722,10 @@ void worldPlaneRun(const uint8_t* data, size_t size, WorldPlaneReplay& r) {
     applyFrames(h, frames);
     host::SceneQuery scene(h);
     const std::vector<HNode*> objects = scene.objects();
-    HNode* x = r.linkIndex < objects.size() ? objects[r.linkIndex] : nullptr;
-    const std::optional<HMat> inv = host::geo::inverse(r.tool);
+    HNode* x = p.index < objects.size() ? objects[p.index] : nullptr;
+    const std::optional<HMat> inv = host::geo::inverse(p.tool);
     HMat camera{};
-    bool ok = x && scene.name(x) == r.linkName && inv && h.activeView();
+    bool ok = x && scene.name(x) == p.name && inv && h.activeView();
     if (ok) {
       camera = host::geo::multiply(*inv, host::views::camera(h.activeView()));
       ok = mvfuzz::finite(camera) && host::geo::inverse(camera).has_value();
@@ -1731,6 +1746,7 @@ void worldPlaneRun(const uint8_t* data, size_t size, WorldPlaneReplay& r) {
       d->undoSteps.clear();
       d->redoSteps.clear();
       const HMat atWorld = scene.globalMatrix(x);
+      const uint64_t xUid = host::objectOf(x).uid;
       FuzzedDataProvider in(data + framesSize, size - framesSize);
       Reader reader{in};
       Driver driver(h);
@@ -1743,11 +1759,11 @@ void worldPlaneRun(const uint8_t* data, size_t size, WorldPlaneReplay& r) {
         Step s;
         stepSchema(reader, s);
         const std::set<uint64_t> before = objectUids();
-        const bool under = i > r.linkStep && underLink(h, x, atWorld);
+        const bool onX = linkedPlaneUid(h) == xUid && sameMatrix(scene.globalMatrix(x), atWorld);
         g_snapHits = 0;
         driver.rayUp = false;
         driver.run(s);
-        r.world.push_back(seeStep(h, s, driver, before, under, nullptr));
+        p.world.push_back(seeStep(h, s, driver, before, onX ? p.uid : 0));
         h.takeErrors();
       }
     }
@@ -1761,61 +1777,68 @@ void worldPlaneRun(const uint8_t* data, size_t size, WorldPlaneReplay& r) {
   g_strict = strict;
 }
 
-/// Each object made on X against the one the same step made on the world
-/// plane, up to the first step after which the two runs no longer take
-/// the same clicks.
-void compareWithWorldPlane(const WorldPlaneReplay& r) {
+/// Each object made on the plane `p` against the one the same step made
+/// on the world plane, up to the first step after which the two runs no
+/// longer take the same clicks.
+void compareWithWorldPlane(const WorldPlaneReplay& r, const LinkedPlane& p) {
   double shortest = HUGE_VAL;
-  for (const HVec3& a : {r.tool.v1, r.tool.v2, r.tool.v3}) shortest = std::min(shortest, std::hypot(a.x, a.y, a.z));
-  for (size_t i = r.linkStep + 1; i < r.framed.size() && i < r.world.size(); ++i) {
+  for (const HVec3& a : {p.tool.v1, p.tool.v2, p.tool.v3}) shortest = std::min(shortest, std::hypot(a.x, a.y, a.z));
+  const bool keepsAngles = mvfuzz::keepsAngles(p.tool);
+  for (size_t i = p.firstStep + 1; i < r.framed.size() && i < p.world.size(); ++i) {
     const StepSeen& a = r.framed[i];
-    const StepSeen& b = r.world[i];
+    const StepSeen& b = p.world[i];
     const std::string step = "step " + std::to_string(i + 1);
     if (!a.ends.empty() || !b.ends.empty()) {
       note("  world plane: compared up to " + step + ", where " + (a.ends.empty() ? b.ends : a.ends));
       return;
     }
-    if (a.underLink != b.underLink) {
+    const bool onA = a.plane == p.uid, onB = b.plane == p.uid;
+    if (onA != onB) {
       note("  world plane: compared up to " + step + ", where the tools' planes part");
       return;
     }
-    if (!a.underLink || a.removed || b.removed || (a.made.empty() && b.made.empty())) continue;
+    if (!onA || a.removed || b.removed || (a.made.empty() && b.made.empty())) continue;
     if (a.made.empty()) {
       note("  world plane: " + step + " made nothing on the plane and " + std::to_string(b.made.size()) +
            " objects on the world plane; compared up to here");
       return;
     }
-    if (a.longOffAngle) {
+    if (a.longSequence && !keepsAngles) {
       note("  world plane: " + step + " not compared: a long sequence on a plane whose frame does not keep angles");
       continue;
     }
     if (a.made.size() != b.made.size())
       fail("a work plane not carried as a frame",
-           step + " made " + std::to_string(a.made.size()) + " objects on '" + r.linkName + "' and " +
+           step + " made " + std::to_string(a.made.size()) + " objects on '" + p.name + "' and " +
                std::to_string(b.made.size()) + " by the same clicks on the world plane");
     for (size_t k = 0; k < a.made.size(); ++k) {
+      // The framed run's points, seen in the tool frame.
+      mvfuzz::MadeShape seen = a.made[k];
+      bool finite = true;
+      for (HVec3& q : seen.points) finite = finite && mvfuzz::inFrame(p.tool, HVec3(q), q);
       double local = 1;
-      for (const std::vector<HVec3>* v : {&a.made[k].points, &b.made[k].points})
-        for (const HVec3& p : *v) local = std::max({local, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
-      const double held = a.made[k].worldMax / shortest;
-      if (!(held <= 1e4 * local)) {
-        note("  world plane: " + step + " '" + a.made[k].name + "' not compared: its world coordinates hold it to less than 1e-4 of its size");
+      for (const std::vector<HVec3>* v : {static_cast<const std::vector<HVec3>*>(&seen.points), &b.made[k].points})
+        for (const HVec3& q : *v) local = std::max({local, std::fabs(q.x), std::fabs(q.y), std::fabs(q.z)});
+      const double held = seen.worldMax / shortest;
+      if (!finite || !(held <= 1e4 * local)) {
+        note("  world plane: " + step + " '" + seen.name + "' not compared: its world coordinates hold it to less than 1e-4 of its size");
         continue;
       }
       const double tol = 1e-8 * std::max(local, held);
       // A footprint of no width or depth: the shape's frame takes the zero
       // extent as 0.001 world units (ScaleMatrixFromSize), a sliver whose
-      // width in plane units differs from plane to plane. Told by the
-      // world-plane object's frame: an axis in the plane 0.001 long.
+      // width in plane units differs from plane to plane, and a footprint
+      // a last digit wide in one run is 0 in the other. Told by either
+      // object's frame: an axis in the plane 0.001 long.
       auto thin = [](const HVec3& v) { return std::fabs(std::hypot(v.x, v.y, v.z) / 1e-3 - 1) <= 1e-9; };
-      if (thin(b.made[k].frame.v1) || thin(b.made[k].frame.v3)) {
-        note("  world plane: " + step + " '" + a.made[k].name + "' not compared: a sliver about a footprint of no width");
+      if (thin(a.made[k].frame.v1) || thin(a.made[k].frame.v3) || thin(b.made[k].frame.v1) ||
+          thin(b.made[k].frame.v3)) {
+        note("  world plane: " + step + " '" + seen.name + "' not compared: a sliver about a footprint of no width");
         continue;
       }
-      const std::string bad = mvfuzz::shapesDiffer(a.made[k], b.made[k], tol);
-      note("  world plane: " + step + " '" + a.made[k].name + "': " + (bad.empty() ? "the same" : bad));
-      if (!bad.empty())
-        fail("a work plane not carried as a frame", step + ", on '" + r.linkName + "': " + bad);
+      const std::string bad = mvfuzz::shapesDiffer(seen, b.made[k], tol);
+      note("  world plane: " + step + " '" + seen.name + "': " + (bad.empty() ? "the same" : bad));
+      if (!bad.empty()) fail("a work plane not carried as a frame", step + ", on '" + p.name + "': " + bad);
     }
   }
 }
@@ -1824,7 +1847,10 @@ void compareWithWorldPlane(const WorldPlaneReplay& r) {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   host::setDrawPassHook(onDrawPass);
-  host::snap::setHitHook([](const HSnapHit&) { ++g_snapHits; });
+  host::snap::setHitHook([](const HSnapHit& hit) {
+    ++g_snapHits;
+    note("  snapped: mode " + std::to_string(hit.mode) + (hit.target ? " onto an object" : ""));
+  });
   if (const char* dir = std::getenv("MVFUZZ_GENERATE")) generateSeeds(dir, *argc, *argv);
   if (const char* strict = std::getenv("MVFUZZ_STRICT")) g_strict = std::string(strict) == "1";
   return 0;
@@ -1873,14 +1899,13 @@ void framedRun(const uint8_t* data, size_t size, WorldPlaneReplay& replay) {
   const std::vector<HNode*> startObjects = scene.objects();
   std::vector<HMat> startFrames;
   for (HNode* o : startObjects) startFrames.push_back(scene.globalMatrix(o));
-  HNode* linked = nullptr;
   h.selectTool(kCubeTool);
   host::Events(h).cycle();
   for (int i = 0; i < kMaxSteps && in.remaining_bytes() > 0; ++i) {
     Step s;
     stepSchema(reader, s);
     const PreviewWatch watch = watchPreview(h);
-    const bool under = replay.linked && underLink(h, linked, replay.plane);
+    const uint64_t plane = planeAtStart(h, startObjects, startFrames);
     g_snapHits = 0;
     driver.rayUp = false;
     driver.linkDone = false;
@@ -1892,10 +1917,9 @@ void framedRun(const uint8_t* data, size_t size, WorldPlaneReplay& replay) {
     const bool keptSet = s.op == OpDialogPress && driver.dialogPressed == kHeightSet && longSequence(h);
     if (s.op != OpUndo && s.op != OpRedo)
       checkPreview(h, watch, s.op == OpClick || s.op == OpDoubleClick || s.op == OpDrag, keptSet);
-    replay.framed.push_back(seeStep(h, s, driver, watch.uids, under, &replay.tool));
+    replay.framed.push_back(seeStep(h, s, driver, watch.uids, plane));
     if (s.op == OpViewKind) replay.viewChanged = true;
     recordFramed(h, replay, driver, startObjects, startFrames, static_cast<size_t>(i));
-    if (replay.linked && !linked) linked = driver.linkedTo;
   }
 
   if (const size_t untaken = host::Dialogs(h).pendingModalScripts(); untaken > 0)
@@ -1939,10 +1963,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WorldPlaneReplay replay;
   framedRun(data, size, replay);
   const size_t traced = g_trace.size();
-  if (worthReplaying(replay)) {
-    worldPlaneRun(data, size, replay);
-    compareWithWorldPlane(replay);
-  }
+  for (LinkedPlane& p : replay.planes)
+    if (worthReplaying(replay, p)) {
+      worldPlaneRun(data, size, replay, p);
+      compareWithWorldPlane(replay, p);
+    }
   if (std::getenv("MVFUZZ_TRACE")) std::fprintf(stderr, "%s", g_trace.substr(traced).c_str());
   return 0;
 }
