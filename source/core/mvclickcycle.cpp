@@ -30,6 +30,12 @@
 //  FreeNoClickMode  | any                 | nothing (as LongFree for the | -
 //                   |                     | rows that ask for it)        |
 //
+// A sequence runs under the choice it started with (the sequence and the
+// drag mode, taken at the press from 0). A hover or draw that finds the
+// settings choosing otherwise resets to 0 first and shows the first stage
+// of the new sequence; a press or the height popup's "Set" that finds it
+// (no hover or draw since the change) only resets. No stage of one
+// sequence is read by another (RestartChangedSequence).
 // A tool whose centre drag takes two clicks creates at the depth release of
 // LongFree while its drag mode is the centre drag.
 // A dropped drag (any end other than a normal release) applies nothing.
@@ -91,6 +97,10 @@ Matrix4x3 MirroredFrame(const Matrix4x3& m) {
   Matrix4x3 frame = Product(turned, scaled);
   frame.off = {};
   return frame;
+}
+
+bool TurnLeavesPlain(const Matrix4x3& plane, double angle) {
+  return angle == 0.0 || PlainFrame(Product(plane, AxisYRotation(angle)));
 }
 
 Matrix4x3 AngleRotation(const Matrix4x3& m) {
@@ -175,6 +185,24 @@ bool DragSolidBase::TwoClickCentreDrag(const HSettings* settings) const {
   return !solid_.flatOnPlane && solid_.centreClicks == 2 && DragMode(settings) == DragModeCenter;
 }
 
+DragSolidBase::SequenceChoice DragSolidBase::ChoiceOf(const HSettings* settings) const {
+  return {ChooseSequence(settings), DragMode(settings)};
+}
+
+bool DragSolidBase::RestartChangedSequence(HDoc* doc, HSettings* settings) {
+  // The stages of one sequence mean nothing to another: a preset placed
+  // only from idle would wait forever at the centre drag's radius stage,
+  // and the centre drag's pending shape would be made where a preset was
+  // previewed. The panel leaves Preset Size and Pick Height (and, in some
+  // tools, the drag mode) enabled while a sequence runs, and settings also
+  // change without the panel, so the tool itself drops what it started.
+  if (state_.ClickState == ClickIdle || settings == nullptr || ChoiceOf(settings) == running_) return false;
+  // Without a document the reset finds the current one for the snapping.
+  if (doc != nullptr) ResumeWorkPlaneSnapping(doc, settings);
+  ResetToolState();
+  return true;
+}
+
 bool DragSolidBase::IsAtHeightStage(const HSettings* settings) const {
   if (solid_.flatOnPlane) return false;
   // The drag mode is not tested: the centre drag always runs with the
@@ -195,6 +223,14 @@ bool DragSolidBase::OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWi
   const double y = Cfg_GetFloat(message, hostapi::InputYKey, 0.0);
   if (InputCode(message) != kLeftButton) return false;
   if (!ReadyForClicks(doc, settings)) return false;
+  // A sequence whose settings changed under it, with no hover or draw
+  // since, restarts and this press makes nothing: the view still shows the
+  // dropped stage, and the next hover shows what the next press makes.
+  if (RestartChangedSequence(doc, settings)) {
+    Sys_PostUpdate(UpdateEventFlags);
+    return true;
+  }
+  if (state_.ClickState == ClickIdle) running_ = ChoiceOf(settings);
   // --- disc and relief ---
   // Without its required text (the relief's image file) a click only ends
   // the sequence.
@@ -469,7 +505,7 @@ void DragSolidBase::AcceptLine(HDoc* doc, HSettings* settings) {
 // ===== 6. Preset placement and the picked-height base =======================
 
 Matrix4x3 DragSolidBase::PresetMatrix(const HSettings* settings, bool allowMirror, const Matrix4x3& plane) const {
-  Matrix4x3 m = Product(plane, AxisYRotation(Cfg_GetFloat(settings, solid_.presetAngleId, 0.0)));
+  Matrix4x3 m = Product(plane, AxisYRotation(PresetAngle(settings)));
   if (allowMirror && Cfg_GetBool(settings, solid_.mirrorId, false)) {
     if (!solid_.presetMirrorsNormalOnly) {
       m.v1 = -m.v1;
@@ -491,8 +527,11 @@ bool DragSolidBase::PlacePreset(HDoc* doc, HSettings* settings) {
   }
   state_.BasePoint = state_.ExtentPoint = state_.SnappedPoint;
   // Placed as on the world plane, carried, where the plane is mirrored or
-  // sheared: angles read back from such a plane turn the preset over.
-  const PlaneCarrier carrier(state_.ToolPlane);
+  // sheared, or where the mirror reads angles back from an unevenly scaled
+  // plane turned by the preset angle: those angles turn the preset over or
+  // make another shape.
+  const bool turnMirror = Cfg_GetBool(settings, solid_.mirrorId, false) && !solid_.presetMirrorKeepsNegatedAxes;
+  const PlaneCarrier carrier(state_.ToolPlane, turnMirror && !TurnLeavesPlain(state_.ToolPlane, PresetAngle(settings)));
   const Matrix4x3 m = PresetMatrix(settings, true, carrier.plane());
   const PresetShape preset = Preset(settings);
   Vector3 p = Local(m, carrier.In(state_.SnappedPoint));
@@ -506,7 +545,6 @@ bool DragSolidBase::PlacePreset(HDoc* doc, HSettings* settings) {
   const Vector3 position = carrier.Out(ApplyToPoint(m, p));
   // The mirrored frame is a proper rotation: the negated axes turned half
   // about X, so the shape hangs below the plane without being inside out.
-  const bool turnMirror = Cfg_GetBool(settings, solid_.mirrorId, false) && !solid_.presetMirrorKeepsNegatedAxes;
   const Matrix4x3 frame = carrier.Out(turnMirror ? MirroredFrame(m) : m);
   // A preset size or angle that is not a finite number (typed into the
   // panel or read from elsewhere) makes a failed click, never an object
@@ -634,8 +672,25 @@ bool DragSolidBase::UpdateDragShape(HDoc* doc, HSettings* settings, HView* view,
   return true;
 }
 
+double DragSolidBase::PresetAngle(const HSettings* settings) const {
+  return Cfg_GetFloat(settings, solid_.presetAngleId, 0.0);
+}
+
+bool DragSolidBase::BuildsFreeShape(const HSettings* settings) const {
+  // A two-click centre drag builds the centred shape whatever the click
+  // mode says.
+  ClickSequence sequence = ChooseSequence(settings);
+  if (TwoClickCentreDrag(settings)) sequence = PresetOn(settings) ? ClickSequence::Preset : ClickSequence::Centre;
+  return sequence == ClickSequence::ShortFree || sequence == ClickSequence::LongFree ||
+         sequence == ClickSequence::FreeNoClickMode;
+}
+
 bool DragSolidBase::BuildShapeFrame(const Vector3& size, Vector3 centre, const HSettings* settings) {
-  const PlaneCarrier carrier(state_.ToolPlane);
+  // A preset shape turned over below an unevenly scaled plane reads angles
+  // back from the plane turned by the preset angle: carried instead.
+  const bool presetBelow = state_.BelowPlaneFlag != 0 && !solid_.belowBaseBuildsAbove && !BuildsFreeShape(settings) &&
+                           PresetOn(settings) && !TurnLeavesPlain(state_.ToolPlane, PresetAngle(settings));
+  const PlaneCarrier carrier(state_.ToolPlane, presetBelow);
   if (!carrier.carries()) {
     BuildShapeFrameOn(state_.ToolPlane, state_.BasePoint, size, centre, settings);
     return true;
@@ -653,12 +708,9 @@ void DragSolidBase::BuildShapeFrameOn(const Matrix4x3& plane, const Vector3& bas
                                       Vector3 centre, const HSettings* settings) {
   state_.DraggedSize = size;
   Matrix4x3 m = plane;
-  // A two-click centre drag builds the centred shape whatever the click
-  // mode says.
   ClickSequence sequence = ChooseSequence(settings);
   if (TwoClickCentreDrag(settings)) sequence = PresetOn(settings) ? ClickSequence::Preset : ClickSequence::Centre;
-  const bool free = sequence == ClickSequence::ShortFree || sequence == ClickSequence::LongFree ||
-                    sequence == ClickSequence::FreeNoClickMode;
+  const bool free = BuildsFreeShape(settings);
   bool centreStandsOnPlane = false;
   Vector3 shapeSize = size;
 
@@ -676,7 +728,7 @@ void DragSolidBase::BuildShapeFrameOn(const Matrix4x3& plane, const Vector3& bas
     m = MVTOOL().ScaleMatrixFromSize(AngleRotation(m), Scaled(FreeScale(size, settings), AxisLengths(m)));
     shapeSize = solid_.freeSize;
   } else if (!free) {
-    if (PresetOn(settings)) m = Product(m, AxisYRotation(Cfg_GetFloat(settings, solid_.presetAngleId, 0.0)));
+    if (PresetOn(settings)) m = Product(m, AxisYRotation(PresetAngle(settings)));
     if (sequence != ClickSequence::PresetPickHeight) {
       const CentreShape shape = MapCentreShape(size, state_.ClickState, settings);
       shapeSize = shape.size;

@@ -43,6 +43,8 @@ constexpr int32_t kMdlBeginFlags = 0;
 constexpr int32_t kMdlApplyFlags = 1;
 constexpr int32_t kTagCarryA = 1;
 constexpr int32_t kTagCarryB = 1;
+/// How much larger, relative to its own size, the new object goes into a
+/// boolean.
 constexpr double kBooleanScaleNudge = 0.001;
 
 /// A free-standing object the module made and still owns; freed on scope
@@ -275,6 +277,24 @@ HNode* BuildJoined(HNode* target, HNode* source, const Matrix4x3& targetWorld) {
   return r;
 }
 
+/// `world` with each axis a thousandth longer, s + s * 0.001: an axis of
+/// length 1 gets the 1.001 a unit-sized object always had, to the bit, and
+/// an axis of any other length grows by a thousandth of itself. (An absolute
+/// 0.001 would grow an object drawn on a work plane of 1e-150 1e147 times
+/// and swallow the target, and would be lost in rounding on a plane of
+/// 1e150.) The length is taken without squaring out of the doubles' range
+/// (axes of 1e-300 or 1e300); an axis whose grown length would pass the
+/// largest double keeps its length.
+Matrix4x3 NudgedForBoolean(const Matrix4x3& world) {
+  Matrix4x3 m = world;
+  for (Vector3* axis : {&m.v1, &m.v2, &m.v3}) {
+    const double l = VectorLength(*axis);
+    const double grown = l + l * kBooleanScaleNudge;
+    if (l > 0.0 && std::isfinite(grown)) *axis = *axis * (grown / l);
+  }
+  return m;
+}
+
 /// Boolean modes: a boolean object over copies of T and the new object,
 /// made editable. Null on failure.
 HNode* BuildBoolean(HNode* target, HNode* newObject, int32_t mode, const Matrix4x3& targetWorld,
@@ -287,14 +307,9 @@ HNode* BuildBoolean(HNode* target, HNode* newObject, int32_t mode, const Matrix4
   HNode* newCopy = RunObjectCommand(Cmd_MakeEditable, nullptr, newObject, nullptr, nullptr);
   if (newCopy == nullptr) return nullptr;
   // A hair larger, so that coplanar faces of the two do not coincide. The
-  // copy has no parent yet: its scale is its world scale, and it keeps that
-  // world frame under the boolean whatever the target's scale.
-  const HMat nw = ToHost(newWorld);
-  Obj_SetGlobalMatrix(newCopy, &nw);
-  const HVec3 scale = Obj_GetScale(newCopy);
-  Obj_SetScale(newCopy, HVec3{scale.x + kBooleanScaleNudge, scale.y + kBooleanScaleNudge,
-                              scale.z + kBooleanScaleNudge});
-  const HMat nudged = Obj_GetGlobalMatrix(newCopy);
+  // nudge acts on the new object's world axes, so it keeps that frame under
+  // the boolean whatever the target's scale.
+  const HMat nudged = ToHost(NudgedForBoolean(newWorld));
 
   const HMat tw = ToHost(targetWorld);
   Obj_SetGlobalMatrix(boolean.get(), &tw);

@@ -92,6 +92,9 @@ bool DragSolidBase::OnToolHover(HDoc* doc, HSettings* settings, HView* view, dou
     Res_Text(StrToolStatus, status.get());
     Cfg_SetText(info, hostapi::CursorInfoTextKey, status.get());
   }
+  // A sequence whose settings changed under it restarts: this hover is
+  // the idle hover of the sequence they choose now.
+  RestartChangedSequence(doc, settings);
   const bool hold = ReadQualifiers(settings, x, y);
   presetAtDragBox_ = false;
   if (!EnsureSnapEngine(doc, view)) return false;
@@ -346,6 +349,10 @@ void DragSolidBase::FollowHoveredLine(HSettings*) {}
 int32_t DragSolidBase::OnToolDraw(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void*,
                                   int32_t flags) {
   if ((flags & kDrawFlagsNeedTool) == 0 || view == nullptr) return 0;
+  // Settings changed since the last hover (through the panel, by a script
+  // or the host) may have chosen another sequence: it restarts here, so the
+  // view shows what the next click makes, not the dropped stage.
+  RestartChangedSequence(doc, settings);
   if (doc != nullptr) {
     MVTOOL().DrawSnapFeedback(doc, view, ctx, settings, state_.ToolPlane, state_.SnappedPoint,
                               state_.PlanePick.PlanePicked, state_.LastSnapMode, state_.PlanePick.PlanePickActive,
@@ -540,9 +547,12 @@ bool DragSolidBase::DrawPresetPreview(HDoc* doc, HView* view, const HSettings* s
   // Mirrored, the preview takes the placement's negated axes, so its anchor
   // shift runs the way the placed object's does (to the other side of the
   // click from the unmirrored one).
-  // On a mirrored or sheared plane the world plane's preview, carried, as
-  // the placement is.
-  const PlaneCarrier carrier(state_.ToolPlane);
+  // Carried where the placement is (a mirrored or sheared plane, or the
+  // mirror on an unevenly scaled plane turned by the preset angle), so the
+  // preview shows what is made.
+  const bool turnMirror = !pickedHeightBase && Cfg_GetBool(settings, solid_.mirrorId, false) &&
+                          !solid_.presetMirrorKeepsNegatedAxes;
+  const PlaneCarrier carrier(state_.ToolPlane, turnMirror && !TurnLeavesPlain(state_.ToolPlane, PresetAngle(settings)));
   Matrix4x3 m = PresetMatrix(settings, !pickedHeightBase, carrier.plane());
   // The preview stands where the release will place it (the picked height
   // takes its base there too): under the cursor, or at the middle of the

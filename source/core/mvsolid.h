@@ -226,8 +226,10 @@ struct SolidTraits {
   int32_t presetSeeThroughFlags = DrawPolygon_SeeThrough;
   /// A mirrored preset preview draws its mesh in the frame the object is
   /// made in (the negated axes turned to a proper rotation), so a flat
-  /// shape shows the face the click makes; false: in the negated axes.
-  /// Either way it stands where the placement puts the object.
+  /// shape shows the face the click makes and a solid that the negated
+  /// axes do not map onto itself (the tetrahedron) stands as it is made;
+  /// false: in the negated axes. Either way it stands where the placement
+  /// puts the object.
   bool presetPreviewInMadeFrame = false;
   /// A bool setting that asks for angle snapping (and the heading label)
   /// in place of qualifier 2, and the setting that holds its step; 0: the
@@ -316,6 +318,11 @@ double PlanarDistance(const Matrix4x3& plane, const Vector3& a, const Vector3& b
 Matrix4x3 MirroredFrame(const Matrix4x3& m);
 /// m's rotation rebuilt from its angles (order 6): no scale, no offset.
 Matrix4x3 AngleRotation(const Matrix4x3& m);
+/// The plane turned about its normal by `angle` is no longer a turned
+/// frame scaled along its own axes (a plane scaled unevenly in x and z,
+/// turned by other than a multiple of a right angle): angles read back from
+/// it give another shape, so a step that reads them carries instead.
+bool TurnLeavesPlain(const Matrix4x3& plane, double angle);
 /// The lengths of m's three axes: the plane's units along x, y and z.
 inline Vector3 AxisLengths(const Matrix4x3& m) { return {Length(m.v1), Length(m.v2), Length(m.v3)}; }
 /// a times b, component by component.
@@ -355,6 +362,15 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   /// long sequence (a click mode the panel never pairs with the centre
   /// drag) creates it, as the radius click does.
   bool TwoClickCentreDrag(const HSettings* settings) const;
+  /// A sequence runs under the settings that chose it. When they choose
+  /// another one while it runs (a panel toggle, a script or the host
+  /// writing the settings), the running one is dropped: the work-plane
+  /// snapping comes back and the tool returns to idle. True when it
+  /// restarted. Called first by every slot that reads the stage: a hover
+  /// or a draw then shows the new sequence's first stage; a press or the
+  /// height popup's "Set" makes nothing, as no preview of the new sequence
+  /// was shown yet.
+  bool RestartChangedSequence(HDoc* doc, HSettings* settings);
   /// One step of a mouse drag. Always true.
   bool UpdateDragShape(HDoc* doc, HSettings* settings, HView* view, double x, double y,
                        const Matrix4x3& planeAtDragStart, DragKind kind, int32_t stage);
@@ -467,6 +483,11 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   void StartPickedHeight(HDoc* doc, HSettings* settings);
   /// The mouse tail: the engine's end-of-click call and an update event.
   bool FinishClick();
+  /// The preset angle setting (0 when the container lacks it).
+  double PresetAngle(const HSettings* settings) const;
+  /// The sequence builds the free drag's shape (short, long or without a
+  /// click mode); false: the centred or preset one.
+  bool BuildsFreeShape(const HSettings* settings) const;
   /// M := plane turned by the preset angle (mirrored when asked).
   Matrix4x3 PresetMatrix(const HSettings* settings, bool allowMirror, const Matrix4x3& plane) const;
   /// BuildShapeFrame's steps on a given plane and base point (the tool
@@ -509,7 +530,20 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
                  bool& refused);
   void DrawCommonTail(HView* view, const HSettings* settings);
 
+  /// What chose a sequence: the sequence itself and the drag mode, which
+  /// also shapes a ClickModeFirst tool's long sequence (a two-click centre
+  /// drag creates at its depth; the instance's frame follows the mode).
+  struct SequenceChoice {
+    ClickSequence sequence = ClickSequence::ShortFree;
+    int32_t dragMode = 0;
+    bool operator==(const SequenceChoice&) const = default;
+  };
+  SequenceChoice ChoiceOf(const HSettings* settings) const;
+
   const SolidTraits& solid_;
+  /// The choice the running sequence started under, taken at each press
+  /// from idle; meaningless while idle.
+  SequenceChoice running_{};
   /// The preset previews stand at the middle of the drag box: set while a
   /// press-drag moves, cleared by the next hover. A dropped drag leaves
   /// Dragged set (its box stays drawn until the next press) but places

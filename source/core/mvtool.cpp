@@ -119,8 +119,11 @@ Matrix4x3& InvertMatrix(Matrix4x3& out, const Matrix4x3& m) {
     for (int i = 0; i < 3; ++i) {
       const Vector3& v = *axes[i];
       const double top = std::fmax(std::fabs(v.x), std::fmax(std::fabs(v.y), std::fabs(v.z)));
-      if (top == 0.0) spans = false;
-      rowExponent[i] = top == 0.0 ? 0 : std::ilogb(top);
+      // A zero axis spans nothing; a component that is not a number leaves
+      // the plain steps to spread it.
+      const bool usable = top != 0.0 && std::isfinite(top) && FiniteVector(v);
+      if (!usable) spans = false;
+      rowExponent[i] = usable ? std::ilogb(top) : 0;
       *scaled[i] = TimesPowerOfTwo(v, -rowExponent[i]);
     }
     if (spans) {
@@ -205,7 +208,8 @@ bool PlainFrame(const Matrix4x3& m) {
   return Dot(Cross(u1, u2), u3) > 0.0;
 }
 
-PlaneCarrier::PlaneCarrier(const Matrix4x3& toolPlane) : frame_(toolPlane), carries_(!PlainFrame(toolPlane)) {
+PlaneCarrier::PlaneCarrier(const Matrix4x3& toolPlane, bool carryAnyway)
+    : frame_(toolPlane), carries_(carryAnyway || !PlainFrame(toolPlane)) {
   if (carries_) InvertMatrix(inverse_, frame_);
 }
 

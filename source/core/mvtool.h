@@ -156,7 +156,10 @@ bool PlainFrame(const Matrix4x3& m);
 /// it, never a rotation read back from the plane's angles.
 class PlaneCarrier {
  public:
-  explicit PlaneCarrier(const Matrix4x3& toolPlane);
+  /// carryAnyway: the step carries on a plain plane too (a step that reads
+  /// angles back from the plane turned by a preset angle, which an unevenly
+  /// scaled plane leaves neither turned nor scaled along its axes).
+  explicit PlaneCarrier(const Matrix4x3& toolPlane, bool carryAnyway = false);
   /// The step computes on the world plane and its results are carried.
   bool carries() const { return carries_; }
   /// The plane the step computes on: the tool plane, or the identity.

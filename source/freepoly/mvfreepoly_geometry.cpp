@@ -260,6 +260,8 @@ double SignedPlaneAngle(const Vector3& a, const Vector3& b, const Matrix4x3& m) 
   return CrossY(pa, pb) < 0.0 ? -angle : angle;
 }
 
+double ChordHeading(const Vector3& v) { return SignedPlaneAngle(v, Vector3{1, 0, 0}, Matrix4x3::Identity()); }
+
 double DragQuadrant(const Vector3& a, const Vector3& b, const Matrix4x3& m, int32_t& quadrant) {
   Matrix4x3 inverse;
   InvertMatrix(inverse, RotationOf(m));
@@ -294,8 +296,14 @@ ArcResult ChordArcPoints(const Vector3& A, const Vector3& B, const Vector3& C, i
                          int32_t n, bool reverse, const Matrix4x3& plane, const Vector3& start) {
   ArcResult result;
   if (n < 2) return result;
+  // A, B and C are plane coordinates already: the chord's heading is that
+  // of v itself. Taking it through the plane's axes again would count the
+  // plane twice, which reverses the heading on a mirrored plane (the arc
+  // bulges to the other side of its chord), distorts it on an unevenly
+  // scaled one and loses its sign wherever the plane's normal does not
+  // point up. The arc is the world plane's arc, carried by the plane.
   const Vector3 v = B - A;
-  const double h = SignedPlaneAngle(v, Vector3{1, 0, 0}, plane);
+  const double h = ChordHeading(v);
   result.frameHeading = h;
   const Matrix4x3 H = PlaneTurn(h);
   Matrix4x3 Hinv;

@@ -93,6 +93,9 @@ bool MiterJoinOffset(const Vector3& p0, const Vector3& p1, const Vector3& p2, co
 
 /// The plane turn that carries b onto a, both taken in M's axes.
 double SignedPlaneAngle(const Vector3& a, const Vector3& b, const Matrix4x3& m);
+/// The plane turn that carries +X onto v, v in plane coordinates (the
+/// heading of an arc's chord or of the radius its frame starts on).
+double ChordHeading(const Vector3& v);
 /// The plane turn that carries a onto b (y ignored); quadrant := 0..3 for
 /// an angle strictly inside a quarter, unchanged on the quarter lines.
 double DragQuadrant(const Vector3& a, const Vector3& b, const Matrix4x3& m, int32_t& quadrant);

@@ -521,7 +521,8 @@ bool MVfreeP::DrawArcPreview(HSettings* settings, HView* view, HDrawCtx* ctx) {
       // A full circle through the last point around the moving point.
       Vector3 v = freepoly::ToPlane(P, moving) - freepoly::ToPlane(P, s.LastPlacedPoint);
       v.y = 0.0;
-      s.ArcFrameHeading = freepoly::SignedPlaneAngle(v, Vector3{1, 0, 0}, P);
+      // v is in plane coordinates already: its own heading (see ChordHeading).
+      s.ArcFrameHeading = freepoly::ChordHeading(v);
       const double w = VectorLength(Vector3{v.x, 0.0, v.z});
       Line(view, s.FirstPoint, s.CursorPoint);
       polyline(freepoly::CircleArcPoints(s.LastPlacedPoint, w, 360.0, s.ArcFrameHeading, n, P), s.LastPlacedPoint);

@@ -626,10 +626,13 @@ bool MVfreeP::AddSegmentGeometry(HDoc* doc, HSettings* settings) {
       p0 = side != 0 ? ApplyToPoint(G, FromHost(pts[t - 4]))
                      : ApplyToPoint(G, (FromHost(pts[t - 4]) + FromHost(pts[t - 3])) * 0.5);
     } else {
-      Vector3 d = n > 1 ? arc[1] - arc[0] : Vector3{};
+      // One unit of the plane straight behind the start: the first join is
+      // square. Taken in the plane, since a world unit is lost beside a
+      // start 1e152 from the origin on a plane whose axes are 1e150 long.
+      const Vector3 start = freepoly::ToPlane(state_.ToolPlane, arc[0]);
+      Vector3 d = n > 1 ? freepoly::ToPlane(state_.ToolPlane, arc[1]) - start : Vector3{};
       NormalizeVector(d);
-      // One unit straight behind the start: the first join is square.
-      p0 = arc[0] - d;
+      p0 = freepoly::FromPlane(state_.ToolPlane, start - d);
     }
     Vector3 A;
     Vector3 B;

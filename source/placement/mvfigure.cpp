@@ -169,12 +169,15 @@ bool MVfigure::DrawPresetPreview(HDoc* doc, HView* view, const HSettings* settin
   // by the anchor by the prepared figure's footprint. It stands where the
   // release places the figure: while a press-drag runs, the middle of the
   // dragged box.
-  // On a mirrored or sheared plane: the world plane's preview, carried by
-  // the plane's frame, as the placement is.
+  // Carried where the placement is (a mirrored or sheared plane, or the
+  // mirror on an unevenly scaled plane turned by the preset angle): the
+  // world plane's preview carried by the plane's frame.
   const HVec3 half = Obj_BoundsRadius(prepared);
-  const PlaneCarrier carrier(state_.ToolPlane);
-  Matrix4x3 frame = Product(carrier.plane(), AxisYRotation(Cfg_GetFloat(settings, FigurePresetAngle, 0.0)));
-  if (Cfg_GetBool(settings, FigureMirrorFlag, false)) frame.v2 = -frame.v2;
+  const double angle = Cfg_GetFloat(settings, FigurePresetAngle, 0.0);
+  const bool mirrored = Cfg_GetBool(settings, FigureMirrorFlag, false);
+  const PlaneCarrier carrier(state_.ToolPlane, mirrored && !TurnLeavesPlain(state_.ToolPlane, angle));
+  Matrix4x3 frame = Product(carrier.plane(), AxisYRotation(angle));
+  if (mirrored) frame.v2 = -frame.v2;
   Vector3 p = Local(frame, carrier.In(PresetPlacePoint()));
   ComputeAnchorOffset(settings, 2 * half.x, 2 * half.z, p);
   p.y += Cfg_GetFloat(settings, FigurePresetHeight, 0.0) / 2;

@@ -144,13 +144,22 @@ void MVguide::FollowHoveredLine(HSettings* settings) {
     const double heading = MVTOOL().PlaneHeading(state_.BasePoint, state_.ExtentPoint, state_.ToolPlane);
     if (std::isfinite(heading)) Cfg_SetFloat(settings, GuideAngle, heading);
   }
-  const double length = Length(state_.ExtentPoint - state_.BasePoint);
+  const double length = LineLength();
   if (std::isfinite(length)) Cfg_SetFloat(settings, GuideLength, length);
+}
+
+double MVguide::LineLength() const {
+  // In the plane's units, as the plane guide's sizes are: the guide's frame
+  // carries the plane's scale along its z axis, so a world length there
+  // would overshoot the second point on a plane scaled along the line.
+  return PlanarDistance(state_.ToolPlane, state_.BasePoint, state_.ExtentPoint);
 }
 
 int32_t MVguide::OnToolDraw(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void* thread,
                             int32_t flags) {
-  // The panel shows the plane being dragged.
+  // The panel shows the plane being dragged (not one whose sequence the
+  // settings have dropped).
+  RestartChangedSequence(doc, settings);
   if (settings != nullptr && (flags & drawkit::DrawFlagsNeedTool) != 0 && ChooseSequence(settings) != ClickSequence::Line &&
       state_.ClickState != ClickIdle && state_.ShapeValid != 0 && std::isfinite(state_.ShapeSize.x) &&
       std::isfinite(state_.ShapeSize.z)) {
@@ -167,7 +176,9 @@ Vector3 MVguide::WriteResultParams(HSettings* target, HSettings* settings, const
   // preview whether or not a draw ran since the last hover; the panel then
   // shows them.
   Vector3 origin = position;
+  Vector3 sizes = size;
   if (ChooseSequence(settings) == ClickSequence::Line) {
+    sizes.z = LineLength();
     Cfg_SetInt(target, Guide_Kind, 0);
     Cfg_SetInt(target, Guide_LineKind, HostLineKind(Cfg_GetInt(settings, GuideLineKind, GuideLineKind0)));
   } else {
@@ -186,7 +197,7 @@ Vector3 MVguide::WriteResultParams(HSettings* target, HSettings* settings, const
     Cfg_SetFloat(settings, GuideWidth, size.x);
   }
   Cfg_SetBool(target, Guide_Option, Cfg_GetBool(settings, GuideOption, false));
-  Cfg_SetFloat(target, Guide_Length, size.z);
-  Cfg_SetFloat(settings, GuideLength, size.z);
+  Cfg_SetFloat(target, Guide_Length, sizes.z);
+  Cfg_SetFloat(settings, GuideLength, sizes.z);
   return origin;
 }

@@ -31,4 +31,9 @@ class MVguide : public DragSolidBase {
   /// smallest frame x and z.
   Vector3 WriteResultParams(HSettings* target, HSettings* settings, const Matrix4x3& frame, const Vector3& size,
                             const Vector3& position) override;
+
+ private:
+  /// The line's length from its position to its second point, in the work
+  /// plane's units.
+  double LineLength() const;
 };

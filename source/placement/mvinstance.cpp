@@ -304,17 +304,55 @@ HNode* MVinstance::ReferenceSnapshot(HDoc* doc, HNode* reference) const {
   return joined;
 }
 
+namespace {
+
+/// The reference's frame with its rotation dropped and its mirroring kept:
+/// the host's scale (its axes' lengths) on the diagonal, at the frame's
+/// place. A frame that is not mirrored gets the lengths as they are. A
+/// mirrored one (its axes spanning a negative volume) keeps one axis
+/// reversed, or all three: of these four sign patterns, the one that
+/// leaves the smallest turn behind, which is the frame's own when it is not
+/// turned, so that an unturned mirrored reference stays exactly as it was
+/// (the lengths alone would mirror it back and move its points). Ties go to
+/// one axis before three, x before y before z. (A frame scaled (-1, -1, 1)
+/// is not mirrored but turned half round; it comes upright, as it always
+/// did.)
+Matrix4x3 UprightKeepingMirror(const Matrix4x3& global, const HVec3& lengths) {
+  Vector3 u[3];
+  NormalizedCopy(u[0], global.v1);
+  NormalizedCopy(u[1], global.v2);
+  NormalizedCopy(u[2], global.v3);
+  Vector3 sign{1.0, 1.0, 1.0};
+  if (Dot(u[0], Cross(u[1], u[2])) < 0.0) {
+    // How far each axis still points along its own world direction.
+    const Vector3 along{u[0].x, u[1].y, u[2].z};
+    const Vector3 patterns[] = {{-1, 1, 1}, {1, -1, 1}, {1, 1, -1}, {-1, -1, -1}};
+    double best = -INFINITY;
+    for (const Vector3& p : patterns) {
+      const double kept = Dot(p, along);
+      if (kept > best) {
+        best = kept;
+        sign = p;
+      }
+    }
+  }
+  Matrix4x3 upright = Diagonal({sign.x * lengths.x, sign.y * lengths.y, sign.z * lengths.z});
+  upright.off = global.off;
+  return upright;
+}
+
+}  // namespace
+
 bool MVinstance::MeasureReference(HDoc* doc, HSettings* settings) {
   if (measured_ != 0) return true;
   HNode* reference = Reference(doc, settings);
   if (reference == nullptr) return false;
 
   // The reference loses its rotation (one undo step): its scale stays on
-  // its axes, its position stays.
+  // its axes, its mirroring and its position stay.
   Doc_RecordUndo(doc, UndoKind_Change, reference);
-  const Matrix4x3 global = FromHost(Obj_GetGlobalMatrix(reference));
-  Matrix4x3 upright = FromHost(Math_DiagonalMatrix(Obj_GetScale(reference)));
-  upright.off = global.off;
+  const Matrix4x3 upright =
+      UprightKeepingMirror(FromHost(Obj_GetGlobalMatrix(reference)), Obj_GetScale(reference));
   const HMat uprightHost = ToHost(upright);
   Obj_SetGlobalMatrix(reference, &uprightHost);
 
@@ -411,10 +449,21 @@ bool MVinstance::HoverCentreSecondStage(HDoc* doc, HSettings* settings, HView* v
   if (!IsFinite(p)) return true;
   state_.HeightPoint = state_.SnappedPoint = p;
   // The first distance is the unit of the scale; with none (both clicks on
-  // one spot) there is no ratio and the shape stays as it is.
-  const double unit = Length(state_.ExtentPoint - state_.BasePoint);
+  // one spot) there is no ratio and the shape stays as it is. Both are in
+  // the plane's units: on a plane whose axes differ in length, world
+  // lengths along two directions have another ratio than the plane's. On
+  // any other plane the two ratios are the same number, and the world's is
+  // taken as it always was.
+  const Vector3 axes = AxisLengths(state_.ToolPlane);
+  const double longest = std::max({axes.x, axes.y, axes.z});
+  constexpr double kEvenSlack = 1e-12;
+  const bool even = longest - std::min({axes.x, axes.y, axes.z}) <= kEvenSlack * longest;
+  const auto distance = [&](const Vector3& a, const Vector3& b) {
+    return even ? Length(a - b) : Length(Local(state_.ToolPlane, a) - Local(state_.ToolPlane, b));
+  };
+  const double unit = distance(state_.ExtentPoint, state_.BasePoint);
   if (unit == 0.0) return true;
-  const double g = Length(p - state_.BasePoint) / unit;
+  const double g = distance(p, state_.BasePoint) / unit;
   BuildShapeFrame({g, g, g}, state_.BasePoint, settings);
   return true;
 }
@@ -430,12 +479,15 @@ bool MVinstance::PlacePreset(HDoc* doc, HSettings* settings) {
   // The preset angle turns the instance about the plane's normal, as the
   // preview shows it; turned about the world's y it would tip off a turned
   // plane.
-  // On a mirrored or sheared plane it is placed as on the world plane and
-  // carried by the plane's frame: angles read back from such a plane would
-  // turn it and stand it above the plane.
-  const PlaneCarrier carrier(state_.ToolPlane);
-  Matrix4x3 p = Product(carrier.plane(), AxisYRotation(Cfg_GetFloat(settings, InstancePresetAngle, 0.0)));
-  if (Cfg_GetBool(settings, InstanceMirrorFlag, false)) {
+  // On a mirrored or sheared plane, and with the mirror on an unevenly
+  // scaled plane turned by the preset angle, it is placed as on the world
+  // plane and carried by the plane's frame: angles read back from such a
+  // plane would turn it, stand it above the plane or stretch it.
+  const double angle = Cfg_GetFloat(settings, InstancePresetAngle, 0.0);
+  const bool mirrored = Cfg_GetBool(settings, InstanceMirrorFlag, false);
+  const PlaneCarrier carrier(state_.ToolPlane, mirrored && !TurnLeavesPlain(state_.ToolPlane, angle));
+  Matrix4x3 p = Product(carrier.plane(), AxisYRotation(angle));
+  if (mirrored) {
     const Vector3 lengths{Length(p.v1), Length(p.v2), Length(p.v3)};
     p = Product(Product(AngleRotation(p), MirrorY()), Diagonal(lengths));
     p.off = {};
@@ -552,7 +604,10 @@ bool MVinstance::DrawPresetPreview(HDoc* doc, HView* view, const HSettings* sett
   return DrawSnapshot(doc, view, settings, ctx, false, [&](const Vector3& bc, const Vector3& br) {
     // The plane the creation places on: the work plane, turned to face the
     // viewer in a side view as the tool's plane is.
-    const PlaneCarrier carrier(state_.ToolPlane);
+    const bool mirrored = Cfg_GetBool(settings, InstanceMirrorFlag, false);
+    const double angle = Cfg_GetFloat(settings, InstancePresetAngle, 0.0);
+    // Carried where the placement is.
+    const PlaneCarrier carrier(state_.ToolPlane, mirrored && !TurnLeavesPlain(state_.ToolPlane, angle));
     Matrix4x3 w = carrier.plane();
     w.off = {};
     // The point of the reference that lands on the click: its axis, or the
@@ -564,8 +619,8 @@ bool MVinstance::DrawPresetPreview(HDoc* doc, HView* view, const HSettings* sett
       ComputeAnchorOffset(settings, size.x, size.z, shift);
       onClick = Vector3{bc.x - shift.x, -br.y, bc.z - shift.z};
     }
-    Matrix4x3 turn = AxisYRotation(Cfg_GetFloat(settings, InstancePresetAngle, 0.0));
-    if (Cfg_GetBool(settings, InstanceMirrorFlag, false)) turn = Product(MirrorY(), turn);
+    Matrix4x3 turn = AxisYRotation(angle);
+    if (mirrored) turn = Product(MirrorY(), turn);
     Matrix4x3 x = Product(Product(Product(w, turn), Diagonal(ScaleForHalfSize(size, br))), Translation(-onClick));
     x.off = x.off + carrier.In(PresetPlacePoint());
     return carrier.Out(x);

@@ -23,7 +23,8 @@ class MVinstance : public DragSolidBase {
   // --- The reference measurement (message 31) ---------------------------
   /// Measures the linked reference once after it was linked: its size into
   /// 3015-3017 and ReferenceSize, its bounds centre into ReferenceCentre.
-  /// True when measured now or before.
+  /// The reference first loses its turn and keeps its scale, its mirroring
+  /// and its place (one undo step). True when measured now or before.
   bool MeasureReference(HDoc* doc, HSettings* settings);
   /// A single polygon object made from the reference and its hierarchy by
   /// the host's object commands; the caller frees it. Null on failure.

@@ -45,6 +45,9 @@ constinit const SolidTraits SolidPlatonicTraits = {
     .dialog = ScaleAlways({200.0, 200.0, 200.0}, {200.0, 200.0, 200.0}),
     .addsSmoothingTag = false,
     .clearsFaceLockX = true,
+    // The tetrahedron is not symmetric under the negated axes: its mirrored
+    // preset is previewed in the frame it is made in.
+    .presetPreviewInMadeFrame = true,
 };
 
 // ===== The settings row =====================================================

@@ -189,9 +189,13 @@ TEST_F(PlacementRoad, FigureModeButtonStaysEnabledWhileTheClickModeWaitsForTheSe
   ASSERT_TRUE(panel_.press(kModeButton)) << panel_.lastRefusal();
   EXPECT_EQ(Cfg_GetInt(settings(), kDragMode, 0), kDragCentre);
   EXPECT_EQ(Cfg_GetInt(settings(), kClickMode, 0), kClickShort) << "centre drag keeps the short clicks";
-  // The sequence goes on in centre drag: a distance of 150 from the first
-  // click stands a figure of 300.
+  // The free drag's corner is no centre: the sequence restarts in the
+  // centre drag, whose centre is the next click; a distance of 150 from it
+  // stands a figure of 300.
   ASSERT_TRUE(click({150, 0, 0}));
+  EXPECT_TRUE(ofType(kFigureType).empty());
+  EXPECT_EQ(state().ClickState, ClickFirstPointTaken);
+  ASSERT_TRUE(click({300, 0, 0}));
   HNode* figure = only(kFigureType);
   ASSERT_NE(figure, nullptr);
   EXPECT_NEAR(query_.paramFloat(figure, kFigureHeight), 300, kTol);

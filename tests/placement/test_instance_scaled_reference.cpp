@@ -1,13 +1,17 @@
-// The instance of a reference with scaled axes, alone or with a child:
-// the size the tool measures and the instance it makes are in the space the
-// instance's scale acts on, the reference's own coordinates. A hierarchy is
-// measured from one snapshot joined in world space, where the reference's
-// own scale (and a turned child's turn) must not count.
+// The instance of a reference with scaled axes, alone or with a child,
+// turned or not, mirrored or not: the size the tool measures and the
+// instance it makes are in the space the instance's scale acts on, the
+// reference's own coordinates. A hierarchy is measured from one snapshot
+// joined in world space, where the reference's own scale (and a turned
+// child's turn) must not count. Measuring drops the reference's turn and
+// keeps its mirroring: an unturned mirrored reference is left exactly as it
+// was, and a turned mirrored one comes upright still mirrored.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "geom/mesh.h"
@@ -30,10 +34,21 @@ enum class Child { None, Inside, TurnedScaledOutside };
 
 struct Row {
   const char* name;
-  HVec3 scale;  ///< the reference's axes
+  HVec3 scale;  ///< the reference's axes, signed: (-1, 1, 1) is mirrored on x
   Child child;
   HVec3 measured;  ///< the reference's own extent of the whole hierarchy
+  bool turned = false;  ///< the scaled axes turned by kTurn
+  /// The reference's axes once measured, signed (its frame's diagonal; the
+  /// other entries 0); (0, 0, 0): not checked. An unturned mirrored
+  /// reference keeps its frame to the bit.
+  HVec3 upright = {0, 0, 0};
 };
+
+/// A turn about x by 0.5, then about y by 0.7: no axis stays on its own.
+const HMat kTurn{{0, 0, 0},
+                 {std::cos(0.7), 0, -std::sin(0.7)},
+                 {std::sin(0.5) * std::sin(0.7), std::cos(0.5), std::sin(0.5) * std::cos(0.7)},
+                 {std::cos(0.5) * std::sin(0.7), -std::sin(0.5), std::cos(0.5) * std::cos(0.7)}};
 
 /// The reference: a box from (0, 0, 0) to (100, 100, 100) at (900, 0, 400).
 /// The inside child is a 20-unit box at (50, 50, 50). The outside one is
@@ -48,6 +63,21 @@ const Row kRows[] = {
     {"scaled (2, 1, 0.5), a child inside", {2, 1, 0.5}, Child::Inside, {100, 100, 100}},
     {"scaled (2, 1, 0.5), a turned, scaled child sticking out", {2, 1, 0.5}, Child::TurnedScaledOutside,
      {100 + 40 * kHalfRoot2, 120, 100}},
+    // The box lies on the reference's positive side of its axis, so a
+    // mirror put back (or taken away) moves it across the axis: at
+    // (900, 0, 400) scaled (-1, 1, 1) it spans x 800..900, unmirrored
+    // 900..1000.
+    {"mirrored on x (-1, 1, 1)", {-1, 1, 1}, Child::None, {100, 100, 100}, false, {-1, 1, 1}},
+    {"mirrored on y, scaled (2, -1, 0.5), a child inside", {2, -1, 0.5}, Child::Inside, {100, 100, 100}, false,
+     {2, -1, 0.5}},
+    {"mirrored on three axes (-2, -1, -0.5)", {-2, -1, -0.5}, Child::None, {100, 100, 100}, false,
+     {-2, -1, -0.5}},
+    {"turned, scaled (2, 1, 0.5)", {2, 1, 0.5}, Child::None, {100, 100, 100}, true, {2, 1, 0.5}},
+    {"turned, mirrored on x (-1, 1, 1)", {-1, 1, 1}, Child::None, {100, 100, 100}, true, {-1, 1, 1}},
+    {"turned, mirrored on z (2, 1, -0.5), a turned, scaled child sticking out", {2, 1, -0.5},
+     Child::TurnedScaledOutside, {100 + 40 * kHalfRoot2, 120, 100}, true, {2, 1, -0.5}},
+    // Not mirrored (a half turn about z): it comes upright, as ever.
+    {"half turned, scaled (-1, -1, 1)", {-1, -1, 1}, Child::None, {100, 100, 100}, false, {1, 1, 1}},
 };
 
 /// How the instance is made; `size` is what it must show.
@@ -72,6 +102,12 @@ HVec3 Extent(const std::vector<HVec3>& ps) {
     hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
   }
   return {hi.x - lo.x, hi.y - lo.y, hi.z - lo.z};
+}
+
+HVec3 Lowest(const std::vector<HVec3>& ps) {
+  HVec3 lo = ps.front();
+  for (const HVec3& p : ps) lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+  return lo;
 }
 
 void ExpectNearVec(const HVec3& got, const HVec3& want, const char* what) {
@@ -100,10 +136,38 @@ void ExpectSamePoints(const std::vector<HVec3>& preview, const std::vector<HVec3
 
 class InstanceScaledReference : public PlacementRoad {
  protected:
+  /// The reference's frame after the measurement: an unturned one exactly
+  /// as it was; a turned one upright, its axes' lengths kept, mirrored
+  /// (a negative determinant) exactly when it was, at its place.
+  void ExpectUpright(const Row& row, const HMat& before, const HMat& after) {
+    if (!row.turned && Det(before) < 0) {
+      const auto same = [](const HVec3& a, const HVec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+      EXPECT_TRUE(same(after.off, before.off) && same(after.v1, before.v1) && same(after.v2, before.v2) &&
+                  same(after.v3, before.v3))
+          << "an unturned mirrored reference left as it was; its axes now (" << after.v1.x << ", " << after.v2.y
+          << ", " << after.v3.z << ")";
+    }
+    const HMat want{before.off, {row.upright.x, 0, 0}, {0, row.upright.y, 0}, {0, 0, row.upright.z}};
+    for (const auto& [got, expected, what] : {std::tuple{after.off, want.off, "position"},
+                                             std::tuple{after.v1, want.v1, "axis 1"},
+                                             std::tuple{after.v2, want.v2, "axis 2"},
+                                             std::tuple{after.v3, want.v3, "axis 3"}})
+      ExpectNearVec(got, expected, what);
+    EXPECT_EQ(Det(after) < 0, Det(before) < 0) << "the mirroring kept";
+    // An unturned mirrored reference's points stay where they were.
+    if (!row.turned && Det(before) < 0) {
+      for (const HVec3& p : {HVec3{0, 0, 0}, HVec3{100, 100, 100}})
+        ExpectNearVec(Apply(after, p), Apply(before, p), "a corner of the reference");
+    }
+  }
+
   /// The row's reference (and child), away from the origin.
   HNode* addReference(const Row& row) {
     HNode* ref = addBox("Ref", {0, 0, 0}, {100, 100, 100}, {900, 0, 400});
-    const HMat at{{900, 0, 400}, {row.scale.x, 0, 0}, {0, row.scale.y, 0}, {0, 0, row.scale.z}};
+    const HMat turn = row.turned ? kTurn : HMat{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    const auto times = [](const HVec3& v, double k) { return HVec3{v.x * k, v.y * k, v.z * k}; };
+    const HMat at{{900, 0, 400}, times(turn.v1, row.scale.x), times(turn.v2, row.scale.y),
+                  times(turn.v3, row.scale.z)};
     Obj_SetGlobalMatrix(ref, &at);
     hierarchy_ = {ref};
     if (row.child == Child::None) return ref;
@@ -151,11 +215,13 @@ TEST_F(InstanceScaledReference, TheInstanceAndItsPreviewShowTheSizeAskedFor) {
     for (const auto& m : kModes) {
       SCOPED_TRACE(std::string(row.name) + ", " + m.name);
       HNode* ref = addReference(row);
+      const HMat before = query_.globalMatrix(ref);
       select(kInstance, m.mode == Mode::Free ? kDragFree : kDragCentre, kClickShort, m.mode == Mode::Preset);
       link(ref);
       const HVec3 measured{Cfg_GetFloat(settings(), kSizeX, 0), Cfg_GetFloat(settings(), kSizeY, 0),
                            Cfg_GetFloat(settings(), kSizeZ, 0)};
       ExpectNearVec(measured, row.measured, "the measured size");
+      if (row.upright.x != 0) ExpectUpright(row, before, query_.globalMatrix(ref));
 
       const std::vector<HVec3>* clicksMade = &kFreeClicks;
       HVec3 want{200, 50, 100};
@@ -180,6 +246,10 @@ TEST_F(InstanceScaledReference, TheInstanceAndItsPreviewShowTheSizeAskedFor) {
       if (inst != nullptr) {
         const std::vector<HVec3> shown = shownPoints(inst);
         ExpectNearVec(Extent(shown), want, "the instance's extent");
+        if (m.mode == Mode::Free) {
+          // The box the clicks span, from its corner at the first click.
+          ExpectNearVec(Lowest(shown), kFreeClicks.front(), "the instance's lowest corner");
+        }
         ExpectSamePoints(preview, shown);
       }
       host_.deselectTool();

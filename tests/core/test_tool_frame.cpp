@@ -1,0 +1,638 @@
+// Work planes carried as frames. A tool makes on any work plane what the
+// same clicks, taken in the plane's own coordinates, make on the world
+// plane, carried to the world by the plane's tool frame: the plane itself,
+// with an axis 2 that leans off the normal of the plane its axes 1 and 3
+// span (a plane object turned inside an unevenly scaled parent) stood on
+// that normal.
+//
+//   ToolFrameMath      ToolFrame and PlainFrame on plain, mirrored and
+//                      skewed frames from 1e-300 to 1e300, and the inverse
+//                      of axes of very different lengths
+//   CarriedPlanes      end to end against the world plane's run of the
+//                      same plane-local clicks: free shapes and typed
+//                      heights on mirrored planes, the disc and a cube
+//                      below a skewed plane, a mirrored, turned preset
+//   MixedMagnitudes    planes extreme on one or two axes make the object
+//                      the clicks drag out
+//   HugeTurnedPlanes   a height clicked below a turned plane of 1e150 and
+//                      more, and its mirrored preset, turned and turned over
+//                      as on the same plane with axes of 1
+//
+// The end-to-end rows replay sessions in the stand-in host and read the
+// objects' world points from scene.obj; a plane object ("Ground") inside a
+// holder ("Holder") is linked as the work plane (2006), snapping is off.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../../runner/session.h"
+#include "core/mvtool.h"
+#include "host/host.h"
+#include "host/scenequery.h"
+#include "hostapi/calls.h"
+#include "support/settings_support.h"
+
+namespace {
+
+// ===== Frames written out by hand ==========================================
+
+Matrix4x3 Axes(Vector3 v1, Vector3 v2, Vector3 v3) {
+  Matrix4x3 m;
+  m.v1 = v1;
+  m.v2 = v2;
+  m.v3 = v3;
+  return m;
+}
+
+/// a then b applied to axes: (A B)(p) = A(B(p)), offsets ignored.
+Matrix4x3 Times(const Matrix4x3& a, const Matrix4x3& b) {
+  const auto apply = [&](const Vector3& d) { return d.x * a.v1 + d.y * a.v2 + d.z * a.v3; };
+  return Axes(apply(b.v1), apply(b.v2), apply(b.v3));
+}
+
+Matrix4x3 Diagonal(double x, double y, double z) { return Axes({x, 0, 0}, {0, y, 0}, {0, 0, z}); }
+
+Matrix4x3 TurnY(double a) { return Axes({std::cos(a), 0, -std::sin(a)}, {0, 1, 0}, {std::sin(a), 0, std::cos(a)}); }
+Matrix4x3 TurnX(double a) { return Axes({1, 0, 0}, {0, std::cos(a), std::sin(a)}, {0, -std::sin(a), std::cos(a)}); }
+Matrix4x3 TurnZ(double a) { return Axes({std::cos(a), std::sin(a), 0}, {-std::sin(a), std::cos(a), 0}, {0, 0, 1}); }
+
+constexpr double kDegree = 3.14159265358979323846 / 180.0;
+
+/// A frame turned 30/20/10 (heading, pitch, bank).
+Matrix4x3 Turned() { return Times(TurnY(30 * kDegree), Times(TurnX(20 * kDegree), TurnZ(10 * kDegree))); }
+/// The skewed plane: banked 30 inside a parent turned by heading 30 and
+/// scaled (2, 1, 1); its axis 2 leans 33 degrees off its normal.
+Matrix4x3 Skewed() { return Times(Times(TurnY(30 * kDegree), Diagonal(2, 1, 1)), TurnZ(30 * kDegree)); }
+/// The same sheared in the plane too: axis 1 leans toward axis 3.
+Matrix4x3 SkewedTwice() {
+  Matrix4x3 m = Skewed();
+  m.v1 = m.v1 + 0.4 * m.v3;
+  return m;
+}
+
+/// m's axes times (a, b, c).
+Matrix4x3 AxesScaled(Matrix4x3 m, double a, double b, double c) {
+  m.v1 = m.v1 * a;
+  m.v2 = m.v2 * b;
+  m.v3 = m.v3 * c;
+  return m;
+}
+
+bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+/// |a - b| within tol times the larger length, by components scaled by the
+/// largest one first (the vectors may be 1e300 or 1e-300 long).
+bool Near(const Vector3& a, const Vector3& b, double tol) {
+  const double big = std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(a.z), std::fabs(b.x), std::fabs(b.y),
+                               std::fabs(b.z)});
+  if (big == 0.0) return true;
+  const Vector3 d{(a.x - b.x) / big, (a.y - b.y) / big, (a.z - b.z) / big};
+  return std::fabs(d.x) <= tol && std::fabs(d.y) <= tol && std::fabs(d.z) <= tol;
+}
+
+std::string Text(const Vector3& v) {
+  std::ostringstream s;
+  s.precision(17);
+  s << "(" << v.x << ", " << v.y << ", " << v.z << ")";
+  return s.str();
+}
+
+/// The skewed frame's tool frame worked out at ordinary size in long
+/// doubles, independently of the module: axis 2 := n (n . axis 2), n the
+/// unit normal of axis 3 across axis 1.
+Vector3 StoodAxisTwo(const Matrix4x3& m) {
+  using L = long double;
+  const L a[3] = {m.v3.x, m.v3.y, m.v3.z};
+  const L b[3] = {m.v1.x, m.v1.y, m.v1.z};
+  L n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+  const L len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  for (L& c : n) c /= len;
+  const L along = n[0] * m.v2.x + n[1] * m.v2.y + n[2] * m.v2.z;
+  return {static_cast<double>(n[0] * along), static_cast<double>(n[1] * along), static_cast<double>(n[2] * along)};
+}
+
+// ===== ToolFrameMath =========================================================
+
+constexpr double kMagnitudes[] = {1.0, 1e150, 1e-150, 1e300, 1e-300};
+
+TEST(ToolFrameMath, LeavesEveryPlaneWhoseAxisTwoStandsOnItsNormalAsItIs) {
+  struct Row {
+    const char* name;
+    Matrix4x3 frame;
+    bool plain;
+  };
+  const Row rows[] = {
+      {"world", Matrix4x3::Identity(), true},
+      {"turned", Turned(), true},
+      {"turned, scaled unevenly", Times(Turned(), Diagonal(2, 1, 0.5)), true},
+      {"mirrored on one axis", Times(Turned(), Diagonal(-1, 1, 1)), false},
+      {"mirrored on three axes", Times(Turned(), Diagonal(-1, -1, -1)), false},
+      {"mirrored on two axes (a half turn)", Times(Turned(), Diagonal(-1, -1, 1)), true},
+      {"sheared in the plane", AxesScaled(Times(Turned(), Axes({1, 0, 0.5}, {0, 1, 0}, {0, 0, 1})), 1, 1, 1), false},
+  };
+  for (const Row& row : rows) {
+    for (const double s : kMagnitudes) {
+      const Matrix4x3 m = AxesScaled(row.frame, s, s, s);
+      char magnitude[32];
+      std::snprintf(magnitude, sizeof magnitude, " at %g", s);
+      SCOPED_TRACE(row.name + std::string(magnitude));
+      EXPECT_TRUE(ToolFrame(m) == m) << "axis 2 " << Text(ToolFrame(m).v2) << " was " << Text(m.v2);
+      EXPECT_EQ(PlainFrame(m), row.plain);
+    }
+  }
+}
+
+TEST(ToolFrameMath, StandsASkewedAxisTwoOnTheNormalAtEveryMagnitude) {
+  struct Row {
+    const char* name;
+    Matrix4x3 frame;
+    bool plainAfter;  ///< the tool frame is a turned, scaled frame
+  };
+  const Row rows[] = {
+      {"banked in an unevenly scaled parent", Skewed(), true},
+      {"and sheared in the plane", SkewedTwice(), false},
+      {"and mirrored", Times(Skewed(), Diagonal(1, 1, -1)), false},
+  };
+  struct Scale {
+    double a, b, c;
+  };
+  std::vector<Scale> scales;
+  for (const double s : kMagnitudes) scales.push_back({s, s, s});
+  // Axes extreme on one or two axes only.
+  scales.push_back({1e-160, 1e-3, 1e-160});
+  scales.push_back({1e-160, 1, 1e-160});
+  scales.push_back({1e300, 1e-300, 1});
+  scales.push_back({1e-300, 1e300, 1e-300});
+  for (const Row& row : rows) {
+    const Vector3 stood = StoodAxisTwo(row.frame);
+    for (const Scale& k : scales) {
+      const Matrix4x3 m = AxesScaled(row.frame, k.a, k.b, k.c);
+      const Matrix4x3 t = ToolFrame(m);
+      SCOPED_TRACE(std::string(row.name) + " scaled " + Text({k.a, k.b, k.c}));
+      EXPECT_TRUE(t.v1 == m.v1 && t.v3 == m.v3 && t.off == m.off) << "only axis 2 is replaced";
+      ASSERT_TRUE(Finite(t.v2)) << Text(t.v2);
+      // The normal's direction does not depend on the lengths of axes 1
+      // and 3; axis 2's part along it scales with axis 2.
+      EXPECT_TRUE(Near(t.v2, stood * k.b, 1e-12)) << Text(t.v2) << " expected " << Text(stood * k.b);
+      EXPECT_EQ(PlainFrame(t), row.plainAfter);
+      EXPECT_FALSE(PlainFrame(m));
+    }
+  }
+}
+
+TEST(ToolFrameMath, InvertsAxesOfVeryDifferentLengths) {
+  // Their determinant lies below the smallest double even after one common
+  // scale (1e-320 for the first row): the inverse must still take each axis
+  // to its unit vector.
+  const Vector3 scales[] = {{1e-160, 1e-3, 1e-160}, {1e-160, 1, 1e-160}, {1e-160, 1e-160, 1e-3},
+                            {1e-300, 1e-3, 1},      {1e300, 1e-300, 1e150}, {1, 1e-160, 1}};
+  const Vector3 units[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  // Along the world's axes the inverse is exact to rounding; turned, such
+  // axes are too ill-conditioned for any double inverse to give more than
+  // finite numbers.
+  for (const Vector3& k : scales) {
+    for (const Matrix4x3& shape : {Matrix4x3::Identity(), Turned(), Skewed()}) {
+      Matrix4x3 m = AxesScaled(shape, k.x, k.y, k.z);
+      if (!(shape == Matrix4x3::Identity())) {
+        Matrix4x3 inverse;
+        InvertMatrix(inverse, m);
+        EXPECT_TRUE(Finite(inverse.v1) && Finite(inverse.v2) && Finite(inverse.v3) && Finite(inverse.off));
+        continue;
+      }
+      SCOPED_TRACE("axes " + Text(k));
+      Matrix4x3 inverse;
+      InvertMatrix(inverse, m);
+      if (!(Finite(inverse.v1) && Finite(inverse.v2) && Finite(inverse.v3) && Finite(inverse.off))) {
+        ADD_FAILURE() << "an inverse that is not finite";
+        continue;
+      }
+      const Vector3 axes[] = {m.v1, m.v2, m.v3};
+      for (int i = 0; i < 3; ++i) {
+        const Vector3 back = ApplyToDirection(inverse, axes[i]);
+        EXPECT_TRUE(Near(back, units[i], 1e-9)) << "axis " << i + 1 << " comes back as " << Text(back);
+      }
+    }
+  }
+}
+
+// ===== Sessions ==============================================================
+
+std::string At(const Vector3& p) {
+  char text[128];
+  std::snprintf(text, sizeof text, "@%.17g,%.17g,%.17g", p.x, p.y, p.z);
+  return text;
+}
+
+/// The world points of every object of scene.obj whose name is not the
+/// plane's or its holder's, in file order.
+std::vector<Vector3> MadePoints(const std::string& obj, std::string* names) {
+  std::vector<Vector3> out;
+  std::istringstream in(obj);
+  std::string line;
+  bool taken = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("o ", 0) == 0) {
+      const std::string name = line.substr(2);
+      taken = name != "Ground" && name != "Holder";
+      if (taken && names != nullptr) *names += name + " ";
+    } else if (taken && line.rfind("v ", 0) == 0) {
+      Vector3 p;
+      std::istringstream v(line.substr(2));
+      v >> p.x >> p.y >> p.z;
+      out.push_back(p);
+    }
+  }
+  return out;
+}
+
+struct Played {
+  std::string error;           ///< the session's refusal, if any
+  std::string names;           ///< the objects made
+  std::vector<Vector3> points; ///< their world points
+  Matrix4x3 plane;             ///< the plane object's world matrix
+};
+
+/// Replays `setup`, then the lines `steps` makes from the plane object's
+/// world matrix (the identity when there is none).
+Played Play(const std::string& setup, const std::function<std::string(const Matrix4x3&)>& steps) {
+  Played played;
+  mvtest::TempPrefs prefs;
+  host::Host h(mvtest::OptionsFor(prefs));
+  if (!h.load(host::builtModulePath())) {
+    played.error = "the module did not load";
+    return played;
+  }
+  {
+    mvtest::TableScope scope(h.table());
+    host::SceneQuery scene(h);
+    std::ostringstream printed;
+    const auto run = [&](const std::string& text) {
+      const mvrun::ParseResult parsed = mvrun::parseSession(text);
+      if (parsed.error) return *parsed.error;
+      return mvrun::runSession(h, parsed.commands, {}, printed).value_or("");
+    };
+    played.error = run(setup);
+    if (played.error.empty()) {
+      played.plane = Matrix4x3::Identity();
+      if (HNode* ground = scene.find("Ground")) played.plane = FromHost(scene.globalMatrix(ground));
+      played.error = run(steps(played.plane));
+    }
+    played.points = MadePoints(scene.sceneObj(), &played.names);
+    h.deselectTool();
+  }
+  mvtest::ExpectCleanUnload(h);
+  return played;
+}
+
+const char* const kView = "view perspective size 800 600 camera 0 600 -1200 target 0 0 0\n";
+const char* const kSquare = "points -100,0,-100 -100,0,100 100,0,100 100,0,-100 polygons 0,1,2,3\n";
+
+/// A plane object "Ground" inside "Holder"; the edits are session lines on
+/// either (rotate, scale), done after the plane went in.
+std::string PlaneInHolder(const std::string& edits) {
+  return std::string(kView) + "scene add polygon name Holder at 0 0 0 " + kSquare +
+         "scene add polygon name Ground at 0 0 0 " + kSquare + "parent Ground under Holder\n" + edits;
+}
+
+/// The tool, snapping off, the plane object linked when there is one.
+std::string ToolOn(const char* tool, bool linked) {
+  return std::string("tool ") + tool + "\nset 2021 false\n" + (linked ? "set 2006 Ground\n" : "");
+}
+
+/// The free drag of three clicks, the points in the plane's coordinates
+/// carried by `t` (base corner, opposite corner, height).
+std::string FreeDrag(const Matrix4x3& t, const Vector3& a, const Vector3& b, const Vector3& h) {
+  return "hover " + At(ApplyToPoint(t, a)) + "\nclick " + At(ApplyToPoint(t, a)) + "\nclick " +
+         At(ApplyToPoint(t, b)) + "\nhover " + At(ApplyToPoint(t, h)) + "\nclick " + At(ApplyToPoint(t, h)) + "\n";
+}
+
+/// The free drag's footprint, then a height typed into the popup and "Set".
+std::string TypedHeight(const Matrix4x3& t, const Vector3& a, const Vector3& b, double height) {
+  const Vector3 over{b.x, 40.0, b.z};
+  return "hover " + At(ApplyToPoint(t, a)) + "\nclick " + At(ApplyToPoint(t, a)) + "\nclick " +
+         At(ApplyToPoint(t, b)) + "\nhover " + At(ApplyToPoint(t, over)) + "\nqualifier height\nhover " +
+         At(ApplyToPoint(t, over)) + "\ndialog 2092 " + std::to_string(height) +
+         "\ndialog press 2093\nqualifier none\n";
+}
+
+/// p in the coordinates of m.
+Vector3 In(const Matrix4x3& m, const Vector3& p) {
+  Matrix4x3 inverse;
+  InvertMatrix(inverse, m);
+  return ApplyToPoint(inverse, p);
+}
+
+/// The test's own tool frame of a plane: axis 2 stood on the normal.
+Matrix4x3 ToolFrameOf(const Matrix4x3& plane) {
+  Matrix4x3 t = plane;
+  t.v2 = StoodAxisTwo(plane);
+  return t;
+}
+
+/// Every made point, taken into t's coordinates, on a point of the world
+/// run and the other way round, to tol; as many points on both sides.
+void ExpectSameShape(const std::vector<Vector3>& carried, const Matrix4x3& t, const std::vector<Vector3>& world,
+                     double tol) {
+  ASSERT_FALSE(world.empty()) << "the world plane's run made nothing";
+  ASSERT_EQ(carried.size(), world.size()) << "the plane's run made another mesh";
+  std::vector<Vector3> local;
+  for (const Vector3& p : carried) local.push_back(In(t, p));
+  const auto nearest = [](const Vector3& p, const std::vector<Vector3>& in) {
+    double best = INFINITY;
+    for (const Vector3& q : in) best = std::min(best, std::hypot(p.x - q.x, p.y - q.y, p.z - q.z));
+    return best;
+  };
+  int misses = 0;
+  for (const Vector3& p : local)
+    if (nearest(p, world) > tol && ++misses <= 3) ADD_FAILURE() << "made " << Text(p) << " is on no world point";
+  for (const Vector3& p : world)
+    if (nearest(p, local) > tol && ++misses <= 6) ADD_FAILURE() << "world " << Text(p) << " was not made";
+}
+
+double LowestY(const std::vector<Vector3>& points, const Matrix4x3& t, bool highest = false) {
+  double y = highest ? -INFINITY : INFINITY;
+  for (const Vector3& p : points) y = highest ? std::max(y, In(t, p).y) : std::min(y, In(t, p).y);
+  return y;
+}
+
+// ===== CarriedPlanes =========================================================
+
+/// The planes of the worked examples.
+struct PlaneRow {
+  const char* name;
+  std::string edits;
+};
+
+const PlaneRow kMirrored{"mirrored", "scale Holder -1 1 1\n"};
+const PlaneRow kMirroredTurned{"mirrored and turned", "rotate Holder 20 0 0\nscale Holder -1 1 1\n"};
+const PlaneRow kMirroredThrice{"mirrored on three axes, turned", "rotate Holder 20 10 0\nscale Holder -1 -1 -1\n"};
+const PlaneRow kSkewed{"skewed", "rotate Ground 0 0 30\nrotate Holder 30 0 0\nscale Holder 2 1 1\n"};
+
+/// One drag on a framed plane against the same plane-local drag on the
+/// world plane.
+void ExpectCarried(const PlaneRow& plane, const char* tool,
+                   const std::function<std::string(const Matrix4x3&)>& drag) {
+  SCOPED_TRACE(std::string(tool) + " on the " + plane.name + " plane");
+  Matrix4x3 t;
+  const Played framed = Play(PlaneInHolder(plane.edits), [&](const Matrix4x3& p) {
+    t = ToolFrameOf(p);
+    return ToolOn(tool, true) + drag(t);
+  });
+  ASSERT_EQ(framed.error, "");
+  const Played world = Play(kView, [&](const Matrix4x3&) { return ToolOn(tool, false) + drag(Matrix4x3::Identity()); });
+  ASSERT_EQ(world.error, "");
+  ASSERT_FALSE(framed.points.empty()) << "nothing made on the plane";
+  ExpectSameShape(framed.points, t, world.points, 1e-6);
+}
+
+TEST(CarriedPlanes, AFreeConeOnAMirroredPlaneStandsOnItsBase) {
+  // The worked example: 110 x 110, 80 high. The base lies on the plane and
+  // the apex 80 above it, as on the world plane.
+  for (const PlaneRow& plane : {kMirrored, kMirroredTurned, kMirroredThrice}) {
+    ExpectCarried(plane, "MVcone", [](const Matrix4x3& t) {
+      return FreeDrag(t, {0, 0, 0}, {110, 0, 110}, {110, 80, 110});
+    });
+  }
+}
+
+TEST(CarriedPlanes, FreeShapesOnMirroredAndSkewedPlanesAreTheWorldPlanesCarried) {
+  const char* const tools[] = {"MVcone", "MVpyramid", "MVcylinder", "MVcube", "MVplatonic", "MVfigure"};
+  for (const PlaneRow& plane : {kMirroredTurned, kSkewed}) {
+    for (const char* tool : tools) {
+      ExpectCarried(plane, tool, [](const Matrix4x3& t) {
+        return FreeDrag(t, {-30, 0, -20}, {90, 0, 70}, {90, 70, 70});
+      });
+    }
+  }
+}
+
+TEST(CarriedPlanes, ShapesDraggedBelowAMirroredOrSkewedPlaneHangFromIt) {
+  // Below the plane: the shape above, mirrored through the plane. On the
+  // skewed plane the cube no longer pokes up through it.
+  for (const PlaneRow& plane : {kMirroredTurned, kSkewed}) {
+    for (const char* tool : {"MVcube", "MVcone", "MVpyramid"}) {
+      ExpectCarried(plane, tool, [](const Matrix4x3& t) {
+        return FreeDrag(t, {0, 0, 0}, {110, 0, 110}, {110, -80, 110});
+      });
+    }
+  }
+}
+
+TEST(CarriedPlanes, ATypedHeightStandsAboveAMirroredTurnedPlane) {
+  const char* const tools[] = {"MVcone",    "MVcylinder", "MVpyramid", "MVsphere",   "MVcapsule",
+                               "MVtorus",   "MVtube",     "MVoiltank", "MVplatonic", "MVcube"};
+  for (const char* tool : tools) {
+    SCOPED_TRACE(tool);
+    ExpectCarried(kMirroredTurned, tool, [](const Matrix4x3& t) { return TypedHeight(t, {0, 0, 0}, {110, 0, 110}, 90); });
+    // And in numbers: 0 to 90 above the plane.
+    Matrix4x3 t;
+    const Played framed = Play(PlaneInHolder(kMirroredTurned.edits), [&](const Matrix4x3& p) {
+      t = ToolFrameOf(p);
+      return ToolOn(tool, true) + TypedHeight(t, {0, 0, 0}, {110, 0, 110}, 90);
+    });
+    if (framed.points.empty()) continue;  // reported by the comparison above
+    // The platonic solid stands inside its stretched frame, off its floor
+    // and top, as on the world plane.
+    if (std::string(tool) == "MVplatonic") continue;
+    EXPECT_NEAR(LowestY(framed.points, t), 0.0, 1e-6);
+    EXPECT_NEAR(LowestY(framed.points, t, true), 90.0, 1e-6);
+  }
+}
+
+TEST(CarriedPlanes, AFreePolygonsSolidRisesAlongTheNormal) {
+  // A square closed by a double click, then extruded: every top corner
+  // stands over its bottom corner along the normal (on the skewed plane the
+  // top leaned 33 degrees along axis 2, 25 units off for 62 up). How high
+  // the cursor's hover lifts it depends on the view, so the height is not
+  // compared with the world plane's.
+  for (const PlaneRow& plane : {kSkewed, kMirroredTurned}) {
+    SCOPED_TRACE(plane.name);
+    Matrix4x3 t;
+    const Played framed = Play(PlaneInHolder(plane.edits), [&](const Matrix4x3& p) {
+      t = ToolFrameOf(p);
+      std::string steps = ToolOn("mvfreepoly", true) + "set 3102 3103\nset 3127 3128\n";
+      for (const Vector3& q : {Vector3{0, 0, 0}, Vector3{100, 0, 0}, Vector3{100, 0, 100}})
+        steps += "click " + At(ApplyToPoint(t, q)) + "\n";
+      return steps + "dclick " + At(ApplyToPoint(t, {0, 0, 100})) + "\nhover " + At(ApplyToPoint(t, {0, 80, 100})) +
+             "\nclick " + At(ApplyToPoint(t, {0, 80, 100})) + "\n";
+    });
+    ASSERT_EQ(framed.error, "");
+    ASSERT_EQ(framed.points.size(), 8u) << framed.names;
+    int raised = 0;
+    for (const Vector3& p : framed.points) {
+      const Vector3 l = In(t, p);
+      // On a corner of the square, at the floor or at the top.
+      const bool corner = (std::fabs(l.x) < 1e-6 || std::fabs(l.x - 100) < 1e-6) &&
+                          (std::fabs(l.z) < 1e-6 || std::fabs(l.z - 100) < 1e-6);
+      EXPECT_TRUE(corner) << Text(l);
+      if (l.y > 1.0) ++raised;
+    }
+    EXPECT_EQ(raised, 4) << "the top";
+  }
+}
+
+TEST(CarriedPlanes, AFourClickDragAndItsSetOnAMirroredPlaneAreTheWorldPlanes) {
+  // The long sequence: base, first edge, depth, height; then the same
+  // drag ended by the popup's "Set", which keeps the plane's frame without
+  // the edge's turn, as on the world plane.
+  const auto clicks = [](const Matrix4x3& t) {
+    return "command 2105\nhover " + At(ApplyToPoint(t, {0, 0, 0})) + "\nclick " + At(ApplyToPoint(t, {0, 0, 0})) +
+           "\nclick " + At(ApplyToPoint(t, {100, 0, 30})) + "\nhover " + At(ApplyToPoint(t, {70, 0, 110})) +
+           "\nclick " + At(ApplyToPoint(t, {70, 0, 110})) + "\nhover " + At(ApplyToPoint(t, {70, 60, 110})) + "\n";
+  };
+  for (const PlaneRow& plane : {kMirrored, kMirroredTurned}) {
+    for (const char* tool : {"MVcube", "MVcone"}) {
+      ExpectCarried(plane, tool, [&](const Matrix4x3& t) {
+        return clicks(t) + "click " + At(ApplyToPoint(t, {70, 60, 110})) + "\n";
+      });
+      ExpectCarried(plane, tool, [&](const Matrix4x3& t) {
+        return clicks(t) + "qualifier height\nhover " + At(ApplyToPoint(t, {70, 60, 110})) +
+               "\ndialog press 2093\nqualifier none\n";
+      });
+    }
+  }
+}
+
+TEST(CarriedPlanes, ADiscOnASkewedPlaneLiesInIt) {
+  // Its rim lay 10.7 off the plane.
+  ExpectCarried(kSkewed, "MVdisc", [](const Matrix4x3& t) {
+    return "hover " + At(ApplyToPoint(t, {0, 0, 0})) + "\nclick " + At(ApplyToPoint(t, {0, 0, 0})) + "\nclick " +
+           At(ApplyToPoint(t, {120, 0, 80})) + "\n";
+  });
+  Matrix4x3 t;
+  const Played framed = Play(PlaneInHolder(kSkewed.edits), [&](const Matrix4x3& p) {
+    t = ToolFrameOf(p);
+    return ToolOn("MVdisc", true) + "click " + At(ApplyToPoint(t, {0, 0, 0})) + "\nclick " +
+           At(ApplyToPoint(t, {120, 0, 80})) + "\n";
+  });
+  ASSERT_FALSE(framed.points.empty());
+  for (const Vector3& p : framed.points) EXPECT_NEAR(In(framed.plane, p).y, 0.0, 1e-9) << Text(p);
+}
+
+TEST(CarriedPlanes, AMirroredTurnedPresetIsTheWorldPlanesPresetCarried) {
+  // The cube preset of 200 with the mirror flag and a preset angle hangs
+  // below the plane, 200 deep, as on the world plane.
+  for (const PlaneRow& plane : {kMirroredTurned, kSkewed,
+                                PlaneRow{"turned in a parent scaled (2, 1, 0.5)",
+                                         "rotate Holder 30 20 10\nscale Holder 2 1 0.5\n"}}) {
+    ExpectCarried(plane, "MVcube", [](const Matrix4x3& t) {
+      return "command 2104\nset 2017 true\nset 3101 200\nset 3102 200\nset 3103 200\nset 3114 true\n"
+             "set 3120 0.5\nhover " +
+             At(ApplyToPoint(t, {20, 0, 30})) + "\nclick " + At(ApplyToPoint(t, {20, 0, 30})) + "\n";
+    });
+  }
+}
+
+// ===== MixedMagnitudes =======================================================
+
+TEST(MixedMagnitudes, APlaneExtremeOnTwoAxesMakesTheDraggedObject) {
+  // Every number is finite on these planes: the object is made, and it
+  // fills the box the clicks drag out in the world, as on the world plane.
+  struct Row {
+    const char* scale;
+    std::vector<const char*> tools;
+  };
+  const Row rows[] = {
+      {"1e-160 1e-3 1e-160",
+       {"MVcube", "MVcone", "MVcylinder", "MVsphere", "MVtube", "MVcapsule", "MVoiltank", "MVtorus", "MVpyramid"}},
+      {"1e-160 1 1e-160", {"MVcube", "MVcone"}},
+      {"1e-160 1e-160 1e-3", {"MVcube", "MVcylinder"}},
+      {"1e-3 1e-160 1e-160", {"MVcube"}},
+  };
+  const auto drag = [](const Matrix4x3&) {
+    return std::string("hover @0,0,0\nclick @0,0,0\nclick @100,0,100\nhover @100,50,100\nclick @100,50,100\n");
+  };
+  for (const Row& row : rows) {
+    for (const char* tool : row.tools) {
+      SCOPED_TRACE(std::string(tool) + " on a plane scaled " + row.scale);
+      const Played framed = Play(std::string(kView) + "scene add polygon name Ground at 0 0 0 " + kSquare +
+                                     "scale Ground " + row.scale + "\n",
+                                 [&](const Matrix4x3& p) { return ToolOn(tool, true) + drag(p); });
+      EXPECT_EQ(framed.error, "");
+      if (framed.points.empty()) {
+        ADD_FAILURE() << "nothing made";
+        continue;
+      }
+      for (const Vector3& p : framed.points) ASSERT_TRUE(Finite(p)) << Text(p);
+      const Played world = Play(kView, [&](const Matrix4x3& p) { return ToolOn(tool, false) + drag(p); });
+      ExpectSameShape(framed.points, Matrix4x3::Identity(), world.points, 1e-6);
+    }
+  }
+}
+
+// ===== HugeTurnedPlanes ======================================================
+
+TEST(HugeTurnedPlanes, BelowThePlaneAndMirroredPresetsTurnAsOnAPlaneOfOne) {
+  // A turned plane with axes of 1e150 or more: its squares leave the
+  // doubles, so angles read from it must be read from its directions. A
+  // shape dragged below it is the one the same world clicks make below the
+  // same plane with axes of 1, turned and turned over; a mirrored preset is
+  // the same shape in the plane's coordinates.
+  const auto below = [](const Matrix4x3& unit) {
+    return [unit](const Matrix4x3&) { return FreeDrag(unit, {0, 0, 0}, {110, 0, 110}, {110, -80, 110}); };
+  };
+  const auto preset = [](const Matrix4x3& unit) {
+    return [unit](const Matrix4x3&) {
+      return "command 2104\nset 2017 true\nset 3133 true\nset 3121 60\nset 3122 140\nset 3140 0.5\nhover " +
+             At(ApplyToPoint(unit, {20, 0, 30})) + "\nclick " + At(ApplyToPoint(unit, {20, 0, 30})) + "\n";
+    };
+  };
+  const std::string turn = "rotate Ground 30 20 10\n";
+  const auto planeAt = [&](double s) {
+    char scale[96];
+    std::snprintf(scale, sizeof scale, "scale Ground %.17g %.17g %.17g\n", s, s, s);
+    return std::string(kView) + "scene add polygon name Ground at 0 0 0 " + kSquare + turn + scale;
+  };
+  Matrix4x3 unit;
+  {
+    const Played p = Play(planeAt(1.0), [&](const Matrix4x3& plane) {
+      unit = plane;
+      return std::string();
+    });
+    ASSERT_EQ(p.error, "");
+  }
+  for (const double s : {1e150, 1e155, 1e200}) {
+    char magnitude[32];
+    std::snprintf(magnitude, sizeof magnitude, "axes of %g", s);
+    SCOPED_TRACE(magnitude);
+    for (const char* tool : {"MVcone", "MVcube", "MVpyramid"}) {
+      SCOPED_TRACE(std::string(tool) + " dragged below the plane");
+      const Played huge = Play(planeAt(s), [&](const Matrix4x3& p) { return ToolOn(tool, true) + below(unit)(p); });
+      const Played one = Play(planeAt(1.0), [&](const Matrix4x3& p) { return ToolOn(tool, true) + below(unit)(p); });
+      EXPECT_EQ(huge.error, "");
+      if (huge.points.empty()) {
+        ADD_FAILURE() << "nothing made";
+        continue;
+      }
+      ExpectSameShape(huge.points, Matrix4x3::Identity(), one.points, 1e-6);
+    }
+    {
+      SCOPED_TRACE("the cone's mirrored preset");
+      Matrix4x3 hugePlane;
+      const Played huge = Play(planeAt(s), [&](const Matrix4x3& p) {
+        hugePlane = p;
+        return ToolOn("MVcone", true) + preset(unit)(p);
+      });
+      const Played one = Play(planeAt(1.0), [&](const Matrix4x3& p) { return ToolOn("MVcone", true) + preset(unit)(p); });
+      ASSERT_EQ(huge.error, "");
+      ASSERT_FALSE(huge.points.empty());
+      std::vector<Vector3> local;
+      for (const Vector3& p : one.points) local.push_back(In(unit, p));
+      // The click lies 1/s plane units from the origin on the huge plane:
+      // the shapes agree up to that shift of the click.
+      std::vector<Vector3> hugeLocal;
+      const Vector3 click = In(unit, ApplyToPoint(unit, {20, 0, 30}));
+      for (const Vector3& p : huge.points) hugeLocal.push_back(In(hugePlane, p) - In(hugePlane, ApplyToPoint(unit, {20, 0, 30})) + click);
+      ExpectSameShape(hugeLocal, Matrix4x3::Identity(), local, 1e-6);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,842 @@
+// A tool makes on any work plane what it makes on the world plane by the
+// same clicks in the plane's own coordinates, carried to the world by the
+// plane's frame (decisions.md, rules 16 and 19). Each row is one tool with
+// one kind of click sequence; each row is played on every work plane below
+// (a polygon object linked as the tool's work-plane object, 2006, under a
+// parent where the plane's frame needs one):
+//
+//   the world plane; turned; turned inside a parent scaled unevenly;
+//   mirrored on one axis and on three; skewed (banked inside a parent turned
+//   and scaled unevenly, so that its second axis leans off the normal of the
+//   plane its first and third axes span); the turned and the mirrored planes
+//   again with axes of 1e150 and 1e-150, and a turned plane of 1e155 (whose
+//   axes' squares pass the largest double) for the heights below the plane
+//   and the mirrored presets.
+//
+// The oracle is independent of the tools' own frames: the same row is played
+// on the world plane with its clicks at the plane coordinates, and every
+// point of the object made there is carried by the tool frame T, which the
+// test builds from the plane object's world matrix F alone: T keeps F's
+// origin and first and third axes, and its second axis is F's second axis
+// projected onto the unit normal of the plane the other two span (for a
+// frame that is not skewed T is F). The object made on the framed plane must
+// hold exactly those points, its parameters (sizes in the plane's units)
+// must be the world plane's, and its matrix the world plane's carried by T.
+// Its last preview holds its points. On the skewed plane the object also
+// stands along the plane's normal, its base in the plane.
+//
+// The clicks reach the tools through the view's pixels. A view whose camera
+// stands some thousand of the clicks' units away holds them to a few
+// millionths of their size, whatever that size is; so each run's camera and
+// clicks are scaled together: on a plane of 1e150 the framed run clicks at
+// ordinary world points (plane coordinates of 1e-148), and the world-plane
+// run at those coordinates under a camera 1e150 times nearer; on a plane of
+// 1e-150 the world-plane run is ordinary and the framed run's camera stands
+// 1e150 times nearer. A camera cannot stand at 1e152: the cursor ray's far
+// point lies only 10,000 units past the eye.
+//
+// The long free drag is left out on unevenly scaled and skewed planes: there
+// it measures along its edge in world space (rule 16 keeps that).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <numbers>
+#include <ostream>
+#include <set>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "core.h"
+#include "core/mvids.h"
+#include "geom/mesh.h"
+#include "host/panel.h"
+#include "host/views.h"
+#include "hostapi/calls.h"
+#include "hostapi/ids.h"
+#include "hostapi/values.h"
+#include "scene/scene.h"
+#include "support/host_fixture.h"
+#include "support/mesh_checks.h"
+#include "support/solid_road.h"
+
+namespace {
+
+using mvtest::BoolSetting;
+using mvtest::IntSetting;
+using mvtest::RealSetting;
+using mvtest::ToolSetting;
+
+/// Every comparison of the table, relative to the size of what is compared
+/// (the object's extent from the plane's origin, in the world). The clicks
+/// pass through pixels (1e-12 of that), and on turned planes the tools
+/// rebuild the plane's turn from the host's angles, which hold a direction
+/// to about 3e-8.
+constexpr double kRel = 1e-6;
+
+// ===== Small geometry =======================================================
+
+HVec3 Add(const HVec3& a, const HVec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+HVec3 Sub(const HVec3& a, const HVec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+HVec3 Mul(const HVec3& a, double s) { return {a.x * s, a.y * s, a.z * s}; }
+double Dot(const HVec3& a, const HVec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+HVec3 Cross(const HVec3& a, const HVec3& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+double Norm(const HVec3& a) { return std::hypot(a.x, a.y, a.z); }
+HVec3 Unit(const HVec3& a) { return Mul(a, 1.0 / Norm(a)); }
+HVec3 Linear(const HMat& m, const HVec3& p) { return Add(Add(Mul(m.v1, p.x), Mul(m.v2, p.y)), Mul(m.v3, p.z)); }
+HVec3 Apply(const HMat& m, const HVec3& p) { return Add(m.off, Linear(m, p)); }
+HMat Compose(const HMat& a, const HMat& b) { return {Apply(a, b.off), Linear(a, b.v1), Linear(a, b.v2), Linear(a, b.v3)}; }
+HMat Identity() { return {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}; }
+HMat Diagonal(double x, double y, double z) { return {{0, 0, 0}, {x, 0, 0}, {0, y, 0}, {0, 0, z}}; }
+
+/// A turn by heading (about y), pitch (about x) and bank (about z), in
+/// degrees, applied bank first.
+HMat Turn(double h, double p, double b) {
+  const double r = std::numbers::pi / 180.0;
+  const double ch = std::cos(h * r), sh = std::sin(h * r), cp = std::cos(p * r), sp = std::sin(p * r),
+               cb = std::cos(b * r), sb = std::sin(b * r);
+  const HMat heading{{0, 0, 0}, {ch, 0, -sh}, {0, 1, 0}, {sh, 0, ch}};
+  const HMat pitch{{0, 0, 0}, {1, 0, 0}, {0, cp, sp}, {0, -sp, cp}};
+  const HMat bank{{0, 0, 0}, {cb, sb, 0}, {-sb, cb, 0}, {0, 0, 1}};
+  return Compose(heading, Compose(pitch, bank));
+}
+HMat Moved(HMat m, const HVec3& to) {
+  m.off = to;
+  return m;
+}
+
+/// The tool frame of a plane object's world matrix: its second axis
+/// replaced by that axis's part along the unit normal of the plane its
+/// first and third axes span. The axes are taken at unit length before
+/// they are crossed, so that axes of 1e155 neither overflow nor lose the
+/// normal.
+HMat ToolFrame(const HMat& f) {
+  const HVec3 n = Unit(Cross(Unit(f.v3), Unit(f.v1)));
+  return {f.off, f.v1, Mul(n, Dot(f.v2, n)), f.v3};
+}
+
+// ===== Planes ===============================================================
+
+struct Plane {
+  std::string name;
+  bool linked;
+  /// The parent's world matrix (none: the plane object stands alone).
+  bool parented;
+  HMat parent;
+  /// The plane object's matrix under its parent (its world matrix alone).
+  HMat local;
+  /// The length of the plane's axes beside those of the turn: 1, or the
+  /// extreme magnitudes.
+  double magnitude = 1;
+  /// Its axes differ in length or lean: the long free drag is left out.
+  bool uneven = false;
+  /// Only the rows that name extreme planes run on it (the 1e155 plane).
+  bool extremeRowsOnly = false;
+  /// The plane of ordinary axes this one scales.
+  std::string unitPlane = "";
+};
+
+std::vector<Plane> Planes() {
+  const HVec3 at{30, -60, 20};
+  std::vector<Plane> planes = {
+      {"world", false, false, Identity(), Identity()},
+      {"turned", true, false, Identity(), Moved(Turn(40, 25, 15), at)},
+      {"unevenly_scaled", true, true, Moved(Compose(Turn(30, 20, 10), Diagonal(2, 1, 0.5)), at), Identity(), 1,
+       true},
+      {"mirrored_x", true, true, Moved(Compose(Turn(20, 0, 0), Diagonal(-1, 1, 1)), at), Identity()},
+      {"mirrored_xyz", true, true, Moved(Compose(Turn(20, 0, 0), Diagonal(-1, -1, -1)), at), Identity()},
+      {"skewed", true, true, Moved(Compose(Turn(30, 0, 0), Diagonal(2, 1, 1)), at), Turn(0, 0, 30), 1, true},
+  };
+  for (const double s : {1e150, 1e-150, 1e155}) {
+    const std::string tag = s == 1e150 ? "_1e150" : s == 1e155 ? "_1e155" : "_1e_150";
+    planes.push_back({"turned" + tag, true, false, Identity(), Moved(Compose(Turn(40, 25, 15), Diagonal(s, s, s)), at),
+                      s});
+    planes.back().unitPlane = "turned";
+    planes.back().extremeRowsOnly = s == 1e155;
+    if (s == 1e155) continue;
+    planes.push_back({"mirrored_x" + tag, true, true, Moved(Compose(Turn(20, 0, 0), Diagonal(-s, s, s)), at),
+                      Identity(), s});
+    planes.back().unitPlane = "mirrored_x";
+  }
+  return planes;
+}
+
+// ===== Rows =================================================================
+
+enum class Kind {
+  Free,
+  Centre,
+  Preset,
+  PresetMirrored,
+  PresetTurned,
+  PresetMirroredTurned,
+  TypedHeight,
+  FreeBelow,
+  CentreBelow,
+  PickedHeight,
+  PickedHeightBelow,
+  LongFree,
+  Line,
+  FreePolygonSolid,
+};
+
+/// The clicks of each kind in plane coordinates (x, height, z). A height
+/// click stands on the normal through the point it measures from (the
+/// second click, or the picked height's base), so that it measures the same
+/// height whichever way the view looks at the plane.
+std::vector<HVec3> ClickPoints(Kind k) {
+  switch (k) {
+    case Kind::Free:
+    case Kind::TypedHeight: return {{-80, 0, -40}, {120, 0, 60}, {120, 70, 60}};
+    case Kind::FreeBelow: return {{-80, 0, -40}, {120, 0, 60}, {120, -70, 60}};
+    case Kind::Centre: return {{20, 0, 10}, {110, 0, 10}, {110, 60, 10}};
+    case Kind::CentreBelow: return {{20, 0, 10}, {110, 0, 10}, {110, -60, 10}};
+    case Kind::Preset:
+    case Kind::PresetMirrored:
+    case Kind::PresetTurned:
+    case Kind::PresetMirroredTurned: return {{40, 0, -30}};
+    case Kind::PickedHeight: return {{40, 0, -30}, {40, 80, -30}};
+    case Kind::PickedHeightBelow: return {{40, 0, -30}, {40, -80, -30}};
+    case Kind::LongFree: return {{-80, 0, -40}, {120, 0, -40}, {120, 0, 60}, {120, 70, 60}};
+    case Kind::Line: return {{-60, 0, -40}, {50, 0, 70}};
+    // The corners, the last closed by a double click, then the height
+    // above the closing corner.
+    case Kind::FreePolygonSolid: return {{-80, 0, 60}, {-80, 0, -40}, {120, 0, -40}, {120, 0, 60}, {120, 70, 60}};
+  }
+  return {};
+}
+const char* KindName(Kind k) {
+  switch (k) {
+    case Kind::Free: return "free";
+    case Kind::Centre: return "centre";
+    case Kind::Preset: return "preset";
+    case Kind::PresetMirrored: return "preset_mirrored";
+    case Kind::PresetTurned: return "preset_turned";
+    case Kind::PresetMirroredTurned: return "preset_mirrored_turned";
+    case Kind::TypedHeight: return "typed_height";
+    case Kind::FreeBelow: return "free_below";
+    case Kind::CentreBelow: return "centre_below";
+    case Kind::PickedHeight: return "picked_height";
+    case Kind::PickedHeightBelow: return "picked_height_below";
+    case Kind::LongFree: return "long_free";
+    case Kind::Line: return "line";
+    case Kind::FreePolygonSolid: return "extrusion";
+  }
+  return "";
+}
+/// The kinds played on the planes of 1e150 and 1e-150; of those the 1e155
+/// plane takes the heights below the plane and the mirrored presets.
+bool OnExtremePlanes(Kind k) {
+  return k == Kind::Free || k == Kind::Centre || k == Kind::Preset || k == Kind::PresetMirrored ||
+         k == Kind::PresetTurned || k == Kind::PresetMirroredTurned || k == Kind::FreeBelow ||
+         k == Kind::CentreBelow;
+}
+bool OnThe1e155Plane(Kind k) {
+  return k == Kind::FreeBelow || k == Kind::CentreBelow || k == Kind::PresetMirrored ||
+         k == Kind::PresetMirroredTurned;
+}
+
+constexpr double kTypedHeight = 90;
+constexpr double kPresetAngle = 0.5;
+constexpr int32_t kDragModeId = 2007, kClickModeId = 2049, kPresetId = 2017;
+constexpr int32_t kRefLink = 3001, kInstAxis = 3011, kInstMirror = 3013, kInstW = 3015, kInstH = 3016,
+                  kInstD = 3017, kInstAngle = 3019;
+
+struct Row {
+  std::string name;
+  int32_t tool;
+  Kind kind;
+  std::vector<ToolSetting> settings;
+  bool reference = false;
+  /// An anchor toggle switched on through the panel (0: the tool's own).
+  int32_t anchor = 0;
+  std::pair<int32_t, std::string> text = {0, ""};
+  /// The last preview holds the object's points (the relief previews the
+  /// box it fills; a line and the free polygon draw handles and lines).
+  bool previewIsTheObject = true;
+  /// The row's own clicks in plane coordinates (none: its kind's).
+  std::vector<HVec3> clicks = {};
+  /// Its shape's size is given in the plane's units, not dragged: a
+  /// preset, or the instance's centre drag, which keeps the reference's
+  /// own size scaled by a ratio of two dragged distances.
+  bool sizedInPlaneUnits = false;
+};
+
+std::vector<HVec3> ClicksOf(const Row& row) { return row.clicks.empty() ? ClickPoints(row.kind) : row.clicks; }
+
+/// gtest prints a row by its name.
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+
+std::vector<Row> Rows() {
+  enum Has : unsigned { kHeight = 1, kCentreHeight = 2, kTyped = 4, kFlat = 8 };
+  constexpr unsigned kSolid = kHeight | kCentreHeight | kTyped;
+  struct Tool {
+    std::string name;
+    int32_t tool;
+    std::vector<ToolSetting> settings;
+    int32_t mirror, angle, pickHeight;
+    unsigned has;
+  };
+  std::vector<Tool> tools = {
+      {"cube", PluginId_Cube, {}, CubeMirrorFlag, CubePresetAngle, CubePickHeightFlag, kSolid},
+      {"cone", PluginId_Cone, {}, 3133, 3140, 3141, kSolid},
+      {"cylinder", PluginId_Cylinder, {}, 3133, 3139, 3140, kSolid},
+      {"sphere", PluginId_Sphere, {}, 3212, 3222, 0, kHeight | kTyped},
+      {"torus", PluginId_Torus, {}, 3223, 3228, 0, kSolid},
+      {"tube", PluginId_Tube, {}, 3234, 3240, 3241, kSolid},
+      {"capsule", PluginId_Capsule, {}, 3123, 3129, 3130, kSolid},
+      {"oil_tank", PluginId_OilTank, {}, 3163, 3170, 3171, kSolid},
+      {"pyramid", PluginId_Pyramid, {}, 3194, 3198, 3199, kSolid},
+      {"plane", PluginId_Plane, {}, PlaneMirrorFlag, PlanePresetAngle, 0, kFlat},
+      {"single_polygon", PluginId_SinglePolygon, {}, SinglePolyMirrorFlag, SinglePolyPresetAngle, 0, kFlat},
+      {"disc", PluginId_Disc, {}, DiscMirrorFlag, DiscPresetAngle, 0, kFlat},
+      {"relief", PluginId_Relief, {}, ReliefMirrorFlag, ReliefPresetAngle, 0, kHeight | kCentreHeight},
+      {"figure", PluginId_Figure, {}, FigureMirrorFlag, FigurePresetAngle, 0, kHeight},
+      {"plane_guide", PluginId_Guide, {IntSetting(GuideKind, GuideKindPlane)}, GuideMirrorFlag, GuideAngle, 0,
+       kFlat},
+  };
+  for (int32_t k = PlatonicKindFirst; k <= PlatonicKindLast; ++k)
+    tools.push_back({"platonic_" + std::to_string(k), PluginId_Platonic, {IntSetting(PlatonicKind, k)}, 3182, 3192,
+                     0, kHeight | kTyped});
+  const std::string image = std::string(MV_SOURCE_DIR) + "/examples/hills.png";
+  const auto modes = [](int32_t drag, int32_t click, bool preset) {
+    return std::vector<ToolSetting>{IntSetting(kDragModeId, drag), IntSetting(kClickModeId, click),
+                                    BoolSetting(kPresetId, preset)};
+  };
+  const int32_t kFree = DragModeFree, kCentre = DragModeCenter, kShort = ClickModeShort, kLong = ClickModeLong;
+
+  std::vector<Row> rows;
+  for (const Tool& t : tools) {
+    const auto add = [&](Kind kind, std::vector<ToolSetting> settings) {
+      Row row{t.name + "_" + KindName(kind), t.tool, kind, t.settings};
+      row.sizedInPlaneUnits = kind == Kind::Preset || kind == Kind::PresetMirrored || kind == Kind::PresetTurned ||
+                              kind == Kind::PresetMirroredTurned;
+      row.settings.insert(row.settings.end(), settings.begin(), settings.end());
+      if (t.pickHeight != 0)
+        row.settings.push_back(BoolSetting(t.pickHeight, kind == Kind::PickedHeight || kind == Kind::PickedHeightBelow));
+      if (t.tool == PluginId_Relief) {
+        row.text = {ReliefImageFile, image};
+        row.previewIsTheObject = false;
+      }
+      rows.push_back(row);
+    };
+    const auto preset = [&](bool mirrored, bool turned) {
+      std::vector<ToolSetting> s = modes(kCentre, kShort, true);
+      s.push_back(RealSetting(t.angle, turned ? kPresetAngle : 0.0));
+      s.push_back(BoolSetting(t.mirror, mirrored));
+      return s;
+    };
+    add(Kind::Free, modes(kFree, kShort, false));
+    add(Kind::Centre, modes(kCentre, kShort, false));
+    add(Kind::Preset, preset(false, false));
+    add(Kind::PresetMirrored, preset(true, false));
+    add(Kind::PresetTurned, preset(false, true));
+    add(Kind::PresetMirroredTurned, preset(true, true));
+    add(Kind::LongFree, modes(kFree, kLong, false));
+    if ((t.has & kHeight) != 0) add(Kind::FreeBelow, modes(kFree, kShort, false));
+    if ((t.has & kCentreHeight) != 0) add(Kind::CentreBelow, modes(kCentre, kShort, false));
+    if ((t.has & kTyped) != 0) add(Kind::TypedHeight, modes(kFree, kShort, false));
+    if (t.pickHeight != 0) {
+      add(Kind::PickedHeight, preset(false, false));
+      add(Kind::PickedHeightBelow, preset(false, false));
+    }
+  }
+  // The instance: its reference a box lying off its own axis, its presets
+  // anchored at the reference's axis.
+  const std::vector<ToolSetting> instancePreset = {RealSetting(kInstW, 150), RealSetting(kInstH, 90),
+                                                   RealSetting(kInstD, 60)};
+  const auto instance = [&](Kind kind, std::vector<ToolSetting> s) {
+    Row row{std::string("instance_") + KindName(kind), PluginId_Instance, kind, std::move(s), true};
+    if (kind == Kind::Preset || kind == Kind::PresetMirrored || kind == Kind::PresetTurned ||
+        kind == Kind::PresetMirroredTurned)
+      row.anchor = kInstAxis;
+    row.sizedInPlaneUnits = row.anchor != 0;
+    rows.push_back(row);
+  };
+  instance(Kind::Free, modes(kFree, kShort, false));
+  instance(Kind::Centre, modes(kCentre, kShort, false));
+  // Its centre drag's last click gives a distance across the plane, by
+  // which the instance is scaled evenly.
+  rows.back().clicks = {{20, 0, 10}, {110, 0, 10}, {20, 0, 100}};
+  rows.back().sizedInPlaneUnits = true;
+  instance(Kind::LongFree, modes(kFree, kLong, false));
+  instance(Kind::FreeBelow, modes(kFree, kShort, false));
+  {
+    std::vector<ToolSetting> s = modes(kCentre, kShort, true);
+    s.insert(s.end(), instancePreset.begin(), instancePreset.end());
+    s.push_back(RealSetting(kInstAngle, 0.0));
+    s.push_back(BoolSetting(kInstMirror, false));
+    instance(Kind::Preset, s);
+    for (const auto& [kind, mirrored, turned] : {std::tuple{Kind::PresetMirrored, true, false},
+                                                 std::tuple{Kind::PresetTurned, false, true},
+                                                 std::tuple{Kind::PresetMirroredTurned, true, true}}) {
+      s.resize(s.size() - 2);
+      s.push_back(RealSetting(kInstAngle, turned ? kPresetAngle : 0.0));
+      s.push_back(BoolSetting(kInstMirror, mirrored));
+      instance(kind, s);
+    }
+  }
+  // The line guide: its position, then its direction.
+  Row line{"line_guide", PluginId_Guide, Kind::Line, {IntSetting(GuideKind, GuideKindLine)}};
+  line.previewIsTheObject = false;
+  rows.push_back(line);
+  // The free polygon's solid: a rectangle extruded by a height click.
+  Row extrusion{"free_polygon_extrusion",
+                PluginId_FreePolygon,
+                Kind::FreePolygonSolid,
+                {IntSetting(PolygonMode, PolygonModePlane), IntSetting(ShapeType, ShapeTypeSolid),
+                 BoolSetting(ToolSnapWorkplane, false)}};
+  extrusion.previewIsTheObject = false;
+  rows.push_back(extrusion);
+  return rows;
+}
+
+// ===== What a run made ======================================================
+
+/// The object a run made, in the world.
+struct Made {
+  bool made = false;
+  std::vector<HVec3> points;
+  /// The points in the mesh's own coordinates, and the mesh's matrix.
+  std::vector<HVec3> local;
+  HMat meshMatrix{};
+  HMat matrix{};
+  /// The parameters that are numbers, by ID.
+  std::map<int32_t, host::Value> params;
+  std::vector<HVec3> preview;
+};
+
+/// A guide's points in its own coordinates: a line's two ends, a plane
+/// guide's corners.
+void GuidePoints(HNode* guide, std::vector<HVec3>& out) {
+  const HSettings* p = Node_GetSettings(guide);
+  const HMat m = Identity();
+  const double l = Cfg_GetFloat(p, Guide_Length, 0);
+  if (Cfg_GetInt(p, Guide_Kind, 1) == 0) {
+    out.push_back(Apply(m, {0, 0, 0}));
+    out.push_back(Apply(m, {0, 0, l}));
+    return;
+  }
+  const double w = Cfg_GetFloat(p, Guide_Width, 0);
+  const double x0 = Cfg_GetBool(p, Guide_Centered, false) ? -w / 2 : 0.0;
+  const double z0 = Cfg_GetBool(p, Guide_Centered, false) ? -l / 2 : 0.0;
+  for (double x : {x0, x0 + w})
+    for (double z : {z0, z0 + l}) out.push_back(Apply(m, {x, 0, z}));
+}
+
+// ===== The fixture ==========================================================
+
+class WorkPlaneFrames : public mvtest::SolidToolRoad, public ::testing::WithParamInterface<Row> {
+ protected:
+  void SetUp() override {
+    SolidToolRoad::SetUp();
+    host::views::setSize(view_, 800, 600);
+    Snap_SwitchMode(false, doc_, hostapi::SnapMode_Master);
+    reference_ = mvtest::AddPolygonBox(doc_, "Reference", {0, 0, 0}, {100, 60, 40},
+                                       {{600, -500, 600}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}});
+    kept_.insert(reference_);
+    factory_ = std::make_unique<hostapi::Settings>();
+    Cfg_Assign(factory_->get(), host_.toolSettings(GetParam().tool));
+  }
+
+  /// The plane object, under its parent where it has one.
+  HNode* placePlane(const Plane& p) {
+    if (!p.linked) return nullptr;
+    HNode* parent = nullptr;
+    if (p.parented) {
+      parent = Obj_New(hostapi::HostObj_Null);
+      Doc_AddObject(doc_, parent, nullptr, nullptr, 0);
+      Obj_SetGlobalMatrix(parent, &p.parent);
+      kept_.insert(parent);
+    }
+    HNode* o = Obj_New(hostapi::HostObj_Polygon);
+    host::views::setPolygonObject(o, {{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}}, {{0, 3, 2, 1}});
+    Doc_AddObject(doc_, o, parent, nullptr, 0);
+    Node_SetName(o, hostapi::Text("Work plane").get());
+    Obj_SetLocalMatrix(o, &p.local);
+    kept_.insert(o);
+    planeObjects_.push_back(parent != nullptr ? parent : o);
+    return o;
+  }
+  void removePlanes() {
+    for (HNode* n : planeObjects_) {
+      Node_Remove(n);
+      Node_FreeAndClear(&n);
+    }
+    planeObjects_.clear();
+  }
+
+  /// A camera above the plane's origin, looking at it from the front.
+  void camera(const HVec3& target) {
+    HMat m;
+    ASSERT_TRUE(host::views::lookAt(Add(target, {0, 600, -1200}), target, m));
+    host::views::setCamera(view_, m);
+  }
+
+  std::vector<HNode*> made() {
+    std::vector<HNode*> out;
+    for (HNode* n : mvtest::ObjectsDepthFirst(doc_))
+      if (kept_.count(n) == 0) out.push_back(n);
+    return out;
+  }
+  void removeMade() {
+    for (HNode* n : made()) {
+      if (Node_Parent(n) != nullptr && kept_.count(Node_Parent(n)) == 0) continue;
+      Node_Remove(n);
+      Node_FreeAndClear(&n);
+    }
+  }
+
+  std::vector<HVec3> drawnPreview() {
+    std::vector<HVec3> out;
+    for (const host::views::DrawEntry& e : host::views::entries(view_, "polygonObject"))
+      out.insert(out.end(), e.worldPoints.begin(), e.worldPoints.end());
+    return out;
+  }
+  std::vector<HVec3> previewAt(const HVec3& world) {
+    hover(world);
+    events_.redraw();
+    return drawnPreview();
+  }
+
+  /// The row's tool from its factory settings with the row's values, on
+  /// the linked plane object (none: the world plane).
+  void start(const Row& row, HNode* plane) {
+    Cfg_Assign(host_.toolSettings(row.tool), factory_->get());
+    tool_ = row.tool;
+    ASSERT_TRUE(host_.selectTool(row.tool));
+    Cfg_SetBool(settings(), ToolSnapEnable, false);
+    apply(row.settings);
+    Cfg_SetLink(settings(), ToolPlaneObject, plane);
+    if (row.reference) {
+      ASSERT_TRUE(panel_.setLink(kRefLink, reference_)) << panel_.lastRefusal();
+    }
+    if (row.anchor != 0) {
+      ASSERT_TRUE(panel_.set(row.anchor, true)) << panel_.lastRefusal();
+    }
+    if (row.text.first != 0) Cfg_SetText(settings(), row.text.first, hostapi::Text(row.text.second.c_str()).get());
+  }
+
+  /// Plays the row with its clicks at the world points given, until one
+  /// makes something; answers what was made.
+  Made play(const Row& row, HNode* plane, const std::vector<HVec3>& at) {
+    start(row, plane);
+    Made out;
+    for (size_t i = 0; i < at.size(); ++i) {
+      const bool last = i + 1 == at.size();
+      std::vector<HVec3> preview;
+      if (row.kind == Kind::TypedHeight && last) {
+        events_.qualifiers(QualifierHeightDialog);
+        hover(at[i]);
+        if (!dialogs_.shown(row.tool).has_value()) {
+          events_.qualifiers(0);
+          ADD_FAILURE() << "the height popup did not open";
+          break;
+        }
+        EXPECT_TRUE(dialogs_.set(HeightValueField, kTypedHeight));
+        preview = previewAt(at[i]);
+        EXPECT_TRUE(dialogs_.press(HeightSetButton));
+        events_.qualifiers(0);
+      } else if (row.kind == Kind::FreePolygonSolid && i + 2 == at.size()) {
+        // The outline closed by a double click on its last corner.
+        preview = previewAt(at[i]);
+        click(at[i]);
+        const HVec3 s = screen(at[i]);
+        events_.doubleClick(s.x, s.y);
+        continue;
+      } else {
+        preview = previewAt(at[i]);
+        click(at[i]);
+      }
+      // The free polygon makes its object at the first corner.
+      const bool done = row.kind == Kind::FreePolygonSolid ? last : !made().empty();
+      if (done) {
+        out.preview = preview;
+        break;
+      }
+    }
+    const std::vector<HNode*> objects = made();
+    out.made = !objects.empty();
+    if (objects.size() == 1) {
+      HNode* n = objects.front();
+      out.matrix = Obj_GetGlobalMatrix(n);
+      if (Node_GetType(n) == hostapi::HostObj_Guide) {
+        out.meshMatrix = out.matrix;
+        GuidePoints(n, out.local);
+      } else {
+        host::MeshRef ref;
+        if (host::objectMesh(&host::objectOf(n), ref)) {
+          out.meshMatrix = ref.world;
+          out.local = *ref.points;
+        }
+      }
+      for (const HVec3& p : out.local) out.points.push_back(Apply(out.meshMatrix, p));
+      for (const auto& [id, v] : host::objectOf(n).params.c().entries)
+        if (std::holds_alternative<double>(v) || std::holds_alternative<int32_t>(v) ||
+            std::holds_alternative<bool>(v) || std::holds_alternative<HVec3>(v))
+          out.params[id] = v;
+    } else if (objects.size() > 1) {
+      ADD_FAILURE() << "made " << objects.size() << " objects";
+    }
+    host_.deselectTool();
+    removeMade();
+    return out;
+  }
+
+  host::Panel panel_{host_};
+  std::unique_ptr<hostapi::Settings> factory_;
+  HNode* reference_ = nullptr;
+  std::set<HNode*> kept_;
+  std::vector<HNode*> planeObjects_;
+};
+
+/// The largest distance from a point of `a` to the nearest point of `b`.
+double Farthest(const std::vector<HVec3>& a, const std::vector<HVec3>& b) {
+  double worst = 0;
+  for (const HVec3& p : a) {
+    double best = INFINITY;
+    for (const HVec3& q : b) best = std::min(best, Norm(Sub(p, q)));
+    worst = std::max(worst, best);
+  }
+  return worst;
+}
+
+bool Verbose() { return std::getenv("MV_FRAMES_TABLE") != nullptr; }
+
+/// The failures the running test has so far, so that a row can name which
+/// of its checks failed.
+int Failures() { return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count(); }
+
+/// Runs one group of checks; names it in `failed` when it fails.
+template <class F>
+void Check(std::string& failed, const char* name, F f) {
+  const int before = Failures();
+  f();
+  if (Failures() != before) failed += failed.empty() ? name : std::string(", ") + name;
+}
+
+/// The largest distance of the points from the plane's origin.
+double Reach(const std::vector<HVec3>& points, const HVec3& origin) {
+  double r = 0;
+  for (const HVec3& p : points) r = std::max(r, Norm(Sub(p, origin)));
+  return r;
+}
+
+/// v in the directions of the frame's axes, each in the axis's lengths
+/// (the frame's axes are orthogonal), without squaring a length of 1e155.
+HVec3 AlongAxes(const HMat& t, const HVec3& v) {
+  const auto along = [&](const HVec3& axis) {
+    const double len = Norm(axis);
+    return Dot(v, Mul(axis, 1.0 / len)) / len;
+  };
+  return {along(t.v1), along(t.v2), along(t.v3)};
+}
+
+/// The parameters of `got` are those of `want`: sizes in the plane's units.
+void ExpectSameParams(const Made& want, const Made& got) {
+  for (const auto& [id, v] : want.params) {
+    const auto it = got.params.find(id);
+    if (it == got.params.end()) {
+      ADD_FAILURE() << "parameter " << id << " missing";
+      continue;
+    }
+    if (const double* a = std::get_if<double>(&v)) {
+      const double* b = std::get_if<double>(&it->second);
+      ASSERT_NE(b, nullptr);
+      EXPECT_NEAR(*b, *a, kRel * std::max(1.0, std::fabs(*a))) << "parameter " << id;
+    } else if (const HVec3* a3 = std::get_if<HVec3>(&v)) {
+      const HVec3* b3 = std::get_if<HVec3>(&it->second);
+      ASSERT_NE(b3, nullptr);
+      EXPECT_LE(Norm(Sub(*b3, *a3)), kRel * std::max(1.0, Norm(*a3))) << "parameter " << id;
+    } else if (const int32_t* ai = std::get_if<int32_t>(&v)) {
+      const int32_t* bi = std::get_if<int32_t>(&it->second);
+      ASSERT_NE(bi, nullptr);
+      EXPECT_EQ(*bi, *ai) << "parameter " << id;
+    } else if (const bool* ab = std::get_if<bool>(&v)) {
+      const bool* bb = std::get_if<bool>(&it->second);
+      ASSERT_NE(bb, nullptr);
+      EXPECT_EQ(*bb, *ab) << "parameter " << id;
+    }
+  }
+}
+
+/// The object made on a plane of ordinary axes is the world plane's object
+/// carried by the tool frame t: its points, its parameters, its matrix.
+/// Names the checks that failed in `failed`.
+void ExpectCarried(const Row& row, const Made& want, const Made& got, const HMat& t, std::string& failed) {
+  std::vector<HVec3> expected;
+  for (const HVec3& p : want.points) expected.push_back(Apply(t, p));
+  const double reach = Reach(expected, t.off);
+  const double tol = kRel * reach;
+  Check(failed, "points", [&] {
+    EXPECT_EQ(got.points.size(), expected.size()) << "as many points as the world plane's object";
+    const double off = std::max(Farthest(got.points, expected), Farthest(expected, got.points));
+    EXPECT_LE(off, tol) << "the object's points lie up to " << off << " (" << off / reach
+                        << " of their reach) from the world plane's object carried by the plane's frame";
+  });
+  Check(failed, "parameters", [&] {
+    ExpectSameParams(want, got);
+    // A line guide's length is in the plane's units: its two clicks lie
+    // 110 apart along both of the plane's axes.
+    if (row.kind == Kind::Line) {
+      const auto it = got.params.find(Guide_Length);
+      EXPECT_TRUE(it != got.params.end() && std::holds_alternative<double>(it->second));
+      if (it != got.params.end() && std::holds_alternative<double>(it->second)) {
+        EXPECT_NEAR(std::get<double>(it->second), std::hypot(110.0, 110.0), kRel * 200) << "the line's length";
+      }
+    }
+  });
+  Check(failed, "matrix", [&] {
+    const HMat m = Compose(t, want.matrix);
+    const double axisScale = std::max({Norm(m.v1), Norm(m.v2), Norm(m.v3)});
+    EXPECT_LE(Norm(Sub(got.matrix.v1, m.v1)), kRel * axisScale) << "the matrix's axis 1";
+    EXPECT_LE(Norm(Sub(got.matrix.v2, m.v2)), kRel * axisScale) << "the matrix's axis 2";
+    EXPECT_LE(Norm(Sub(got.matrix.v3, m.v3)), kRel * axisScale) << "the matrix's axis 3";
+    EXPECT_LE(Norm(Sub(got.matrix.off, m.off)), tol) << "the matrix's offset";
+  });
+}
+
+/// On a plane whose axes are `magnitude` times those of a plane of ordinary
+/// axes (`unit`'s run, the same clicks in the world), the world plane's
+/// object carried by the plane's frame is the one made on the ordinary
+/// plane, scaled about the click by the magnitude along every size given in
+/// the plane's units. A dragged object is the same in the world (its sizes
+/// are measured and built back in the plane's units); a shape sized in the
+/// plane's units (a preset) is the same in those units, and its origin
+/// stands off the click `magnitude` times as far. (A shape of 1e-148 at a
+/// click some hundred units from the origin has no world points of its
+/// own: the shape is compared by its mesh under its own axes.)
+void ExpectScaled(const Row& row, const Made& unit, const Made& got, const HMat& t, double magnitude,
+                  const HVec3& click, std::string& failed) {
+  if (!row.sizedInPlaneUnits) {
+    Check(failed, "points", [&] {
+      EXPECT_EQ(got.points.size(), unit.points.size());
+      const double off = std::max(Farthest(got.points, unit.points), Farthest(unit.points, got.points));
+      EXPECT_LE(off, kRel * Reach(unit.points, t.off))
+          << "the object's points lie up to " << off << " from those made on the plane of ordinary axes";
+    });
+    return;
+  }
+  Check(failed, "parameters", [&] { ExpectSameParams(unit, got); });
+  Check(failed, "shape", [&] {
+    // The shape in the plane's units about the object's own origin.
+    const HMat unitFrame{t.off, Mul(t.v1, 1.0 / magnitude), Mul(t.v2, 1.0 / magnitude),
+                         Mul(t.v3, 1.0 / magnitude)};
+    const auto shape = [](const Made& m, const HMat& frame) {
+      std::vector<HVec3> out;
+      for (const HVec3& p : m.local) out.push_back(AlongAxes(frame, Linear(m.meshMatrix, p)));
+      return out;
+    };
+    const std::vector<HVec3> want = shape(unit, unitFrame), have = shape(got, t);
+    double size = 0;
+    for (const HVec3& p : want) size = std::max(size, Norm(p));
+    EXPECT_EQ(have.size(), want.size());
+    double off = 0;
+    for (size_t i = 0; i < std::min(have.size(), want.size()); ++i) off = std::max(off, Norm(Sub(have[i], want[i])));
+    EXPECT_LE(off, kRel * size) << "the shape lies up to " << off << " plane units (" << off / size
+                                << " of its size) off the one made on the plane of ordinary axes";
+  });
+  Check(failed, "origin", [&] {
+    // The ordinary plane's origin stands off the click by its lift and by
+    // the rounding of the click's pixel, which the magnitude scales as
+    // well: the tolerance is taken of the click's distance from the plane's
+    // origin in those units.
+    const HVec3 origin = Add(click, Mul(Sub(unit.meshMatrix.off, click), magnitude));
+    const double reach = std::max(Norm(Sub(origin, t.off)), Norm(Sub(click, t.off)) * std::max(1.0, magnitude));
+    EXPECT_LE(Norm(Sub(got.meshMatrix.off, origin)), kRel * reach) << "the object's origin";
+  });
+}
+
+TEST_P(WorkPlaneFrames, OnEveryPlaneTheToolMakesTheWorldPlanesObjectCarriedByThePlanesFrame) {
+  const Row& row = GetParam();
+  camera({0, 0, 0});
+  const Made want = play(row, nullptr, ClicksOf(row));
+  ASSERT_TRUE(want.made) << "the world plane's run made nothing";
+  // What each plane of ordinary axes made, for its planes of extreme axes.
+  std::map<std::string, Made> ordinary;
+  for (const Plane& plane : Planes()) {
+    if (plane.magnitude != 1 && !(plane.extremeRowsOnly ? OnThe1e155Plane(row.kind) : OnExtremePlanes(row.kind)))
+      continue;
+    // The oil tank's centre drag stands at least 50 of the plane's units
+    // high: on a plane of extreme axes that is not the dragged height of
+    // the ordinary plane, and the two cannot be compared.
+    if (plane.magnitude != 1 && row.tool == PluginId_OilTank &&
+        (row.kind == Kind::Centre || row.kind == Kind::CentreBelow))
+      continue;
+    if (plane.uneven && row.kind == Kind::LongFree) continue;
+    SCOPED_TRACE(row.name + " on the " + plane.name + " plane");
+
+    HNode* planeObject = placePlane(plane);
+    const HMat f = planeObject != nullptr ? Obj_GetGlobalMatrix(planeObject) : Identity();
+    const HMat t = ToolFrame(f);
+    // The clicks at the plane coordinates, on a plane of extreme axes at
+    // the world points of the same plane with ordinary axes.
+    std::vector<HVec3> world;
+    for (const HVec3& c : ClicksOf(row)) world.push_back(Add(t.off, Mul(Linear(t, c), 1.0 / plane.magnitude)));
+    camera(t.off);
+    const Made got = play(row, planeObject, world);
+    removePlanes();
+    if (!got.made) {
+      ADD_FAILURE() << "nothing made";
+      continue;
+    }
+    std::string failed;
+    if (plane.magnitude == 1) {
+      ordinary[plane.name] = got;
+      ExpectCarried(row, want, got, t, failed);
+    } else {
+      const auto it = ordinary.find(plane.unitPlane);
+      ASSERT_NE(it, ordinary.end()) << "the same plane with ordinary axes comes first";
+      ExpectScaled(row, it->second, got, t, plane.magnitude, world.front(), failed);
+    }
+    // The last preview is the object made.
+    if (row.previewIsTheObject) {
+      Check(failed, "preview", [&] {
+        const double reach = Reach(got.points, t.off);
+        const double p = std::max(Farthest(got.preview, got.points), Farthest(got.points, got.preview));
+        EXPECT_FALSE(got.preview.empty()) << "a preview drawn";
+        EXPECT_LE(p, kRel * reach) << "the last preview lies off the object made";
+      });
+    }
+    // On the skewed plane: the shape stands along the plane's normal, and
+    // its lowest and highest points lie as far from the plane as the world
+    // plane's lie from it, the base in the plane.
+    if (plane.name == "skewed") Check(failed, "standing on the plane", [&] {
+      const HVec3 n = Unit(t.v2);
+      const double tol = kRel * Reach(got.points, t.off);
+      double lo = INFINITY, hi = -INFINITY, wantLo = INFINITY, wantHi = -INFINITY;
+      for (const HVec3& p : got.points) {
+        lo = std::min(lo, Dot(Sub(p, t.off), n));
+        hi = std::max(hi, Dot(Sub(p, t.off), n));
+      }
+      for (const HVec3& p : want.points) {
+        wantLo = std::min(wantLo, p.y * Norm(t.v2));
+        wantHi = std::max(wantHi, p.y * Norm(t.v2));
+      }
+      EXPECT_NEAR(lo, wantLo, tol) << "the lowest points' distance from the plane";
+      EXPECT_NEAR(hi, wantHi, tol) << "the highest points' distance from the plane";
+      if (row.tool != PluginId_FreePolygon) {
+        EXPECT_NEAR(std::fabs(Dot(Unit(got.matrix.v2), n)), 1.0, kRel) << "the object's axis 2 along the normal";
+      }
+    });
+    if (Verbose())
+      std::printf("FRAMES %s | %s | %s\n", row.name.c_str(), plane.name.c_str(),
+                  failed.empty() ? "ok" : ("FAIL " + failed).c_str());
+  }
+}
+
+std::string RowName(const ::testing::TestParamInfo<Row>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Rows, WorkPlaneFrames, ::testing::ValuesIn(Rows()), RowName);
+
+}  // namespace
