@@ -1605,15 +1605,26 @@ uint64_t linkedPlaneUid(host::Host& h) {
   return 0;
 }
 
+/// The world frame of the object with that uid, if it is still in the
+/// document (a combine or the fitting tool may have taken it away).
+std::optional<HMat> frameOf(uint64_t uid) {
+  host::DocBody* d = host::sessionDocument();
+  host::NodeBody* n = d ? host::findInDocument(d, uid) : nullptr;
+  if (!n || n->cls != host::NodeClass::Object) return std::nullopt;
+  return host::globalMatrix(n);
+}
+
 /// The start object the active tool's plane is, while it stands at its
 /// start frame (bit for bit: a step that moved it, the instance measuring
 /// it as its reference, leaves the comparison); 0 otherwise.
-uint64_t planeAtStart(host::Host& h, const std::vector<HNode*>& start, const std::vector<HMat>& frames) {
+uint64_t planeAtStart(host::Host& h, const std::vector<uint64_t>& start, const std::vector<HMat>& frames) {
   const uint64_t uid = linkedPlaneUid(h);
   if (uid == 0) return 0;
-  host::SceneQuery scene(h);
   for (size_t i = 0; i < start.size(); ++i)
-    if (host::objectOf(start[i]).uid == uid) return sameMatrix(scene.globalMatrix(start[i]), frames[i]) ? uid : 0;
+    if (start[i] == uid) {
+      const std::optional<HMat> m = frameOf(uid);
+      return m && sameMatrix(*m, frames[i]) ? uid : 0;
+    }
   return 0;
 }
 
@@ -1665,15 +1676,16 @@ StepSeen seeStep(host::Host& h, const Step& s, const Driver& driver, const std::
 /// The framed run's record after its step `i`: a link of a tool's work
 /// plane (2006) to a start object standing at its start frame, in the
 /// start's view, adds that object to the planes compared.
-void recordFramed(host::Host& h, WorldPlaneReplay& r, const Driver& driver, const std::vector<HNode*>& start,
+void recordFramed(host::Host& h, WorldPlaneReplay& r, const Driver& driver, const std::vector<uint64_t>& start,
                   const std::vector<HMat>& startFrames, size_t i) {
   constexpr int32_t kWorkPlaneLink = 2006;
   if (r.viewChanged || r.planes.size() >= kMaxComparedPlanes || !driver.linkDone ||
       driver.linkedId != kWorkPlaneLink || !driver.linkedTo)
     return;
-  const auto at = std::find(start.begin(), start.end(), driver.linkedTo);
-  if (at == start.end()) return;
+  // The object just linked is alive: the link step found it among the objects.
   const uint64_t uid = host::objectOf(driver.linkedTo).uid;
+  const auto at = std::find(start.begin(), start.end(), uid);
+  if (at == start.end()) return;
   for (const LinkedPlane& p : r.planes)
     if (p.uid == uid) return;
   LinkedPlane p;
@@ -1759,7 +1771,8 @@ void worldPlaneRun(const uint8_t* data, size_t size, const WorldPlaneReplay& r, 
         Step s;
         stepSchema(reader, s);
         const std::set<uint64_t> before = objectUids();
-        const bool onX = linkedPlaneUid(h) == xUid && sameMatrix(scene.globalMatrix(x), atWorld);
+        const std::optional<HMat> xNow = frameOf(xUid);
+        const bool onX = linkedPlaneUid(h) == xUid && xNow && sameMatrix(*xNow, atWorld);
         g_snapHits = 0;
         driver.rayUp = false;
         driver.run(s);
@@ -1896,9 +1909,12 @@ void framedRun(const uint8_t* data, size_t size, WorldPlaneReplay& replay) {
     if (r.type == host::Registration::Type::Tool) driver.tools.push_back(r.pluginId);
   // Most inputs are about the cube tool: it is active from the start.
   driver.recordPixels = &replay.pixels;
-  const std::vector<HNode*> startObjects = scene.objects();
+  std::vector<uint64_t> startObjects;
   std::vector<HMat> startFrames;
-  for (HNode* o : startObjects) startFrames.push_back(scene.globalMatrix(o));
+  for (HNode* o : scene.objects()) {
+    startObjects.push_back(host::objectOf(o).uid);
+    startFrames.push_back(scene.globalMatrix(o));
+  }
   h.selectTool(kCubeTool);
   host::Events(h).cycle();
   for (int i = 0; i < kMaxSteps && in.remaining_bytes() > 0; ++i) {
