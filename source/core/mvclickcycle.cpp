@@ -695,9 +695,10 @@ bool DragSolidBase::BuildShapeFrame(const Vector3& size, Vector3 centre, const H
     BuildShapeFrameOn(state_.ToolPlane, state_.BasePoint, size, centre, settings);
     return true;
   }
-  // A mirrored or sheared plane: the world plane's shape from the same
-  // points in the plane's coordinates, carried by the plane's frame. The
-  // edge heading is the same in both (taken in the plane's coordinates).
+  // A mirrored or sheared plane (or the preset turned over below an
+  // unevenly scaled one): the world plane's shape from the same points in
+  // the plane's coordinates, carried by the plane's frame. The edge heading
+  // is the same in both (taken in the plane's coordinates).
   BuildShapeFrameOn(carrier.plane(), carrier.In(state_.BasePoint), size, carrier.In(centre), settings);
   state_.ShapeFrame = carrier.Out(state_.ShapeFrame);
   state_.ShapePosition = carrier.Out(state_.ShapePosition);

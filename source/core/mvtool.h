@@ -136,8 +136,10 @@ hostapi::Text CounterText(int32_t value);
 /// planes y = 0 and y = 1; axis 2 keeps its side of the plane, so a
 /// mirrored plane stays mirrored. The normal is crossed from the axes
 /// scaled to about 1 first, so axes of 1e-300 or 1e300 give it as ordinary
-/// ones do. An axis 2 within kSkewSlack of n (in direction), axes that span
-/// no plane, and axes that are not finite leave the plane as it is.
+/// ones do. An axis 2 within 1e-12 of n (in direction), axes that span no
+/// plane, and axes that are not finite leave the plane as it is. The tool
+/// plane is this frame (MVTOOL::ApplyWorkPlane); the document's work-plane
+/// object keeps the plane the user chose.
 Matrix4x3 ToolFrame(const Matrix4x3& plane);
 /// The frame's axes are mutually orthogonal in direction (to 1e-12) and
 /// keep their handedness (determinant > 0): a turned frame scaled along its

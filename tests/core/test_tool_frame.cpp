@@ -530,6 +530,28 @@ TEST(CarriedPlanes, AMirroredTurnedPresetIsTheWorldPlanesPresetCarried) {
   }
 }
 
+TEST(CarriedPlanes, APickedHeightBelowATurnedPresetIsTheWorldPlanesCarried) {
+  // The preset's base clicked, its height picked 70 below the plane, the
+  // preset turned by 0.5: turned over below the plane as on the world
+  // plane, also where the turn leaves an unevenly scaled plane sheared.
+  struct Tool {
+    const char* name;
+    const char* settings;
+  };
+  const Tool tools[] = {{"MVpyramid", "set 3199 true\nset 3198 0.5\n"}, {"MVcone", "set 3141 true\nset 3140 0.5\n"}};
+  for (const PlaneRow& plane : {PlaneRow{"turned in a parent scaled (2, 1, 0.5)",
+                                         "rotate Holder 30 20 10\nscale Holder 2 1 0.5\n"},
+                                kMirroredTurned, kSkewed}) {
+    for (const Tool& tool : tools) {
+      ExpectCarried(plane, tool.name, [&](const Matrix4x3& t) {
+        return "command 2104\nset 2017 true\n" + std::string(tool.settings) + "hover " +
+               At(ApplyToPoint(t, {20, 0, 30})) + "\nclick " + At(ApplyToPoint(t, {20, 0, 30})) + "\nhover " +
+               At(ApplyToPoint(t, {20, -70, 30})) + "\nclick " + At(ApplyToPoint(t, {20, -70, 30})) + "\n";
+      });
+    }
+  }
+}
+
 // ===== MixedMagnitudes =======================================================
 
 TEST(MixedMagnitudes, APlaneExtremeOnTwoAxesMakesTheDraggedObject) {

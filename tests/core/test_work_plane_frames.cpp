@@ -25,15 +25,27 @@
 // Its last preview holds its points. On the skewed plane the object also
 // stands along the plane's normal, its base in the plane.
 //
-// The clicks reach the tools through the view's pixels. A view whose camera
-// stands some thousand of the clicks' units away holds them to a few
-// millionths of their size, whatever that size is; so each run's camera and
-// clicks are scaled together: on a plane of 1e150 the framed run clicks at
-// ordinary world points (plane coordinates of 1e-148), and the world-plane
-// run at those coordinates under a camera 1e150 times nearer; on a plane of
-// 1e-150 the world-plane run is ordinary and the framed run's camera stands
-// 1e150 times nearer. A camera cannot stand at 1e152: the cursor ray's far
-// point lies only 10,000 units past the eye.
+// The clicks reach the tools through the view's pixels, with the camera
+// some thousand units from the plane's origin. On the planes of extreme
+// axes the clicks stand at the world points they have on the same plane
+// with ordinary axes (plane coordinates of 1e-148 on axes of 1e150): the
+// world plane cannot be clicked at such coordinates (under a camera scaled
+// down alike, whose perspective keeps its offset of 0.05 of a unit, the
+// cone's free drag makes a cone 0.1 wide and 224 deep), and a camera
+// cannot stand at 1e152 (the cursor ray's far point lies only 10,000 units
+// past the eye). There the oracle is the run on
+// the ordinary plane, itself held to the world plane's: the world plane's
+// object at plane coordinates scaled by 1/s and carried by axes scaled by s
+// is the ordinary plane's object wherever its size is dragged, and the
+// ordinary plane's object scaled by s about the click where its size is
+// given in the plane's units (a preset). Rows whose sizes mix the two (a
+// typed or picked height, a minimum height) are played on ordinary planes
+// only.
+//
+// The oracle tolerates 1e-6 of the object's reach from the plane's origin:
+// the tools rebuild a turned plane's rotation from the host's angles, which
+// hold a direction to about 3e-8, and that stays byte for byte on planes
+// that are neither mirrored nor skewed.
 //
 // The long free drag is left out on unevenly scaled and skewed planes: there
 // it measures along its edge in world space (rule 16 keeps that).
@@ -167,6 +179,9 @@ std::vector<Plane> Planes() {
     planes.push_back({"mirrored_x" + tag, true, true, Moved(Compose(Turn(20, 0, 0), Diagonal(-s, s, s)), at),
                       Identity(), s});
     planes.back().unitPlane = "mirrored_x";
+    planes.push_back({"mirrored_xyz" + tag, true, true, Moved(Compose(Turn(20, 0, 0), Diagonal(-s, -s, -s)), at),
+                      Identity(), s});
+    planes.back().unitPlane = "mirrored_xyz";
   }
   return planes;
 }
