@@ -1746,8 +1746,13 @@ void worldPlaneRun(const uint8_t* data, size_t size, const WorldPlaneReplay& r, 
       const HMat world = host::geo::identity();
       h.table()->obj->Obj_SetGlobalMatrix(x, &world);
       ok = mvfuzz::finite(h.table()->obj->Obj_GetLocalMatrix(x));
-      if (host::DocBody* d = host::sessionDocument(); d && d->workPlane)
-        h.table()->obj->Obj_SetGlobalMatrix(host::handleOf<HNode>(d->workPlane), &world);
+      // The document's work-plane object (the free polygon's HUD reads it,
+      // and the tools set it from their plane) carried as the camera is.
+      if (host::DocBody* d = host::sessionDocument(); d && d->workPlane) {
+        const HMat carried = host::geo::multiply(*inv, host::globalMatrix(d->workPlane));
+        ok = ok && mvfuzz::finite(carried);
+        if (ok) h.table()->obj->Obj_SetGlobalMatrix(host::handleOf<HNode>(d->workPlane), &carried);
+      }
     }
     if (!ok) {
       note("  not compared: the view's camera or the object cannot be carried into the tool frame");
