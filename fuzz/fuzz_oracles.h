@@ -19,7 +19,13 @@
 //    height click makes, seen in the work plane's own frame, spans the box
 //    whose corners the tool's height band marked (fuzz/README.md says for
 //    which tools). The preview shares the object's frame, so a frame that
-//    loses the plane's scale shrinks both; the band's points do not.
+//    loses the plane's scale shrinks both; the band's points do not;
+//  - a work plane is carried as a frame: what a tool makes on a plane it
+//    was linked to is, seen in the plane's tool frame, what the same
+//    clicks in the plane's coordinates make on the world plane (the
+//    comparison is here, the second run in fuzz_tools.cpp). A box cannot
+//    tell a cone standing on its apex from one on its base; the mesh
+//    points can.
 #pragma once
 
 #include <algorithm>
@@ -363,6 +369,119 @@ inline FillVerdict madeFillsDraggedBox(const HMat& plane, const DraggedBox& box,
   v.kind = FillVerdict::DoesNotFill;
   v.detail = why + ": " + v.detail;
   return v;
+}
+
+/// The tool frame of a work plane: its origin and its axes 1 and 3, with
+/// axis 2 replaced by its part along the unit normal of the plane axes 1
+/// and 3 span. A plane object turned inside an unevenly scaled parent has
+/// an axis 2 that leans off that normal; shapes must still lie in the
+/// plane and stand along its normal, a height of h being h times the
+/// distance between the frame's planes y = 0 and y = 1. For a plane whose
+/// axis 2 already lies along the normal the frame is the plane's own, bit
+/// for bit. False when axes 1 and 3 span no plane or a length leaves the
+/// doubles. Lengths are taken without squaring (axes of 1e-300 to 1e300).
+inline bool toolFrame(const HMat& plane, HMat& out) {
+  auto unit = [](const HVec3& v, double& len) {
+    len = std::hypot(v.x, v.y, v.z);
+    return HVec3{v.x / len, v.y / len, v.z / len};
+  };
+  double l1 = 0, l2 = 0, l3 = 0;
+  const HVec3 u1 = unit(plane.v1, l1), u2 = unit(plane.v2, l2), u3 = unit(plane.v3, l3);
+  for (double l : {l1, l2, l3})
+    if (!(l > 0) || !std::isfinite(l)) return false;
+  HVec3 n{u1.y * u3.z - u1.z * u3.y, u1.z * u3.x - u1.x * u3.z, u1.x * u3.y - u1.y * u3.x};
+  double ln = 0;
+  n = unit(n, ln);
+  if (!(ln > 1e-12)) return false;
+  const double along = u2.x * n.x + u2.y * n.y + u2.z * n.z;
+  out = plane;
+  // Along the normal to the last digits: the plane's own axis.
+  if (std::fabs(std::fabs(along) - 1.0) <= 1e-15) return true;
+  const double k = along * l2;
+  out.v2 = {n.x * k, n.y * k, n.z * k};
+  return std::isfinite(k) && k != 0;
+}
+
+/// Whether a frame keeps angles: its axes at right angles and of one
+/// length (a turn, a mirror, an even scale), so that the foot of a
+/// perpendicular taken in the world is the one taken in the frame.
+inline bool keepsAngles(const HMat& m) {
+  const HVec3 a[3] = {m.v1, m.v2, m.v3};
+  double len[3];
+  HVec3 u[3];
+  for (int k = 0; k < 3; ++k) {
+    len[k] = std::hypot(a[k].x, a[k].y, a[k].z);
+    if (!(len[k] > 0) || !std::isfinite(len[k])) return false;
+    u[k] = {a[k].x / len[k], a[k].y / len[k], a[k].z / len[k]};
+  }
+  auto dot = [](const HVec3& p, const HVec3& q) { return p.x * q.x + p.y * q.y + p.z * q.z; };
+  constexpr double kSlack = 1e-9;
+  return std::fabs(dot(u[0], u[1])) <= kSlack && std::fabs(dot(u[1], u[2])) <= kSlack &&
+         std::fabs(dot(u[0], u[2])) <= kSlack && std::fabs(len[1] / len[0] - 1) <= kSlack &&
+         std::fabs(len[2] / len[0] - 1) <= kSlack;
+}
+
+/// An object a step made, for the world-plane comparison: its type, name,
+/// world frame and mesh points (in the plane's tool frame for the framed
+/// run, in the world for the world-plane run), and the largest world
+/// coordinate they were computed at.
+struct MadeShape {
+  int32_t type = 0;
+  std::string name;
+  HMat frame{};
+  std::vector<HVec3> points;
+  double worldMax = 0;
+};
+
+/// "" when the two shapes are of one type and their mesh points are the
+/// same set within `tol` along each axis: every point of each lies on a
+/// point of the other. A mirrored frame may order a symmetric mesh's
+/// points differently, a degenerate mesh (a box of no height) may have its
+/// coincident points welded in one run and a last digit apart in the
+/// other, and a shape that is right may be made from another matrix (the
+/// cube is a box whichever way its axes turn). Else what differs, with
+/// both boxes.
+inline std::string shapesDiffer(const MadeShape& onPlane, const MadeShape& onWorld, double tol) {
+  auto text = [](const WorldBox& w) {
+    char buf[256];
+    std::snprintf(buf, sizeof buf, "(%.9g %.9g %.9g)..(%.9g %.9g %.9g)", w.lo.x, w.lo.y, w.lo.z, w.hi.x, w.hi.y,
+                  w.hi.z);
+    return std::string(buf);
+  };
+  WorldBox a, b;
+  for (const HVec3& p : onPlane.points) a.add(p);
+  for (const HVec3& p : onWorld.points) b.add(p);
+  const std::string boxes = "; seen in the plane's tool frame it spans " + text(a) + ", on the world plane " + text(b);
+  if (onPlane.type != onWorld.type)
+    return "'" + onPlane.name + "' is of type " + std::to_string(onPlane.type) + ", on the world plane '" +
+           onWorld.name + "' of type " + std::to_string(onWorld.type);
+  // The points of `from` that lie on no point of `to`, and the first.
+  auto missing = [tol](const std::vector<HVec3>& from, std::vector<HVec3> to, HVec3& first) {
+    std::sort(to.begin(), to.end(), [](const HVec3& p, const HVec3& q) { return p.x < q.x; });
+    size_t n = 0;
+    for (const HVec3& p : from) {
+      auto at = std::lower_bound(to.begin(), to.end(), p.x - tol, [](const HVec3& q, double x) { return q.x < x; });
+      bool found = false;
+      for (; at != to.end() && at->x <= p.x + tol && !found; ++at)
+        found = std::fabs(at->y - p.y) <= tol && std::fabs(at->z - p.z) <= tol;
+      if (!found && n++ == 0) first = p;
+    }
+    return n;
+  };
+  HVec3 firstA{}, firstB{};
+  const size_t offA = missing(onPlane.points, onWorld.points, firstA);
+  const size_t offB = missing(onWorld.points, onPlane.points, firstB);
+  if (offA == 0 && offB == 0) return "";
+  char buf[320];
+  if (offA > 0)
+    std::snprintf(buf, sizeof buf,
+                  "%zu of %zu points of '%s' (type %d) lie on none of the world plane's, the first (%.9g %.9g %.9g)",
+                  offA, onPlane.points.size(), onPlane.name.c_str(), onPlane.type, firstA.x, firstA.y, firstA.z);
+  else
+    std::snprintf(buf, sizeof buf,
+                  "%zu of %zu points the world plane's '%s' (type %d) has are missing, the first (%.9g %.9g %.9g)",
+                  offB, onWorld.points.size(), onPlane.name.c_str(), onPlane.type, firstB.x, firstB.y, firstB.z);
+  return buf + boxes + " (tolerance " + std::to_string(tol) + ")";
 }
 
 }  // namespace mvfuzz

@@ -47,6 +47,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -55,6 +56,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -72,8 +74,10 @@
 #include "host/views.h"
 #include "hostapi/ids.h"
 #include "geom/mesh.h"
+#include "geom/vecmath.h"
 #include "scene/scene.h"
 #include "session.h"
+#include "snap/snapengine.h"
 
 // libFuzzer keeps pointers to the coverage counters of every instrumented
 // library it has seen; a module that is really unloaded would leave them
@@ -301,11 +305,29 @@ void checkFill(const PreviewWatch& w, const mvfuzz::DraggedBox& band) {
     fail("the free drag does not fill its box", "tool " + std::to_string(w.tool) + ": " + v.detail);
 }
 
-void checkPreview(host::Host& h, const PreviewWatch& w, bool mouse) {
+/// Whether the active tool runs the long (four-click) sequence.
+bool longSequence(host::Host& h) {
+  constexpr int32_t kClickMode = 2049, kShort = 2050, kLong = 2051;
+  host::DocBody* d = host::sessionDocument();
+  if (!d) return false;
+  const auto it = d->toolSettings.find(h.activeTool());
+  return it != d->toolSettings.end() && it->second && it->second->body &&
+         it->second->c().getInt(kClickMode, kShort) == kLong;
+}
+
+/// `keptSet`: the step was the height popup's "Set" in the long sequence,
+/// which makes the shape in the plane's frame without the turn along the
+/// dragged edge that its preview shows (kept as the design describes it):
+/// its box is not the preview's, and it is not compared.
+void checkPreview(host::Host& h, const PreviewWatch& w, bool mouse, bool keptSet) {
   // A creating event after which nothing was drawn leaves its preview on
   // screen.
   keepPassOnScreen(h);
   if (std::find(g_previewExcluded.begin(), g_previewExcluded.end(), w.tool) != g_previewExcluded.end()) return;
+  if (keptSet) {
+    note("  preview against what was made: not compared (the long sequence's Set, made without the edge turn)");
+    return;
+  }
   const std::set<uint64_t> now = objectUids();
   for (uint64_t uid : w.uids)
     if (!now.count(uid)) return;  // a combine, or an object taken away
@@ -673,18 +695,41 @@ struct Driver {
   host::Panel panel{h};
   std::vector<int32_t> tools;
 
+  /// The world-plane run replays the framed run's pixels (its camera is
+  /// carried into the plane's coordinates, so a grid point of the world
+  /// would land elsewhere); the framed run records them.
+  std::vector<std::pair<double, double>>* recordPixels = nullptr;
+  const std::vector<std::pair<double, double>>* replayPixels = nullptr;
+  size_t nextPixel = 0;
+  /// A pointer of the step ran along a ray that points up: the tools take
+  /// another branch there (the host's snapping answers above the horizon).
+  bool rayUp = false;
+  /// The link the step set: parameter, object, and whether the panel took it.
+  int32_t linkedId = 0;
+  HNode* linkedTo = nullptr;
+  bool linkDone = false;
+  /// The dialog button the step pressed (0 for none).
+  int32_t dialogPressed = 0;
+
   void pixel(const Point& p, double& x, double& y) {
-    if (p.mode == 0) {
+    if (replayPixels != nullptr && nextPixel < replayPixels->size()) {
+      std::tie(x, y) = (*replayPixels)[nextPixel++];
+    } else if (p.mode == 0) {
       x = p.px;
       y = p.py;
-      return;
+    } else {
+      HVec3 w{p.gx * 50.0, p.gy * 25.0, p.gz * 50.0};
+      if (p.mode == 3) w.y = 0;
+      HVec3 s = h.activeView() ? host::views::worldToScreen(h.activeView(), w) : HVec3{};
+      if (!std::isfinite(s.x) || !std::isfinite(s.y)) s = {kViewW / 2.0, kViewH / 2.0, 0};
+      x = s.x;
+      y = s.y;
     }
-    HVec3 w{p.gx * 50.0, p.gy * 25.0, p.gz * 50.0};
-    if (p.mode == 3) w.y = 0;
-    HVec3 s = h.activeView() ? host::views::worldToScreen(h.activeView(), w) : HVec3{};
-    if (!std::isfinite(s.x) || !std::isfinite(s.y)) s = {kViewW / 2.0, kViewH / 2.0, 0};
-    x = s.x;
-    y = s.y;
+    if (recordPixels != nullptr) recordPixels->emplace_back(x, y);
+    if (HView* v = h.activeView()) {
+      const HVec3 a = host::views::screenToWorld(v, {x, y, 0}), b = host::views::screenToWorld(v, {x, y, 1000});
+      if (!(b.y - a.y <= 0)) rayUp = true;
+    }
   }
 
   /// The description as the host takes it: built for the active tool, and
@@ -927,6 +972,9 @@ struct Driver {
                  std::to_string(targets.size()) + " candidates");
     HNode* o = s.sel2 == kEmptyLink || targets.empty() ? nullptr : targets[static_cast<size_t>(s.sel2) % targets.size()];
     const bool done = panel.setLink(id, o);
+    linkedId = id;
+    linkedTo = o;
+    linkDone = done;
     note("link " + std::to_string(id) + " " + (o ? scene.name(o) : std::string("none")) +
          (done ? "" : " (refused: " + panel.lastRefusal() + ")"));
     events.cycle();
@@ -1042,6 +1090,7 @@ struct Driver {
       return strictMiss("dialog press " + std::to_string(s.sel) + ": no shown dialog has a button");
     const mvfuzz::KnownGadget& k = choose(buttons, s.sel, [](const mvfuzz::KnownGadget& c) { return c.id; }, "dialog press");
     note("dialog press " + std::to_string(k.id));
+    dialogPressed = k.id;
     dialogs.press(k.id);
   }
 
@@ -1470,17 +1519,366 @@ void generateSeeds(const std::string& dir, int argc, char** argv) {
   std::exit(0);
 }
 
+// --- The world-plane oracle -----------------------------------------------------------
+//
+// A work plane is carried as a frame: on any plane a tool makes what the
+// same clicks in the plane's own coordinates make on the world plane,
+// carried by the plane's tool frame (mvfuzz::toolFrame: the plane's axes
+// with axis 2 replaced by its part along the normal of the plane axes 1
+// and 3 span). Where an input links a tool's work plane (2006) to one of
+// the start objects, X (up to three of them, each on its own), it runs a
+// second time in a fresh host: the same
+// start scene and frames, X put at the world's frame before the first
+// step (so that the same link gives the world plane), and the view's
+// camera carried into the coordinates of X's tool frame, so that every
+// pixel casts the ray the framed run cast, seen in those coordinates; the
+// pixels are the framed run's. Each object a step makes while the active
+// tool's plane is X, its mesh points taken into the tool frame, must be
+// the object the same step makes in the second run (mvfuzz::shapesDiffer).
+// The preview and fill oracles compare boxes, and a cone standing on its
+// apex fills the box of one standing on its base.
+//
+// Compared only while the two runs take the same clicks: the comparison
+// ends at the first step in which either run snapped (onto an object, a
+// guide, the work plane or its grid: objects other than X are not
+// carried, and the host measures its grid in world units along the
+// plane's unit axes), a pointer's ray pointed up (the tools branch on the
+// world's up there), or the view changed, and where the framed run made
+// nothing and the other something (a click that fails because a value of
+// the frame could not be finite). Not compared: what a long sequence makes
+// on a plane whose frame does not keep angles (such a drag measures along
+// its edge in the world, as rule 16 keeps it), a step that took an object
+// away (a combine), and a shape whose world coordinates hold it to less
+// than 1e-4 of its size (a plane far from the origin with short axes), a
+// sliver about a footprint of no width or depth (its zero extent stands
+// in as 0.001 world units, another width in each plane's units), the
+// null tool's nulls (its plane follows its link only at a refresh), and
+// what a panel command makes (a construction plane and its group).
+
+/// What one step of either run did, for the comparison.
+struct StepSeen {
+  std::vector<mvfuzz::MadeShape> made;  ///< points in the world
+  /// The start object the active tool's plane was, standing at its start
+  /// frame (the framed run; 0 for none); in the world-plane run, X's uid
+  /// when the plane was X at the world's frame.
+  uint64_t plane = 0;
+  std::string ends;           ///< why the comparison ends at this step ("" if it goes on)
+  bool longSequence = false;  ///< the tool ran the long sequence
+  bool removed = false;       ///< an object was taken away
+};
+
+/// A start object a tool's work plane was linked to, in the start's view.
+struct LinkedPlane {
+  size_t index = 0;  ///< among the start scene's objects
+  std::string name;
+  uint64_t uid = 0;
+  size_t firstStep = 0;
+  HMat plane{}, tool{};
+  std::vector<StepSeen> world;  ///< the world-plane run's steps
+};
+
+/// The planes compared in one input, at most: each costs a run.
+constexpr size_t kMaxComparedPlanes = 3;
+
+struct WorldPlaneReplay {
+  bool viewChanged = false;  ///< a view step: the camera carried would no longer be the view's
+  std::vector<LinkedPlane> planes;
+  std::vector<std::pair<double, double>> pixels;
+  std::vector<StepSeen> framed;
+};
+
+int g_snapHits = 0;  ///< hits the host's snapping answered in the step (host::snap::setHitHook)
+
+bool sameMatrix(const HMat& a, const HMat& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+/// The object the active tool's work-plane link (2006) names: its uid, 0
+/// for none.
+uint64_t linkedPlaneUid(host::Host& h) {
+  constexpr int32_t kWorkPlaneLink = 2006;
+  host::DocBody* d = host::sessionDocument();
+  if (!d || !h.activeTool()) return 0;
+  const auto it = d->toolSettings.find(h.activeTool());
+  if (it == d->toolSettings.end() || !it->second || !it->second->body) return 0;
+  for (const auto& [key, v] : it->second->c().entries)
+    if (key == kWorkPlaneLink)
+      if (const host::LinkValue* l = std::get_if<host::LinkValue>(&v)) return l->elementId;
+  return 0;
+}
+
+/// The world frame of the object with that uid, if it is still in the
+/// document (a combine or the fitting tool may have taken it away).
+std::optional<HMat> frameOf(uint64_t uid) {
+  host::DocBody* d = host::sessionDocument();
+  host::NodeBody* n = d ? host::findInDocument(d, uid) : nullptr;
+  if (!n || n->cls != host::NodeClass::Object) return std::nullopt;
+  return host::globalMatrix(n);
+}
+
+/// The start object the active tool's plane is, while it stands at its
+/// start frame (bit for bit: a step that moved it, the instance measuring
+/// it as its reference, leaves the comparison); 0 otherwise.
+uint64_t planeAtStart(host::Host& h, const std::vector<uint64_t>& start, const std::vector<HMat>& frames) {
+  const uint64_t uid = linkedPlaneUid(h);
+  if (uid == 0) return 0;
+  for (size_t i = 0; i < start.size(); ++i)
+    if (start[i] == uid) {
+      const std::optional<HMat> m = frameOf(uid);
+      return m && sameMatrix(*m, frames[i]) ? uid : 0;
+    }
+  return 0;
+}
+
+/// What the step did: why it ends the comparison, and the objects it made
+/// while the tool's plane was a compared one, their points in the world.
+/// An object without a mesh (a null, a guide, a camera) is its origin.
+StepSeen seeStep(host::Host& h, const Step& s, const Driver& driver, const std::set<uint64_t>& before, uint64_t plane) {
+  StepSeen out;
+  out.plane = plane;
+  if (s.op == OpViewKind) out.ends = "the view changed";
+  else if (g_snapHits > 0) out.ends = "a pointer snapped";
+  else if (driver.rayUp) out.ends = "a pointer's ray pointed up";
+  const std::set<uint64_t> now = objectUids();
+  for (uint64_t uid : before)
+    if (!now.count(uid)) out.removed = true;
+  host::DocBody* d = host::sessionDocument();
+  // Undo and redo bring objects back (made before the link, too): nothing
+  // is made.
+  if (plane == 0 || !d || s.op == OpUndo || s.op == OpRedo) return out;
+  // A panel command makes what is not drawn on the plane by clicks: a
+  // construction plane (2108) and its group, at the world's origin.
+  if (s.op == OpPanelPress || s.op == OpPanelSet || s.op == OpPanelLink || s.op == OpModalScript) return out;
+  // The null tool's plane follows its link only at a refresh (message
+  // 19), as the design keeps it: its null stands on the plane it had.
+  constexpr int32_t kNullTool = 1023780;
+  if (h.activeTool() == kNullTool) {
+    out.plane = 0;
+    return out;
+  }
+  out.longSequence = longSequence(h);
+  host::forEachNode(d, [&](host::NodeBody* n) {
+    if (n->cls != host::NodeClass::Object || before.count(n->uid)) return;
+    mvfuzz::MadeShape m;
+    m.type = n->type;
+    m.name = n->name;
+    m.frame = host::globalMatrix(n);
+    host::MeshRef ref;
+    if (host::objectMesh(n, ref)) {
+      for (const HVec3& p : *ref.points) m.points.push_back(applyMatrix(ref.world, p));
+    } else {
+      m.points.push_back(m.frame.off);
+    }
+    for (const HVec3& w : m.points) m.worldMax = std::max({m.worldMax, std::fabs(w.x), std::fabs(w.y), std::fabs(w.z)});
+    out.made.push_back(std::move(m));
+  });
+  return out;
+}
+
+/// The framed run's record after its step `i`: a link of a tool's work
+/// plane (2006) to a start object standing at its start frame, in the
+/// start's view, adds that object to the planes compared.
+void recordFramed(host::Host& h, WorldPlaneReplay& r, const Driver& driver, const std::vector<uint64_t>& start,
+                  const std::vector<HMat>& startFrames, size_t i) {
+  constexpr int32_t kWorkPlaneLink = 2006;
+  if (r.viewChanged || r.planes.size() >= kMaxComparedPlanes || !driver.linkDone ||
+      driver.linkedId != kWorkPlaneLink || !driver.linkedTo)
+    return;
+  // The object just linked is alive: the link step found it among the objects.
+  const uint64_t uid = host::objectOf(driver.linkedTo).uid;
+  const auto at = std::find(start.begin(), start.end(), uid);
+  if (at == start.end()) return;
+  for (const LinkedPlane& p : r.planes)
+    if (p.uid == uid) return;
+  LinkedPlane p;
+  p.index = static_cast<size_t>(at - start.begin());
+  host::SceneQuery scene(h);
+  p.plane = scene.globalMatrix(driver.linkedTo);
+  if (!sameMatrix(p.plane, startFrames[p.index]) || !mvfuzz::toolFrame(p.plane, p.tool)) return;
+  p.name = scene.name(driver.linkedTo);
+  p.uid = uid;
+  p.firstStep = i;
+  r.planes.push_back(p);
+}
+
+/// Whether the framed run made something on the plane before the
+/// comparison would end; the trace says why not.
+bool worthReplaying(const WorldPlaneReplay& r, const LinkedPlane& p) {
+  for (size_t i = p.firstStep + 1; i < r.framed.size(); ++i) {
+    if (r.framed[i].plane == p.uid && !r.framed[i].made.empty()) return true;
+    if (!r.framed[i].ends.empty()) {
+      note("-- world plane: no comparison on '" + p.name + "' (at step " + std::to_string(i + 1) + " " +
+           r.framed[i].ends + " before anything was made on it)");
+      return false;
+    }
+  }
+  note("-- world plane: nothing made on '" + p.name + "'");
+  return false;
+}
+
+/// The second run: the same steps on the world plane, in the coordinates
+/// of the tool frame of the plane `p`. Nothing is checked here but what it
+/// makes.
+void worldPlaneRun(const uint8_t* data, size_t size, const WorldPlaneReplay& r, LinkedPlane& p) {
+  note("-- the same steps on the world plane, in the coordinates of the tool frame of '" + p.name + "'");
+  const bool strict = g_strict;
+  g_strict = false;
+  const Options dirs = folders();
+  host::HostOptions options;
+  options.prefsFolder = dirs.prefs.string();
+  options.documentFolder = dirs.document.string();
+  {
+    host::Host h(options);
+    if (!h.load(host::builtModulePath())) fail("the module did not load", "");
+    setUpScene(h, dirs.document);
+    std::vector<Frame> frames;
+    const size_t framesSize = readFrames(data, size, frames);
+    applyFrames(h, frames);
+    host::SceneQuery scene(h);
+    const std::vector<HNode*> objects = scene.objects();
+    HNode* x = p.index < objects.size() ? objects[p.index] : nullptr;
+    const std::optional<HMat> inv = host::geo::inverse(p.tool);
+    HMat camera{};
+    bool ok = x && scene.name(x) == p.name && inv && h.activeView();
+    if (ok) {
+      camera = host::geo::multiply(*inv, host::views::camera(h.activeView()));
+      ok = mvfuzz::finite(camera) && host::geo::inverse(camera).has_value();
+    }
+    if (ok) {
+      const HMat world = host::geo::identity();
+      h.table()->obj->Obj_SetGlobalMatrix(x, &world);
+      ok = mvfuzz::finite(h.table()->obj->Obj_GetLocalMatrix(x));
+      // The document's work-plane object (the free polygon's HUD reads it,
+      // and the tools set it from their plane) carried as the camera is.
+      if (host::DocBody* d = host::sessionDocument(); d && d->workPlane) {
+        const HMat carried = host::geo::multiply(*inv, host::globalMatrix(d->workPlane));
+        ok = ok && mvfuzz::finite(carried);
+        if (ok) h.table()->obj->Obj_SetGlobalMatrix(host::handleOf<HNode>(d->workPlane), &carried);
+      }
+    }
+    if (!ok) {
+      note("  not compared: the view's camera or the object cannot be carried into the tool frame");
+    } else {
+      host::views::setCamera(h.activeView(), camera);
+      host::Events(h).cycle();
+      host::DocBody* d = host::sessionDocument();
+      d->undoSteps.clear();
+      d->redoSteps.clear();
+      const HMat atWorld = scene.globalMatrix(x);
+      const uint64_t xUid = host::objectOf(x).uid;
+      FuzzedDataProvider in(data + framesSize, size - framesSize);
+      Reader reader{in};
+      Driver driver(h);
+      for (const host::Registration& reg : h.registrations())
+        if (reg.type == host::Registration::Type::Tool) driver.tools.push_back(reg.pluginId);
+      driver.replayPixels = &r.pixels;
+      h.selectTool(kCubeTool);
+      host::Events(h).cycle();
+      for (size_t i = 0; i < r.framed.size() && in.remaining_bytes() > 0; ++i) {
+        Step s;
+        stepSchema(reader, s);
+        const std::set<uint64_t> before = objectUids();
+        const std::optional<HMat> xNow = frameOf(xUid);
+        const bool onX = linkedPlaneUid(h) == xUid && xNow && sameMatrix(*xNow, atWorld);
+        g_snapHits = 0;
+        driver.rayUp = false;
+        driver.run(s);
+        p.world.push_back(seeStep(h, s, driver, before, onX ? p.uid : 0));
+        h.takeErrors();
+      }
+    }
+    h.setDocumentless(false);
+    h.deselectTool();
+    host::Events(h).cycle();
+    std::error_code ec;
+    std::filesystem::remove_all(hostFolder(), ec);
+    h.unload();
+  }
+  g_strict = strict;
+}
+
+/// Each object made on the plane `p` against the one the same step made
+/// on the world plane, up to the first step after which the two runs no
+/// longer take the same clicks.
+void compareWithWorldPlane(const WorldPlaneReplay& r, const LinkedPlane& p) {
+  double shortest = HUGE_VAL;
+  for (const HVec3& a : {p.tool.v1, p.tool.v2, p.tool.v3}) shortest = std::min(shortest, std::hypot(a.x, a.y, a.z));
+  const bool keepsAngles = mvfuzz::keepsAngles(p.tool);
+  for (size_t i = p.firstStep + 1; i < r.framed.size() && i < p.world.size(); ++i) {
+    const StepSeen& a = r.framed[i];
+    const StepSeen& b = p.world[i];
+    const std::string step = "step " + std::to_string(i + 1);
+    if (!a.ends.empty() || !b.ends.empty()) {
+      note("  world plane: compared up to " + step + ", where " + (a.ends.empty() ? b.ends : a.ends));
+      return;
+    }
+    const bool onA = a.plane == p.uid, onB = b.plane == p.uid;
+    if (onA != onB) {
+      note("  world plane: compared up to " + step + ", where the tools' planes part");
+      return;
+    }
+    if (!onA || a.removed || b.removed || (a.made.empty() && b.made.empty())) continue;
+    if (a.made.empty()) {
+      note("  world plane: " + step + " made nothing on the plane and " + std::to_string(b.made.size()) +
+           " objects on the world plane; compared up to here");
+      return;
+    }
+    if (a.longSequence && !keepsAngles) {
+      note("  world plane: " + step + " not compared: a long sequence on a plane whose frame does not keep angles");
+      continue;
+    }
+    if (a.made.size() != b.made.size())
+      fail("a work plane not carried as a frame",
+           step + " made " + std::to_string(a.made.size()) + " objects on '" + p.name + "' and " +
+               std::to_string(b.made.size()) + " by the same clicks on the world plane");
+    for (size_t k = 0; k < a.made.size(); ++k) {
+      // The framed run's points, seen in the tool frame.
+      mvfuzz::MadeShape seen = a.made[k];
+      bool finite = true;
+      for (HVec3& q : seen.points) finite = finite && mvfuzz::inFrame(p.tool, HVec3(q), q);
+      double local = 1;
+      for (const std::vector<HVec3>* v : {static_cast<const std::vector<HVec3>*>(&seen.points), &b.made[k].points})
+        for (const HVec3& q : *v) local = std::max({local, std::fabs(q.x), std::fabs(q.y), std::fabs(q.z)});
+      const double held = seen.worldMax / shortest;
+      if (!finite || !(held <= 1e4 * local)) {
+        note("  world plane: " + step + " '" + seen.name + "' not compared: its world coordinates hold it to less than 1e-4 of its size");
+        continue;
+      }
+      const double tol = 1e-8 * std::max(local, held);
+      // A footprint of no width or depth: the shape's frame takes the zero
+      // extent as 0.001 world units (ScaleMatrixFromSize), a sliver whose
+      // width in plane units differs from plane to plane, and a footprint
+      // a last digit wide in one run is 0 in the other. Told by either
+      // object's frame: an axis in the plane 0.001 long.
+      auto thin = [](const HVec3& v) { return std::fabs(std::hypot(v.x, v.y, v.z) / 1e-3 - 1) <= 1e-9; };
+      if (thin(a.made[k].frame.v1) || thin(a.made[k].frame.v3) || thin(b.made[k].frame.v1) ||
+          thin(b.made[k].frame.v3)) {
+        note("  world plane: " + step + " '" + seen.name + "' not compared: a sliver about a footprint of no width");
+        continue;
+      }
+      const std::string bad = mvfuzz::shapesDiffer(seen, b.made[k], tol);
+      note("  world plane: " + step + " '" + seen.name + "': " + (bad.empty() ? "the same" : bad));
+      if (!bad.empty()) fail("a work plane not carried as a frame", step + ", on '" + p.name + "': " + bad);
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   host::setDrawPassHook(onDrawPass);
+  host::snap::setHitHook([](const HSnapHit& hit) {
+    ++g_snapHits;
+    note("  snapped: mode " + std::to_string(hit.mode) + (hit.target ? " onto an object" : ""));
+  });
   if (const char* dir = std::getenv("MVFUZZ_GENERATE")) generateSeeds(dir, *argc, *argv);
   if (const char* strict = std::getenv("MVFUZZ_STRICT")) g_strict = std::string(strict) == "1";
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  g_trace.clear();
+namespace {
+
+/// The input as the user gives it, with every check after every step;
+/// records what the world-plane comparison needs.
+void framedRun(const uint8_t* data, size_t size, WorldPlaneReplay& replay) {
   const Options dirs = folders();
   host::HostOptions options;
   options.prefsFolder = dirs.prefs.string();
@@ -1515,16 +1913,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const host::Registration& r : h.registrations())
     if (r.type == host::Registration::Type::Tool) driver.tools.push_back(r.pluginId);
   // Most inputs are about the cube tool: it is active from the start.
+  driver.recordPixels = &replay.pixels;
+  std::vector<uint64_t> startObjects;
+  std::vector<HMat> startFrames;
+  for (HNode* o : scene.objects()) {
+    startObjects.push_back(host::objectOf(o).uid);
+    startFrames.push_back(scene.globalMatrix(o));
+  }
   h.selectTool(kCubeTool);
   host::Events(h).cycle();
   for (int i = 0; i < kMaxSteps && in.remaining_bytes() > 0; ++i) {
     Step s;
     stepSchema(reader, s);
     const PreviewWatch watch = watchPreview(h);
+    const uint64_t plane = planeAtStart(h, startObjects, startFrames);
+    g_snapHits = 0;
+    driver.rayUp = false;
+    driver.linkDone = false;
+    driver.dialogPressed = 0;
     driver.run(s);
     checkDocument(h);
     checkPromises(h, driver.panel, driver.panelShown());
-    if (s.op != OpUndo && s.op != OpRedo) checkPreview(h, watch, s.op == OpClick || s.op == OpDoubleClick || s.op == OpDrag);
+    constexpr int32_t kHeightSet = 2093;
+    const bool keptSet = s.op == OpDialogPress && driver.dialogPressed == kHeightSet && longSequence(h);
+    if (s.op != OpUndo && s.op != OpRedo)
+      checkPreview(h, watch, s.op == OpClick || s.op == OpDoubleClick || s.op == OpDrag, keptSet);
+    replay.framed.push_back(seeStep(h, s, driver, watch.uids, plane));
+    if (s.op == OpViewKind) replay.viewChanged = true;
+    recordFramed(h, replay, driver, startObjects, startFrames, static_cast<size_t>(i));
   }
 
   if (const size_t untaken = host::Dialogs(h).pendingModalScripts(); untaken > 0)
@@ -1559,5 +1975,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const std::string& e : h.errors()) all += "  " + e + "\n";
     if (!all.empty()) fail("unloading the module", all);
   }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  g_trace.clear();
+  WorldPlaneReplay replay;
+  framedRun(data, size, replay);
+  const size_t traced = g_trace.size();
+  for (LinkedPlane& p : replay.planes)
+    if (worthReplaying(replay, p)) {
+      worldPlaneRun(data, size, replay, p);
+      compareWithWorldPlane(replay, p);
+    }
+  if (std::getenv("MVFUZZ_TRACE")) std::fprintf(stderr, "%s", g_trace.substr(traced).c_str());
   return 0;
 }

@@ -28,6 +28,11 @@ struct SnapStore {
 
 SnapStore& store() { return runLocal<SnapStore>(); }
 
+std::function<void(const HSnapHit&)>& hitHook() {
+  static std::function<void(const HSnapHit&)> hook;
+  return hook;
+}
+
 /// The square of the largest screen distance that can still pass a
 /// `hypot(dx, dy) <= r` test (with room for rounding): a cheap first test.
 double passLimit2(double r) { return r * r * (1.0 + 1e-9) + 1e-300; }
@@ -324,6 +329,8 @@ void planeCandidates(const Query& q, ViewBody& view, Cand& best) {
 
 void setAlternativeOnWorkPlane(bool on) { store().alternativeOnPlane = on; }
 
+void setHitHook(std::function<void(const HSnapHit&)> hook) { hitHook() = std::move(hook); }
+
 bool snapPoint(DocBody& doc, ViewBody& view, HVec3 p, HSnapHit& hit) {
   if (!doc.snap.enabled) return false;
   const ViewState& vs = viewState(view);
@@ -366,6 +373,7 @@ bool snapPoint(DocBody& doc, ViewBody& view, HVec3 p, HSnapHit& hit) {
     if (std::fabs(den) > 1e-12) hit.alternative = best.pos + dir * (dot(wp.off - best.pos, n) / den);
   }
   hit.displacement = best.pos - p;
+  if (hitHook()) hitHook()(hit);
   return true;
 }
 

@@ -7,6 +7,7 @@
 // object's part again, so the work follows what changed.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "core.h"
@@ -19,6 +20,12 @@ namespace host::snap {
 /// Answers the snap of world point `p` (its pixel is the cursor) in `view`
 /// of `doc`; false when nothing snaps or snapping is off.
 bool snapPoint(DocBody& doc, ViewBody& view, HVec3 p, HSnapHit& hit);
+
+/// Fuzz targets: called with every hit snapPoint answers (a vertex, edge or
+/// face of an object, a guide, the work plane or its grid), so that a
+/// check can tell a click that snapped from one the plane alone placed.
+/// An empty function removes the hook.
+void setHitHook(std::function<void(const HSnapHit&)> hook);
 
 /// Tests and the runner: move the hit's alternative position along the
 /// view direction onto the work plane (off: it equals the snapped point).
