@@ -710,6 +710,24 @@ struct Driver {
   bool linkDone = false;
   /// The dialog button the step pressed (0 for none).
   int32_t dialogPressed = 0;
+  /// The qualifier keys held (the last qualifier step).
+  int32_t qualifier = 0;
+  /// A pointer step ran without a qualifier that holds the free polygon's
+  /// hover (2, its axis HUD; 4, its height popup) since the work plane was
+  /// last linked (2006), so the tool's cursor point and plane are the
+  /// hover's since then.
+  bool freeHoverSinceLink = true;
+  /// The step's pointer ran with the free polygon's hover held and no free
+  /// hover since the link: its press places the point, and makes the object
+  /// on the plane, that a hover took before the link.
+  bool heldFromBeforeLink = false;
+
+  void notePointer() {
+    constexpr int32_t kHudQualifier = 2, kHeightQualifier = 4;
+    const bool held = qualifier == kHudQualifier || qualifier == kHeightQualifier;
+    heldFromBeforeLink = held && !freeHoverSinceLink;
+    if (!held) freeHoverSinceLink = true;
+  }
 
   void pixel(const Point& p, double& x, double& y) {
     if (replayPixels != nullptr && nextPixel < replayPixels->size()) {
@@ -747,12 +765,14 @@ struct Driver {
         pixel(s.p0, x, y);
         note("hover " + std::to_string(x) + " " + std::to_string(y));
         events.hover(x, y);
+        notePointer();
         break;
       case OpClick: {
         pixel(s.p0, x, y);
         const int32_t button = s.choice < 4 ? host::MouseLeft : s.choice == 4 ? host::MouseRight : host::MouseMiddle;
         note("click " + std::to_string(x) + " " + std::to_string(y) + " button " + std::to_string(button));
         events.hover(x, y);
+        notePointer();
         events.pressButton(x, y, button);
         break;
       }
@@ -760,6 +780,7 @@ struct Driver {
         pixel(s.p0, x, y);
         note("double-click " + std::to_string(x) + " " + std::to_string(y));
         events.hover(x, y);
+        notePointer();
         events.doubleClick(x, y);
         break;
       case OpDrag: {
@@ -771,6 +792,7 @@ struct Driver {
         note("drag " + std::to_string(x) + " " + std::to_string(y) + " -> " + std::to_string(x1) + " " +
              std::to_string(y1) + (g.abort ? " aborted" : ""));
         events.hover(x, y);
+        notePointer();
         events.press(x, y, g);
         break;
       }
@@ -784,6 +806,7 @@ struct Driver {
       case OpQualifier:
         note("qualifier " + std::to_string(s.choice));
         events.qualifiers(s.choice);
+        qualifier = s.choice;
         break;
       case OpPanelSet:
         panelSet(s);
@@ -975,6 +998,8 @@ struct Driver {
     linkedId = id;
     linkedTo = o;
     linkDone = done;
+    constexpr int32_t kWorkPlaneLink = 2006;
+    if (done && id == kWorkPlaneLink) freeHoverSinceLink = false;
     note("link " + std::to_string(id) + " " + (o ? scene.name(o) : std::string("none")) +
          (done ? "" : " (refused: " + panel.lastRefusal() + ")"));
     events.cycle();
@@ -1543,9 +1568,11 @@ void generateSeeds(const std::string& dir, int argc, char** argv) {
 // guide, the work plane or its grid: objects other than X are not
 // carried, and the host measures its grid in world units along the
 // plane's unit axes), a pointer's ray pointed up (the tools branch on the
-// world's up there), or the view changed, and where the framed run made
-// nothing and the other something (a click that fails because a value of
-// the frame could not be finite). Not compared: what a long sequence makes
+// world's up there), the view changed, or the free polygon's pointer ran
+// held (its HUD or height qualifier) with no free hover since the link
+// (its point and plane are then a hover's from before the link), and
+// where the framed run made nothing and the other something (a click that
+// fails because a value of the frame could not be finite). Not compared: what a long sequence makes
 // on a plane whose frame does not keep angles (such a drag measures along
 // its edge in the world, as rule 16 keeps it), a step that took an object
 // away (a combine), and a shape whose world coordinates hold it to less
@@ -1637,6 +1664,14 @@ StepSeen seeStep(host::Host& h, const Step& s, const Driver& driver, const std::
   if (s.op == OpViewKind) out.ends = "the view changed";
   else if (g_snapHits > 0) out.ends = "a pointer snapped";
   else if (driver.rayUp) out.ends = "a pointer's ray pointed up";
+  // The free polygon's hover snaps nothing and keeps its plane while its
+  // HUD or height qualifier is held, and its plane follows a link only at
+  // a hover or refresh while idle: a press with no free hover since the
+  // link places the point, on the plane, that a hover took before it (in
+  // the framed run on the world plane, in the other on X).
+  constexpr int32_t kFreePolygonTool = 1027757;
+  if (out.ends.empty() && driver.heldFromBeforeLink && h.activeTool() == kFreePolygonTool)
+    out.ends = "the free polygon's hover held a point from before the link";
   const std::set<uint64_t> now = objectUids();
   for (uint64_t uid : before)
     if (!now.count(uid)) out.removed = true;
@@ -1780,6 +1815,7 @@ void worldPlaneRun(const uint8_t* data, size_t size, const WorldPlaneReplay& r, 
         const bool onX = linkedPlaneUid(h) == xUid && xNow && sameMatrix(*xNow, atWorld);
         g_snapHits = 0;
         driver.rayUp = false;
+        driver.heldFromBeforeLink = false;
         driver.run(s);
         p.world.push_back(seeStep(h, s, driver, before, onX ? p.uid : 0));
         h.takeErrors();
@@ -1931,6 +1967,7 @@ void framedRun(const uint8_t* data, size_t size, WorldPlaneReplay& replay) {
     driver.rayUp = false;
     driver.linkDone = false;
     driver.dialogPressed = 0;
+    driver.heldFromBeforeLink = false;
     driver.run(s);
     checkDocument(h);
     checkPromises(h, driver.panel, driver.panelShown());
