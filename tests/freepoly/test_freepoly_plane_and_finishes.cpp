@@ -268,6 +268,61 @@ TEST_F(FreePolyPlane, RefreshTakesTheWorkPlaneOnlyWhileIdle) {
   }
 }
 
+// A plane linked while a shape is drawn, the shape cancelled, and a double
+// click: its press makes a new shape of one point, which the double press
+// closes. The point and the plane are what the last hover took; while the
+// height qualifier is held the hover takes nothing, so they stay those of
+// the hover before the link (on the world plane), wherever the pointer is.
+TEST_F(FreePolyPlane, ADoubleClickAfterCancelMakesOnePointWhereTheLastFreeHoverWas) {
+  select(PolygonModePlane, ShapeTypePlane);
+  HNode* raised = q_.addObject(hostapi::HostObj_Null, "Raised");
+  HMat m = q_.globalMatrix(raised);
+  m.off = {0, 70, 0};
+  Obj_SetGlobalMatrix(raised, &m);
+  q_.select(nullptr);
+  struct Row {
+    const char* name;
+    int32_t qualifier;
+    HVec3 planeOrigin;
+    HVec3 point;
+  };
+  const HVec3 before{-150, 0, -100};
+  const HVec3 pointer{120, 70, 80};
+  const Row rows[] = {
+      {"height qualifier held", QualifierHeightDialog, {0, 0, 0}, before},
+      {"no qualifier", 0, {0, 70, 0}, pointer},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    removePolygons();
+    Cfg_SetLink(settings(), ToolPlaneObject, nullptr);
+    ASSERT_TRUE(panel_.message(hostapi::MsgRefresh));
+    click({-300, 0, -200});
+    hover(before);
+    ASSERT_EQ(state().DrawStage, DrawDrawing);
+    events_.qualifiers(r.qualifier);
+    Cfg_SetLink(settings(), ToolPlaneObject, reinterpret_cast<HElement*>(raised));
+    ASSERT_TRUE(panel_.message(hostapi::MsgRefresh));
+    host_.key(CancelKeyCode);
+    ASSERT_EQ(state().DrawStage, DrawIdle);
+    EXPECT_TRUE(polygons().empty());
+    // As the host delivers it: a press, then the double press.
+    const HVec3 at = host::views::worldToScreen(view_, pointer);
+    events_.hover(at.x, at.y);
+    events_.doubleClick(at.x, at.y);
+    events_.qualifiers(0);
+    EXPECT_EQ(state().DrawStage, DrawIdle);
+    HNode* made = only();
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(q_.polygons(made).empty());
+    const std::vector<HVec3> pts = world(made);
+    ASSERT_EQ(pts.size(), 1u);
+    ExpectNear(pts[0], r.point, 1e-3);
+    // The flat finish moved the axis onto the point: the plane's height.
+    EXPECT_NEAR(q_.globalMatrix(made).off.y, r.planeOrigin.y, kTol);
+  }
+}
+
 TEST_F(FreePolyPlane, ChangedHostSnapSettingsReachTheToolsFlags) {
   select(PolygonModePlane, ShapeTypePlane);
   struct Case {
