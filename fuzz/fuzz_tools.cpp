@@ -294,8 +294,16 @@ void checkFill(const PreviewWatch& w, const mvfuzz::DraggedBox& band) {
   // The free torus has ring 200 and pipe 50: its ring's centre line fills
   // the footprint, so its outside reaches 250 / 200 of it.
   const double overhang = o->type == hostapi::HostObj_Torus ? 1.25 : 1.0;
-  const mvfuzz::FillVerdict v =
-      mvfuzz::madeFillsDraggedBox(host::globalMatrix(d->workPlane), band, points, overhang);
+  // In the plane's tool frame: on a skewed plane (axis 2 leaning off the
+  // normal of the plane axes 1 and 3 span) the tools stand a shape along
+  // that normal (decisions rule 19), so the band's height runs along the
+  // tool frame's axis 2 and not along the plane's own. Seen in the plane's
+  // own axes the height also moves along axis 3, and on a plane whose axis
+  // 3 is tiny it is taken for the footprint's depth.
+  const HMat plane = host::globalMatrix(d->workPlane);
+  HMat frame{};
+  if (!mvfuzz::toolFrame(plane, frame)) frame = plane;
+  const mvfuzz::FillVerdict v = mvfuzz::madeFillsDraggedBox(frame, band, points, overhang);
   note("  the dragged box against what was made: " +
        std::string(v.kind == mvfuzz::FillVerdict::Fills         ? "filled; "
                    : v.kind == mvfuzz::FillVerdict::DoesNotFill ? ""
