@@ -11,8 +11,10 @@
 //  the free polygon's corner in its        | a corner clicked 1e9 away on an ordinary
 //    object's own space                    |   plane, into an object scaled to 1e-300
 //                                          |   between the clicks
-//  the creation's numbers (DragSolidBase:: | the plane of 1e-300, a disc dragged 1e9 wide:
-//    CreateCore)                           |   its frame and centre past the doubles
+//  the creation's numbers (DragSolidBase:: | the plane of 1e-300, a disc, plane, single
+//    CreateCore)                           |   polygon or plane guide dragged 1e9 wide
+//                                          |   (free, long, centre): the frame and centre
+//                                          |   past the doubles
 //
 // A document here cannot hold a world matrix past the doubles (the runner
 // refuses such a hand edit), so the first three are reached through the
