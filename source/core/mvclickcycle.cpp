@@ -647,7 +647,7 @@ bool DragSolidBase::UpdateDragShape(HDoc* doc, HSettings* settings, HView* view,
         centre = Midpoint(state_.BasePoint, state_.ExtentPoint);
       }
       BuildShapeFrame(Abs(size), centre, settings);
-      state_.ShapeValid = 1;
+      MarkShapeBuilt();
       break;
     }
     case DragLongDepth: {
@@ -658,7 +658,7 @@ bool DragSolidBase::UpdateDragShape(HDoc* doc, HSettings* settings, HView* view,
       MVTOOL().MeasureAlongLine(size, state_.ExtentPoint, state_.BasePoint, state_.EdgePoint, state_.ToolPlane,
                                 centre, state_.EdgeDirection);
       BuildShapeFrame(Abs(size), centre, settings);
-      state_.ShapeValid = 1;
+      MarkShapeBuilt();
       break;
     }
     case DragPresetPlacement:
@@ -771,6 +771,17 @@ void DragSolidBase::BuildShapeFrameOn(const Matrix4x3& plane, const Vector3& bas
   state_.ShapeFrame = frame;
   state_.ShapePosition = centre;
   state_.ShapeSize = shapeSize;
+}
+
+void DragSolidBase::MarkShapeBuilt() {
+  // Not shown, the shape leaves the draw alone: a preview whose mesh the
+  // host cannot build ends the sequence there, and the press at the same
+  // place would then start a new one from the far point instead of failing.
+  const Matrix4x3& f = state_.ShapeFrame;
+  state_.ShapeValid = IsFinite(f.v1) && IsFinite(f.v2) && IsFinite(f.v3) && IsFinite(state_.ShapePosition) &&
+                              IsFinite(state_.ShapeSize)
+                          ? 1
+                          : 0;
 }
 
 double DragSolidBase::EdgeHeading() const {

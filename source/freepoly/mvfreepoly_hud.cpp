@@ -205,12 +205,32 @@ bool MVfreeP::DrawAxisHud(HDoc* doc, HView* view, HDrawCtx* ctx, HSettings* sett
   HView* active = Doc_CurrentView(doc);
   if (active != nullptr && View_Projection(active) == hostids::Projection_Perspective) {
     // Perspective: the centre lies at a fixed depth, so a fixed world length
-    // keeps the HUD's screen size; the axes follow the snap plane.
-    const HMat snap = ToHost(s.SnapPlane);
-    const Matrix4x3 turned = FromHost(Math_AnglesToMatrix(Math_MatrixToAngles(&snap, kAnglesOrder), kAnglesOrder));
-    F.v1 = turned.v1;
-    F.v2 = turned.v2;
-    F.v3 = turned.v3;
+    // keeps the HUD's screen size; the axes are the tool plane's, along
+    // which the hover switches and shifts the X, Y and Z coordinates (the
+    // snap plane, a surface snapped or a plane picked, is the tool plane
+    // then; a linked plane or a plane mode is in the tool plane alone).
+    const Matrix4x3& plane = s.ToolPlane;
+    if (PlainFrame(plane)) {
+      // Turned and scaled along its axes: its rotation read back from its
+      // angles. An axis whose square leaves the doubles (1e-160, 1e155) is
+      // taken at length 1 first, which keeps its direction.
+      Matrix4x3 unit = plane;
+      for (Vector3* axis : {&unit.v1, &unit.v2, &unit.v3})
+        if (!std::isnormal(Dot(*axis, *axis))) *axis = Normalised(*axis);
+      const HMat source = ToHost(unit);
+      const Matrix4x3 turned =
+          FromHost(Math_AnglesToMatrix(Math_MatrixToAngles(&source, kAnglesOrder), kAnglesOrder));
+      F.v1 = turned.v1;
+      F.v2 = turned.v2;
+      F.v3 = turned.v3;
+    } else {
+      // Mirrored or skewed: angles hold a rotation only, which would turn a
+      // mirrored axis around. The plane's own axes, at length 1 (a skewed
+      // plane's second axis is its normal in the tool plane already).
+      F.v1 = Normalised(plane.v1);
+      F.v2 = Normalised(plane.v2);
+      F.v3 = Normalised(plane.v3);
+    }
     G = kPerspectiveTip;
   }
   F.off = s.AxisHudCenter;

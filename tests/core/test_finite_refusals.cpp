@@ -11,8 +11,10 @@
 //  the free polygon's corner in its        | a corner clicked 1e9 away on an ordinary
 //    object's own space                    |   plane, into an object scaled to 1e-300
 //                                          |   between the clicks
-//  the creation's numbers (DragSolidBase:: | the plane of 1e-300, a disc dragged 1e9 wide:
-//    CreateCore)                           |   its frame and centre past the doubles
+//  the creation's numbers (DragSolidBase:: | the plane of 1e-300, a disc, plane, single
+//    CreateCore)                           |   polygon or plane guide dragged 1e9 wide
+//                                          |   (free, long, centre): the frame and centre
+//                                          |   past the doubles
 //
 // A document here cannot hold a world matrix past the doubles (the runner
 // refuses such a hand edit), so the first three are reached through the
@@ -242,27 +244,58 @@ TEST_F(FiniteRefusals, AFreePolygonCornerPastTheDoublesInItsObjectsSpaceEndsTheS
 }
 
 TEST_F(FiniteRefusals, AFlatShapeDraggedPastTheDoublesInThePlanesUnitsMakesNothing) {
-  // Complete with their second click. The disc's frame and centre reach the
+  // Complete with their last click. The disc's frame and centre reach the
   // creation not finite; the relief's click is refused before it gets there.
+  // The plane, single polygon and plane guide measure a shape past the
+  // doubles at the hover before that click: it has no preview (the host
+  // builds no mesh of that size), and the click fails as the disc's does;
+  // the draw does not end the sequence first, which left the click to start
+  // a new one from the far point.
   struct Case {
     const char* name;
     int32_t tool;
+    int32_t dragMode;
+    int32_t clickMode;
     std::vector<HVec3> clicks;
+    /// Each click but the last takes its stage (the relief without its
+    /// image takes none).
+    bool stagesTaken = true;
+  };
+  constexpr HVec3 kEdge{120, 0, -40};
+  const auto freeShort = [](const char* name, int32_t tool) {
+    return Case{name, tool, DragModeFree, ClickModeShort, {kNear, kFar}};
   };
   const Case cases[] = {
-      {"disc", PluginId_Disc, {kNear, kFar}},
-      {"relief", PluginId_Relief, {kNear, kFar}},
+      freeShort("disc", PluginId_Disc),
+      {"relief", PluginId_Relief, DragModeFree, ClickModeShort, {kNear, kFar}, false},
+      freeShort("plane", PluginId_Plane),
+      freeShort("single polygon", PluginId_SinglePolygon),
+      freeShort("plane guide", PluginId_Guide),
+      {"plane, long", PluginId_Plane, DragModeFree, ClickModeLong, {kNear, kEdge, kFar}},
+      {"single polygon, long", PluginId_SinglePolygon, DragModeFree, ClickModeLong, {kNear, kEdge, kFar}},
+      {"plane guide, long", PluginId_Guide, DragModeFree, ClickModeLong, {kNear, kEdge, kFar}},
+      {"plane, centre", PluginId_Plane, DragModeCenter, ClickModeShort, {kNear, kFar}},
+      {"single polygon, centre", PluginId_SinglePolygon, DragModeCenter, ClickModeShort, {kNear, kFar}},
+      {"plane guide, centre", PluginId_Guide, DragModeCenter, ClickModeShort, {kNear, kFar}},
   };
   placeBase(Axes(1e-300));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    start(c.tool, {mvtest::IntSetting(kDragModeId, DragModeFree), mvtest::IntSetting(kClickModeId, ClickModeShort),
-                   mvtest::BoolSetting(kPresetId, false)});
+    start(c.tool, {mvtest::IntSetting(kDragModeId, c.dragMode), mvtest::IntSetting(kClickModeId, c.clickMode),
+                   mvtest::BoolSetting(kPresetId, false), mvtest::IntSetting(GuideKind, GuideKindPlane)});
+    // The user's work-plane snapping is on, and stays so.
+    Snap_SwitchMode(true, doc_, hostapi::SnapMode_Workplane);
     const size_t undo = scene_.undoDepth();
-    for (const HVec3& click : c.clicks) clickAt(click);
+    for (size_t i = 0; i < c.clicks.size(); ++i) {
+      clickAt(c.clicks[i]);
+      if (c.stagesTaken && i + 1 < c.clicks.size()) {
+        EXPECT_EQ(toolStage(), static_cast<int32_t>(i + 1)) << "click " << i + 1 << " taken";
+      }
+    }
     EXPECT_EQ(madeCount(), 0u) << "nothing made";
     EXPECT_EQ(scene_.undoDepth(), undo) << "no undo step";
     EXPECT_EQ(toolStage(), 0) << "the tool back at its start";
+    EXPECT_TRUE(Snap_ModeIsOn(doc_, hostapi::SnapMode_Workplane)) << "the work-plane snapping as the user left it";
     EXPECT_EQ(NonFiniteValue(scene_), "");
     host_.deselectTool();
   }

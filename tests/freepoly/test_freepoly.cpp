@@ -1187,6 +1187,100 @@ TEST_F(FreePolyHud, TipClickRunsTheOffsetEntryOfItsAxis) {
   EXPECT_EQ(state().OffsetDialogAxis, 0);
 }
 
+TEST_F(FreePolyHud, InPerspectiveTheArrowsFollowTheLinkedPlanesOwnAxes) {
+  // A plane object under a parent that carries the frame, linked as the
+  // work plane: the arrows run along the plane's axes at length 1 (the
+  // axes the hover's X, Y and Z switches act along), mirrored ones
+  // included; a skewed plane's second arrow along its normal, on its second
+  // axis's side. The hover hit-tests the drawn tips.
+  const auto m = [](HVec3 a, HVec3 b, HVec3 c) { return HMat{{0, 0, 0}, a, b, c}; };
+  constexpr double kDeg = 3.141592653589793 / 180;
+  const double c30 = std::cos(30 * kDeg), s30 = std::sin(30 * kDeg);
+  const double c20 = std::cos(20 * kDeg), s20 = std::sin(20 * kDeg);
+  struct Case {
+    const char* name;
+    HMat parent;
+    HMat child;
+  };
+  const HMat unit = m({1, 0, 0}, {0, 1, 0}, {0, 0, 1});
+  const Case cases[] = {
+      {"the world plane", unit, unit},
+      {"turned by heading 30, scaled 2, 1, 0.5", m({2 * c30, 0, -2 * s30}, {0, 1, 0}, {0.5 * s30, 0, 0.5 * c30}), unit},
+      {"mirrored on x", m({-1, 0, 0}, {0, 1, 0}, {0, 0, 1}), unit},
+      {"mirrored on x and turned by heading 20", m({-c20, 0, s20}, {0, 1, 0}, {s20, 0, c20}), unit},
+      {"mirrored on three axes", m({-1, 0, 0}, {0, -1, 0}, {0, 0, -1}), unit},
+      {"mirrored on x, scaled by 1e-300", m({-1e-300, 0, 0}, {0, 1e-300, 0}, {0, 0, 1e-300}), unit},
+      // Banked 30 inside a parent scaled 2 along x: the second axis leans.
+      {"skewed", m({2, 0, 0}, {0, 1, 0}, {0, 0, 1}), m({c30, s30, 0}, {-s30, c30, 0}, {0, 0, 1})},
+  };
+  const auto linear = [](const HMat& a, HVec3 p) {
+    return HVec3{a.v1.x * p.x + a.v2.x * p.y + a.v3.x * p.z, a.v1.y * p.x + a.v2.y * p.y + a.v3.y * p.z,
+                 a.v1.z * p.x + a.v2.z * p.y + a.v3.z * p.z};
+  };
+  const auto unitOf = [](HVec3 v) {
+    const double k = std::max({std::abs(v.x), std::abs(v.y), std::abs(v.z)});
+    v = {v.x / k, v.y / k, v.z / k};
+    const double l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    return HVec3{v.x / l, v.y / l, v.z / l};
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host_.deselectTool();
+    while (HNode* n = Doc_FirstObject(doc_)) {
+      Node_Remove(n);
+      Node_FreeAndClear(&n);
+    }
+    HNode* parent = q_.addObject(hostapi::HostObj_Null, "Parent");
+    Obj_SetGlobalMatrix(parent, &c.parent);
+    HNode* object = q_.addObject(hostapi::HostObj_Null, "Plane");
+    Node_Remove(object);
+    Node_InsertUnderLast(object, parent);
+    Obj_SetLocalMatrix(object, &c.child);
+    q_.select(nullptr);
+    select(PolygonModePlane, ShapeTypePlane);
+    for (int32_t id : {OffsetXEnable, OffsetYEnable, OffsetZEnable}) Cfg_SetBool(settings(), id, true);
+    Cfg_SetLink(settings(), ToolPlaneObject, object);
+    ASSERT_TRUE(panel_.message(hostapi::MsgRefresh));
+    // The world's axes in the world's frame, not the plane: the HUD stands
+    // at a fixed depth under the cursor whatever plane is linked.
+    showHud({100, 0, 100});
+    ASSERT_EQ(state().AxisHudShown, 1);
+
+    const HVec3 a1 = unitOf(linear(c.parent, c.child.v1));
+    const HVec3 a2 = unitOf(linear(c.parent, c.child.v2));
+    const HVec3 a3 = unitOf(linear(c.parent, c.child.v3));
+    // The normal of the plane axes 1 and 3 span, on axis 2's side.
+    HVec3 n = unitOf({a3.y * a1.z - a3.z * a1.y, a3.z * a1.x - a3.x * a1.z, a3.x * a1.y - a3.y * a1.x});
+    if (n.x * a2.x + n.y * a2.y + n.z * a2.z < 0) n = {-n.x, -n.y, -n.z};
+    const HVec3 want[3] = {a1, n, a3};
+    const Vector3 centre = state().AxisHudCenter;
+    const std::vector<host::views::DrawEntry> lines = host::views::entries(view_, "line");
+    const std::vector<host::views::DrawEntry> handles = host::views::entries(view_, "handle2d");
+    ASSERT_EQ(handles.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+      SCOPED_TRACE(i);
+      // The shaft drawn from the centre to the tip the hover tests.
+      const Vector3 tip = state().AxisTipPoints[i];
+      bool drawn = false;
+      for (const host::views::DrawEntry& e : lines)
+        drawn = drawn || (e.args[0] == centre.x && e.args[1] == centre.y && e.args[2] == centre.z &&
+                          e.args[3] == tip.x && e.args[4] == tip.y && e.args[5] == tip.z);
+      EXPECT_TRUE(drawn) << "a shaft from the centre to the stored tip";
+      const Vector3 d = tip - centre;
+      ExpectVec(ToHost(d), {50 * want[i].x, 50 * want[i].y, 50 * want[i].z}, 1e-9);
+      // The tip's handle where it is drawn, and a hover there hits that tip.
+      const HVec3 shown = at(tip);
+      EXPECT_NEAR(handles[i].args[0], shown.x, 1e-9);
+      EXPECT_NEAR(handles[i].args[1], shown.y, 1e-9);
+    }
+    for (int i = 0; i < 3; ++i) {
+      hoverScreen(at(state().AxisTipPoints[i]));
+      EXPECT_EQ(state().AxisHudHit, 100 * (i + 1)) << "the drawn tip " << i << " is hit";
+    }
+    events_.qualifiers(0);
+  }
+}
+
 TEST_F(FreePolyHud, DragGestureOpensTheSnapOrOptionWindowByDirection) {
   struct Case {
     const char* what;
