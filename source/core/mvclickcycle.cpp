@@ -457,9 +457,11 @@ bool DragSolidBase::AcceptLong(HDoc* doc, HSettings* settings) {
       break;
     case ClickFirstPointTaken:
       // An edge end on the first point (a double click's second press)
-      // gives the edge no direction: the press takes nothing.
-      if (state_.SnappedPoint.x == state_.BasePoint.x && state_.SnappedPoint.y == state_.BasePoint.y &&
-          state_.SnappedPoint.z == state_.BasePoint.z)
+      // gives the edge no direction: the press takes nothing. Where the
+      // hover moves no point (a click mode the tool takes as long without
+      // drawing it), every click lands there and the edge stays as taken.
+      if (ChooseSequence(settings) == ClickSequence::LongFree && state_.SnappedPoint.x == state_.BasePoint.x &&
+          state_.SnappedPoint.y == state_.BasePoint.y && state_.SnappedPoint.z == state_.BasePoint.z)
         break;
       state_.EdgePoint = state_.SnappedPoint;
       state_.EdgeDirection = state_.EdgePoint - state_.BasePoint;
