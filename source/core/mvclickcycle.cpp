@@ -256,8 +256,10 @@ bool DragSolidBase::OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWi
   SnapClick(doc);
 
   // --- disc and relief ---
-  // The press after the footprint creates the shape of the last hover.
+  // The press after the footprint creates the shape of the last hover;
+  // with none since the footprint, the press takes nothing.
   if (solid_.flatOnPlane && solid_.flatLastStageAtPress && state_.ClickState == ClickFootprintTaken) {
+    if (!StageShapeBuilt()) return FinishClick();
     CreateAndReset(doc, settings);
     return true;
   }
@@ -420,6 +422,9 @@ bool DragSolidBase::AcceptShort(HDoc* doc, HSettings* settings) {
   if (state_.ClickState == ClickIdle) {
     state_.BasePoint = state_.ExtentPoint = state_.SnappedPoint;
     state_.ClickState = ClickFirstPointTaken;
+  } else if (state_.ClickState == ClickFirstPointTaken && !StageShapeBuilt()) {
+    // No footprint or radius built since the first point (a double click's
+    // second press): the press takes nothing and the first point stays.
   } else if (state_.ClickState == ClickFirstPointTaken && FlatCentreTakesSecondRadius(settings)) {
     // The radius taken; the hover measures the second radius from here on.
     state_.HeightPoint = state_.ExtentPoint;
@@ -451,6 +456,13 @@ bool DragSolidBase::AcceptLong(HDoc* doc, HSettings* settings) {
       state_.ClickState = ClickFirstPointTaken;
       break;
     case ClickFirstPointTaken:
+      // An edge end on the first point (a double click's second press)
+      // gives the edge no direction: the press takes nothing. Where the
+      // hover moves no point (a click mode the tool takes as long without
+      // drawing it), every click lands there and the edge stays as taken.
+      if (ChooseSequence(settings) == ClickSequence::LongFree && state_.SnappedPoint.x == state_.BasePoint.x &&
+          state_.SnappedPoint.y == state_.BasePoint.y && state_.SnappedPoint.z == state_.BasePoint.z)
+        break;
       state_.EdgePoint = state_.SnappedPoint;
       state_.EdgeDirection = state_.EdgePoint - state_.BasePoint;
       NormalizeVector(state_.EdgeDirection);
@@ -458,6 +470,8 @@ bool DragSolidBase::AcceptLong(HDoc* doc, HSettings* settings) {
       state_.ClickState = ClickFootprintTaken;
       break;
     case ClickFootprintTaken: {
+      // No depth built since the first edge: the press takes nothing.
+      if (!StageShapeBuilt()) break;
       // A flat shape, or a two-click centre drag, is complete with its
       // depth: the shape the last hover or drag step built.
       if (solid_.flatOnPlane || TwoClickCentreDrag(settings)) {

@@ -475,6 +475,14 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   /// normally (the click is taken).
   bool RunDragLoop(HDoc* doc, HSettings* settings, HView* view, HWindow* window, double x, double y,
                    DragKind kind);
+  /// Whether the stage's shape was built since the stage began, by a hover
+  /// or a drag step. A press that would make that shape, or take the next
+  /// stage from it, takes nothing while it is not: the second press of a
+  /// double click, or any press with no hover since the last one, would
+  /// otherwise make what no preview showed (the frame, size and position a
+  /// reset leaves behind: an earlier sequence's shape, or a point at the
+  /// origin with no size).
+  bool StageShapeBuilt() const { return state_.ShapeValid != 0; }
   /// The accept rules; true when the click created the shape.
   bool AcceptShort(HDoc* doc, HSettings* settings);
   /// True when the click created the shape (a flat shape's depth).
