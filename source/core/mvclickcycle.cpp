@@ -677,7 +677,7 @@ bool DragSolidBase::UpdateDragShape(HDoc* doc, HSettings* settings, HView* view,
         centre = Midpoint(state_.BasePoint, state_.ExtentPoint);
       }
       BuildShapeFrame(Abs(size), centre, settings);
-      MarkShapeBuilt();
+      state_.ShapeValid = 1;
       break;
     }
     case DragLongDepth: {
@@ -688,7 +688,7 @@ bool DragSolidBase::UpdateDragShape(HDoc* doc, HSettings* settings, HView* view,
       MVTOOL().MeasureAlongLine(size, state_.ExtentPoint, state_.BasePoint, state_.EdgePoint, state_.ToolPlane,
                                 centre, state_.EdgeDirection);
       BuildShapeFrame(Abs(size), centre, settings);
-      MarkShapeBuilt();
+      state_.ShapeValid = 1;
       break;
     }
     case DragPresetPlacement:
@@ -803,15 +803,10 @@ void DragSolidBase::BuildShapeFrameOn(const Matrix4x3& plane, const Vector3& bas
   state_.ShapeSize = shapeSize;
 }
 
-void DragSolidBase::MarkShapeBuilt() {
-  // Not shown, the shape leaves the draw alone: a preview whose mesh the
-  // host cannot build ends the sequence there, and the press at the same
-  // place would then start a new one from the far point instead of failing.
+bool DragSolidBase::BuiltShapeFinite() const {
   const Matrix4x3& f = state_.ShapeFrame;
-  state_.ShapeValid = IsFinite(f.v1) && IsFinite(f.v2) && IsFinite(f.v3) && IsFinite(state_.ShapePosition) &&
-                              IsFinite(state_.ShapeSize)
-                          ? 1
-                          : 0;
+  return IsFinite(f.v1) && IsFinite(f.v2) && IsFinite(f.v3) && IsFinite(state_.ShapePosition) &&
+         IsFinite(state_.ShapeSize);
 }
 
 double DragSolidBase::EdgeHeading() const {

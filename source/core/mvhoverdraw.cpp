@@ -136,7 +136,7 @@ bool DragSolidBase::OnToolHover(HDoc* doc, HSettings* settings, HView* view, dou
             const double radius = VectorLength(Vector3{d.x, 0.0, d.z});
             BuildShapeFrame({2 * radius, 0.0, 2 * radius}, state_.BasePoint, settings);
           }
-          MarkShapeBuilt();
+          state_.ShapeValid = 1;
         } else if (stage == ClickFootprintTaken &&
                    // A flat tool's stage 2 is the disc's inner radius only.
                    (!solid_.flatOnPlane || FlatCentreTakesSecondRadius(settings))) {
@@ -174,7 +174,7 @@ bool DragSolidBase::OnToolHover(HDoc* doc, HSettings* settings, HView* view, dou
                                   centre, state_.EdgeDirection);
           }
           BuildShapeFrame(Abs(size), centre, settings);
-          MarkShapeBuilt();
+          state_.ShapeValid = 1;
         } else if (stage == ClickDepthTaken) {
           if (!HoverHeightStage(doc, settings, view, x, y, info, HeightForm::LongSequence)) return false;
         }
@@ -397,7 +397,7 @@ void DragSolidBase::DrawStage(HDoc* doc, HView* view, const HSettings* settings,
     }
   };
   const auto previewIfValid = [&] {
-    if (s.ShapeValid != 0) preview();
+    if (s.ShapeValid != 0 && BuiltShapeFinite()) preview();
   };
   const auto heightBand = [&] {
     Line(view, s.BasePoint, s.ExtentPoint, kRed);

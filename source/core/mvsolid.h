@@ -378,11 +378,13 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   /// size and centre. On a mirrored or sheared plane the world plane's
   /// shape, carried by the plane's frame (PlaneCarrier). Always true.
   virtual bool BuildShapeFrame(const Vector3& size, Vector3 centre, const HSettings* settings);
-  /// ShapeValid after a stage built its shape: only a shape whose frame,
-  /// size and position are finite is shown. One past the range of doubles
-  /// (a drag of 1e9 on a plane with axes of 1e-300) has no preview mesh;
-  /// it stays pending, and the click that would make it fails and resets.
-  void MarkShapeBuilt();
+  /// Whether the built shape's frame, size and position are finite. Only
+  /// such a shape is shown: one past the range of doubles (a drag of 1e9 on
+  /// a plane with axes of 1e-300) has no preview mesh, and a draw that
+  /// found none would end the sequence, so that the press at the same place
+  /// started a new one from the far point. Not shown, it stays pending, and
+  /// the click that would make it fails in the creation and resets.
+  bool BuiltShapeFinite() const;
   /// Shifts p (plane coordinates) by the anchor that is on. Always true.
   bool ComputeAnchorOffset(const HSettings* settings, double w, double d, Vector3& p) const;
 
