@@ -613,8 +613,11 @@ void AlignPlaneDuringDrag(const HSettings* settings, const Matrix4x3& planeAtDra
   if (Cfg_GetInt(settings, ToolPlaneMode, PlaneModeXZ) != PlaneModeSurface ||
       !Cfg_GetBool(settings, ToolSnapPolygon, false) || !Cfg_GetBool(settings, ToolSnapEnable, false))
     return;
-  const HMat start = ToHost(planeAtDragStart);
-  const HMat now = ToHost(plane);
+  // The planes' angles read from their axes' directions: a linked plane
+  // object whose axes are 1e200 or 1e-200 long would otherwise be read as
+  // unturned, or with its pitch lost.
+  const HMat start = solidgeo::AnglesSource(planeAtDragStart);
+  const HMat now = solidgeo::AnglesSource(plane);
   const HVec3 a1 = Math_MatrixToAngles(&start, kRotationOrder);
   const HVec3 a2 = Math_MatrixToAngles(&now, kRotationOrder);
   const HVec3 mean{(a1.x + a2.x) / 2, (a1.y + a2.y) / 2, (a1.z + a2.z) / 2};

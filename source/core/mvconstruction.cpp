@@ -141,24 +141,6 @@ Vector3 DirectionFrom(const Vector3& q, const Vector3& p) {
   return p * 0.5 - q * 0.5;
 }
 
-/// d times an even power of two that brings its largest component into
-/// [1, 4), for the host's turn of a direction into angles: it squares the
-/// components and takes a direction whose horizontal part is below 1e-5 as
-/// vertical, so the direction of a face on an object whose axes are 1e200
-/// long would overflow and one on axes of 1e-200 would read as vertical.
-/// An even power keeps the square roots exact, so the angles are those of
-/// the unscaled direction to the last bit; only the vertical threshold now
-/// measures against a direction of about unit size, as it does for the mean
-/// of unit normals on an unscaled object. A zero direction stays zero (the
-/// Part's axis3 = (0, -1, 0)).
-Vector3 ScaledForAngles(const Vector3& d) {
-  const double largest = LargestComponent(d);
-  if (largest == 0.0 || !std::isfinite(largest)) return d;
-  int exponent = std::ilogb(largest);
-  if (exponent % 2 != 0) --exponent;  // down to the even one below, for negative odd exponents too
-  return TimesPowerOfTwo(d, -exponent);
-}
-
 /// The mean of the vectors: their sum divided by their number, as ever, or,
 /// where that sum leaves the doubles (positions or normals of frames close to
 /// the largest double), the sum of each divided by their number.

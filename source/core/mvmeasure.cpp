@@ -116,7 +116,11 @@ Vector3 MVTOOL::SnapAngle(Vector3& P, Vector3 base, double step, Matrix4x3 plane
   base = ToPlane(plane, base);
   const Vector3 d = pl - base;
   const double dist = Length(d);
-  const double heading = FromHost(Math_DirToAngles(ToHost(d))).x;
+  // The heading of the drag's part in the plane, at about unit size: the
+  // plane's coordinates of a drag on a plane whose axes are 1e150 long are
+  // 1e-148, which the host would read as a vertical direction (heading 0),
+  // and those on axes of 1e-160 would overflow its squares.
+  const double heading = FromHost(Math_DirToAngles(ToHost(ScaledForAngles(Vector3{d.x, 0.0, d.z})))).x;
 
   const double stepDeg = step * kDegreesPerRadian;
   const double steps =

@@ -53,6 +53,14 @@ Vector3& NormalizedCopy(Vector3& dst, const Vector3& src) {
   return dst;
 }
 
+Vector3 ScaledForAngles(const Vector3& d) {
+  const double largest = std::max({std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)});
+  if (largest == 0.0 || !std::isfinite(largest)) return d;
+  int exponent = std::ilogb(largest);
+  if (exponent % 2 != 0) --exponent;  // down to the even one below, for negative odd exponents too
+  return {std::ldexp(d.x, -exponent), std::ldexp(d.y, -exponent), std::ldexp(d.z, -exponent)};
+}
+
 Matrix4x3& MultiplyMatrix(Matrix4x3& out, const Matrix4x3& a, const Matrix4x3& b) {
   Matrix4x3 r;
   r.off = ApplyToPoint(a, b.off);

@@ -101,6 +101,18 @@ double VectorLength(const Vector3& v);
 void NormalizeVector(Vector3& v);
 /// dst := src scaled to length 1, or (0, 0, 0) for a zero-length source.
 Vector3& NormalizedCopy(Vector3& dst, const Vector3& src);
+/// d times an even power of two that brings its largest component into
+/// [1, 4), for the host's turn of a direction into angles
+/// (Math_DirToAngles): the host squares the components and takes a
+/// direction whose horizontal part is shorter than 1e-5 as vertical, so a
+/// direction of 1e200 would overflow there and one of 1e-8 (a drag of 100
+/// units measured on a plane whose axes are 1e10 long) would read as
+/// vertical. The power of two is exact and the host's square root scales by
+/// it exactly, so wherever the host read the unscaled direction as
+/// horizontal the angles are the same to the last bit; only the vertical
+/// threshold now measures against a direction of about unit size. A zero
+/// or non-finite direction stays as it is.
+Vector3 ScaledForAngles(const Vector3& d);
 /// out := A · B, so that out(p) = A(B(p)). out may alias A or B.
 Matrix4x3& MultiplyMatrix(Matrix4x3& out, const Matrix4x3& a, const Matrix4x3& b);
 /// out := the inverse of M, so that out(M(p)) = p; the identity when M's

@@ -350,14 +350,30 @@ ArcResult ChordArcPoints(const Vector3& A, const Vector3& B, const Vector3& C, i
 }
 
 bool CircleCentreXZ(const Vector3& S, const Vector3& Q, const Vector3& R, Vector3& centre) {
-  const double ax = Q.x - S.x, az = Q.z - S.z;
-  const double bx = R.x - S.x, bz = R.z - S.z;
+  double ax = Q.x - S.x, az = Q.z - S.z;
+  double bx = R.x - S.x, bz = R.z - S.z;
+  // The products below are of the third degree: differences of 1e-198 (the
+  // plane's coordinates of a drag of a hundred units on axes of 1e200)
+  // underflow and read as collinear, and ones of 1e152 (axes of 1e-150)
+  // overflow. Differences outside 2^-200..2^200 are brought to about 1 by
+  // one power of two, which is exact; the centre's offset from S scales
+  // back by it.
+  int exponent = 0;
+  const double largest = std::max({std::fabs(ax), std::fabs(az), std::fabs(bx), std::fabs(bz)});
+  if (largest != 0.0 && std::isfinite(largest) && (largest < 0x1p-200 || largest > 0x1p200)) {
+    exponent = std::ilogb(largest);
+    ax = std::ldexp(ax, -exponent);
+    az = std::ldexp(az, -exponent);
+    bx = std::ldexp(bx, -exponent);
+    bz = std::ldexp(bz, -exponent);
+  }
   const double d = 2.0 * (ax * bz - az * bx);
   const double extent = std::max({ax * ax + az * az, bx * bx + bz * bz, 1e-300});
   if (!std::isfinite(d) || std::abs(d) <= kCollinearTolerance * extent) return false;
   const double a2 = ax * ax + az * az;
   const double b2 = bx * bx + bz * bz;
-  centre = Vector3{S.x + (bz * a2 - az * b2) / d, 0.0, S.z + (ax * b2 - bx * a2) / d};
+  centre = Vector3{S.x + std::ldexp((bz * a2 - az * b2) / d, exponent), 0.0,
+                   S.z + std::ldexp((ax * b2 - bx * a2) / d, exponent)};
   return VectorIsNumeric(centre);
 }
 
