@@ -441,6 +441,12 @@ bool DragSolidBase::AcceptShort(HDoc* doc, HSettings* settings) {
   } else if (state_.ClickState == ClickFirstPointTaken && !StageShapeBuilt()) {
     // No footprint or radius built since the first point (a double click's
     // second press): the press takes nothing and the first point stays.
+  } else if (state_.ClickState == ClickFirstPointTaken && !BuiltShapeFinite()) {
+    // A footprint past the range of doubles (a drag of 1e9 on a plane with
+    // axes of 1e-300) can never be made: the click fails here rather than
+    // at the end of the height stage.
+    ResetToolState();
+    return false;
   } else if (state_.ClickState == ClickFirstPointTaken && FlatCentreTakesSecondRadius(settings)) {
     // The radius taken; the hover measures the second radius from here on.
     state_.HeightPoint = state_.ExtentPoint;

@@ -250,7 +250,8 @@ TEST_F(FiniteRefusals, AFlatShapeDraggedPastTheDoublesInThePlanesUnitsMakesNothi
   // doubles at the hover before that click: it has no preview (the host
   // builds no mesh of that size), and the click fails as the disc's does;
   // the draw does not end the sequence first, which left the click to start
-  // a new one from the far point.
+  // a new one from the far point. A solid's footprint so measured fails at
+  // the click that would take it.
   struct Case {
     const char* name;
     int32_t tool;
@@ -277,6 +278,10 @@ TEST_F(FiniteRefusals, AFlatShapeDraggedPastTheDoublesInThePlanesUnitsMakesNothi
       {"plane, centre", PluginId_Plane, DragModeCenter, ClickModeShort, {kNear, kFar}},
       {"single polygon, centre", PluginId_SinglePolygon, DragModeCenter, ClickModeShort, {kNear, kFar}},
       {"plane guide, centre", PluginId_Guide, DragModeCenter, ClickModeShort, {kNear, kFar}},
+      // A solid's footprint past the doubles fails at its own click, not at
+      // the end of a height stage that can only fail.
+      freeShort("cube footprint", PluginId_Cube),
+      freeShort("cone footprint", PluginId_Cone),
   };
   placeBase(Axes(1e-300));
   for (const Case& c : cases) {
