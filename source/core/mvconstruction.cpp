@@ -115,23 +115,6 @@ void ForEachSelected(HSelection* selection, int32_t max, F&& f) {
 /// for every polygon of a selection).
 double LargestComponent(const Vector3& v) { return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}); }
 
-/// v times 2 to the power `exponent`: exact wherever the result is a normal
-/// double, so the direction is v's to the last bit.
-Vector3 TimesPowerOfTwo(const Vector3& v, int exponent) {
-  return {std::ldexp(v.x, exponent), std::ldexp(v.y, exponent), std::ldexp(v.z, exponent)};
-}
-
-/// v times the power of two that brings its largest component into [1, 2),
-/// or v itself when it is zero or not finite. Crossed with another vector so
-/// scaled, it neither overflows (a mesh of 1e302 on axes of 1e-300) nor
-/// underflows (a mesh of 1e-298 on axes of 1e300) where the plain product
-/// would.
-Vector3 ScaledToOne(const Vector3& v) {
-  const double largest = LargestComponent(v);
-  if (largest == 0.0 || !std::isfinite(largest)) return v;
-  return TimesPowerOfTwo(v, -std::ilogb(largest));
-}
-
 /// p - q, or, where that difference leaves the doubles (a mesh spanning more
 /// than the largest double, as one of 1e308 on axes of 1e-306 does), half of
 /// it, taken from the halves: only its direction is used.
@@ -201,8 +184,8 @@ Vector3 MVTOOL::PolygonNormal(const Vector3* points, const HPolygon& polygon) co
   // is kept, and the plain product of two diagonals of a mesh of 1e-160
   // underflows to nothing, of 1e160 overflows (a diagonal that itself leaves
   // the doubles is taken from the halves of its ends).
-  return NormalizedCopy(n, Cross(ScaledToOne(DirectionFrom(d, points[polygon.b])),
-                                 ScaledToOne(DirectionFrom(points[polygon.a], points[polygon.c]))));
+  return NormalizedCopy(n, Cross(ScaledToAboutOne(DirectionFrom(d, points[polygon.b])),
+                                 ScaledToAboutOne(DirectionFrom(points[polygon.a], points[polygon.c]))));
 }
 
 Vector3 MVTOOL::PointNormal(int32_t point, HNode* object, HNeighbor* neighbours) const {

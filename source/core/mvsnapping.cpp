@@ -292,11 +292,9 @@ bool MVTOOL::AlignPlaneToSnap(HView* view, HNode* target, SnapHit /*hit*/, int32
   // bit. The reach goes with it into the object's own units: the world's
   // 2e7 are 2e307 units of that object, and 2e-293 of one on axes of 1e300.
   const Vector3 ray = farPoint - nearPoint;
-  const double largest = std::fmax(std::fabs(ray.x), std::fmax(std::fabs(ray.y), std::fabs(ray.z)));
-  const int exponent = largest != 0.0 && std::isfinite(largest) ? -std::ilogb(largest) : 0;
-  Vector3 dir = ApplyToDirection(inv, Vector3{std::ldexp(ray.x, exponent), std::ldexp(ray.y, exponent),
-                                              std::ldexp(ray.z, exponent)});
-  const double reach = std::ldexp(VectorLength(dir), -exponent);
+  int exponent = 0;
+  Vector3 dir = ApplyToDirection(inv, ScaledToAboutOne(ray, exponent));
+  const double reach = std::ldexp(VectorLength(dir), exponent);
   NormalizeVector(dir);
 
   if (Ray_Init(collider, target, hostids::RayInit_Flags) &&

@@ -83,11 +83,25 @@ double LargestAxisComponent(const Matrix4x3& m) {
   return largest;
 }
 
+}  // namespace
+
 Vector3 TimesPowerOfTwo(const Vector3& v, int exponent) {
   return {std::ldexp(v.x, exponent), std::ldexp(v.y, exponent), std::ldexp(v.z, exponent)};
 }
 
-}  // namespace
+Vector3 ScaledToAboutOne(const Vector3& v, int& exponent) {
+  exponent = 0;
+  // Plain comparisons: this runs for every polygon of a selection.
+  const double largest = std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
+  if (largest == 0.0 || !std::isfinite(largest)) return v;
+  exponent = std::ilogb(largest);
+  return TimesPowerOfTwo(v, -exponent);
+}
+
+Vector3 ScaledToAboutOne(const Vector3& v) {
+  int exponent = 0;
+  return ScaledToAboutOne(v, exponent);
+}
 
 Matrix4x3& InvertMatrix(Matrix4x3& out, const Matrix4x3& m) {
   // The axes as they are, or, when they are so long or so short that the
@@ -126,13 +140,10 @@ Matrix4x3& InvertMatrix(Matrix4x3& out, const Matrix4x3& m) {
     bool spans = true;
     for (int i = 0; i < 3; ++i) {
       const Vector3& v = *axes[i];
-      const double top = std::fmax(std::fabs(v.x), std::fmax(std::fabs(v.y), std::fabs(v.z)));
+      *scaled[i] = ScaledToAboutOne(v, rowExponent[i]);
       // A zero axis spans nothing; a component that is not a number leaves
       // the plain steps to spread it.
-      const bool usable = top != 0.0 && std::isfinite(top) && FiniteVector(v);
-      if (!usable) spans = false;
-      rowExponent[i] = usable ? std::ilogb(top) : 0;
-      *scaled[i] = TimesPowerOfTwo(v, -rowExponent[i]);
+      if (v == Vector3{} || !FiniteVector(v)) spans = false;
     }
     if (spans) {
       k = 1.0;
@@ -163,16 +174,6 @@ Matrix4x3& InvertMatrix(Matrix4x3& out, const Matrix4x3& m) {
 }
 
 namespace {
-
-/// v times the power of two that brings its largest component to [1, 2)
-/// (exact); a zero or non-finite v as it is. exponent: the power taken out.
-Vector3 ScaledToAboutOne(const Vector3& v, int& exponent) {
-  exponent = 0;
-  const double largest = std::fmax(std::fabs(v.x), std::fmax(std::fabs(v.y), std::fabs(v.z)));
-  if (largest == 0.0 || !std::isfinite(largest)) return v;
-  exponent = std::ilogb(largest);
-  return TimesPowerOfTwo(v, -exponent);
-}
 
 /// How far, in direction, axis 2 may lean off the plane's normal, or two
 /// axes off a right angle, and still count as standing on it: rounding of a

@@ -113,6 +113,16 @@ Vector3& NormalizedCopy(Vector3& dst, const Vector3& src);
 /// threshold now measures against a direction of about unit size. A zero
 /// or non-finite direction stays as it is.
 Vector3 ScaledForAngles(const Vector3& d);
+/// v times 2 to the power `exponent`: exact wherever the result is a normal
+/// double, so the direction is v's to the last bit.
+Vector3 TimesPowerOfTwo(const Vector3& v, int exponent);
+/// v times the power of two that brings its largest component into [1, 2)
+/// (exact), or v itself when it is zero or not finite; exponent: the power
+/// taken out (0 then). Crossed, inverted or measured so, a direction of axes
+/// of 1e-300 or 1e300 neither underflows nor overflows where the plain
+/// product would.
+Vector3 ScaledToAboutOne(const Vector3& v, int& exponent);
+Vector3 ScaledToAboutOne(const Vector3& v);
 /// out := A · B, so that out(p) = A(B(p)). out may alias A or B.
 Matrix4x3& MultiplyMatrix(Matrix4x3& out, const Matrix4x3& a, const Matrix4x3& b);
 /// out := the inverse of M, so that out(M(p)) = p; the identity when M's
