@@ -316,8 +316,6 @@ double PlanarDistance(const Matrix4x3& plane, const Vector3& a, const Vector3& b
 /// The frame that hangs a shape below its plane: the rotation of m,
 /// re-angled with order 6 and turned half about X, keeping the axis lengths.
 Matrix4x3 MirroredFrame(const Matrix4x3& m);
-/// m's rotation rebuilt from its angles (order 6): no scale, no offset.
-Matrix4x3 AngleRotation(const Matrix4x3& m);
 /// The plane turned about its normal by `angle` is no longer a turned
 /// frame scaled along its own axes (a plane scaled unevenly in x and z,
 /// turned by other than a multiple of a right angle): angles read back from

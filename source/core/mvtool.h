@@ -136,6 +136,15 @@ double VectorAngle(const Vector3& a, const Vector3& b);
 /// The decimal text of an integer, by the host's conversion.
 hostapi::Text CounterText(int32_t value);
 
+namespace solidgeo {
+/// m as the host reads its angles from: each axis whose squares leave the
+/// doubles taken at length 1 first, and an axis 2 of no length taken as
+/// axis 3 x axis 1 (see the definition).
+HMat AnglesSource(const Matrix4x3& m);
+/// m's rotation rebuilt from its angles (order 6): no scale, no offset.
+Matrix4x3 AngleRotation(const Matrix4x3& m);
+}  // namespace solidgeo
+
 // --- The tool frame of a work plane ------------------------------------------
 //
 // A tool makes on any work plane what it makes on the world plane by the

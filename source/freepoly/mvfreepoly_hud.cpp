@@ -49,7 +49,6 @@ constexpr int32_t kSquareAxes[3][2] = {{0, 1}, {1, 2}, {0, 2}};
 
 constexpr double kHudDepth = 500.0;
 constexpr int32_t kHostColorHighlight = 47;
-constexpr int32_t kAnglesOrder = 6;
 constexpr double kPerspectiveTip = 50.0;
 constexpr double kParallelTip = 2.5;
 constexpr double kDimetricShortening = 0.333;
@@ -212,14 +211,8 @@ bool MVfreeP::DrawAxisHud(HDoc* doc, HView* view, HDrawCtx* ctx, HSettings* sett
     const Matrix4x3& plane = s.ToolPlane;
     if (PlainFrame(plane)) {
       // Turned and scaled along its axes: its rotation read back from its
-      // angles. An axis whose square leaves the doubles (1e-160, 1e155) is
-      // taken at length 1 first, which keeps its direction.
-      Matrix4x3 unit = plane;
-      for (Vector3* axis : {&unit.v1, &unit.v2, &unit.v3})
-        if (!std::isnormal(Dot(*axis, *axis))) *axis = Normalised(*axis);
-      const HMat source = ToHost(unit);
-      const Matrix4x3 turned =
-          FromHost(Math_AnglesToMatrix(Math_MatrixToAngles(&source, kAnglesOrder), kAnglesOrder));
+      // angles, as the drag tools read it.
+      const Matrix4x3 turned = solidgeo::AngleRotation(plane);
       F.v1 = turned.v1;
       F.v2 = turned.v2;
       F.v3 = turned.v3;
