@@ -442,9 +442,7 @@ bool DragSolidBase::AcceptLong(HDoc* doc, HSettings* settings) {
       // gives the edge no direction: the press takes nothing. Where the
       // hover moves no point (a click mode the tool takes as long without
       // drawing it), every click lands there and the edge stays as taken.
-      if (ChooseSequence(settings) == ClickSequence::LongFree && state_.SnappedPoint.x == state_.BasePoint.x &&
-          state_.SnappedPoint.y == state_.BasePoint.y && state_.SnappedPoint.z == state_.BasePoint.z)
-        break;
+      if (ChooseSequence(settings) == ClickSequence::LongFree && state_.SnappedPoint == state_.BasePoint) break;
       state_.EdgePoint = state_.SnappedPoint;
       state_.EdgeDirection = state_.EdgePoint - state_.BasePoint;
       NormalizeVector(state_.EdgeDirection);
@@ -675,11 +673,13 @@ double DragSolidBase::PresetAngle(const HSettings* settings) const {
   return Cfg_GetFloat(settings, solid_.presetAngleId, 0.0);
 }
 
+ClickSequence DragSolidBase::ShapeSequence(const HSettings* settings) const {
+  if (TwoClickCentreDrag(settings)) return PresetOn(settings) ? ClickSequence::Preset : ClickSequence::Centre;
+  return ChooseSequence(settings);
+}
+
 bool DragSolidBase::BuildsFreeShape(const HSettings* settings) const {
-  // A two-click centre drag builds the centred shape whatever the click
-  // mode says.
-  ClickSequence sequence = ChooseSequence(settings);
-  if (TwoClickCentreDrag(settings)) sequence = PresetOn(settings) ? ClickSequence::Preset : ClickSequence::Centre;
+  const ClickSequence sequence = ShapeSequence(settings);
   return sequence == ClickSequence::ShortFree || sequence == ClickSequence::LongFree ||
          sequence == ClickSequence::FreeNoClickMode;
 }
@@ -708,8 +708,7 @@ void DragSolidBase::BuildShapeFrameOn(const Matrix4x3& plane, const Vector3& bas
                                       Vector3 centre, const HSettings* settings) {
   state_.DraggedSize = size;
   Matrix4x3 m = plane;
-  ClickSequence sequence = ChooseSequence(settings);
-  if (TwoClickCentreDrag(settings)) sequence = PresetOn(settings) ? ClickSequence::Preset : ClickSequence::Centre;
+  const ClickSequence sequence = ShapeSequence(settings);
   const bool free = BuildsFreeShape(settings);
   bool centreStandsOnPlane = false;
   Vector3 shapeSize = size;

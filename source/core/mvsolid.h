@@ -498,6 +498,10 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   bool FinishClick();
   /// The preset angle setting (0 when the container lacks it).
   double PresetAngle(const HSettings* settings) const;
+  /// The sequence whose shape the frame is built for: the one the settings
+  /// choose, or the centred (preset) one for a two-click centre drag,
+  /// whatever the click mode says.
+  ClickSequence ShapeSequence(const HSettings* settings) const;
   /// The sequence builds the free drag's shape (short, long or without a
   /// click mode); false: the centred or preset one.
   bool BuildsFreeShape(const HSettings* settings) const;

@@ -530,9 +530,9 @@ bool MVinstance::CreateResultObject(HDoc* doc, HSettings* settings, Matrix4x3 fr
     m = Product(frame, Diagonal(size));
   }
   m.off = c;
-  // The instance shows the reference's mesh at m: a finite m can still
-  // carry a large reference past the largest double.
-  if (!IsFiniteMatrix(m) || !MeshStaysFinite(reference, m)) return fail();
+  // The instance shows the reference's mesh at m: m must be finite, and a
+  // finite m can still carry a large reference past the largest double.
+  if (!MeshStaysFinite(reference, m)) return fail();
 
   HNode* object = Obj_New(hostapi::HostObj_Instance);
   if (object == nullptr) return fail();
