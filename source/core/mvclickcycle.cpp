@@ -87,6 +87,10 @@ bool TurnLeavesPlain(const Matrix4x3& plane, double angle) {
   return angle == 0.0 || PlainFrame(Product(plane, AxisYRotation(angle)));
 }
 
+PlaneCarrier PresetCarrier(const Matrix4x3& plane, bool turnsMirror, double angle) {
+  return PlaneCarrier(plane, turnsMirror && !TurnLeavesPlain(plane, angle));
+}
+
 }  // namespace solidgeo
 
 namespace {
@@ -525,7 +529,7 @@ bool DragSolidBase::PlacePreset(HDoc* doc, HSettings* settings) {
   // plane turned by the preset angle: those angles turn the preset over or
   // make another shape.
   const bool turnMirror = Cfg_GetBool(settings, solid_.mirrorId, false) && !solid_.presetMirrorKeepsNegatedAxes;
-  const PlaneCarrier carrier(state_.ToolPlane, turnMirror && !TurnLeavesPlain(state_.ToolPlane, PresetAngle(settings)));
+  const PlaneCarrier carrier = PresetCarrier(state_.ToolPlane, turnMirror, PresetAngle(settings));
   const Matrix4x3 m = PresetMatrix(settings, true, carrier.plane());
   const PresetShape preset = Preset(settings);
   Vector3 p = Local(m, carrier.In(state_.SnappedPoint));

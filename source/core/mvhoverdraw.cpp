@@ -552,7 +552,7 @@ bool DragSolidBase::DrawPresetPreview(HDoc* doc, HView* view, const HSettings* s
   // preview shows what is made.
   const bool turnMirror = !pickedHeightBase && Cfg_GetBool(settings, solid_.mirrorId, false) &&
                           !solid_.presetMirrorKeepsNegatedAxes;
-  const PlaneCarrier carrier(state_.ToolPlane, turnMirror && !TurnLeavesPlain(state_.ToolPlane, PresetAngle(settings)));
+  const PlaneCarrier carrier = PresetCarrier(state_.ToolPlane, turnMirror, PresetAngle(settings));
   Matrix4x3 m = PresetMatrix(settings, !pickedHeightBase, carrier.plane());
   // The preview stands where the release will place it (the picked height
   // takes its base there too): under the cursor, or at the middle of the

@@ -316,11 +316,15 @@ double PlanarDistance(const Matrix4x3& plane, const Vector3& a, const Vector3& b
 /// The frame that hangs a shape below its plane: the rotation of m,
 /// re-angled with order 6 and turned half about X, keeping the axis lengths.
 Matrix4x3 MirroredFrame(const Matrix4x3& m);
-/// The plane turned about its normal by `angle` is no longer a turned
-/// frame scaled along its own axes (a plane scaled unevenly in x and z,
-/// turned by other than a multiple of a right angle): angles read back from
-/// it give another shape, so a step that reads them carries instead.
+/// The plane turned about its normal by `angle` is still a turned frame
+/// scaled along its own axes. Not so for a plane scaled unevenly in x and
+/// z, turned by other than a multiple of a right angle: angles read back
+/// from it give another shape, so a step that reads them carries instead.
 bool TurnLeavesPlain(const Matrix4x3& plane, double angle);
+/// Where a mirrored preset is placed: carried (PlaneCarrier) on a
+/// mirrored or sheared plane, and also where the mirror (`turnsMirror`)
+/// would read angles back from a plane the preset angle leaves unplain.
+PlaneCarrier PresetCarrier(const Matrix4x3& plane, bool turnsMirror, double angle);
 /// The lengths of m's three axes: the plane's units along x, y and z.
 inline Vector3 AxisLengths(const Matrix4x3& m) { return {Length(m.v1), Length(m.v2), Length(m.v3)}; }
 /// a times b, component by component.

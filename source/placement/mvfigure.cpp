@@ -175,7 +175,7 @@ bool MVfigure::DrawPresetPreview(HDoc* doc, HView* view, const HSettings* settin
   const HVec3 half = Obj_BoundsRadius(prepared);
   const double angle = Cfg_GetFloat(settings, FigurePresetAngle, 0.0);
   const bool mirrored = Cfg_GetBool(settings, FigureMirrorFlag, false);
-  const PlaneCarrier carrier(state_.ToolPlane, mirrored && !TurnLeavesPlain(state_.ToolPlane, angle));
+  const PlaneCarrier carrier = PresetCarrier(state_.ToolPlane, mirrored, angle);
   Matrix4x3 frame = Product(carrier.plane(), AxisYRotation(angle));
   if (mirrored) frame.v2 = -frame.v2;
   Vector3 p = Local(frame, carrier.In(PresetPlacePoint()));

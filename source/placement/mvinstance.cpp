@@ -485,7 +485,7 @@ bool MVinstance::PlacePreset(HDoc* doc, HSettings* settings) {
   // plane would turn it, stand it above the plane or stretch it.
   const double angle = Cfg_GetFloat(settings, InstancePresetAngle, 0.0);
   const bool mirrored = Cfg_GetBool(settings, InstanceMirrorFlag, false);
-  const PlaneCarrier carrier(state_.ToolPlane, mirrored && !TurnLeavesPlain(state_.ToolPlane, angle));
+  const PlaneCarrier carrier = PresetCarrier(state_.ToolPlane, mirrored, angle);
   Matrix4x3 p = Product(carrier.plane(), AxisYRotation(angle));
   if (mirrored) {
     const Vector3 lengths{Length(p.v1), Length(p.v2), Length(p.v3)};
@@ -609,7 +609,7 @@ bool MVinstance::DrawPresetPreview(HDoc* doc, HView* view, const HSettings* sett
     const bool mirrored = Cfg_GetBool(settings, InstanceMirrorFlag, false);
     const double angle = Cfg_GetFloat(settings, InstancePresetAngle, 0.0);
     // Carried where the placement is.
-    const PlaneCarrier carrier(state_.ToolPlane, mirrored && !TurnLeavesPlain(state_.ToolPlane, angle));
+    const PlaneCarrier carrier = PresetCarrier(state_.ToolPlane, mirrored, angle);
     Matrix4x3 w = carrier.plane();
     w.off = {};
     // The point of the reference that lands on the click: its axis, or the
