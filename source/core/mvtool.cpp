@@ -217,19 +217,35 @@ bool PlainFrame(const Matrix4x3& m) {
   return Dot(Cross(u1, u2), u3) > 0.0;
 }
 
+Vector3 NearestPointToOrigin(const Matrix4x3& plane) {
+  // A plane through the origin keeps its own offset, signed zeros included.
+  if (plane.off == Vector3{}) return plane.off;
+  Vector3 n;
+  NormalizedCopy(n, Cross(ScaledToAboutOne(plane.v3), ScaledToAboutOne(plane.v1)));
+  if (n == Vector3{} || !FiniteVector(n)) return plane.off;
+  // The offset's part along the unit normal: a plane whose normal lies
+  // along a world axis gives it exactly, however far along the plane its
+  // offset lies. An offset whose part overflows is kept.
+  const Vector3 o = n * Dot(n, plane.off);
+  return FiniteVector(o) ? o : plane.off;
+}
+
 PlaneCarrier::PlaneCarrier(const Matrix4x3& toolPlane, bool carryAnyway)
     : frame_(toolPlane), carries_(carryAnyway || !PlainFrame(toolPlane)) {
-  if (carries_) InvertMatrix(inverse_, frame_);
+  if (!carries_) return;
+  about_ = frame_;
+  about_.off = NearestPointToOrigin(frame_);
+  InvertMatrix(inverse_, about_);
 }
 
 Vector3 PlaneCarrier::In(const Vector3& p) const { return carries_ ? ApplyToPoint(inverse_, p) : p; }
 
-Vector3 PlaneCarrier::Out(const Vector3& p) const { return carries_ ? ApplyToPoint(frame_, p) : p; }
+Vector3 PlaneCarrier::Out(const Vector3& p) const { return carries_ ? ApplyToPoint(about_, p) : p; }
 
 Matrix4x3 PlaneCarrier::Out(const Matrix4x3& m) const {
   if (!carries_) return m;
   Matrix4x3 out;
-  return MultiplyMatrix(out, frame_, m);
+  return MultiplyMatrix(out, about_, m);
 }
 
 namespace solidgeo {

@@ -178,13 +178,22 @@ Matrix4x3 ToolFrame(const Matrix4x3& plane);
 /// no carrying could make more of them.
 bool PlainFrame(const Matrix4x3& m);
 
+/// The point of the plane (its offset and the span of axes 1 and 3) nearest
+/// the world's origin: the offset itself for a plane through the origin
+/// (bit for bit), and exact for a plane whose normal lies along a world
+/// axis, however far its offset lies. An offset whose part along the normal
+/// leaves the doubles, or axes that span no plane, keep the offset.
+Vector3 NearestPointToOrigin(const Matrix4x3& plane);
+
 /// Where a step that builds a frame from the work plane computes. On a
 /// plain tool plane (PlainFrame) it computes on that plane, with world
 /// points, and In and Out change nothing: the results are the plane's own
 /// steps', bit for bit. On any other plane (mirrored, or its axes 1 and 3
 /// sheared) the same step computes on the world plane, with the points
-/// taken into the plane's coordinates (In), and its frames and points are
-/// carried back by the plane's frame (Out): the shape is the world plane's,
+/// taken into the plane's coordinates about the plane's point o nearest the
+/// world's origin (In: L^-1 (p - o), L the plane's axes), and its frames
+/// and points are carried back by the plane's frame about o (Out:
+/// o + L q): the shape is the world plane's,
 /// carried, and a shape below the plane is the one above mirrored through
 /// it, never a rotation read back from the plane's angles.
 class PlaneCarrier {
@@ -208,6 +217,8 @@ class PlaneCarrier {
 
  private:
   Matrix4x3 frame_;
+  /// The tool plane with its offset at the point nearest the origin.
+  Matrix4x3 about_;
   Matrix4x3 inverse_;
   Matrix4x3 world_ = Matrix4x3::Identity();
   bool carries_ = false;
