@@ -83,14 +83,6 @@ Matrix4x3 MirroredFrame(const Matrix4x3& m) {
   return frame;
 }
 
-bool TurnLeavesPlain(const Matrix4x3& plane, double angle) {
-  return angle == 0.0 || PlainFrame(Product(plane, AxisYRotation(angle)));
-}
-
-PlaneCarrier PresetCarrier(const Matrix4x3& plane, bool turnsMirror, double angle) {
-  return PlaneCarrier(plane, turnsMirror && !TurnLeavesPlain(plane, angle));
-}
-
 }  // namespace solidgeo
 
 namespace {
@@ -524,12 +516,9 @@ bool DragSolidBase::PlacePreset(HDoc* doc, HSettings* settings) {
     return true;
   }
   state_.BasePoint = state_.ExtentPoint = state_.SnappedPoint;
-  // Placed as on the world plane, carried, where the plane is mirrored or
-  // sheared, or where the mirror reads angles back from an unevenly scaled
-  // plane turned by the preset angle: those angles turn the preset over or
-  // make another shape.
+  // Placed as on the world plane and carried by the plane's frame.
   const bool turnMirror = Cfg_GetBool(settings, solid_.mirrorId, false) && !solid_.presetMirrorKeepsNegatedAxes;
-  const PlaneCarrier carrier = PresetCarrier(state_.ToolPlane, turnMirror, PresetAngle(settings));
+  const PlaneCarrier carrier(state_.ToolPlane);
   const Matrix4x3 m = PresetMatrix(settings, true, carrier.plane());
   const PresetShape preset = Preset(settings);
   Vector3 p = Local(m, carrier.In(state_.SnappedPoint));
@@ -689,19 +678,17 @@ bool DragSolidBase::BuildsFreeShape(const HSettings* settings) const {
 }
 
 bool DragSolidBase::BuildShapeFrame(const Vector3& size, Vector3 centre, const HSettings* settings) {
-  // A preset shape turned over below an unevenly scaled plane reads angles
-  // back from the plane turned by the preset angle: carried instead.
-  const bool presetBelow = state_.BelowPlaneFlag != 0 && !solid_.belowBaseBuildsAbove && !BuildsFreeShape(settings) &&
-                           PresetOn(settings) && !TurnLeavesPlain(state_.ToolPlane, PresetAngle(settings));
-  const PlaneCarrier carrier(state_.ToolPlane, presetBelow);
-  if (!carrier.carries()) {
+  // The long drag on a plane scaled unevenly along its own axes measures
+  // along its edge in world space and builds on the plane itself: the
+  // frames it stretches over the box stay unsheared (LongDragOnPlaneItself).
+  if (ShapeSequence(settings) == ClickSequence::LongFree && LongDragOnPlaneItself(state_.ToolPlane)) {
     BuildShapeFrameOn(state_.ToolPlane, state_.BasePoint, size, centre, settings);
     return true;
   }
-  // A mirrored or sheared plane (or the preset turned over below an
-  // unevenly scaled one): the world plane's shape from the same points in
-  // the plane's coordinates, carried by the plane's frame. The edge heading
-  // is the same in both (taken in the plane's coordinates).
+  // The world plane's shape from the same points in the plane's
+  // coordinates, carried by the plane's frame. The edge heading is the same
+  // in both (taken in the plane's coordinates).
+  const PlaneCarrier carrier(state_.ToolPlane);
   BuildShapeFrameOn(carrier.plane(), carrier.In(state_.BasePoint), size, carrier.In(centre), settings);
   state_.ShapeFrame = carrier.Out(state_.ShapeFrame);
   state_.ShapePosition = carrier.Out(state_.ShapePosition);

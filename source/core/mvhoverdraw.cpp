@@ -547,12 +547,9 @@ bool DragSolidBase::DrawPresetPreview(HDoc* doc, HView* view, const HSettings* s
   // Mirrored, the preview takes the placement's negated axes, so its anchor
   // shift runs the way the placed object's does (to the other side of the
   // click from the unmirrored one).
-  // Carried where the placement is (a mirrored or sheared plane, or the
-  // mirror on an unevenly scaled plane turned by the preset angle), so the
-  // preview shows what is made.
-  const bool turnMirror = !pickedHeightBase && Cfg_GetBool(settings, solid_.mirrorId, false) &&
-                          !solid_.presetMirrorKeepsNegatedAxes;
-  const PlaneCarrier carrier = PresetCarrier(state_.ToolPlane, turnMirror, PresetAngle(settings));
+  // Carried by the plane's frame as the placement is, so the preview shows
+  // what is made.
+  const PlaneCarrier carrier(state_.ToolPlane);
   Matrix4x3 m = PresetMatrix(settings, !pickedHeightBase, carrier.plane());
   // The preview stands where the release will place it (the picked height
   // takes its base there too): under the cursor, or at the middle of the

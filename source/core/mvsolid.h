@@ -316,15 +316,6 @@ double PlanarDistance(const Matrix4x3& plane, const Vector3& a, const Vector3& b
 /// The frame that hangs a shape below its plane: the rotation of m,
 /// re-angled with order 6 and turned half about X, keeping the axis lengths.
 Matrix4x3 MirroredFrame(const Matrix4x3& m);
-/// The plane turned about its normal by `angle` is still a turned frame
-/// scaled along its own axes. Not so for a plane scaled unevenly in x and
-/// z, turned by other than a multiple of a right angle: angles read back
-/// from it give another shape, so a step that reads them carries instead.
-bool TurnLeavesPlain(const Matrix4x3& plane, double angle);
-/// Where a mirrored preset is placed: carried (PlaneCarrier) on a
-/// mirrored or sheared plane, and also where the mirror (`turnsMirror`)
-/// would read angles back from a plane the preset angle leaves unplain.
-PlaneCarrier PresetCarrier(const Matrix4x3& plane, bool turnsMirror, double angle);
 /// The lengths of m's three axes: the plane's units along x, y and z.
 inline Vector3 AxisLengths(const Matrix4x3& m) { return {Length(m.v1), Length(m.v2), Length(m.v3)}; }
 /// a times b, component by component.
@@ -377,8 +368,9 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   bool UpdateDragShape(HDoc* doc, HSettings* settings, HView* view, double x, double y,
                        const Matrix4x3& planeAtDragStart, DragKind kind, int32_t stage);
   /// ShapeFrame, ShapePosition, ShapeSize and DraggedSize from a measured
-  /// size and centre. On a mirrored or sheared plane the world plane's
-  /// shape, carried by the plane's frame (PlaneCarrier). Always true.
+  /// size and centre: the world plane's shape, carried by the plane's frame
+  /// (PlaneCarrier); the long drag on an unevenly scaled plane on the plane
+  /// itself (LongDragOnPlaneItself). Always true.
   virtual bool BuildShapeFrame(const Vector3& size, Vector3 centre, const HSettings* settings);
   /// Whether the built shape's frame, size and position are finite. Only
   /// such a shape is shown: one past the range of doubles (a drag of 1e9 on

@@ -230,8 +230,15 @@ Vector3 NearestPointToOrigin(const Matrix4x3& plane) {
   return FiniteVector(o) ? o : plane.off;
 }
 
-PlaneCarrier::PlaneCarrier(const Matrix4x3& toolPlane, bool carryAnyway)
-    : frame_(toolPlane), carries_(carryAnyway || !PlainFrame(toolPlane)) {
+bool LongDragOnPlaneItself(const Matrix4x3& plane) {
+  if (!PlainFrame(plane)) return false;
+  const double l1 = VectorLength(plane.v1), l2 = VectorLength(plane.v2), l3 = VectorLength(plane.v3);
+  const double longest = std::max({l1, l2, l3});
+  return longest - std::min({l1, l2, l3}) > kSkewSlack * longest;
+}
+
+PlaneCarrier::PlaneCarrier(const Matrix4x3& toolPlane)
+    : frame_(toolPlane), carries_(!(toolPlane == Matrix4x3::Identity())) {
   if (!carries_) return;
   about_ = frame_;
   about_.off = NearestPointToOrigin(frame_);

@@ -152,12 +152,19 @@ Matrix4x3 AngleRotation(const Matrix4x3& m);
 // plane's frame. Two steps serve that:
 //
 //   plane                          ToolFrame            PlaneCarrier
-//   world, turned, scaled          the plane itself     computes on the plane
-//   (axes orthogonal, det > 0)     (bit for bit)        itself, carries nothing
-//   axis 2 leaning off the         axis 2 := its part   as the row above once
-//   normal of span(axis 1, 3)      along that normal    the frame is plain
-//   mirrored (det < 0), or axes    the plane itself     computes on the world
-//   1 and 3 sheared in the plane                        plane, carries by it
+//   the world plane (identity)     the plane itself     carries nothing: the
+//                                                       steps run on it, bit
+//                                                       for bit
+//   turned, scaled, mirrored,      the plane itself     the steps run on the
+//   axes 1 and 3 sheared                                world plane in the
+//                                                       plane's coordinates
+//                                                       about o, carried back
+//   axis 2 leaning off the         axis 2 := its part   as the row above
+//   normal of span(axis 1, 3)      along that normal
+//
+// o is the plane's point nearest the world's origin. The one step that
+// builds on the plane itself is the long (edge-turned) drag on a plane
+// scaled unevenly along its own axes (LongDragOnPlaneItself).
 
 /// The plane's frame as the tools build on it: the plane itself, except
 /// that an axis 2 leaning off the unit normal n of the plane its axes 1 and
@@ -177,6 +184,13 @@ Matrix4x3 ToolFrame(const Matrix4x3& plane);
 /// own axes, evenly or not. Axes of length 0 or not finite count as plain:
 /// no carrying could make more of them.
 bool PlainFrame(const Matrix4x3& m);
+/// The long (edge-turned) drag builds on the plane itself rather than on
+/// the world plane carried: a plain frame (PlainFrame) whose axes differ in
+/// length by more than 1e-12 of the longest. Such a drag measures along its
+/// edge in world space, and the frames it stretches over the box are
+/// rebuilt from the plane's angles, so they stay unsheared; carried, the
+/// edge's turn inside the unevenly scaled axes would shear them.
+bool LongDragOnPlaneItself(const Matrix4x3& plane);
 
 /// The point of the plane (its offset and the span of axes 1 and 3) nearest
 /// the world's origin: the offset itself for a plane through the origin
@@ -185,29 +199,23 @@ bool PlainFrame(const Matrix4x3& m);
 /// leaves the doubles, or axes that span no plane, keep the offset.
 Vector3 NearestPointToOrigin(const Matrix4x3& plane);
 
-/// Where a step that builds a frame from the work plane computes. On a
-/// plain tool plane (PlainFrame) it computes on that plane, with world
-/// points, and In and Out change nothing: the results are the plane's own
-/// steps', bit for bit. On any other plane (mirrored, or its axes 1 and 3
-/// sheared) the same step computes on the world plane, with the points
-/// taken into the plane's coordinates about the plane's point o nearest the
-/// world's origin (In: L^-1 (p - o), L the plane's axes), and its frames
-/// and points are carried back by the plane's frame about o (Out:
-/// o + L q): the shape is the world plane's,
-/// carried, and a shape below the plane is the one above mirrored through
-/// it, never a rotation read back from the plane's angles.
+/// Where every step that builds from the work plane computes: on the world
+/// plane, with the points taken into the plane's coordinates about the
+/// plane's point o nearest the world's origin (In: L^-1 (p - o), L the
+/// plane's axes), and its frames and points carried back by the plane's
+/// frame about o (Out: o + L q). The shape is the world plane's, carried: a
+/// shape below the plane is the one above mirrored through it, never a
+/// rotation read back from the plane's angles, and a point keeps the
+/// precision of its own world coordinates however far the plane object's
+/// origin lies. The world plane is the frame that carries nothing: there
+/// the steps run on the tool plane itself and In and Out change nothing, so
+/// its results are the plane's own steps', bit for bit.
 class PlaneCarrier {
  public:
-  /// carryAnyway: the step carries on a plain plane too (a step that reads
-  /// angles back from the plane turned by a preset angle, which an unevenly
-  /// scaled plane leaves neither turned nor scaled along its axes).
-  explicit PlaneCarrier(const Matrix4x3& toolPlane, bool carryAnyway = false);
-  /// The step computes on the world plane and its results are carried.
-  bool carries() const { return carries_; }
-  /// The plane the step computes on: the tool plane, or the identity.
+  explicit PlaneCarrier(const Matrix4x3& toolPlane);
+  /// The plane the step computes on: the world plane (on the world plane,
+  /// the tool plane itself).
   const Matrix4x3& plane() const { return carries_ ? world_ : frame_; }
-  /// The tool plane the results are carried by.
-  const Matrix4x3& frame() const { return frame_; }
   /// A world point in the coordinates the step computes in.
   Vector3 In(const Vector3& p) const;
   /// A point of the step in the world.

@@ -169,13 +169,12 @@ bool MVfigure::DrawPresetPreview(HDoc* doc, HView* view, const HSettings* settin
   // by the anchor by the prepared figure's footprint. It stands where the
   // release places the figure: while a press-drag runs, the middle of the
   // dragged box.
-  // Carried where the placement is (a mirrored or sheared plane, or the
-  // mirror on an unevenly scaled plane turned by the preset angle): the
-  // world plane's preview carried by the plane's frame.
+  // The world plane's preview carried by the plane's frame, as the
+  // placement is.
   const HVec3 half = Obj_BoundsRadius(prepared);
   const double angle = Cfg_GetFloat(settings, FigurePresetAngle, 0.0);
   const bool mirrored = Cfg_GetBool(settings, FigureMirrorFlag, false);
-  const PlaneCarrier carrier = PresetCarrier(state_.ToolPlane, mirrored, angle);
+  const PlaneCarrier carrier(state_.ToolPlane);
   Matrix4x3 frame = Product(carrier.plane(), AxisYRotation(angle));
   if (mirrored) frame.v2 = -frame.v2;
   Vector3 p = Local(frame, carrier.In(PresetPlacePoint()));

@@ -384,15 +384,13 @@ bool MVinstance::MeasureReference(HDoc* doc, HSettings* settings) {
 // ===== 4. Frame, hover and preset placement =================================
 
 bool MVinstance::BuildShapeFrame(const Vector3& size, Vector3 centre, const HSettings* settings) {
-  // On a mirrored or sheared plane: the world plane's frame from the same
-  // points in the plane's coordinates, carried by the plane's frame.
+  // The world plane's frame from the same points in the plane's
+  // coordinates, carried by the plane's frame.
   const PlaneCarrier carrier(state_.ToolPlane);
   BuildFrameOn(carrier.plane(), carrier.In(state_.BasePoint), carrier.In(state_.EdgePoint), size,
                carrier.In(centre), settings);
-  if (carrier.carries()) {
-    state_.ShapeFrame = carrier.Out(state_.ShapeFrame);
-    state_.ShapePosition = carrier.Out(state_.ShapePosition);
-  }
+  state_.ShapeFrame = carrier.Out(state_.ShapeFrame);
+  state_.ShapePosition = carrier.Out(state_.ShapePosition);
   return true;
 }
 
@@ -451,16 +449,9 @@ bool MVinstance::HoverCentreSecondStage(HDoc* doc, HSettings* settings, HView* v
   // The first distance is the unit of the scale; with none (both clicks on
   // one spot) there is no ratio and the shape stays as it is. Both are in
   // the plane's units: on a plane whose axes differ in length, world
-  // lengths along two directions have another ratio than the plane's. On
-  // any other plane the two ratios are the same number, and the world's is
-  // taken as it always was.
-  const Vector3 axes = AxisLengths(state_.ToolPlane);
-  const double longest = std::max({axes.x, axes.y, axes.z});
-  constexpr double kEvenSlack = 1e-12;
-  const bool even = longest - std::min({axes.x, axes.y, axes.z}) <= kEvenSlack * longest;
-  const auto distance = [&](const Vector3& a, const Vector3& b) {
-    return even ? Length(a - b) : Length(Local(state_.ToolPlane, a) - Local(state_.ToolPlane, b));
-  };
+  // lengths along two directions have another ratio than the plane's.
+  const PlaneCarrier carrier(state_.ToolPlane);
+  const auto distance = [&](const Vector3& a, const Vector3& b) { return Length(carrier.In(a) - carrier.In(b)); };
   const double unit = distance(state_.ExtentPoint, state_.BasePoint);
   if (unit == 0.0) return true;
   const double g = distance(p, state_.BasePoint) / unit;
@@ -478,14 +469,12 @@ bool MVinstance::PlacePreset(HDoc* doc, HSettings* settings) {
   const Vector3 o = Times(k, referenceCentre_);
   // The preset angle turns the instance about the plane's normal, as the
   // preview shows it; turned about the world's y it would tip off a turned
-  // plane.
-  // On a mirrored or sheared plane, and with the mirror on an unevenly
-  // scaled plane turned by the preset angle, it is placed as on the world
-  // plane and carried by the plane's frame: angles read back from such a
+  // plane. It is placed as on the world plane and carried by the plane's
+  // frame: angles read back from a mirrored, sheared or unevenly scaled
   // plane would turn it, stand it above the plane or stretch it.
   const double angle = Cfg_GetFloat(settings, InstancePresetAngle, 0.0);
   const bool mirrored = Cfg_GetBool(settings, InstanceMirrorFlag, false);
-  const PlaneCarrier carrier = PresetCarrier(state_.ToolPlane, mirrored, angle);
+  const PlaneCarrier carrier(state_.ToolPlane);
   Matrix4x3 p = Product(carrier.plane(), AxisYRotation(angle));
   if (mirrored) {
     const Vector3 lengths{Length(p.v1), Length(p.v2), Length(p.v3)};
@@ -608,8 +597,8 @@ bool MVinstance::DrawPresetPreview(HDoc* doc, HView* view, const HSettings* sett
     // viewer in a side view as the tool's plane is.
     const bool mirrored = Cfg_GetBool(settings, InstanceMirrorFlag, false);
     const double angle = Cfg_GetFloat(settings, InstancePresetAngle, 0.0);
-    // Carried where the placement is.
-    const PlaneCarrier carrier = PresetCarrier(state_.ToolPlane, mirrored, angle);
+    // Carried as the placement is.
+    const PlaneCarrier carrier(state_.ToolPlane);
     Matrix4x3 w = carrier.plane();
     w.off = {};
     // The point of the reference that lands on the click: its axis, or the
