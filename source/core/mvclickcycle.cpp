@@ -510,35 +510,44 @@ Matrix4x3 DragSolidBase::PresetMatrix(const HSettings* settings, bool allowMirro
 bool DragSolidBase::ReadyForClicks(HDoc*, const HSettings*) { return true; }
 // --- end figure and instance ---
 
+DragSolidBase::PresetPlacement DragSolidBase::PresetAt(const HSettings* settings, const PresetShape& preset,
+                                                       const Vector3& point, bool pickedHeightBase) const {
+  const PlaneCarrier carrier(state_.ToolPlane);
+  const Matrix4x3 m = PresetMatrix(settings, !pickedHeightBase, carrier.plane());
+  Vector3 p = Local(m, carrier.In(point));
+  ComputeAnchorOffset(settings, preset.footprintW, preset.footprintD, p);
+  p.y += pickedHeightBase ? 0.0 : preset.lift;
+  PresetPlacement placed;
+  Matrix4x3 axes = m;
+  axes.off = ApplyToPoint(m, p);
+  placed.axes = carrier.Out(axes);
+  placed.position = placed.axes.off;
+  placed.frame = placed.axes;
+  if (!pickedHeightBase && Cfg_GetBool(settings, solid_.mirrorId, false) && !solid_.presetMirrorKeepsNegatedAxes) {
+    // The mirrored frame is a proper rotation: the negated axes turned half
+    // about X, so the shape hangs below the plane without being inside out.
+    Matrix4x3 turned = MirroredFrame(m);
+    turned.off = axes.off;
+    placed.frame = carrier.Out(turned);
+  }
+  return placed;
+}
+
 bool DragSolidBase::PlacePreset(HDoc* doc, HSettings* settings) {
   if (!IsFinite(state_.SnappedPoint)) {
     ResetToolState();
     return true;
   }
   state_.BasePoint = state_.ExtentPoint = state_.SnappedPoint;
-  // Placed as on the world plane and carried by the plane's frame.
-  const bool turnMirror = Cfg_GetBool(settings, solid_.mirrorId, false) && !solid_.presetMirrorKeepsNegatedAxes;
-  const PlaneCarrier carrier(state_.ToolPlane);
-  const Matrix4x3 m = PresetMatrix(settings, true, carrier.plane());
   const PresetShape preset = Preset(settings);
-  Vector3 p = Local(m, carrier.In(state_.SnappedPoint));
-  if (!ComputeAnchorOffset(settings, preset.footprintW, preset.footprintD, p)) {
-    ResetToolState();
-    return false;
-  }
-  // The base lies on the plane at the click (mirrored: under it), shifted
-  // by the anchor.
-  p.y += preset.lift;
-  const Vector3 position = carrier.Out(ApplyToPoint(m, p));
-  // The mirrored frame is a proper rotation: the negated axes turned half
-  // about X, so the shape hangs below the plane without being inside out.
-  const Matrix4x3 frame = carrier.Out(turnMirror ? MirroredFrame(m) : m);
+  const PresetPlacement placed = PresetAt(settings, preset, state_.SnappedPoint, false);
+  const Matrix4x3& frame = placed.frame;
   // A preset size or angle that is not a finite number (typed into the
   // panel or read from elsewhere) makes a failed click, never an object
   // with such a value.
-  if (IsFinite(preset.size) && IsFinite(position) && IsFinite(frame.v1) && IsFinite(frame.v2) &&
+  if (IsFinite(preset.size) && IsFinite(placed.position) && IsFinite(frame.v1) && IsFinite(frame.v2) &&
       IsFinite(frame.v3)) {
-    CreateResultObject(doc, settings, frame, preset.size, position);
+    CreateResultObject(doc, settings, frame, preset.size, placed.position);
   }
   ResetToolState();
   return true;

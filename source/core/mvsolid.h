@@ -458,6 +458,26 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   /// the drag box while a press-drag runs, else the snapped point. Every
   /// preset preview stands there, so that it shows what the release makes.
   Vector3 PresetPlacePoint() const;
+  /// Where a preset placed at `point` stands, as the click makes it and
+  /// every preview draws it.
+  struct PresetPlacement {
+    /// The frame the object is made in; offset: the position.
+    Matrix4x3 frame;
+    /// The placement's own axes (a mirror's negated ones); offset: the
+    /// position. A preview that does not draw the made frame draws these.
+    Matrix4x3 axes;
+    /// Where the object's origin stands.
+    Vector3 position;
+  };
+  /// The plane turned by the preset angle and mirrored when asked
+  /// (PresetMatrix); the base on the plane at `point` (mirrored: under it),
+  /// shifted by the anchor over the preset's footprint and lifted by its
+  /// lift; the mirrored frame turned to a proper rotation where the object
+  /// is made in one (MirroredFrame). pickedHeightBase: the picked height's
+  /// base, neither mirrored nor lifted. Placed as on the world plane and
+  /// carried by the plane's frame (PlaneCarrier).
+  PresetPlacement PresetAt(const HSettings* settings, const PresetShape& preset, const Vector3& point,
+                           bool pickedHeightBase) const;
   /// The cursor snapped for the hover with the tool's fallback points.
   Vector3 HoverSnap(HDoc* doc, const HSettings* settings, HView* view, double x, double y, int32_t constraint,
                     int32_t pickFlag);

@@ -166,6 +166,13 @@ Vector3 ScaleForHalfSize(const Vector3& want, const Vector3& half) {
   return {ratio(want.x, half.x), ratio(want.y, half.y), ratio(want.z, half.z)};
 }
 
+/// The instance as the creation scales it: the reference's bounds centre
+/// (bc, in its own coordinates) at the frame's offset, its bounds (half
+/// extents br) the size.
+Matrix4x3 ScaledAtPosition(const Matrix4x3& frame, const Vector3& size, const Vector3& bc, const Vector3& br) {
+  return Product(Product(frame, Diagonal(ScaleForHalfSize(size, br))), Translation(-bc));
+}
+
 void SetDrawInt(HView* view, int32_t id, int32_t value) {
   hostapi::Variant v;
   Var_SetInt(v.get(), value);
@@ -459,11 +466,7 @@ bool MVinstance::HoverCentreSecondStage(HDoc* doc, HSettings* settings, HView* v
   return true;
 }
 
-bool MVinstance::PlacePreset(HDoc* doc, HSettings* settings) {
-  if (Reference(doc, settings) == nullptr || measured_ == 0 || !IsFinite(state_.SnappedPoint)) {
-    ResetToolState();
-    return false;
-  }
+DragSolidBase::PresetPlacement MVinstance::InstancePresetAt(const HSettings* settings, const Vector3& point) const {
   const Vector3 size = InstancePreset(settings).size;
   const Vector3 k = ScaleForSize(size);
   const Vector3 o = Times(k, referenceCentre_);
@@ -481,7 +484,7 @@ bool MVinstance::PlacePreset(HDoc* doc, HSettings* settings) {
     p = Product(Product(AngleRotation(p), MirrorY()), Diagonal(lengths));
     p.off = {};
   }
-  Vector3 l = ApplyToPoint(Inverse(p), carrier.In(state_.SnappedPoint));
+  Vector3 l = ApplyToPoint(Inverse(p), carrier.In(point));
   if (Cfg_GetBool(settings, InstanceReferenceAxisAnchor, false)) {
     // The creation's centre correction cancels o: the reference's own axis
     // lands at the click.
@@ -490,7 +493,19 @@ bool MVinstance::PlacePreset(HDoc* doc, HSettings* settings) {
     l.y += size.y / 2;
     ComputeAnchorOffset(settings, size.x, size.z, l);
   }
-  CreateResultObject(doc, settings, carrier.Out(p), size, carrier.Out(ApplyToPoint(p, l)));
+  PresetPlacement placed;
+  placed.frame = placed.axes = carrier.Out(p);
+  placed.position = carrier.Out(ApplyToPoint(p, l));
+  return placed;
+}
+
+bool MVinstance::PlacePreset(HDoc* doc, HSettings* settings) {
+  if (Reference(doc, settings) == nullptr || measured_ == 0 || !IsFinite(state_.SnappedPoint)) {
+    ResetToolState();
+    return false;
+  }
+  const PresetPlacement placed = InstancePresetAt(settings, state_.SnappedPoint);
+  CreateResultObject(doc, settings, placed.frame, InstancePreset(settings).size, placed.position);
   ResetToolState();
   return true;
 }
@@ -584,36 +599,18 @@ bool MVinstance::DrawShapePreview(HDoc* doc, HView* view, const HSettings* setti
   const bool scaled = DragMode(settings) != DragModeCenter || PresetOn(settings);
   return DrawSnapshot(doc, view, settings, ctx, true, [&](const Vector3& bc, const Vector3& br) {
     if (!scaled) return Product(frame, Diagonal(size));
-    // The reference's bounds centre at the position, its bounds the size.
-    return Product(Product(frame, Diagonal(ScaleForHalfSize(size, br))), Translation(-bc));
+    return ScaledAtPosition(frame, size, bc, br);
   });
 }
 
 bool MVinstance::DrawPresetPreview(HDoc* doc, HView* view, const HSettings* settings, HDrawCtx* ctx, bool) {
   if (measured_ == 0) return false;
+  // The placement the click makes, drawn as the creation puts the instance.
   const Vector3 size = InstancePreset(settings).size;
+  const PresetPlacement placed = InstancePresetAt(settings, PresetPlacePoint());
+  Matrix4x3 frame = placed.frame;
+  frame.off = placed.position;
   return DrawSnapshot(doc, view, settings, ctx, false, [&](const Vector3& bc, const Vector3& br) {
-    // The plane the creation places on: the work plane, turned to face the
-    // viewer in a side view as the tool's plane is.
-    const bool mirrored = Cfg_GetBool(settings, InstanceMirrorFlag, false);
-    const double angle = Cfg_GetFloat(settings, InstancePresetAngle, 0.0);
-    // Carried as the placement is.
-    const PlaneCarrier carrier(state_.ToolPlane);
-    Matrix4x3 w = carrier.plane();
-    w.off = {};
-    // The point of the reference that lands on the click: its axis, or the
-    // middle of its bottom moved against the anchor shift, so that the
-    // preview moves to the same side of the click as the placed instance.
-    Vector3 onClick{};
-    if (!Cfg_GetBool(settings, InstanceReferenceAxisAnchor, false)) {
-      Vector3 shift{};
-      ComputeAnchorOffset(settings, size.x, size.z, shift);
-      onClick = Vector3{bc.x - shift.x, -br.y, bc.z - shift.z};
-    }
-    Matrix4x3 turn = AxisYRotation(angle);
-    if (mirrored) turn = Product(MirrorY(), turn);
-    Matrix4x3 x = Product(Product(Product(w, turn), Diagonal(ScaleForHalfSize(size, br))), Translation(-onClick));
-    x.off = x.off + carrier.In(PresetPlacePoint());
-    return carrier.Out(x);
+    return ScaledAtPosition(frame, size, bc, br);
   });
 }
