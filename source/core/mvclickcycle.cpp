@@ -70,12 +70,45 @@ double PlanarDistance(const Matrix4x3& plane, const Vector3& a, const Vector3& b
   return VectorLength(Vector3{d.x, 0.0, d.z});
 }
 
-Matrix4x3 MirroredFrame(const Matrix4x3& m) {
-  constexpr int32_t kRotationOrder = 6;
+/// m as the host reads its angles from: as it is, or with each axis whose
+/// squares leave the range of doubles (an axis of 1e155 or 1e-160, which
+/// normalising by the plain formula turns into zeros) taken at length 1
+/// first. The angles are those of the axes' directions either way.
+///
+/// An axis 2 of no length (a free shape of no height: in a side view the
+/// height click is pressed onto the plane the footprint lies in, and a
+/// last digit can still put it "below") has no direction to read the bank
+/// from: read as it is, the bank comes out a quarter turn or none, whatever
+/// the plane's own bank, and the flat shape stands turned about axis 3 out
+/// of its footprint. It takes the direction axis 3 x axis 1, which is what
+/// an axis 2 of any length gives the angles (a mirrored frame's axis 2 is
+/// read so too), so a flat shape is turned as one of some height is.
+HMat AnglesSource(const Matrix4x3& m) {
+  Matrix4x3 unit = m;
+  for (Vector3* axis : {&unit.v1, &unit.v2, &unit.v3})
+    if (!std::isnormal(Dot(*axis, *axis))) NormalizeVector(*axis);
+  if (unit.v2 == Vector3{}) {
+    Vector3 a1, a3, a2;
+    NormalizedCopy(a1, unit.v1);
+    NormalizedCopy(a3, unit.v3);
+    NormalizedCopy(a2, Cross(a3, a1));
+    if (IsFinite(a2)) unit.v2 = a2;
+  }
+  return ToHost(unit);
+}
+
+Matrix4x3 AngleRotation(const Matrix4x3& m) {
   const HMat host = AnglesSource(m);
-  const HVec3 angles = Math_MatrixToAngles(&host, kRotationOrder);
+  Matrix4x3 r = FromHost(Math_AnglesToMatrix(Math_MatrixToAngles(&host, kRotationOrderHPB), kRotationOrderHPB));
+  r.off = {};
+  return r;
+}
+
+Matrix4x3 MirroredFrame(const Matrix4x3& m) {
+  const HMat host = AnglesSource(m);
+  const HVec3 angles = Math_MatrixToAngles(&host, kRotationOrderHPB);
   const Vector3 lengths{Length(m.v1), Length(m.v2), Length(m.v3)};
-  const Matrix4x3 turned = FromHost(Math_AnglesToMatrix(angles, kRotationOrder));
+  const Matrix4x3 turned = FromHost(Math_AnglesToMatrix(angles, kRotationOrderHPB));
   const Matrix4x3 scaled = Product(FromHost(Math_DiagonalMatrix(ToHost(lengths))),
                                    FromHost(Math_AxisXRotation(std::numbers::pi)));
   Matrix4x3 frame = Product(turned, scaled);
@@ -87,7 +120,6 @@ Matrix4x3 MirroredFrame(const Matrix4x3& m) {
 
 namespace {
 
-constexpr int32_t kRotationOrder = 6;
 constexpr int32_t kLeftButton = 1;
 /// Flags of the snap engine's set-up, query and matrix hand-over: none.
 constexpr int32_t kSnapFlagsNone = 0;
@@ -584,10 +616,10 @@ void AlignPlaneDuringDrag(const HSettings* settings, const Matrix4x3& planeAtDra
   // unturned, or with its pitch lost.
   const HMat start = solidgeo::AnglesSource(planeAtDragStart);
   const HMat now = solidgeo::AnglesSource(plane);
-  const HVec3 a1 = Math_MatrixToAngles(&start, kRotationOrder);
-  const HVec3 a2 = Math_MatrixToAngles(&now, kRotationOrder);
+  const HVec3 a1 = Math_MatrixToAngles(&start, kRotationOrderHPB);
+  const HVec3 a2 = Math_MatrixToAngles(&now, kRotationOrderHPB);
   const HVec3 mean{(a1.x + a2.x) / 2, (a1.y + a2.y) / 2, (a1.z + a2.z) / 2};
-  plane = FromHost(Math_AnglesToMatrix(mean, kRotationOrder));
+  plane = FromHost(Math_AnglesToMatrix(mean, kRotationOrderHPB));
   plane.off = {};
 }
 

@@ -10,7 +10,6 @@
 #include "core/mvids.h"
 #include "core/mvsolid.h"
 
-using solidgeo::Local;
 
 namespace {
 

@@ -290,16 +290,17 @@ struct SolidTraits {
 
 namespace solidgeo {
 
+/// m as the host reads its angles from: each axis whose squares leave the
+/// doubles taken at length 1 first, and an axis 2 of no length taken as
+/// axis 3 x axis 1 (see the definition).
+HMat AnglesSource(const Matrix4x3& m);
+/// m's rotation rebuilt from its angles (kRotationOrderHPB): no scale, no
+/// offset.
+Matrix4x3 AngleRotation(const Matrix4x3& m);
 /// M without its offset: the plane's rotation only.
 inline Matrix4x3 Rotation(Matrix4x3 m) {
   m.off = {};
   return m;
-}
-/// p in the coordinates of M.
-inline Vector3 Local(const Matrix4x3& m, const Vector3& p) {
-  Matrix4x3 inverse;
-  InvertMatrix(inverse, m);
-  return ApplyToPoint(inverse, p);
 }
 inline Vector3 Midpoint(const Vector3& a, const Vector3& b) { return (a + b) * 0.5; }
 inline Vector3 Abs(const Vector3& v) {

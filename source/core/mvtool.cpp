@@ -173,6 +173,8 @@ Matrix4x3& InvertMatrix(Matrix4x3& out, const Matrix4x3& m) {
   return out;
 }
 
+// ===== The tool frame of a work plane =======================================
+
 namespace {
 
 /// How far, in direction, axis 2 may lean off the plane's normal, or two
@@ -242,10 +244,9 @@ PlaneCarrier::PlaneCarrier(const Matrix4x3& toolPlane)
   if (!carries_) return;
   about_ = frame_;
   about_.off = NearestPointToOrigin(frame_);
-  InvertMatrix(inverse_, about_);
 }
 
-Vector3 PlaneCarrier::In(const Vector3& p) const { return carries_ ? ApplyToPoint(inverse_, p) : p; }
+Vector3 PlaneCarrier::In(const Vector3& p) const { return carries_ ? Local(about_, p) : p; }
 
 Vector3 PlaneCarrier::Out(const Vector3& p) const { return carries_ ? ApplyToPoint(about_, p) : p; }
 
@@ -255,45 +256,13 @@ Matrix4x3 PlaneCarrier::Out(const Matrix4x3& m) const {
   return MultiplyMatrix(out, about_, m);
 }
 
-namespace solidgeo {
+// ===== Vector and matrix basics: plane coordinates, normals, angles ========
 
-/// m as the host reads its angles from: as it is, or with each axis whose
-/// squares leave the range of doubles (an axis of 1e155 or 1e-160, which
-/// normalising by the plain formula turns into zeros) taken at length 1
-/// first. The angles are those of the axes' directions either way.
-///
-/// An axis 2 of no length (a free shape of no height: in a side view the
-/// height click is pressed onto the plane the footprint lies in, and a
-/// last digit can still put it "below") has no direction to read the bank
-/// from: read as it is, the bank comes out a quarter turn or none, whatever
-/// the plane's own bank, and the flat shape stands turned about axis 3 out
-/// of its footprint. It takes the direction axis 3 x axis 1, which is what
-/// an axis 2 of any length gives the angles (a mirrored frame's axis 2 is
-/// read so too), so a flat shape is turned as one of some height is.
-HMat AnglesSource(const Matrix4x3& m) {
-  Matrix4x3 unit = m;
-  for (Vector3* axis : {&unit.v1, &unit.v2, &unit.v3})
-    if (!std::isnormal(Dot(*axis, *axis))) NormalizeVector(*axis);
-  if (unit.v2 == Vector3{}) {
-    Vector3 a1, a3, a2;
-    NormalizedCopy(a1, unit.v1);
-    NormalizedCopy(a3, unit.v3);
-    NormalizedCopy(a2, Cross(a3, a1));
-    if (FiniteVector(a2)) unit.v2 = a2;
-  }
-  return ToHost(unit);
+Vector3 Local(const Matrix4x3& m, const Vector3& p) {
+  Matrix4x3 inverse;
+  InvertMatrix(inverse, m);
+  return ApplyToPoint(inverse, p);
 }
-
-
-Matrix4x3 AngleRotation(const Matrix4x3& m) {
-  constexpr int32_t kRotationOrder = 6;
-  const HMat host = AnglesSource(m);
-  Matrix4x3 r = FromHost(Math_AnglesToMatrix(Math_MatrixToAngles(&host, kRotationOrder), kRotationOrder));
-  r.off = {};
-  return r;
-}
-
-}  // namespace solidgeo
 
 Vector3 ApplyToNormal(const Matrix4x3& m, const Vector3& n) {
   // The axes divided by their largest component: the cofactors (products

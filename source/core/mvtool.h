@@ -4,9 +4,10 @@
 // Index
 //   1. Vector3 and Matrix4x3 (layout-compatible with the host's HVec3/HMat)
 //   2. Vector and matrix basics
-//   3. Small host helpers shared by the tool contract
-//   4. PlanePickFields: the work-plane pick state of every tool that has one
-//   5. MVTOOL
+//   3. The tool frame of a work plane: ToolFrame and PlaneCarrier
+//   4. Small host helpers shared by the tool contract
+//   5. PlanePickFields: the work-plane pick state of every tool that has one
+//   6. MVTOOL
 #pragma once
 
 #include <cstddef>
@@ -88,6 +89,9 @@ Vector3 ApplyToNormal(const Matrix4x3& m, const Vector3& n);
 
 /// Pi in single precision: what the angle of two opposite vectors reads.
 constexpr double SinglePrecisionPi = 3.1415927410125732;
+/// The order in which every angle the module reads from or gives to the
+/// host turns: heading about y, then pitch about x, then bank about z.
+constexpr int32_t kRotationOrderHPB = 6;
 
 /// The length of v, taken without squaring past the largest double or
 /// below the smallest: finite for every finite v (axes of 1e300 or 1e-300
@@ -125,6 +129,9 @@ Vector3 ScaledToAboutOne(const Vector3& v, int& exponent);
 Vector3 ScaledToAboutOne(const Vector3& v);
 /// out := A · B, so that out(p) = A(B(p)). out may alias A or B.
 Matrix4x3& MultiplyMatrix(Matrix4x3& out, const Matrix4x3& a, const Matrix4x3& b);
+/// p in the coordinates of the frame M (offset included): M's inverse
+/// (InvertMatrix) applied to p. The module's one such step.
+Vector3 Local(const Matrix4x3& m, const Vector3& p);
 /// out := the inverse of M, so that out(M(p)) = p; the identity when M's
 /// axes are singular (a not-a-number determinant is not singular). Axes so
 /// long or so short that their determinant leaves the range of doubles
@@ -136,16 +143,7 @@ double VectorAngle(const Vector3& a, const Vector3& b);
 /// The decimal text of an integer, by the host's conversion.
 hostapi::Text CounterText(int32_t value);
 
-namespace solidgeo {
-/// m as the host reads its angles from: each axis whose squares leave the
-/// doubles taken at length 1 first, and an axis 2 of no length taken as
-/// axis 3 x axis 1 (see the definition).
-HMat AnglesSource(const Matrix4x3& m);
-/// m's rotation rebuilt from its angles (order 6): no scale, no offset.
-Matrix4x3 AngleRotation(const Matrix4x3& m);
-}  // namespace solidgeo
-
-// --- The tool frame of a work plane ------------------------------------------
+// ===== 3. The tool frame of a work plane ====================================
 //
 // A tool makes on any work plane what it makes on the world plane by the
 // same clicks in the plane's own coordinates, carried to the world by the
@@ -227,12 +225,11 @@ class PlaneCarrier {
   Matrix4x3 frame_;
   /// The tool plane with its offset at the point nearest the origin.
   Matrix4x3 about_;
-  Matrix4x3 inverse_;
   Matrix4x3 world_ = Matrix4x3::Identity();
   bool carries_ = false;
 };
 
-// ===== 3. Small host helpers ================================================
+// ===== 4. Small host helpers ================================================
 
 /// The key or button code under 'ipca' of an input message (0 when absent).
 int32_t InputCode(const HSettings* message);
@@ -321,7 +318,7 @@ void SnapPressPoint(HDoc* doc, HSnapEngine* engine, Vector3& point, int32_t& las
 /// (mvclickcycle.cpp). Any other settings leave the plane as it is.
 void AlignPlaneDuringDrag(const HSettings* settings, const Matrix4x3& planeAtDragStart, Matrix4x3& plane);
 
-// ===== 4. PlanePickFields ===================================================
+// ===== 5. PlanePickFields ===================================================
 
 /// The work-plane pick by clicks (command 2018): the same four fields in
 /// every tool that has one.
@@ -356,7 +353,7 @@ enum CursorConstraint : int32_t {
   ConstraintDepthOnly = 6,     ///< any value not named here: the point 500 deep under the cursor
 };
 
-// ===== 5. MVTOOL ============================================================
+// ===== 6. MVTOOL ============================================================
 
 /// The tool core. It holds no data; a caller makes one on its stack where it
 /// uses the shared operations.

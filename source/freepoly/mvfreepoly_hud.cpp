@@ -28,6 +28,7 @@
 #include "core/mvgeometry.h"
 #include "core/mvhostids.h"
 #include "core/mvids.h"
+#include "core/mvsolid.h"
 
 int32_t MVfreeP::PlaneHandleToggleXY = 0;
 int32_t MVfreeP::PlaneHandleToggleYZ = 0;
