@@ -70,12 +70,45 @@ double PlanarDistance(const Matrix4x3& plane, const Vector3& a, const Vector3& b
   return VectorLength(Vector3{d.x, 0.0, d.z});
 }
 
-Matrix4x3 MirroredFrame(const Matrix4x3& m) {
-  constexpr int32_t kRotationOrder = 6;
+/// m as the host reads its angles from: as it is, or with each axis whose
+/// squares leave the range of doubles (an axis of 1e155 or 1e-160, which
+/// normalising by the plain formula turns into zeros) taken at length 1
+/// first. The angles are those of the axes' directions either way.
+///
+/// An axis 2 of no length (a free shape of no height: in a side view the
+/// height click is pressed onto the plane the footprint lies in, and a
+/// last digit can still put it "below") has no direction to read the bank
+/// from: read as it is, the bank comes out a quarter turn or none, whatever
+/// the plane's own bank, and the flat shape stands turned about axis 3 out
+/// of its footprint. It takes the direction axis 3 x axis 1, which is what
+/// an axis 2 of any length gives the angles (a mirrored frame's axis 2 is
+/// read so too), so a flat shape is turned as one of some height is.
+HMat AnglesSource(const Matrix4x3& m) {
+  Matrix4x3 unit = m;
+  for (Vector3* axis : {&unit.v1, &unit.v2, &unit.v3})
+    if (!std::isnormal(Dot(*axis, *axis))) NormalizeVector(*axis);
+  if (unit.v2 == Vector3{}) {
+    Vector3 a1, a3, a2;
+    NormalizedCopy(a1, unit.v1);
+    NormalizedCopy(a3, unit.v3);
+    NormalizedCopy(a2, Cross(a3, a1));
+    if (IsFinite(a2)) unit.v2 = a2;
+  }
+  return ToHost(unit);
+}
+
+Matrix4x3 AngleRotation(const Matrix4x3& m) {
   const HMat host = AnglesSource(m);
-  const HVec3 angles = Math_MatrixToAngles(&host, kRotationOrder);
+  Matrix4x3 r = FromHost(Math_AnglesToMatrix(Math_MatrixToAngles(&host, kRotationOrderHPB), kRotationOrderHPB));
+  r.off = {};
+  return r;
+}
+
+Matrix4x3 MirroredFrame(const Matrix4x3& m) {
+  const HMat host = AnglesSource(m);
+  const HVec3 angles = Math_MatrixToAngles(&host, kRotationOrderHPB);
   const Vector3 lengths{Length(m.v1), Length(m.v2), Length(m.v3)};
-  const Matrix4x3 turned = FromHost(Math_AnglesToMatrix(angles, kRotationOrder));
+  const Matrix4x3 turned = FromHost(Math_AnglesToMatrix(angles, kRotationOrderHPB));
   const Matrix4x3 scaled = Product(FromHost(Math_DiagonalMatrix(ToHost(lengths))),
                                    FromHost(Math_AxisXRotation(std::numbers::pi)));
   Matrix4x3 frame = Product(turned, scaled);
@@ -83,19 +116,10 @@ Matrix4x3 MirroredFrame(const Matrix4x3& m) {
   return frame;
 }
 
-bool TurnLeavesPlain(const Matrix4x3& plane, double angle) {
-  return angle == 0.0 || PlainFrame(Product(plane, AxisYRotation(angle)));
-}
-
-PlaneCarrier PresetCarrier(const Matrix4x3& plane, bool turnsMirror, double angle) {
-  return PlaneCarrier(plane, turnsMirror && !TurnLeavesPlain(plane, angle));
-}
-
 }  // namespace solidgeo
 
 namespace {
 
-constexpr int32_t kRotationOrder = 6;
 constexpr int32_t kLeftButton = 1;
 /// Flags of the snap engine's set-up, query and matrix hand-over: none.
 constexpr int32_t kSnapFlagsNone = 0;
@@ -518,38 +542,44 @@ Matrix4x3 DragSolidBase::PresetMatrix(const HSettings* settings, bool allowMirro
 bool DragSolidBase::ReadyForClicks(HDoc*, const HSettings*) { return true; }
 // --- end figure and instance ---
 
+DragSolidBase::PresetPlacement DragSolidBase::PresetAt(const HSettings* settings, const PresetShape& preset,
+                                                       const Vector3& point, bool pickedHeightBase) const {
+  const PlaneCarrier carrier(state_.ToolPlane);
+  const Matrix4x3 m = PresetMatrix(settings, !pickedHeightBase, carrier.plane());
+  Vector3 p = Local(m, carrier.In(point));
+  ComputeAnchorOffset(settings, preset.footprintW, preset.footprintD, p);
+  p.y += pickedHeightBase ? 0.0 : preset.lift;
+  PresetPlacement placed;
+  Matrix4x3 axes = m;
+  axes.off = ApplyToPoint(m, p);
+  placed.axes = carrier.Out(axes);
+  placed.position = placed.axes.off;
+  placed.frame = placed.axes;
+  if (!pickedHeightBase && Cfg_GetBool(settings, solid_.mirrorId, false) && !solid_.presetMirrorKeepsNegatedAxes) {
+    // The mirrored frame is a proper rotation: the negated axes turned half
+    // about X, so the shape hangs below the plane without being inside out.
+    Matrix4x3 turned = MirroredFrame(m);
+    turned.off = axes.off;
+    placed.frame = carrier.Out(turned);
+  }
+  return placed;
+}
+
 bool DragSolidBase::PlacePreset(HDoc* doc, HSettings* settings) {
   if (!IsFinite(state_.SnappedPoint)) {
     ResetToolState();
     return true;
   }
   state_.BasePoint = state_.ExtentPoint = state_.SnappedPoint;
-  // Placed as on the world plane, carried, where the plane is mirrored or
-  // sheared, or where the mirror reads angles back from an unevenly scaled
-  // plane turned by the preset angle: those angles turn the preset over or
-  // make another shape.
-  const bool turnMirror = Cfg_GetBool(settings, solid_.mirrorId, false) && !solid_.presetMirrorKeepsNegatedAxes;
-  const PlaneCarrier carrier = PresetCarrier(state_.ToolPlane, turnMirror, PresetAngle(settings));
-  const Matrix4x3 m = PresetMatrix(settings, true, carrier.plane());
   const PresetShape preset = Preset(settings);
-  Vector3 p = Local(m, carrier.In(state_.SnappedPoint));
-  if (!ComputeAnchorOffset(settings, preset.footprintW, preset.footprintD, p)) {
-    ResetToolState();
-    return false;
-  }
-  // The base lies on the plane at the click (mirrored: under it), shifted
-  // by the anchor.
-  p.y += preset.lift;
-  const Vector3 position = carrier.Out(ApplyToPoint(m, p));
-  // The mirrored frame is a proper rotation: the negated axes turned half
-  // about X, so the shape hangs below the plane without being inside out.
-  const Matrix4x3 frame = carrier.Out(turnMirror ? MirroredFrame(m) : m);
+  const PresetPlacement placed = PresetAt(settings, preset, state_.SnappedPoint, false);
+  const Matrix4x3& frame = placed.frame;
   // A preset size or angle that is not a finite number (typed into the
   // panel or read from elsewhere) makes a failed click, never an object
   // with such a value.
-  if (IsFinite(preset.size) && IsFinite(position) && IsFinite(frame.v1) && IsFinite(frame.v2) &&
+  if (IsFinite(preset.size) && IsFinite(placed.position) && IsFinite(frame.v1) && IsFinite(frame.v2) &&
       IsFinite(frame.v3)) {
-    CreateResultObject(doc, settings, frame, preset.size, position);
+    CreateResultObject(doc, settings, frame, preset.size, placed.position);
   }
   ResetToolState();
   return true;
@@ -586,10 +616,10 @@ void AlignPlaneDuringDrag(const HSettings* settings, const Matrix4x3& planeAtDra
   // unturned, or with its pitch lost.
   const HMat start = solidgeo::AnglesSource(planeAtDragStart);
   const HMat now = solidgeo::AnglesSource(plane);
-  const HVec3 a1 = Math_MatrixToAngles(&start, kRotationOrder);
-  const HVec3 a2 = Math_MatrixToAngles(&now, kRotationOrder);
+  const HVec3 a1 = Math_MatrixToAngles(&start, kRotationOrderHPB);
+  const HVec3 a2 = Math_MatrixToAngles(&now, kRotationOrderHPB);
   const HVec3 mean{(a1.x + a2.x) / 2, (a1.y + a2.y) / 2, (a1.z + a2.z) / 2};
-  plane = FromHost(Math_AnglesToMatrix(mean, kRotationOrder));
+  plane = FromHost(Math_AnglesToMatrix(mean, kRotationOrderHPB));
   plane.off = {};
 }
 
@@ -689,19 +719,17 @@ bool DragSolidBase::BuildsFreeShape(const HSettings* settings) const {
 }
 
 bool DragSolidBase::BuildShapeFrame(const Vector3& size, Vector3 centre, const HSettings* settings) {
-  // A preset shape turned over below an unevenly scaled plane reads angles
-  // back from the plane turned by the preset angle: carried instead.
-  const bool presetBelow = state_.BelowPlaneFlag != 0 && !solid_.belowBaseBuildsAbove && !BuildsFreeShape(settings) &&
-                           PresetOn(settings) && !TurnLeavesPlain(state_.ToolPlane, PresetAngle(settings));
-  const PlaneCarrier carrier(state_.ToolPlane, presetBelow);
-  if (!carrier.carries()) {
+  // The long drag on a plane scaled unevenly along its own axes measures
+  // along its edge in world space and builds on the plane itself: the
+  // frames it stretches over the box stay unsheared (LongDragOnPlaneItself).
+  if (ShapeSequence(settings) == ClickSequence::LongFree && LongDragOnPlaneItself(state_.ToolPlane)) {
     BuildShapeFrameOn(state_.ToolPlane, state_.BasePoint, size, centre, settings);
     return true;
   }
-  // A mirrored or sheared plane (or the preset turned over below an
-  // unevenly scaled one): the world plane's shape from the same points in
-  // the plane's coordinates, carried by the plane's frame. The edge heading
-  // is the same in both (taken in the plane's coordinates).
+  // The world plane's shape from the same points in the plane's
+  // coordinates, carried by the plane's frame. The edge heading is the same
+  // in both (taken in the plane's coordinates).
+  const PlaneCarrier carrier(state_.ToolPlane);
   BuildShapeFrameOn(carrier.plane(), carrier.In(state_.BasePoint), size, carrier.In(centre), settings);
   state_.ShapeFrame = carrier.Out(state_.ShapeFrame);
   state_.ShapePosition = carrier.Out(state_.ShapePosition);

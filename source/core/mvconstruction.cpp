@@ -47,7 +47,6 @@ constexpr int32_t EditModeObjectsAlt = 11;
 constexpr int32_t ElementPoints = 5600;
 constexpr int32_t ElementPolygons = 5604;
 
-constexpr int32_t RotationOrderHPB = 6;
 constexpr int32_t NodeMessageUpdate = 5;
 constexpr int32_t MakeSelectedTopmost = 1;
 
@@ -397,7 +396,7 @@ bool MVTOOL::CreateConstructionPlane(HDoc* doc, HSettings* settings, hostapi::Te
   // The direction keeps the length the faces' frames give it (a frame of
   // 1e-200 gives a normal of about 1e-200), which weighs the objects' normals
   // in the mean above; the host's angles need it at an ordinary size.
-  HMat frame = Math_AnglesToMatrix(Math_DirToAngles(ToHost(ScaledForAngles(direction))), RotationOrderHPB);
+  HMat frame = Math_AnglesToMatrix(Math_DirToAngles(ToHost(ScaledForAngles(direction))), kRotationOrderHPB);
   frame.off = ToHost(position);
   Obj_SetGlobalMatrix(plane, &frame);
   Node_InsertUnderLast(plane, group);

@@ -97,13 +97,18 @@ bool DragSolidBase::CreateHeightClickShape(HDoc* doc, HSettings* settings) {
   Matrix4x3 frame = state_.ShapeFrame;
   if (ChooseSequence(settings) == ClickSequence::LongFree) {
     // After a four-click drag "Set" keeps the plane's axes: the first
-    // edge's turn about the plane's normal is taken back out of the frame.
-    // A mirrored or sheared plane's frame is the plane itself (the shape
-    // was built on the world plane and carried by it), which angles read
-    // back would turn over.
-    const PlaneCarrier carrier(state_.ToolPlane);
-    const Matrix4x3 r =
-        carrier.carries() ? solidgeo::Rotation(state_.ToolPlane) : solidgeo::AngleRotation(state_.ToolPlane);
+    // edge's turn about the plane's normal is taken back out of the frame,
+    // about the rotation the shape was built on: the world plane's, carried
+    // by the plane's frame (angles read back from a mirrored plane would
+    // turn it over, from a sheared one tilt it), or the plane's own where
+    // the long drag builds on the plane itself.
+    Matrix4x3 r;
+    if (LongDragOnPlaneItself(state_.ToolPlane)) {
+      r = solidgeo::AngleRotation(state_.ToolPlane);
+    } else {
+      const PlaneCarrier carrier(state_.ToolPlane);
+      r = solidgeo::Rotation(carrier.Out(solidgeo::AngleRotation(carrier.plane())));
+    }
     Matrix4x3 rInverse;
     InvertMatrix(rInverse, r);
     const Matrix4x3 turnBack =

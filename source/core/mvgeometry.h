@@ -50,13 +50,6 @@ inline Matrix4x3 AxesOnly(Matrix4x3 m) {
 
 // ===== 2. Plane coordinates =================================================
 
-/// p in the coordinates of the plane, offset included.
-inline Vector3 ToPlane(const Matrix4x3& plane, const Vector3& p) {
-  Matrix4x3 inv;
-  InvertMatrix(inv, plane);
-  return ApplyToPoint(inv, p);
-}
-
 /// p through the inverse of the plane's axes only (the offset plays no part).
 inline Vector3 ToPlaneAxes(const Matrix4x3& plane, const Vector3& p) {
   Matrix4x3 inv;

@@ -10,7 +10,6 @@
 #include "core/mvids.h"
 #include "core/mvsolid.h"
 
-using solidgeo::Local;
 
 namespace {
 
@@ -129,14 +128,14 @@ bool SolidHeightDialog::ApplyTypedHeight(double h, const HSettings* settings) {
   h = std::fabs(h);
   if (!std::isfinite(h)) return false;
   ToolInteractionState& s = *state_;
-  // On a mirrored or sheared plane the steps below run on the world plane,
-  // with the points in the plane's coordinates, and their frame and points
-  // are carried back by the plane's frame: the typed height stands above
-  // the plane as on the world plane. Elsewhere they run on the plane.
+  // The steps below run on the world plane, with the points in the plane's
+  // coordinates, and their frame and points are carried back by the
+  // plane's frame: the typed height stands above the plane as on the world
+  // plane.
   const PlaneCarrier carrier(s.ToolPlane);
   const Matrix4x3& plane = carrier.plane();
   // The plane's rotation only: a four-click edge turn is not part of it.
-  const Matrix4x3 r = carrier.carries() ? plane : solidgeo::AngleRotation(s.ToolPlane);
+  const Matrix4x3 r = solidgeo::AngleRotation(plane);
   // Sizes and heights are in the plane's units, as the drag measures them:
   // the rotation with the plane's own axis lengths.
   const Vector3 units = solidgeo::AxisLengths(plane);

@@ -543,39 +543,20 @@ bool DragSolidBase::DrawPresetPreview(HDoc* doc, HView* view, const HSettings* s
                                       bool pickedHeightBase) {
   const PresetShape preset = Preset(settings);
   const Vector3 size = pickedHeightBase ? preset.pickStart : preset.size;
-  const double lift = pickedHeightBase ? 0.0 : preset.lift;
-  // Mirrored, the preview takes the placement's negated axes, so its anchor
-  // shift runs the way the placed object's does (to the other side of the
-  // click from the unmirrored one).
-  // Carried where the placement is (a mirrored or sheared plane, or the
-  // mirror on an unevenly scaled plane turned by the preset angle), so the
-  // preview shows what is made.
-  const bool turnMirror = !pickedHeightBase && Cfg_GetBool(settings, solid_.mirrorId, false) &&
-                          !solid_.presetMirrorKeepsNegatedAxes;
-  const PlaneCarrier carrier = PresetCarrier(state_.ToolPlane, turnMirror, PresetAngle(settings));
-  Matrix4x3 m = PresetMatrix(settings, !pickedHeightBase, carrier.plane());
-  // The preview stands where the release will place it (the picked height
-  // takes its base there too): under the cursor, or at the middle of the
-  // dragged box.
-  Vector3 p = Local(m, carrier.In(PresetPlacePoint()));
   hostapi::Settings params;
   WritePrimitiveParams(params.get(), settings, size, PreviewParams());
   HNode* mesh = Obj_BuildPrimitiveMesh(doc, PreviewType(), params.get(), kPreviewDetail, kMeshBuildFlags, nullptr);
-  if (mesh == nullptr || !ComputeAnchorOffset(settings, preset.footprintW, preset.footprintD, p)) {
-    if (mesh != nullptr) Node_FreeAndClear(&mesh);
+  if (mesh == nullptr) {
     ResetToolState();
     return false;
   }
-  p.y += lift;
-  m.off = ApplyToPoint(m, p);
-  if (!pickedHeightBase && solid_.presetPreviewInMadeFrame && Cfg_GetBool(settings, solid_.mirrorId, false) &&
-      !solid_.presetMirrorKeepsNegatedAxes) {
-    // The frame PlacePreset makes the object in, at the same position.
-    const Vector3 at = m.off;
-    m = MirroredFrame(m);
-    m.off = at;
-  }
-  m = carrier.Out(m);
+  // The preview stands where the release will place it (the picked height
+  // takes its base there too): under the cursor, or at the middle of the
+  // dragged box, in the placement the click makes. Mirrored, it draws in
+  // the made frame where the row asks for it, else in the placement's
+  // negated axes, at the same position either way.
+  const PresetPlacement placed = PresetAt(settings, preset, PresetPlacePoint(), pickedHeightBase);
+  const Matrix4x3& m = solid_.presetPreviewInMadeFrame ? placed.frame : placed.axes;
   SetViewDrawInt(view, kDrawParamLineMode, kLineModePreview);
   const HMat frame = ToHost(m);
   Obj_SetGlobalMatrix(mesh, &frame);

@@ -79,9 +79,9 @@ bool MVTOOL::MeasureAlongLine(Vector3& size, Vector3& P, Vector3 B, Vector3& foo
   // The host answers (0, 0, 0) for a zero direction: the foot is P itself.
   const Vector3 F = P - FromHost(Math_OffsetFromLine(ToHost(B), ToHost(D), ToHost(P)));
   foot = F;
-  const Vector3 pl = ToPlane(plane, P);
-  const Vector3 bl = ToPlane(plane, B);
-  const Vector3 fl = ToPlane(plane, F);
+  const Vector3 pl = Local(plane, P);
+  const Vector3 bl = Local(plane, B);
+  const Vector3 fl = Local(plane, F);
   size = Vector3{std::hypot(pl.x - fl.x, pl.z - fl.z), 0.0, std::hypot(fl.x - bl.x, fl.z - bl.z)};
   P = ApplyToPoint(plane, Vector3{pl.x, bl.y, pl.z});
   mid = (B + P) * 0.5;
@@ -90,9 +90,9 @@ bool MVTOOL::MeasureAlongLine(Vector3& size, Vector3& P, Vector3 B, Vector3& foo
 
 bool MVTOOL::MeasureRectangle(Vector3& size, Vector3& A, Vector3 B, Vector3 C, Matrix4x3 plane,
                               Vector3& centre) const {
-  const Vector3 al = ToPlane(plane, A);
-  const Vector3 bl = ToPlane(plane, B);
-  const Vector3 cl = ToPlane(plane, C);
+  const Vector3 al = Local(plane, A);
+  const Vector3 bl = Local(plane, B);
+  const Vector3 cl = Local(plane, C);
   // R's axis1 runs along the edge B -> C (coincident points give pi / 2).
   const double theta = PlaneHeading(bl, cl, Matrix4x3::Identity());
   const Matrix4x3 R = FromHost(Math_AxisYRotation(theta));
@@ -112,8 +112,8 @@ bool MVTOOL::MeasureRectangle(Vector3& size, Vector3& A, Vector3 B, Vector3 C, M
 Vector3 MVTOOL::SnapAngle(Vector3& P, Vector3 base, double step, Matrix4x3 plane) const {
   // A step of 0 has no multiples to snap to; a non-finite one none either.
   if (step == 0.0 || !std::isfinite(step)) return P;
-  const Vector3 pl = ToPlane(plane, P);
-  base = ToPlane(plane, base);
+  const Vector3 pl = Local(plane, P);
+  base = Local(plane, base);
   const Vector3 d = pl - base;
   const double dist = Length(d);
   // The heading of the drag's part in the plane, at about unit size: the
@@ -137,7 +137,7 @@ Vector3 MVTOOL::SnapAngle(Vector3& P, Vector3 base, double step, Matrix4x3 plane
 }
 
 double MVTOOL::PlaneHeading(Vector3 a, Vector3 b, Matrix4x3 plane) const {
-  Vector3 d = ToPlane(plane, b) - ToPlane(plane, a);
+  Vector3 d = Local(plane, b) - Local(plane, a);
   NormalizeVector(d);
   const double angle = VectorAngle(Vector3{1, 0, 0}, d);
   return d.z < 0.0 ? -angle : angle;
@@ -163,7 +163,7 @@ bool MVTOOL::QuantizeHeight(const HSettings* settings, Vector3 base, Vector3& to
 
   size.y = std::fabs(n);
   top = base + ApplyToDirection(plane, Vector3{d.x, n, d.z});
-  const Vector3 cl = ToPlane(plane, centre);
+  const Vector3 cl = Local(plane, centre);
   centre = ApplyToPoint(plane, Vector3{cl.x, std::fabs(n) / 2.0, cl.z});
   return true;
 }
@@ -171,8 +171,8 @@ bool MVTOOL::QuantizeHeight(const HSettings* settings, Vector3 base, Vector3& to
 // ===== 5. LockToDominantAxis, ScaleMatrixFromSize ===========================
 
 Vector3 MVTOOL::LockToDominantAxis(Vector3 a, Vector3 b, Matrix4x3 plane) const {
-  a = ToPlane(plane, a);
-  b = ToPlane(plane, b);
+  a = Local(plane, a);
+  b = Local(plane, b);
   const double dx = std::fabs(b.x - a.x);
   const double dz = std::fabs(b.z - a.z);
   if (dz > dx) {

@@ -34,7 +34,6 @@ constexpr double kRayFar = 10000.0;
 /// Depth of the far end of the ray handed to the ray collider: beyond any
 /// scene.
 constexpr double kColliderReach = 2e7;
-constexpr int32_t kRotationOrderHPB = 6;
 constexpr int32_t kNoFlags = 0;
 
 bool IsPolygonSnapMode(int32_t mode) {
@@ -435,7 +434,7 @@ Vector3 MVTOOL::IntersectWorkPlane(HDoc* doc, HView* view, Vector3 D, double x, 
   HNode* workPlane = (doc != nullptr && FlatSideView(kind)) ? Snap_WorkPlaneObject(doc) : nullptr;
   if (workPlane != nullptr) {
     const Matrix4x3 M = FromHost(Obj_GetGlobalMatrix(workPlane));
-    Vector3 L = ToPlane(M, result);
+    Vector3 L = Local(M, result);
     if (AlongZ(kind)) {
       L.z = 0.0;
     } else if (AlongX(kind)) {

@@ -290,16 +290,17 @@ struct SolidTraits {
 
 namespace solidgeo {
 
+/// m as the host reads its angles from: each axis whose squares leave the
+/// doubles taken at length 1 first, and an axis 2 of no length taken as
+/// axis 3 x axis 1 (see the definition).
+HMat AnglesSource(const Matrix4x3& m);
+/// m's rotation rebuilt from its angles (kRotationOrderHPB): no scale, no
+/// offset.
+Matrix4x3 AngleRotation(const Matrix4x3& m);
 /// M without its offset: the plane's rotation only.
 inline Matrix4x3 Rotation(Matrix4x3 m) {
   m.off = {};
   return m;
-}
-/// p in the coordinates of M.
-inline Vector3 Local(const Matrix4x3& m, const Vector3& p) {
-  Matrix4x3 inverse;
-  InvertMatrix(inverse, m);
-  return ApplyToPoint(inverse, p);
 }
 inline Vector3 Midpoint(const Vector3& a, const Vector3& b) { return (a + b) * 0.5; }
 inline Vector3 Abs(const Vector3& v) {
@@ -316,15 +317,6 @@ double PlanarDistance(const Matrix4x3& plane, const Vector3& a, const Vector3& b
 /// The frame that hangs a shape below its plane: the rotation of m,
 /// re-angled with order 6 and turned half about X, keeping the axis lengths.
 Matrix4x3 MirroredFrame(const Matrix4x3& m);
-/// The plane turned about its normal by `angle` is still a turned frame
-/// scaled along its own axes. Not so for a plane scaled unevenly in x and
-/// z, turned by other than a multiple of a right angle: angles read back
-/// from it give another shape, so a step that reads them carries instead.
-bool TurnLeavesPlain(const Matrix4x3& plane, double angle);
-/// Where a mirrored preset is placed: carried (PlaneCarrier) on a
-/// mirrored or sheared plane, and also where the mirror (`turnsMirror`)
-/// would read angles back from a plane the preset angle leaves unplain.
-PlaneCarrier PresetCarrier(const Matrix4x3& plane, bool turnsMirror, double angle);
 /// The lengths of m's three axes: the plane's units along x, y and z.
 inline Vector3 AxisLengths(const Matrix4x3& m) { return {Length(m.v1), Length(m.v2), Length(m.v3)}; }
 /// a times b, component by component.
@@ -377,8 +369,9 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   bool UpdateDragShape(HDoc* doc, HSettings* settings, HView* view, double x, double y,
                        const Matrix4x3& planeAtDragStart, DragKind kind, int32_t stage);
   /// ShapeFrame, ShapePosition, ShapeSize and DraggedSize from a measured
-  /// size and centre. On a mirrored or sheared plane the world plane's
-  /// shape, carried by the plane's frame (PlaneCarrier). Always true.
+  /// size and centre: the world plane's shape, carried by the plane's frame
+  /// (PlaneCarrier); the long drag on an unevenly scaled plane on the plane
+  /// itself (LongDragOnPlaneItself). Always true.
   virtual bool BuildShapeFrame(const Vector3& size, Vector3 centre, const HSettings* settings);
   /// Whether the built shape's frame, size and position are finite. Only
   /// such a shape is shown: one past the range of doubles (a drag of 1e9 on
@@ -466,6 +459,26 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   /// the drag box while a press-drag runs, else the snapped point. Every
   /// preset preview stands there, so that it shows what the release makes.
   Vector3 PresetPlacePoint() const;
+  /// Where a preset placed at `point` stands, as the click makes it and
+  /// every preview draws it.
+  struct PresetPlacement {
+    /// The frame the object is made in; offset: the position.
+    Matrix4x3 frame;
+    /// The placement's own axes (a mirror's negated ones); offset: the
+    /// position. A preview that does not draw the made frame draws these.
+    Matrix4x3 axes;
+    /// Where the object's origin stands.
+    Vector3 position;
+  };
+  /// The plane turned by the preset angle and mirrored when asked
+  /// (PresetMatrix); the base on the plane at `point` (mirrored: under it),
+  /// shifted by the anchor over the preset's footprint and lifted by its
+  /// lift; the mirrored frame turned to a proper rotation where the object
+  /// is made in one (MirroredFrame). pickedHeightBase: the picked height's
+  /// base, neither mirrored nor lifted. Placed as on the world plane and
+  /// carried by the plane's frame (PlaneCarrier).
+  PresetPlacement PresetAt(const HSettings* settings, const PresetShape& preset, const Vector3& point,
+                           bool pickedHeightBase) const;
   /// The cursor snapped for the hover with the tool's fallback points.
   Vector3 HoverSnap(HDoc* doc, const HSettings* settings, HView* view, double x, double y, int32_t constraint,
                     int32_t pickFlag);

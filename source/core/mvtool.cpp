@@ -173,6 +173,8 @@ Matrix4x3& InvertMatrix(Matrix4x3& out, const Matrix4x3& m) {
   return out;
 }
 
+// ===== The tool frame of a work plane =======================================
+
 namespace {
 
 /// How far, in direction, axis 2 may lean off the plane's normal, or two
@@ -217,60 +219,50 @@ bool PlainFrame(const Matrix4x3& m) {
   return Dot(Cross(u1, u2), u3) > 0.0;
 }
 
-PlaneCarrier::PlaneCarrier(const Matrix4x3& toolPlane, bool carryAnyway)
-    : frame_(toolPlane), carries_(carryAnyway || !PlainFrame(toolPlane)) {
-  if (carries_) InvertMatrix(inverse_, frame_);
+Vector3 NearestPointToOrigin(const Matrix4x3& plane) {
+  // A plane through the origin keeps its own offset, signed zeros included.
+  if (plane.off == Vector3{}) return plane.off;
+  Vector3 n;
+  NormalizedCopy(n, Cross(ScaledToAboutOne(plane.v3), ScaledToAboutOne(plane.v1)));
+  if (n == Vector3{} || !FiniteVector(n)) return plane.off;
+  // The offset's part along the unit normal: a plane whose normal lies
+  // along a world axis gives it exactly, however far along the plane its
+  // offset lies. An offset whose part overflows is kept.
+  const Vector3 o = n * Dot(n, plane.off);
+  return FiniteVector(o) ? o : plane.off;
 }
 
-Vector3 PlaneCarrier::In(const Vector3& p) const { return carries_ ? ApplyToPoint(inverse_, p) : p; }
+bool LongDragOnPlaneItself(const Matrix4x3& plane) {
+  if (!PlainFrame(plane)) return false;
+  const double l1 = VectorLength(plane.v1), l2 = VectorLength(plane.v2), l3 = VectorLength(plane.v3);
+  const double longest = std::max({l1, l2, l3});
+  return longest - std::min({l1, l2, l3}) > kSkewSlack * longest;
+}
 
-Vector3 PlaneCarrier::Out(const Vector3& p) const { return carries_ ? ApplyToPoint(frame_, p) : p; }
+PlaneCarrier::PlaneCarrier(const Matrix4x3& toolPlane)
+    : frame_(toolPlane), carries_(!(toolPlane == Matrix4x3::Identity())) {
+  if (!carries_) return;
+  about_ = frame_;
+  about_.off = NearestPointToOrigin(frame_);
+}
+
+Vector3 PlaneCarrier::In(const Vector3& p) const { return carries_ ? Local(about_, p) : p; }
+
+Vector3 PlaneCarrier::Out(const Vector3& p) const { return carries_ ? ApplyToPoint(about_, p) : p; }
 
 Matrix4x3 PlaneCarrier::Out(const Matrix4x3& m) const {
   if (!carries_) return m;
   Matrix4x3 out;
-  return MultiplyMatrix(out, frame_, m);
+  return MultiplyMatrix(out, about_, m);
 }
 
-namespace solidgeo {
+// ===== Vector and matrix basics: plane coordinates, normals, angles ========
 
-/// m as the host reads its angles from: as it is, or with each axis whose
-/// squares leave the range of doubles (an axis of 1e155 or 1e-160, which
-/// normalising by the plain formula turns into zeros) taken at length 1
-/// first. The angles are those of the axes' directions either way.
-///
-/// An axis 2 of no length (a free shape of no height: in a side view the
-/// height click is pressed onto the plane the footprint lies in, and a
-/// last digit can still put it "below") has no direction to read the bank
-/// from: read as it is, the bank comes out a quarter turn or none, whatever
-/// the plane's own bank, and the flat shape stands turned about axis 3 out
-/// of its footprint. It takes the direction axis 3 x axis 1, which is what
-/// an axis 2 of any length gives the angles (a mirrored frame's axis 2 is
-/// read so too), so a flat shape is turned as one of some height is.
-HMat AnglesSource(const Matrix4x3& m) {
-  Matrix4x3 unit = m;
-  for (Vector3* axis : {&unit.v1, &unit.v2, &unit.v3})
-    if (!std::isnormal(Dot(*axis, *axis))) NormalizeVector(*axis);
-  if (unit.v2 == Vector3{}) {
-    Vector3 a1, a3, a2;
-    NormalizedCopy(a1, unit.v1);
-    NormalizedCopy(a3, unit.v3);
-    NormalizedCopy(a2, Cross(a3, a1));
-    if (FiniteVector(a2)) unit.v2 = a2;
-  }
-  return ToHost(unit);
+Vector3 Local(const Matrix4x3& m, const Vector3& p) {
+  Matrix4x3 inverse;
+  InvertMatrix(inverse, m);
+  return ApplyToPoint(inverse, p);
 }
-
-
-Matrix4x3 AngleRotation(const Matrix4x3& m) {
-  constexpr int32_t kRotationOrder = 6;
-  const HMat host = AnglesSource(m);
-  Matrix4x3 r = FromHost(Math_AnglesToMatrix(Math_MatrixToAngles(&host, kRotationOrder), kRotationOrder));
-  r.off = {};
-  return r;
-}
-
-}  // namespace solidgeo
 
 Vector3 ApplyToNormal(const Matrix4x3& m, const Vector3& n) {
   // The axes divided by their largest component: the cofactors (products

@@ -4,9 +4,10 @@
 // Index
 //   1. Vector3 and Matrix4x3 (layout-compatible with the host's HVec3/HMat)
 //   2. Vector and matrix basics
-//   3. Small host helpers shared by the tool contract
-//   4. PlanePickFields: the work-plane pick state of every tool that has one
-//   5. MVTOOL
+//   3. The tool frame of a work plane: ToolFrame and PlaneCarrier
+//   4. Small host helpers shared by the tool contract
+//   5. PlanePickFields: the work-plane pick state of every tool that has one
+//   6. MVTOOL
 #pragma once
 
 #include <cstddef>
@@ -88,6 +89,9 @@ Vector3 ApplyToNormal(const Matrix4x3& m, const Vector3& n);
 
 /// Pi in single precision: what the angle of two opposite vectors reads.
 constexpr double SinglePrecisionPi = 3.1415927410125732;
+/// The order in which every angle the module reads from or gives to the
+/// host turns: heading about y, then pitch about x, then bank about z.
+constexpr int32_t kRotationOrderHPB = 6;
 
 /// The length of v, taken without squaring past the largest double or
 /// below the smallest: finite for every finite v (axes of 1e300 or 1e-300
@@ -125,6 +129,9 @@ Vector3 ScaledToAboutOne(const Vector3& v, int& exponent);
 Vector3 ScaledToAboutOne(const Vector3& v);
 /// out := A · B, so that out(p) = A(B(p)). out may alias A or B.
 Matrix4x3& MultiplyMatrix(Matrix4x3& out, const Matrix4x3& a, const Matrix4x3& b);
+/// p in the coordinates of the frame M (offset included): M's inverse
+/// (InvertMatrix) applied to p. The module's one such step.
+Vector3 Local(const Matrix4x3& m, const Vector3& p);
 /// out := the inverse of M, so that out(M(p)) = p; the identity when M's
 /// axes are singular (a not-a-number determinant is not singular). Axes so
 /// long or so short that their determinant leaves the range of doubles
@@ -136,28 +143,26 @@ double VectorAngle(const Vector3& a, const Vector3& b);
 /// The decimal text of an integer, by the host's conversion.
 hostapi::Text CounterText(int32_t value);
 
-namespace solidgeo {
-/// m as the host reads its angles from: each axis whose squares leave the
-/// doubles taken at length 1 first, and an axis 2 of no length taken as
-/// axis 3 x axis 1 (see the definition).
-HMat AnglesSource(const Matrix4x3& m);
-/// m's rotation rebuilt from its angles (order 6): no scale, no offset.
-Matrix4x3 AngleRotation(const Matrix4x3& m);
-}  // namespace solidgeo
-
-// --- The tool frame of a work plane ------------------------------------------
+// ===== 3. The tool frame of a work plane ====================================
 //
 // A tool makes on any work plane what it makes on the world plane by the
 // same clicks in the plane's own coordinates, carried to the world by the
 // plane's frame. Two steps serve that:
 //
 //   plane                          ToolFrame            PlaneCarrier
-//   world, turned, scaled          the plane itself     computes on the plane
-//   (axes orthogonal, det > 0)     (bit for bit)        itself, carries nothing
-//   axis 2 leaning off the         axis 2 := its part   as the row above once
-//   normal of span(axis 1, 3)      along that normal    the frame is plain
-//   mirrored (det < 0), or axes    the plane itself     computes on the world
-//   1 and 3 sheared in the plane                        plane, carries by it
+//   the world plane (identity)     the plane itself     carries nothing: the
+//                                                       steps run on it, bit
+//                                                       for bit
+//   turned, scaled, mirrored,      the plane itself     the steps run on the
+//   axes 1 and 3 sheared                                world plane in the
+//                                                       plane's coordinates
+//                                                       about o, carried back
+//   axis 2 leaning off the         axis 2 := its part   as the row above
+//   normal of span(axis 1, 3)      along that normal
+//
+// o is the plane's point nearest the world's origin. The one step that
+// builds on the plane itself is the long (edge-turned) drag on a plane
+// scaled unevenly along its own axes (LongDragOnPlaneItself).
 
 /// The plane's frame as the tools build on it: the plane itself, except
 /// that an axis 2 leaning off the unit normal n of the plane its axes 1 and
@@ -177,28 +182,38 @@ Matrix4x3 ToolFrame(const Matrix4x3& plane);
 /// own axes, evenly or not. Axes of length 0 or not finite count as plain:
 /// no carrying could make more of them.
 bool PlainFrame(const Matrix4x3& m);
+/// The long (edge-turned) drag builds on the plane itself rather than on
+/// the world plane carried: a plain frame (PlainFrame) whose axes differ in
+/// length by more than 1e-12 of the longest. Such a drag measures along its
+/// edge in world space, and the frames it stretches over the box are
+/// rebuilt from the plane's angles, so they stay unsheared; carried, the
+/// edge's turn inside the unevenly scaled axes would shear them.
+bool LongDragOnPlaneItself(const Matrix4x3& plane);
 
-/// Where a step that builds a frame from the work plane computes. On a
-/// plain tool plane (PlainFrame) it computes on that plane, with world
-/// points, and In and Out change nothing: the results are the plane's own
-/// steps', bit for bit. On any other plane (mirrored, or its axes 1 and 3
-/// sheared) the same step computes on the world plane, with the points
-/// taken into the plane's coordinates (In), and its frames and points are
-/// carried back by the plane's frame (Out): the shape is the world plane's,
-/// carried, and a shape below the plane is the one above mirrored through
-/// it, never a rotation read back from the plane's angles.
+/// The point of the plane (its offset and the span of axes 1 and 3) nearest
+/// the world's origin: the offset itself for a plane through the origin
+/// (bit for bit), and exact for a plane whose normal lies along a world
+/// axis, however far its offset lies. An offset whose part along the normal
+/// leaves the doubles, or axes that span no plane, keep the offset.
+Vector3 NearestPointToOrigin(const Matrix4x3& plane);
+
+/// Where every step that builds from the work plane computes: on the world
+/// plane, with the points taken into the plane's coordinates about the
+/// plane's point o nearest the world's origin (In: L^-1 (p - o), L the
+/// plane's axes), and its frames and points carried back by the plane's
+/// frame about o (Out: o + L q). The shape is the world plane's, carried: a
+/// shape below the plane is the one above mirrored through it, never a
+/// rotation read back from the plane's angles, and a point keeps the
+/// precision of its own world coordinates however far the plane object's
+/// origin lies. The world plane is the frame that carries nothing: there
+/// the steps run on the tool plane itself and In and Out change nothing, so
+/// its results are the plane's own steps', bit for bit.
 class PlaneCarrier {
  public:
-  /// carryAnyway: the step carries on a plain plane too (a step that reads
-  /// angles back from the plane turned by a preset angle, which an unevenly
-  /// scaled plane leaves neither turned nor scaled along its axes).
-  explicit PlaneCarrier(const Matrix4x3& toolPlane, bool carryAnyway = false);
-  /// The step computes on the world plane and its results are carried.
-  bool carries() const { return carries_; }
-  /// The plane the step computes on: the tool plane, or the identity.
+  explicit PlaneCarrier(const Matrix4x3& toolPlane);
+  /// The plane the step computes on: the world plane (on the world plane,
+  /// the tool plane itself).
   const Matrix4x3& plane() const { return carries_ ? world_ : frame_; }
-  /// The tool plane the results are carried by.
-  const Matrix4x3& frame() const { return frame_; }
   /// A world point in the coordinates the step computes in.
   Vector3 In(const Vector3& p) const;
   /// A point of the step in the world.
@@ -208,12 +223,13 @@ class PlaneCarrier {
 
  private:
   Matrix4x3 frame_;
-  Matrix4x3 inverse_;
+  /// The tool plane with its offset at the point nearest the origin.
+  Matrix4x3 about_;
   Matrix4x3 world_ = Matrix4x3::Identity();
   bool carries_ = false;
 };
 
-// ===== 3. Small host helpers ================================================
+// ===== 4. Small host helpers ================================================
 
 /// The key or button code under 'ipca' of an input message (0 when absent).
 int32_t InputCode(const HSettings* message);
@@ -302,7 +318,7 @@ void SnapPressPoint(HDoc* doc, HSnapEngine* engine, Vector3& point, int32_t& las
 /// (mvclickcycle.cpp). Any other settings leave the plane as it is.
 void AlignPlaneDuringDrag(const HSettings* settings, const Matrix4x3& planeAtDragStart, Matrix4x3& plane);
 
-// ===== 4. PlanePickFields ===================================================
+// ===== 5. PlanePickFields ===================================================
 
 /// The work-plane pick by clicks (command 2018): the same four fields in
 /// every tool that has one.
@@ -337,7 +353,7 @@ enum CursorConstraint : int32_t {
   ConstraintDepthOnly = 6,     ///< any value not named here: the point 500 deep under the cursor
 };
 
-// ===== 5. MVTOOL ============================================================
+// ===== 6. MVTOOL ============================================================
 
 /// The tool core. It holds no data; a caller makes one on its stack where it
 /// uses the shared operations.

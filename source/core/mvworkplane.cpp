@@ -277,7 +277,6 @@ bool MVTOOL::AlignWorkPlaneToPoints(Vector3 origin, Vector3 a, Vector3 b) const 
 
   // The host's frame for the direction n puts axis3 along n; the quarter
   // turn about X brings axis2 there.
-  constexpr int32_t kRotationOrderHPB = 6;
   Matrix4x3 frame = FromHost(Math_AnglesToMatrix(Math_DirToAngles(ToHost(n)), kRotationOrderHPB));
   frame = Turned(frame, TurnXMinus());
   frame.off = origin;

@@ -19,11 +19,6 @@
 
 namespace {
 
-Vector3 Local(const Matrix4x3& plane, const Vector3& p) {
-  Matrix4x3 inverse;
-  InvertMatrix(inverse, plane);
-  return ApplyToPoint(inverse, p);
-}
 
 }  // namespace
 

@@ -55,12 +55,6 @@ double SideOffset(int32_t side, double w) {
 
 // ===== 1. Plane helpers =====================================================
 
-Vector3 ToPlane(const Matrix4x3& plane, const Vector3& p) {
-  Matrix4x3 inverse;
-  InvertMatrix(inverse, plane);
-  return ApplyToPoint(inverse, p);
-}
-
 Vector3 FromPlane(const Matrix4x3& plane, const Vector3& p) { return ApplyToPoint(plane, p); }
 
 Matrix4x3 PlaneTurn(double theta) {
@@ -95,8 +89,8 @@ bool VectorIsNumeric(const Vector3& v) { return std::isfinite(v.x) && std::isfin
 // ===== 2. Point constraints ================================================
 
 Vector3 PointTowardTarget(const Vector3& target, const Vector3& base, const Matrix4x3& plane, double distance) {
-  const Vector3 b = ToPlane(plane, base);
-  const Vector3 t = ToPlane(plane, target);
+  const Vector3 b = Local(plane, base);
+  const Vector3 t = Local(plane, target);
   return FromPlane(plane, b + distance * Dir(Heading(t - b)));
 }
 
@@ -134,9 +128,9 @@ Vector3 SnapAngleToPreviousEdge(const Vector3& point, double step, HNode* object
   Vector3 to;
   // A step of 0 snaps nothing (the division would not be a number).
   if (!LastPlacedEdge(object, outline, side, from, to) || !(std::isfinite(step) && step != 0.0)) return point;
-  const Vector3 a = ToPlane(plane, from);
-  const Vector3 b = ToPlane(plane, to);
-  const Vector3 p = ToPlane(plane, point);
+  const Vector3 a = Local(plane, from);
+  const Vector3 b = Local(plane, to);
+  const Vector3 p = Local(plane, point);
   const Vector3 d0 = Unit(b - a);
   const Vector3 d1 = Unit(p - b);
   double phi = VectorAngle(d0, d1);
@@ -152,8 +146,8 @@ Vector3 SnapAngleToPreviousEdge(const Vector3& point, double step, HNode* object
 
 void OffsetSegment(const Vector3& a, const Vector3& b, const Matrix4x3& plane, Vector3& A, Vector3& B, double w,
                    int32_t side) {
-  const Vector3 pa = ToPlane(plane, a);
-  const Vector3 d = ToPlane(plane, b) - pa;
+  const Vector3 pa = Local(plane, a);
+  const Vector3 d = Local(plane, b) - pa;
   const double theta = Heading(d);
   const double o = SideOffset(side, w);
   A = FromPlane(plane, pa + o * Nrm(theta));
@@ -161,8 +155,8 @@ void OffsetSegment(const Vector3& a, const Vector3& b, const Matrix4x3& plane, V
 }
 
 void SegmentQuad(const Vector3& a, const Vector3& b, const Matrix4x3& plane, std::array<Vector3, 4>& out, double w) {
-  const Vector3 pa = ToPlane(plane, a);
-  const Vector3 d = ToPlane(plane, b) - pa;
+  const Vector3 pa = Local(plane, a);
+  const Vector3 d = Local(plane, b) - pa;
   const double theta = Heading(d);
   const double h = w * 0.5;
   const Vector3 end = pa + VectorLength(d) * Dir(theta);
@@ -188,9 +182,9 @@ double CornerTangent(const Vector3& p0, const Vector3& p1, const Vector3& p2) {
 
 bool MiterJoin(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Matrix4x3& plane, Vector3& A,
                Vector3& B, double w, int32_t side) {
-  const Vector3 q0 = ToPlane(plane, p0);
-  const Vector3 q1 = ToPlane(plane, p1);
-  const Vector3 q2 = ToPlane(plane, p2);
+  const Vector3 q0 = Local(plane, p0);
+  const Vector3 q1 = Local(plane, p1);
+  const Vector3 q2 = Local(plane, p2);
   const double t = CornerTangent(q0, q1, q2);
   if (t == 0.0) return false;
   double m = w / t;
@@ -206,9 +200,9 @@ bool MiterJoin(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Ma
 
 bool MiterJoinQuad(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Matrix4x3& plane,
                    std::array<Vector3, 4>& out, double w) {
-  const Vector3 q0 = ToPlane(plane, p0);
-  const Vector3 q1 = ToPlane(plane, p1);
-  const Vector3 q2 = ToPlane(plane, p2);
+  const Vector3 q0 = Local(plane, p0);
+  const Vector3 q1 = Local(plane, p1);
+  const Vector3 q2 = Local(plane, p2);
   const double t = CornerTangent(q0, q1, q2);
   if (t == 0.0) return false;
   const double h = w * 0.5;
@@ -225,9 +219,9 @@ bool MiterJoinQuad(const Vector3& p0, const Vector3& p1, const Vector3& p2, cons
 
 bool MiterJoinOffset(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Matrix4x3& plane, Vector3& A,
                      Vector3& B, double w, int32_t side) {
-  const Vector3 q0 = ToPlane(plane, p0);
-  const Vector3 q1 = ToPlane(plane, p1);
-  const Vector3 q2 = ToPlane(plane, p2);
+  const Vector3 q0 = Local(plane, p0);
+  const Vector3 q1 = Local(plane, p1);
+  const Vector3 q2 = Local(plane, p2);
   const Vector3 f = Unit(q0 - q1);
   const Vector3 g = Unit(q2 - q1);
   double phi = VectorAngle(f, g);

@@ -32,8 +32,6 @@ namespace freepoly {
 
 // ===== 1. Plane helpers =====================================================
 
-/// Plane coordinates of the world point p.
-Vector3 ToPlane(const Matrix4x3& plane, const Vector3& p);
 /// World point of plane coordinates p.
 Vector3 FromPlane(const Matrix4x3& plane, const Vector3& p);
 /// The plane turn (Math_AxisYRotation) as a matrix.

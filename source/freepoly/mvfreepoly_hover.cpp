@@ -183,8 +183,8 @@ bool MVfreeP::HoverDrawing(HDoc* doc, HSettings* settings, HView* view, double x
     // an offset shifts the cursor's coordinate by a fixed amount.
     Matrix4x3 frame = s.ToolPlane;
     const Matrix4x3 P = core.ViewPlaneMatrix(doc, settings, frame);
-    const Vector3 from = freepoly::ToPlane(P, s.PreviousPoint);
-    const Vector3 to = freepoly::ToPlane(P, s.PendingPoint);
+    const Vector3 from = Local(P, s.PreviousPoint);
+    const Vector3 to = Local(P, s.PendingPoint);
     const bool offsets = Cfg_GetBool(settings, OffsetEnable, false);
     const auto axis = [&](double fromC, double toC, int32_t enable, int32_t offset) {
       if (!Cfg_GetBool(settings, enable, false)) return fromC;
@@ -331,12 +331,12 @@ bool MVfreeP::HoverExtruding(HDoc* doc, HSettings* settings, HView* view, double
   s.CursorPoint = s.ExtrudeTopPoint;
   if (Cfg_GetBool(settings, ToolSnapWorkplane, false) &&
       (Cfg_GetBool(settings, ToolSnapGridLine, false) || Cfg_GetBool(settings, ToolSnapGridPoint, false))) {
-    Vector3 p = freepoly::ToPlane(s.ToolPlane, s.ExtrudeTopPoint);
+    Vector3 p = Local(s.ToolPlane, s.ExtrudeTopPoint);
     p.y = QuantizedHeight(p.y, Cfg_GetInt(settings, ToolGridSpacing, 0));
     s.ExtrudeTopPoint = freepoly::FromPlane(s.ToolPlane, p);
   }
   HNode* shape = Shape(doc);
-  if (shape == nullptr || !MoveCap(shape, freepoly::ToPlane(s.ToolPlane, s.ExtrudeTopPoint).y)) {
+  if (shape == nullptr || !MoveCap(shape, Local(s.ToolPlane, s.ExtrudeTopPoint).y)) {
     ResetToolState();
     return false;
   }
@@ -350,7 +350,7 @@ bool MVfreeP::MoveCap(HNode* shape, double h) {
   if (!step.ok()) return false;
   if (Dlg_IsShown(&heightDialog_)) heightDialog_.ShowHeightValue(h);
   for (int32_t i = state_.PointCount; i < Obj_ElementCount(shape, kElementPoints); ++i) {
-    Vector3 p = freepoly::ToPlane(state_.ToolPlane, WorldPoint(shape, M, i));
+    Vector3 p = Local(state_.ToolPlane, WorldPoint(shape, M, i));
     p.y = h;
     const Vector3 local = ApplyToPoint(toObject, freepoly::FromPlane(state_.ToolPlane, p));
     if (freepoly::VectorIsNumeric(local)) step.Move(i, local);
@@ -434,8 +434,8 @@ int32_t MVfreeP::OnToolDraw(HDoc* doc, HSettings* settings, HView* view, HDrawCt
   }
 
   if (s.DrawStage == DrawExtruding) {
-    Vector3 top = freepoly::ToPlane(s.ToolPlane, s.ExtrudeBasePoint);
-    top.y = freepoly::ToPlane(s.ToolPlane, s.ExtrudeTopPoint).y;
+    Vector3 top = Local(s.ToolPlane, s.ExtrudeBasePoint);
+    top.y = Local(s.ToolPlane, s.ExtrudeTopPoint).y;
     top = freepoly::FromPlane(s.ToolPlane, top);
     SetPen(view, kRed);
     Line(view, s.FirstPoint, s.ExtrudeBasePoint);
@@ -466,7 +466,7 @@ bool MVfreeP::ApplyHeightDialog(HDoc* doc, HSettings* settings) {
   if (s.HeightDialogChanged != 0) {
     // A typed height: the cap goes to the height of the cursor point.
     HNode* shape = Shape(doc);
-    if (shape == nullptr || !MoveCap(shape, freepoly::ToPlane(s.ToolPlane, s.CursorPoint).y)) return false;
+    if (shape == nullptr || !MoveCap(shape, Local(s.ToolPlane, s.CursorPoint).y)) return false;
     Node_Message(shape, NodeMsg_Update, nullptr);
     Sys_PostUpdate(UpdateEventFlags);
     s.HeightDialogChanged = 0;
@@ -519,7 +519,7 @@ bool MVfreeP::DrawArcPreview(HSettings* settings, HView* view, HDrawCtx* ctx) {
   if (s.ArcType == 1) {
     if (s.ArcClickIndex == 0) {
       // A full circle through the last point around the moving point.
-      Vector3 v = freepoly::ToPlane(P, moving) - freepoly::ToPlane(P, s.LastPlacedPoint);
+      Vector3 v = Local(P, moving) - Local(P, s.LastPlacedPoint);
       v.y = 0.0;
       // v is in plane coordinates already: its own heading (see ChordHeading).
       s.ArcFrameHeading = freepoly::ChordHeading(v);
@@ -566,9 +566,9 @@ bool MVfreeP::DrawArcPreview(HSettings* settings, HView* view, HDrawCtx* ctx) {
     return true;
   }
   if (s.ArcClickIndex != 1) return true;
-  const Vector3 S = freepoly::ToPlane(P, s.ArcStartPoint);
-  const Vector3 E = freepoly::ToPlane(P, s.ArcSecondPoint);
-  const Vector3 Mv = freepoly::ToPlane(P, moving);
+  const Vector3 S = Local(P, s.ArcStartPoint);
+  const Vector3 E = Local(P, s.ArcSecondPoint);
+  const Vector3 Mv = Local(P, moving);
   freepoly::ArcResult arc;
   if (s.ArcType == 2) {
     arc = freepoly::ChordArcPoints(S, Vector3{E.x, S.y, E.z}, Vector3{Mv.x, S.y, Mv.z}, 1, Vector3{}, n,

@@ -28,6 +28,7 @@
 #include "core/mvgeometry.h"
 #include "core/mvhostids.h"
 #include "core/mvids.h"
+#include "core/mvsolid.h"
 
 int32_t MVfreeP::PlaneHandleToggleXY = 0;
 int32_t MVfreeP::PlaneHandleToggleYZ = 0;
@@ -208,22 +209,14 @@ bool MVfreeP::DrawAxisHud(HDoc* doc, HView* view, HDrawCtx* ctx, HSettings* sett
     // which the hover switches and shifts the X, Y and Z coordinates (the
     // snap plane, a surface snapped or a plane picked, is the tool plane
     // then; a linked plane or a plane mode is in the tool plane alone).
-    const Matrix4x3& plane = s.ToolPlane;
-    if (PlainFrame(plane)) {
-      // Turned and scaled along its axes: its rotation read back from its
-      // angles, as the drag tools read it.
-      const Matrix4x3 turned = solidgeo::AngleRotation(plane);
-      F.v1 = turned.v1;
-      F.v2 = turned.v2;
-      F.v3 = turned.v3;
-    } else {
-      // Mirrored or skewed: angles hold a rotation only, which would turn a
-      // mirrored axis around. The plane's own axes, at length 1 (a skewed
-      // plane's second axis is its normal in the tool plane already).
-      F.v1 = Normalised(plane.v1);
-      F.v2 = Normalised(plane.v2);
-      F.v3 = Normalised(plane.v3);
-    }
+    // The world plane's axes carried by the plane's frame, at length 1: a
+    // mirrored axis keeps its side, and a skewed plane's second axis is its
+    // normal in the tool plane already.
+    const PlaneCarrier carrier(s.ToolPlane);
+    const Matrix4x3 axes = carrier.Out(solidgeo::AngleRotation(carrier.plane()));
+    F.v1 = Normalised(axes.v1);
+    F.v2 = Normalised(axes.v2);
+    F.v3 = Normalised(axes.v3);
     G = kPerspectiveTip;
   }
   F.off = s.AxisHudCenter;

@@ -629,8 +629,8 @@ bool MVfreeP::AddSegmentGeometry(HDoc* doc, HSettings* settings) {
       // One unit of the plane straight behind the start: the first join is
       // square. Taken in the plane, since a world unit is lost beside a
       // start 1e152 from the origin on a plane whose axes are 1e150 long.
-      const Vector3 start = freepoly::ToPlane(state_.ToolPlane, arc[0]);
-      Vector3 d = n > 1 ? freepoly::ToPlane(state_.ToolPlane, arc[1]) - start : Vector3{};
+      const Vector3 start = Local(state_.ToolPlane, arc[0]);
+      Vector3 d = n > 1 ? Local(state_.ToolPlane, arc[1]) - start : Vector3{};
       NormalizeVector(d);
       p0 = freepoly::FromPlane(state_.ToolPlane, start - d);
     }

@@ -164,25 +164,15 @@ bool MVfigure::DrawPresetPreview(HDoc* doc, HView* view, const HSettings* settin
     ResetToolState();
     return false;
   }
-  // The frame turned by the preset angle, its normal negated by the mirror;
-  // the figure's centre half its height above the snapped point, shifted
-  // by the anchor by the prepared figure's footprint. It stands where the
-  // release places the figure: while a press-drag runs, the middle of the
-  // dragged box.
-  // Carried where the placement is (a mirrored or sheared plane, or the
-  // mirror on an unevenly scaled plane turned by the preset angle): the
-  // world plane's preview carried by the plane's frame.
+  // The placement the click makes (PresetAt): the frame turned by the
+  // preset angle, its normal negated by the mirror; the figure's centre
+  // half its height above the point, shifted by the anchor by the footprint
+  // of the figure prepared here. It stands where the release places the
+  // figure: while a press-drag runs, the middle of the dragged box.
   const HVec3 half = Obj_BoundsRadius(prepared);
-  const double angle = Cfg_GetFloat(settings, FigurePresetAngle, 0.0);
-  const bool mirrored = Cfg_GetBool(settings, FigureMirrorFlag, false);
-  const PlaneCarrier carrier = PresetCarrier(state_.ToolPlane, mirrored, angle);
-  Matrix4x3 frame = Product(carrier.plane(), AxisYRotation(angle));
-  if (mirrored) frame.v2 = -frame.v2;
-  Vector3 p = Local(frame, carrier.In(PresetPlacePoint()));
-  ComputeAnchorOffset(settings, 2 * half.x, 2 * half.z, p);
-  p.y += Cfg_GetFloat(settings, FigurePresetHeight, 0.0) / 2;
-  frame.off = ApplyToPoint(frame, p);
-  frame = carrier.Out(frame);
+  const double h = Cfg_GetFloat(settings, FigurePresetHeight, 0.0);
+  const PresetShape shape{{h, h, h}, {}, 2 * half.x, 2 * half.z, h / 2};
+  const Matrix4x3 frame = PresetAt(settings, shape, PresetPlacePoint(), false).axes;
   SetViewDrawInt(view, hostids::DrawParam_LineMode, kLineModePreview);
   const HMat host = ToHost(frame);
   Obj_SetGlobalMatrix(prepared, &host);

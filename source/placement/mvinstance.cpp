@@ -166,6 +166,13 @@ Vector3 ScaleForHalfSize(const Vector3& want, const Vector3& half) {
   return {ratio(want.x, half.x), ratio(want.y, half.y), ratio(want.z, half.z)};
 }
 
+/// The instance as the creation scales it: the reference's bounds centre
+/// (bc, in its own coordinates) at the frame's offset, its bounds (half
+/// extents br) the size.
+Matrix4x3 ScaledAtPosition(const Matrix4x3& frame, const Vector3& size, const Vector3& bc, const Vector3& br) {
+  return Product(Product(frame, Diagonal(ScaleForHalfSize(size, br))), Translation(-bc));
+}
+
 void SetDrawInt(HView* view, int32_t id, int32_t value) {
   hostapi::Variant v;
   Var_SetInt(v.get(), value);
@@ -384,15 +391,13 @@ bool MVinstance::MeasureReference(HDoc* doc, HSettings* settings) {
 // ===== 4. Frame, hover and preset placement =================================
 
 bool MVinstance::BuildShapeFrame(const Vector3& size, Vector3 centre, const HSettings* settings) {
-  // On a mirrored or sheared plane: the world plane's frame from the same
-  // points in the plane's coordinates, carried by the plane's frame.
+  // The world plane's frame from the same points in the plane's
+  // coordinates, carried by the plane's frame.
   const PlaneCarrier carrier(state_.ToolPlane);
   BuildFrameOn(carrier.plane(), carrier.In(state_.BasePoint), carrier.In(state_.EdgePoint), size,
                carrier.In(centre), settings);
-  if (carrier.carries()) {
-    state_.ShapeFrame = carrier.Out(state_.ShapeFrame);
-    state_.ShapePosition = carrier.Out(state_.ShapePosition);
-  }
+  state_.ShapeFrame = carrier.Out(state_.ShapeFrame);
+  state_.ShapePosition = carrier.Out(state_.ShapePosition);
   return true;
 }
 
@@ -451,16 +456,9 @@ bool MVinstance::HoverCentreSecondStage(HDoc* doc, HSettings* settings, HView* v
   // The first distance is the unit of the scale; with none (both clicks on
   // one spot) there is no ratio and the shape stays as it is. Both are in
   // the plane's units: on a plane whose axes differ in length, world
-  // lengths along two directions have another ratio than the plane's. On
-  // any other plane the two ratios are the same number, and the world's is
-  // taken as it always was.
-  const Vector3 axes = AxisLengths(state_.ToolPlane);
-  const double longest = std::max({axes.x, axes.y, axes.z});
-  constexpr double kEvenSlack = 1e-12;
-  const bool even = longest - std::min({axes.x, axes.y, axes.z}) <= kEvenSlack * longest;
-  const auto distance = [&](const Vector3& a, const Vector3& b) {
-    return even ? Length(a - b) : Length(Local(state_.ToolPlane, a) - Local(state_.ToolPlane, b));
-  };
+  // lengths along two directions have another ratio than the plane's.
+  const PlaneCarrier carrier(state_.ToolPlane);
+  const auto distance = [&](const Vector3& a, const Vector3& b) { return Length(carrier.In(a) - carrier.In(b)); };
   const double unit = distance(state_.ExtentPoint, state_.BasePoint);
   if (unit == 0.0) return true;
   const double g = distance(p, state_.BasePoint) / unit;
@@ -468,31 +466,25 @@ bool MVinstance::HoverCentreSecondStage(HDoc* doc, HSettings* settings, HView* v
   return true;
 }
 
-bool MVinstance::PlacePreset(HDoc* doc, HSettings* settings) {
-  if (Reference(doc, settings) == nullptr || measured_ == 0 || !IsFinite(state_.SnappedPoint)) {
-    ResetToolState();
-    return false;
-  }
+DragSolidBase::PresetPlacement MVinstance::InstancePresetAt(const HSettings* settings, const Vector3& point) const {
   const Vector3 size = InstancePreset(settings).size;
   const Vector3 k = ScaleForSize(size);
   const Vector3 o = Times(k, referenceCentre_);
   // The preset angle turns the instance about the plane's normal, as the
   // preview shows it; turned about the world's y it would tip off a turned
-  // plane.
-  // On a mirrored or sheared plane, and with the mirror on an unevenly
-  // scaled plane turned by the preset angle, it is placed as on the world
-  // plane and carried by the plane's frame: angles read back from such a
+  // plane. It is placed as on the world plane and carried by the plane's
+  // frame: angles read back from a mirrored, sheared or unevenly scaled
   // plane would turn it, stand it above the plane or stretch it.
   const double angle = Cfg_GetFloat(settings, InstancePresetAngle, 0.0);
   const bool mirrored = Cfg_GetBool(settings, InstanceMirrorFlag, false);
-  const PlaneCarrier carrier = PresetCarrier(state_.ToolPlane, mirrored, angle);
+  const PlaneCarrier carrier(state_.ToolPlane);
   Matrix4x3 p = Product(carrier.plane(), AxisYRotation(angle));
   if (mirrored) {
     const Vector3 lengths{Length(p.v1), Length(p.v2), Length(p.v3)};
     p = Product(Product(AngleRotation(p), MirrorY()), Diagonal(lengths));
     p.off = {};
   }
-  Vector3 l = ApplyToPoint(Inverse(p), carrier.In(state_.SnappedPoint));
+  Vector3 l = ApplyToPoint(Inverse(p), carrier.In(point));
   if (Cfg_GetBool(settings, InstanceReferenceAxisAnchor, false)) {
     // The creation's centre correction cancels o: the reference's own axis
     // lands at the click.
@@ -501,7 +493,19 @@ bool MVinstance::PlacePreset(HDoc* doc, HSettings* settings) {
     l.y += size.y / 2;
     ComputeAnchorOffset(settings, size.x, size.z, l);
   }
-  CreateResultObject(doc, settings, carrier.Out(p), size, carrier.Out(ApplyToPoint(p, l)));
+  PresetPlacement placed;
+  placed.frame = placed.axes = carrier.Out(p);
+  placed.position = carrier.Out(ApplyToPoint(p, l));
+  return placed;
+}
+
+bool MVinstance::PlacePreset(HDoc* doc, HSettings* settings) {
+  if (Reference(doc, settings) == nullptr || measured_ == 0 || !IsFinite(state_.SnappedPoint)) {
+    ResetToolState();
+    return false;
+  }
+  const PresetPlacement placed = InstancePresetAt(settings, state_.SnappedPoint);
+  CreateResultObject(doc, settings, placed.frame, InstancePreset(settings).size, placed.position);
   ResetToolState();
   return true;
 }
@@ -595,36 +599,18 @@ bool MVinstance::DrawShapePreview(HDoc* doc, HView* view, const HSettings* setti
   const bool scaled = DragMode(settings) != DragModeCenter || PresetOn(settings);
   return DrawSnapshot(doc, view, settings, ctx, true, [&](const Vector3& bc, const Vector3& br) {
     if (!scaled) return Product(frame, Diagonal(size));
-    // The reference's bounds centre at the position, its bounds the size.
-    return Product(Product(frame, Diagonal(ScaleForHalfSize(size, br))), Translation(-bc));
+    return ScaledAtPosition(frame, size, bc, br);
   });
 }
 
 bool MVinstance::DrawPresetPreview(HDoc* doc, HView* view, const HSettings* settings, HDrawCtx* ctx, bool) {
   if (measured_ == 0) return false;
+  // The placement the click makes, drawn as the creation puts the instance.
   const Vector3 size = InstancePreset(settings).size;
+  const PresetPlacement placed = InstancePresetAt(settings, PresetPlacePoint());
+  Matrix4x3 frame = placed.frame;
+  frame.off = placed.position;
   return DrawSnapshot(doc, view, settings, ctx, false, [&](const Vector3& bc, const Vector3& br) {
-    // The plane the creation places on: the work plane, turned to face the
-    // viewer in a side view as the tool's plane is.
-    const bool mirrored = Cfg_GetBool(settings, InstanceMirrorFlag, false);
-    const double angle = Cfg_GetFloat(settings, InstancePresetAngle, 0.0);
-    // Carried where the placement is.
-    const PlaneCarrier carrier = PresetCarrier(state_.ToolPlane, mirrored, angle);
-    Matrix4x3 w = carrier.plane();
-    w.off = {};
-    // The point of the reference that lands on the click: its axis, or the
-    // middle of its bottom moved against the anchor shift, so that the
-    // preview moves to the same side of the click as the placed instance.
-    Vector3 onClick{};
-    if (!Cfg_GetBool(settings, InstanceReferenceAxisAnchor, false)) {
-      Vector3 shift{};
-      ComputeAnchorOffset(settings, size.x, size.z, shift);
-      onClick = Vector3{bc.x - shift.x, -br.y, bc.z - shift.z};
-    }
-    Matrix4x3 turn = AxisYRotation(angle);
-    if (mirrored) turn = Product(MirrorY(), turn);
-    Matrix4x3 x = Product(Product(Product(w, turn), Diagonal(ScaleForHalfSize(size, br))), Translation(-onClick));
-    x.off = x.off + carrier.In(PresetPlacePoint());
-    return carrier.Out(x);
+    return ScaledAtPosition(frame, size, bc, br);
   });
 }

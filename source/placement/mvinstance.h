@@ -57,6 +57,13 @@ class MVinstance : public DragSolidBase {
   bool PlacePreset(HDoc* doc, HSettings* settings) override;
   bool DrawPresetPreview(HDoc* doc, HView* view, const HSettings* settings, HDrawCtx* ctx,
                          bool pickedHeightBase) override;
+  /// Where the preset instance placed at `point` stands: the frame turned
+  /// by the preset angle (the mirror turns it over below the plane), the
+  /// reference's axis at the point with the axis anchor, else the middle of
+  /// its bottom shifted by the anchor; placed as on the world plane and
+  /// carried by the plane's frame. The click makes it and the preview draws
+  /// it (frame and axes are the same).
+  PresetPlacement InstancePresetAt(const HSettings* settings, const Vector3& point) const;
   /// The reference linked in 3001 that resolves in the document, or null.
   HNode* Reference(HDoc* doc, const HSettings* settings) const;
   /// Per-axis scale that gives the reference the wanted size; an axis the

@@ -93,6 +93,10 @@ using mvtest::ToolSetting;
 /// rebuild the plane's turn from the host's angles, which hold a direction
 /// to about 3e-8.
 constexpr double kRel = 1e-6;
+/// On the far planes the object's points and origin, in units in the last
+/// place of the object's largest world coordinate: the clicks' pixels, some
+/// 1,300 units from the camera, hold a point to about that.
+constexpr double kFarUlps = 64;
 
 // ===== Small geometry =======================================================
 
@@ -157,7 +161,18 @@ struct Plane {
   bool extremeRowsOnly = false;
   /// The plane of ordinary axes this one scales.
   std::string unitPlane = "";
+  /// The plane object's origin lies this far from the clicks, which stand
+  /// about the plane's point nearest the world's origin (0: about the
+  /// plane's origin).
+  double far = 0;
 };
+
+/// The point of the tool frame's plane nearest the world's origin, for a
+/// plane whose normal lies along a world axis (the far planes below).
+HVec3 NearestToOrigin(const HMat& t) {
+  const HVec3 n = Unit(Cross(Unit(t.v3), Unit(t.v1)));
+  return Mul(n, Dot(n, t.off));
+}
 
 std::vector<Plane> Planes() {
   const HVec3 at{30, -60, 20};
@@ -183,6 +198,23 @@ std::vector<Plane> Planes() {
     planes.push_back({"mirrored_xyz" + tag, true, true, Moved(Compose(Turn(20, 0, 0), Diagonal(-s, -s, -s)), at),
                       Identity(), s});
     planes.back().unitPlane = "mirrored_xyz";
+  }
+  // Planes whose origin lies far along the plane while the plane passes 5
+  // below the world's origin: mirrored, and skewed (its second axis leaning
+  // inside a sheared parent, axes 1 and 3 unequal and not at a right angle).
+  // Their normals lie along y, so the plane's point nearest the origin is
+  // (0, -5, 0) exactly, and the clicks stand about it.
+  const HMat shear{{0, 0, 0}, {1, 0, 0}, {0.3, 1, -0.2}, {0, 0, 1}};
+  for (const auto& [d, tag] : {std::pair{1e8, "1e8"}, std::pair{1e12, "1e12"}, std::pair{1e18, "1e18"},
+                               std::pair{1e300, "1e300"}}) {
+    const HVec3 far{d, -5, -d / 2};
+    planes.push_back({std::string("far_mirrored_x_") + tag, true, true,
+                      Moved(Compose(Turn(20, 0, 0), Diagonal(-1, 1, 1)), far), Identity()});
+    planes.back().far = d;
+    planes.push_back({std::string("far_skewed_") + tag, true, true,
+                      Moved(Compose(Turn(30, 0, 0), Compose(Diagonal(2, 1, 1), shear)), far), Turn(25, 0, 0), 1,
+                      true});
+    planes.back().far = d;
   }
   return planes;
 }
@@ -685,14 +717,25 @@ void ExpectSameParams(const Made& want, const Made& got) {
   }
 }
 
+/// The largest magnitude of the points' coordinates.
+double LargestCoordinate(const std::vector<HVec3>& points) {
+  double c = 0;
+  for (const HVec3& p : points) c = std::max({c, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+  return c;
+}
+
 /// The object made on a plane of ordinary axes is the world plane's object
 /// carried by the tool frame t: its points, its parameters, its matrix.
-/// Names the checks that failed in `failed`.
-void ExpectCarried(const Row& row, const Made& want, const Made& got, const HMat& t, std::string& failed) {
+/// Names the checks that failed in `failed`. ulps: the points and the
+/// offset are held to that many units in the last place of the largest
+/// world coordinate of the object, not to kRel of its reach.
+void ExpectCarried(const Row& row, const Made& want, const Made& got, const HMat& t, std::string& failed,
+                   double ulps = 0) {
   std::vector<HVec3> expected;
   for (const HVec3& p : want.points) expected.push_back(Apply(t, p));
   const double reach = Reach(expected, t.off);
-  const double tol = kRel * reach;
+  const double largest = LargestCoordinate(expected);
+  const double tol = ulps != 0 ? ulps * (std::nextafter(largest, INFINITY) - largest) : kRel * reach;
   Check(failed, "points", [&] {
     EXPECT_EQ(got.points.size(), expected.size()) << "as many points as the world plane's object";
     const double off = std::max(Farthest(got.points, expected), Farthest(expected, got.points));
@@ -795,10 +838,12 @@ TEST_P(WorkPlaneFrames, OnEveryPlaneTheToolMakesTheWorldPlanesObjectCarriedByThe
     const HMat f = planeObject != nullptr ? Obj_GetGlobalMatrix(planeObject) : Identity();
     const HMat t = ToolFrame(f);
     // The clicks at the plane coordinates, on a plane of extreme axes at
-    // the world points of the same plane with ordinary axes.
+    // the world points of the same plane with ordinary axes; on a far plane
+    // about its point nearest the world's origin.
+    const HVec3 about = plane.far != 0 ? NearestToOrigin(t) : t.off;
     std::vector<HVec3> world;
-    for (const HVec3& c : ClicksOf(row)) world.push_back(Add(t.off, Mul(Linear(t, c), 1.0 / plane.magnitude)));
-    camera(t.off);
+    for (const HVec3& c : ClicksOf(row)) world.push_back(Add(about, Mul(Linear(t, c), 1.0 / plane.magnitude)));
+    camera(about);
     const Made got = play(row, planeObject, world);
     removePlanes();
     if (!got.made) {
@@ -806,7 +851,11 @@ TEST_P(WorkPlaneFrames, OnEveryPlaneTheToolMakesTheWorldPlanesObjectCarriedByThe
       continue;
     }
     std::string failed;
-    if (plane.magnitude == 1) {
+    if (plane.far != 0) {
+      HMat carried = t;
+      carried.off = about;
+      ExpectCarried(row, want, got, carried, failed, kFarUlps);
+    } else if (plane.magnitude == 1) {
       ordinary[plane.name] = got;
       ExpectCarried(row, want, got, t, failed);
     } else {
