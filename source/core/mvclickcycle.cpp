@@ -35,7 +35,9 @@
 // settings choosing otherwise resets to 0 first and shows the first stage
 // of the new sequence; a press or the height popup's "Set" that finds it
 // (no hover or draw since the change) only resets. No stage of one
-// sequence is read by another (RestartChangedSequence).
+// sequence is read by another: the new one's first point is the pointer on
+// the work plane. Every event enters through FollowSettings, which alone
+// restarts (RestartChangedSequence).
 // A tool whose centre drag takes two clicks creates at the depth release of
 // LongFree while its drag mode is the centre drag.
 // A dropped drag (any end other than a normal release) applies nothing.
@@ -193,6 +195,24 @@ DragSolidBase::SequenceChoice DragSolidBase::ChoiceOf(const HSettings* settings)
   return {ChooseSequence(settings), DragMode(settings)};
 }
 
+bool DragSolidBase::FollowSettings(HDoc* doc, HSettings* settings, HView* view, double x, double y) {
+  if (!RestartChangedSequence(doc, settings)) return false;
+  // The new sequence starts where the pointer meets the work plane, as its
+  // idle hover would take it: the dropped stage's point (a height point
+  // above the plane, an edge end) would otherwise place a preset or take a
+  // base in the air at a press that comes with no hover since. The plane is
+  // the one the dropped sequence ran on; the next hover takes it again.
+  const Vector3 p =
+      view != nullptr ? MVTOOL().CursorOnWorkPlane(doc, view, x, y, state_.ToolPlane, ConstraintWorkPlane, {}, {}, {})
+                      : state_.ToolPlane.off;
+  // A pointer whose ray gives no finite point on the plane leaves the
+  // plane's own origin, a point of the plane.
+  state_.SnappedPoint = IsFinite(p) ? p : state_.ToolPlane.off;
+  state_.SnappedMouseX = x;
+  state_.SnappedMouseY = y;
+  return true;
+}
+
 bool DragSolidBase::RestartChangedSequence(HDoc* doc, HSettings* settings) {
   // The stages of one sequence mean nothing to another: a preset placed
   // only from idle would wait forever at the centre drag's radius stage,
@@ -230,10 +250,14 @@ bool DragSolidBase::OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWi
   // A sequence whose settings changed under it, with no hover or draw
   // since, restarts and this press makes nothing: the view still shows the
   // dropped stage, and the next hover shows what the next press makes.
-  if (RestartChangedSequence(doc, settings)) {
+  if (FollowSettings(doc, settings, view, x, y)) {
     Sys_PostUpdate(UpdateEventFlags);
     return true;
   }
+  return Press(doc, settings, view, window, x, y);
+}
+
+bool DragSolidBase::Press(HDoc* doc, HSettings* settings, HView* view, HWindow* window, double x, double y) {
   if (state_.ClickState == ClickIdle) running_ = ChoiceOf(settings);
   // --- disc and relief ---
   // Without its required text (the relief's image file) a click only ends

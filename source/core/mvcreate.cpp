@@ -84,16 +84,18 @@ bool DragSolidBase::CreateResultObject(HDoc* doc, HSettings* settings, Matrix4x3
   return CreateCore(doc, settings, frame, size, position, state_.CombineRequested != 0, true);
 }
 
+bool DragSolidBase::RestartsForSettings(HDoc* doc, HSettings* settings) {
+  // The popup has no pointer of its own: the last hover's.
+  return FollowSettings(doc, settings, doc != nullptr ? Doc_CurrentView(doc) : nullptr, state_.SnappedMouseX,
+                        state_.SnappedMouseY);
+}
+
 bool DragSolidBase::CreateFromHeightDialog(HDoc* doc, HSettings* settings, const Matrix4x3& frame,
                                            const Vector3& size, const Vector3& position) {
-  // "Set" makes the height stage's shape only while that stage's sequence
-  // still runs; settings that chose another one end it with nothing made.
-  if (RestartChangedSequence(doc, settings)) return false;
   return CreateCore(doc, settings, frame, size, position, false, false);
 }
 
 bool DragSolidBase::CreateHeightClickShape(HDoc* doc, HSettings* settings) {
-  if (RestartChangedSequence(doc, settings)) return false;
   Matrix4x3 frame = state_.ShapeFrame;
   if (ChooseSequence(settings) == ClickSequence::LongFree) {
     // After a four-click drag "Set" keeps the plane's axes: the first

@@ -105,6 +105,9 @@ bool SolidHeightDialog::ApplyHeightCommand(int32_t gadgetId) {
   HDoc* doc = Sys_GetCurrentDocument();
   HSettings* settings = doc != nullptr ? Doc_GetToolSettings(doc, owner_.identity.registration.pluginId) : nullptr;
   if (settings == nullptr) return false;
+  // A height stage whose sequence the settings no longer choose is gone:
+  // neither a typed height nor "Set" reaches it.
+  if (tool_->RestartsForSettings(doc, settings)) return true;
   if (gadgetId == HeightValueField) {
     double h = 0.0;
     if (Dlg_ReadFloat(this, HeightValueField, &h)) {

@@ -82,6 +82,12 @@ struct HeightDialogRule {
 class HeightDialogOwner {
  public:
   virtual ~HeightDialogOwner() = default;
+  /// The tool's entry for the popup's commands, taken before a command
+  /// reads or changes the height stage: true when the settings chose
+  /// another sequence since the stage began and the tool restarted (the
+  /// popup closes with the stage); the command then changes and makes
+  /// nothing.
+  virtual bool RestartsForSettings(HDoc* doc, HSettings* settings) = 0;
   /// Creates the shape as the last click of the sequence would, but never
   /// combining (the dialog's creation always gets the height tag). Does not
   /// reset the tool.

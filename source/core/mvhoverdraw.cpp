@@ -87,14 +87,18 @@ void Append(hostapi::Text& text, const hostapi::Text& more) { Txt_Insert(text.ge
 bool DragSolidBase::OnToolHover(HDoc* doc, HSettings* settings, HView* view, double x, double y,
                                 HSettings* info) {
   if (info != nullptr && Cfg_GetId(info) == hostapi::CursorInfoSkipId) return true;
+  // A sequence whose settings changed under it restarts: this hover is
+  // the idle hover of the sequence they choose now.
+  FollowSettings(doc, settings, view, x, y);
+  return Hover(doc, settings, view, x, y, info);
+}
+
+bool DragSolidBase::Hover(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info) {
   if (info != nullptr) {
     hostapi::Text status;
     Res_Text(StrToolStatus, status.get());
     Cfg_SetText(info, hostapi::CursorInfoTextKey, status.get());
   }
-  // A sequence whose settings changed under it restarts: this hover is
-  // the idle hover of the sequence they choose now.
-  RestartChangedSequence(doc, settings);
   const bool hold = ReadQualifiers(settings, x, y);
   presetAtDragBox_ = false;
   if (!EnsureSnapEngine(doc, view)) return false;
@@ -346,13 +350,20 @@ void DragSolidBase::FollowHoveredLine(HSettings*) {}
 
 // ===== 3. OnToolDraw ========================================================
 
-int32_t DragSolidBase::OnToolDraw(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void*,
+int32_t DragSolidBase::OnToolDraw(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void* thread,
                                   int32_t flags) {
-  if ((flags & kDrawFlagsNeedTool) == 0 || view == nullptr) return 0;
   // Settings changed since the last hover (through the panel, by a script
   // or the host) may have chosen another sequence: it restarts here, so the
-  // view shows what the next click makes, not the dropped stage.
-  RestartChangedSequence(doc, settings);
+  // view shows what the next click makes, not the dropped stage. The
+  // pointer is the last hover's.
+  if ((flags & kDrawFlagsNeedTool) != 0 && view != nullptr)
+    FollowSettings(doc, settings, view, state_.SnappedMouseX, state_.SnappedMouseY);
+  return DrawTool(doc, settings, view, ctx, thread, flags);
+}
+
+int32_t DragSolidBase::DrawTool(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void*,
+                                int32_t flags) {
+  if ((flags & kDrawFlagsNeedTool) == 0 || view == nullptr) return 0;
   if (doc != nullptr) {
     MVTOOL().DrawSnapFeedback(doc, view, ctx, settings, state_.ToolPlane, state_.SnappedPoint,
                               state_.PlanePick.PlanePicked, state_.LastSnapMode, state_.PlanePick.PlanePickActive,
@@ -397,7 +408,7 @@ void DragSolidBase::DrawStage(HDoc* doc, HView* view, const HSettings* settings,
     }
   };
   const auto previewIfValid = [&] {
-    if (s.ShapeValid != 0 && BuiltShapeFinite()) preview();
+    if (StageShapeBuilt() && BuiltShapeFinite()) preview();
   };
   const auto heightBand = [&] {
     Line(view, s.BasePoint, s.ExtentPoint, kRed);

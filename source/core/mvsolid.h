@@ -339,12 +339,14 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   const SolidTraits& Solid() const { return solid_; }
 
   // --- Tool contract slots (mvclickcycle.cpp, mvhoverdraw.cpp) ----------
+  // Each slot enters through FollowSettings before anything reads the
+  // sequence, then runs the tool's press, draw or hover.
   bool OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWindow* window,
-                   const HSettings* message) override;
+                   const HSettings* message) final;
   int32_t OnToolDraw(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void* thread,
-                     int32_t flags) override;
+                     int32_t flags) final;
   bool OnToolHover(HDoc* doc, HSettings* settings, HView* view, double x, double y,
-                   HSettings* info) override;
+                   HSettings* info) final;
 
   // --- The interaction pattern (mvclickcycle.cpp) -----------------------
   /// The sequence the settings choose.
@@ -356,15 +358,17 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   /// long sequence (a click mode the panel never pairs with the centre
   /// drag) creates it, as the radius click does.
   bool TwoClickCentreDrag(const HSettings* settings) const;
-  /// A sequence runs under the settings that chose it. When they choose
-  /// another one while it runs (a panel toggle, a script or the host
-  /// writing the settings), the running one is dropped: the work-plane
-  /// snapping comes back and the tool returns to idle. True when it
-  /// restarted. Called first by every slot that reads the stage: a hover
-  /// or a draw then shows the new sequence's first stage; a press or the
-  /// height popup's "Set" makes nothing, as no preview of the new sequence
-  /// was shown yet.
-  bool RestartChangedSequence(HDoc* doc, HSettings* settings);
+  /// The entry of every event that reaches the sequence: the tool's three
+  /// slots and the height popup's commands pass here first, once, before
+  /// anything reads the stage. A sequence runs under the settings that
+  /// chose it; when they choose another one while it runs (a panel toggle,
+  /// a script or the host writing the settings), the running one is
+  /// dropped (RestartChangedSequence) and the new one's first point is the
+  /// pointer (x, y) on the work plane, never a point of the dropped stage.
+  /// True when it restarted: a hover or a draw then shows the new
+  /// sequence's first stage; a press or the popup makes nothing, as no
+  /// preview of the new sequence was shown yet.
+  bool FollowSettings(HDoc* doc, HSettings* settings, HView* view, double x, double y);
   /// One step of a mouse drag. Always true.
   bool UpdateDragShape(HDoc* doc, HSettings* settings, HView* view, double x, double y,
                        const Matrix4x3& planeAtDragStart, DragKind kind, int32_t stage);
@@ -393,6 +397,7 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
                                 Matrix4x3 frame, const Vector3& position, const Vector3& size);
 
   // --- HeightDialogOwner (mvcreate.cpp) ---------------------------------
+  bool RestartsForSettings(HDoc* doc, HSettings* settings) override;
   bool CreateFromHeightDialog(HDoc* doc, HSettings* settings, const Matrix4x3& frame, const Vector3& size,
                               const Vector3& position) override;
   bool CreateHeightClickShape(HDoc* doc, HSettings* settings) override;
@@ -452,6 +457,18 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   /// measured like the free drag's.
   virtual bool HoverCentreSecondStage(HDoc* doc, HSettings* settings, HView* view, double x, double y,
                                       HSettings* info);
+  /// Whether the stage's shape was built since the stage began, by a hover
+  /// or a drag step. A press that would make that shape, or take the next
+  /// stage from it, takes nothing while it is not: the second press of a
+  /// double click, or any press with no hover since the last one, would
+  /// otherwise make what no preview showed (the frame, size and position a
+  /// reset leaves behind: an earlier sequence's shape, or a point at the
+  /// origin with no size). Nor is such a shape drawn or shown.
+  bool StageShapeBuilt() const { return state_.ShapeValid != 0; }
+  /// The draw slot's body, after FollowSettings. The guide shows the plane
+  /// being dragged in its panel first.
+  virtual int32_t DrawTool(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void* thread,
+                           int32_t flags);
   /// The line sequence's hover moved the line's second point (before the
   /// hover's redraw). Default: nothing.
   virtual void FollowHoveredLine(HSettings* settings);
@@ -492,14 +509,6 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   /// normally (the click is taken).
   bool RunDragLoop(HDoc* doc, HSettings* settings, HView* view, HWindow* window, double x, double y,
                    DragKind kind);
-  /// Whether the stage's shape was built since the stage began, by a hover
-  /// or a drag step. A press that would make that shape, or take the next
-  /// stage from it, takes nothing while it is not: the second press of a
-  /// double click, or any press with no hover since the last one, would
-  /// otherwise make what no preview showed (the frame, size and position a
-  /// reset leaves behind: an earlier sequence's shape, or a point at the
-  /// origin with no size).
-  bool StageShapeBuilt() const { return state_.ShapeValid != 0; }
   /// The accept rules; true when the click created the shape.
   bool AcceptShort(HDoc* doc, HSettings* settings);
   /// True when the click created the shape (a flat shape's depth).
@@ -573,6 +582,13 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
     bool operator==(const SequenceChoice&) const = default;
   };
   SequenceChoice ChoiceOf(const HSettings* settings) const;
+  /// Drops the running sequence when the settings choose another: the
+  /// work-plane snapping comes back and the tool returns to idle. True when
+  /// it restarted. Called by FollowSettings alone.
+  bool RestartChangedSequence(HDoc* doc, HSettings* settings);
+  /// The press and hover slots' bodies, after FollowSettings.
+  bool Press(HDoc* doc, HSettings* settings, HView* view, HWindow* window, double x, double y);
+  bool Hover(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info);
 
   const SolidTraits& solid_;
   /// The choice the running sequence started under, taken at each press

@@ -260,6 +260,14 @@ class MVfreeP : public OwnToolBase {
 
   /// The object being drawn, when it still resolves in the document.
   HNode* Shape(HDoc* doc) const;
+  /// The entry of the hover, the draw and the press, before they read the
+  /// stage: the extrusion lifts the object's points from PointCount on, and
+  /// when the object has none (an undo took the extrusion back) or no longer
+  /// resolves, the stage follows the document and the sequence ends with a
+  /// reset, the object left as the document has it. The next sequence's
+  /// first point is the pointer (x, y) on the work plane. True when it
+  /// ended: a press then makes nothing.
+  bool FollowDocument(HDoc* doc, HView* view, double x, double y);
   /// The object that was active when the shape began, when it resolves.
   HNode* StartObject(HDoc* doc) const;
   void SetLink(HLink*& link, HNode* node);

@@ -82,6 +82,7 @@ double QuantizedHeight(double h, int32_t g) {
 
 bool MVfreeP::OnToolHover(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info) {
   if (info != nullptr && Cfg_GetId(info) == hostapi::CursorInfoSkipId) return true;
+  FollowDocument(doc, view, x, y);
   if (info != nullptr) {
     hostapi::Text status;
     Res_Text(StrToolStatus, status.get());
@@ -311,6 +312,21 @@ bool MVfreeP::HoverOutline(HSettings* settings, HView* view, double x, double y,
 
 // ===== 3. Extruding stage ===================================================
 
+bool MVfreeP::FollowDocument(HDoc* doc, HView* view, double x, double y) {
+  if (state_.DrawStage != DrawExtruding) return false;
+  HNode* shape = Shape(doc);
+  if (shape != nullptr && Obj_ElementCount(shape, kElementPoints) > state_.PointCount) return false;
+  // A click on would finish the flat object with a step that changes
+  // nothing, and the height line would show a cap that is not there.
+  ResetToolState();
+  const Vector3 p = MVTOOL().CursorOnWorkPlane(doc, view, x, y, state_.ToolPlane, ConstraintWorkPlane, {}, {}, {});
+  // The stage's point is the cap's top: never where a new shape starts.
+  state_.CursorPoint = view != nullptr && freepoly::VectorIsNumeric(p) ? p : state_.ToolPlane.off;
+  state_.SnappedMouseX = x;
+  state_.SnappedMouseY = y;
+  return true;
+}
+
 bool MVfreeP::HoverExtruding(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info) {
   FreePolygonState& s = state_;
   if (s.HeightDialogConfirmed != 0) return true;
@@ -362,6 +378,8 @@ bool MVfreeP::MoveCap(HNode* shape, double h) {
 
 int32_t MVfreeP::OnToolDraw(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void*, int32_t flags) {
   if ((flags & kDrawFlagVisible) == 0) return 0;
+  // The pointer is the last hover's.
+  FollowDocument(doc, view, state_.SnappedMouseX, state_.SnappedMouseY);
   const FreePolygonState& s = state_;
   if (doc != nullptr)
     MVTOOL().DrawSnapFeedback(doc, view, ctx, settings, s.ToolPlane, s.CursorPoint, s.PlanePick.PlanePicked,

@@ -178,6 +178,9 @@ bool MVfreeP::OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWindow* 
   double x = Cfg_GetFloat(msg, hostapi::InputXKey, 0.0);
   double y = Cfg_GetFloat(msg, hostapi::InputYKey, 0.0);
   if (InputCode(msg) != kLeftButton) return Fail();
+  // A press that finds the extrusion taken back only ends the stage: the
+  // view still shows it, and the next hover shows what the next press makes.
+  if (FollowDocument(doc, view, x, y)) return NormalEnding();
   const bool doubleClick = Cfg_GetInt(msg, hostapi::InputDoubleClickKey, 0) == 1;
   const int32_t dragButton = doubleClick ? DoubleClickDragButton : DragButtonCode;
 

@@ -155,18 +155,17 @@ double MVguide::LineLength() const {
   return PlanarDistance(state_.ToolPlane, state_.BasePoint, state_.ExtentPoint);
 }
 
-int32_t MVguide::OnToolDraw(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void* thread,
-                            int32_t flags) {
-  // The panel shows the plane being dragged (not one whose sequence the
-  // settings have dropped).
-  RestartChangedSequence(doc, settings);
+int32_t MVguide::DrawTool(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void* thread,
+                          int32_t flags) {
+  // The panel shows the plane being dragged (a sequence the settings have
+  // dropped was restarted before this body runs).
   if (settings != nullptr && (flags & drawkit::DrawFlagsNeedTool) != 0 && ChooseSequence(settings) != ClickSequence::Line &&
-      state_.ClickState != ClickIdle && state_.ShapeValid != 0 && std::isfinite(state_.ShapeSize.x) &&
+      state_.ClickState != ClickIdle && StageShapeBuilt() && std::isfinite(state_.ShapeSize.x) &&
       std::isfinite(state_.ShapeSize.z)) {
     Cfg_SetFloat(settings, GuideWidth, state_.ShapeSize.x);
     Cfg_SetFloat(settings, GuideLength, state_.ShapeSize.z);
   }
-  return DragSolidBase::OnToolDraw(doc, settings, view, ctx, thread, flags);
+  return DragSolidBase::DrawTool(doc, settings, view, ctx, thread, flags);
 }
 
 Vector3 MVguide::WriteResultParams(HSettings* target, HSettings* settings, const Matrix4x3& frame,

@@ -17,10 +17,10 @@ class MVguide : public DragSolidBase {
   /// The shared defaults sequence, except that the current anchor stays as
   /// it was: none (0) from construction until message 17 first selects one.
   void InitToolDefaults(HDoc* doc, HSettings* settings) override;
-  int32_t OnToolDraw(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void* thread,
-                     int32_t flags) override;
 
  protected:
+  int32_t DrawTool(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void* thread,
+                   int32_t flags) override;
   /// Its drag loop reads the last mouse event at every pass.
   bool DragLoopReadsLastEvent() const override { return true; }
   /// The panel follows the hovered line: its heading (while the heading is
