@@ -23,7 +23,10 @@
 // hold exactly those points, its parameters (sizes in the plane's units)
 // must be the world plane's, and its matrix the world plane's carried by T.
 // Its last preview holds its points. On the skewed plane the object also
-// stands along the plane's normal, its base in the plane.
+// stands along the plane's normal, its base in the plane. On every plane,
+// the world plane too, a typed height stands from 0 to the height typed in
+// the plane's units, and a flat shape lies in the plane (T comes from
+// mvtest::frames, which the fuzz oracle takes as well).
 //
 // The clicks reach the tools through the view's pixels, with the camera
 // some thousand units from the plane's origin. On the planes of extreme
