@@ -40,6 +40,7 @@
 #include "host/host.h"
 #include "host/panel.h"
 #include "host/views.h"
+#include "support/frames.h"
 
 namespace mvfuzz {
 
@@ -371,35 +372,14 @@ inline FillVerdict madeFillsDraggedBox(const HMat& plane, const DraggedBox& box,
   return v;
 }
 
-/// The tool frame of a work plane: its origin and its axes 1 and 3, with
-/// axis 2 replaced by its part along the unit normal of the plane axes 1
-/// and 3 span. A plane object turned inside an unevenly scaled parent has
-/// an axis 2 that leans off that normal; shapes must still lie in the
-/// plane and stand along its normal, a height of h being h times the
-/// distance between the frame's planes y = 0 and y = 1. For a plane whose
-/// axis 2 already lies along the normal the frame is the plane's own, bit
-/// for bit. False when axes 1 and 3 span no plane or a length leaves the
-/// doubles. Lengths are taken without squaring (axes of 1e-300 to 1e300).
+/// The tool frame of a work plane (mvtest::frames::ToolFrame, which the
+/// tests' tables take as well): the plane itself with its axis 2 stood on
+/// the normal of the plane its axes 1 and 3 span. False when axes 1 and 3
+/// span no plane or a length leaves the doubles.
 inline bool toolFrame(const HMat& plane, HMat& out) {
-  auto unit = [](const HVec3& v, double& len) {
-    len = std::hypot(v.x, v.y, v.z);
-    return HVec3{v.x / len, v.y / len, v.z / len};
-  };
-  double l1 = 0, l2 = 0, l3 = 0;
-  const HVec3 u1 = unit(plane.v1, l1), u2 = unit(plane.v2, l2), u3 = unit(plane.v3, l3);
-  for (double l : {l1, l2, l3})
-    if (!(l > 0) || !std::isfinite(l)) return false;
-  HVec3 n{u1.y * u3.z - u1.z * u3.y, u1.z * u3.x - u1.x * u3.z, u1.x * u3.y - u1.y * u3.x};
-  double ln = 0;
-  n = unit(n, ln);
-  if (!(ln > 1e-12)) return false;
-  const double along = u2.x * n.x + u2.y * n.y + u2.z * n.z;
-  out = plane;
-  // Along the normal to the last digits: the plane's own axis.
-  if (std::fabs(std::fabs(along) - 1.0) <= 1e-15) return true;
-  const double k = along * l2;
-  out.v2 = {n.x * k, n.y * k, n.z * k};
-  return std::isfinite(k) && k != 0;
+  const std::optional<HMat> frame = mvtest::frames::ToolFrame(plane);
+  if (frame) out = *frame;
+  return frame.has_value();
 }
 
 /// Whether a frame keeps angles: its axes at right angles and of one

@@ -36,6 +36,7 @@
 #include "hostapi/calls.h"
 #include "hostapi/ids.h"
 #include "scene/scene.h"
+#include "support/frames.h"
 #include "support/host_fixture.h"
 #include "support/solid_road.h"
 
@@ -44,27 +45,11 @@ namespace {
 constexpr int32_t kCameraType = 5103;
 constexpr int32_t kPlaceCamera = 2603;
 
-HVec3 Add(const HVec3& a, const HVec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-HVec3 Sub(const HVec3& a, const HVec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-HVec3 Mul(const HVec3& a, double s) { return {a.x * s, a.y * s, a.z * s}; }
-double Norm(const HVec3& a) { return std::hypot(a.x, a.y, a.z); }
-HVec3 Unit(const HVec3& a) { return Mul(a, 1.0 / Norm(a)); }
-HVec3 Linear(const HMat& m, const HVec3& p) { return Add(Add(Mul(m.v1, p.x), Mul(m.v2, p.y)), Mul(m.v3, p.z)); }
-HVec3 Apply(const HMat& m, const HVec3& p) { return Add(m.off, Linear(m, p)); }
-HMat Compose(const HMat& a, const HMat& b) { return {Apply(a, b.off), Linear(a, b.v1), Linear(a, b.v2), Linear(a, b.v3)}; }
+using namespace mvtest::frames;
 
 /// Heading 40, pitch 25, bank 15 (bank first), axes of length s, at `kAt`.
 const HVec3 kAt{30, -60, 20};
-HMat PlaneFrame(double s) {
-  const double r = std::numbers::pi / 180.0;
-  const double h = 40 * r, p = 25 * r, b = 15 * r;
-  const HMat heading{{0, 0, 0}, {std::cos(h), 0, -std::sin(h)}, {0, 1, 0}, {std::sin(h), 0, std::cos(h)}};
-  const HMat pitch{{0, 0, 0}, {1, 0, 0}, {0, std::cos(p), std::sin(p)}, {0, -std::sin(p), std::cos(p)}};
-  const HMat bank{{0, 0, 0}, {std::cos(b), std::sin(b), 0}, {-std::sin(b), std::cos(b), 0}, {0, 0, 1}};
-  HMat m = Compose(heading, Compose(pitch, Compose(bank, HMat{{0, 0, 0}, {s, 0, 0}, {0, s, 0}, {0, 0, s}})));
-  m.off = kAt;
-  return m;
-}
+HMat PlaneFrame(double s) { return Moved(Compose(Turn(40, 25, 15), Diagonal(s, s, s)), kAt); }
 
 /// A world point of the plane of axes 1 at plane coordinates (x, 0, z).
 HVec3 OnPlane(double x, double z) { return Apply(PlaneFrame(1), {x, 0, z}); }

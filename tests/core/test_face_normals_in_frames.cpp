@@ -19,6 +19,7 @@
 #include "hostapi/calls.h"
 #include "core/mvids.h"
 #include "core/mvtool.h"
+#include "support/frames.h"
 #include "support/solid_road.h"
 
 namespace {
@@ -43,17 +44,11 @@ Vector3 QuadPoint(double u, double v) { return {100 * u, 100 * u, 100 * v}; }
 
 Vector3 Unit(const Vector3& v) { return v * (1.0 / std::hypot(v.x, v.y, v.z)); }
 
-Matrix4x3 Diag(double x, double y, double z) { return Matrix4x3{{}, {x, 0, 0}, {0, y, 0}, {0, 0, z}}; }
+Matrix4x3 Diag(double x, double y, double z) { return FromHost(mvtest::frames::Diagonal(x, y, z)); }
 
 /// The axes turned by a heading about Y, then a pitch about X (degrees).
 Matrix4x3 Turned(double headingDeg, double pitchDeg, const Matrix4x3& m) {
-  const double h = headingDeg * std::numbers::pi / 180.0;
-  const double p = pitchDeg * std::numbers::pi / 180.0;
-  const Matrix4x3 heading{{}, {std::cos(h), 0, -std::sin(h)}, {0, 1, 0}, {std::sin(h), 0, std::cos(h)}};
-  const Matrix4x3 pitch{{}, {1, 0, 0}, {0, std::cos(p), std::sin(p)}, {0, -std::sin(p), std::cos(p)}};
-  Matrix4x3 out;
-  MultiplyMatrix(out, heading, pitch);
-  return MultiplyMatrix(out, out, m);
+  return FromHost(mvtest::frames::Compose(mvtest::frames::Turn(headingDeg, pitchDeg, 0), ToHost(m)));
 }
 
 /// One frame of the quad object. `sided`: the frame keeps a volume, so the

@@ -455,18 +455,12 @@ void SequenceSettingsMidSequence::play(const Row& row) {
 }
 
 TEST_F(SequenceSettingsMidSequence, TheNextClicksMakeWhatTheSettingsChooseAndThePreviewShowsIt) {
-  const std::vector<Row> rows = Rows();
-  const ::testing::TestResult& result = *::testing::UnitTest::GetInstance()->current_test_info()->result();
-  int failing = 0;
-  for (const Row& row : rows) {
+  for (const Row& row : Rows()) {
     SCOPED_TRACE(row.label);
-    const int partsBefore = result.total_part_count();
     const size_t undoDepth = scene_.undoDepth();
     play(row);
-    if (result.total_part_count() != partsBefore) ++failing;
     cleanUp(undoDepth);
   }
-  EXPECT_EQ(failing, 0) << failing << " of " << rows.size() << " rows fail";
 }
 
 // A press that comes with no hover and no draw since the switch finds the

@@ -8,10 +8,6 @@
 //   ToolFrameMath      ToolFrame and PlainFrame on plain, mirrored and
 //                      skewed frames from 1e-300 to 1e300, and the inverse
 //                      of axes of very different lengths
-//   CarriedPlanes      end to end against the world plane's run of the
-//                      same plane-local clicks: free shapes and typed
-//                      heights on mirrored planes, the disc and a cube
-//                      below a skewed plane, a mirrored, turned preset
 //   MixedMagnitudes    planes extreme on one or two axes make the object
 //                      the clicks drag out
 //   HugeTurnedPlanes   a height clicked below a turned plane of 1e150 and
@@ -19,8 +15,10 @@
 //                      as on the same plane with axes of 1
 //
 // The end-to-end rows replay sessions in the stand-in host and read the
-// objects' world points from scene.obj; a plane object ("Ground") inside a
-// holder ("Holder") is linked as the work plane (2006), snapping is off.
+// objects' world points from scene.obj; a plane object ("Ground") is
+// linked as the work plane (2006), snapping is off. The rows that play
+// every tool and click kind on turned, mirrored and skewed planes against
+// the world plane are the table of test_work_plane_frames.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,11 +35,14 @@
 #include "host/host.h"
 #include "host/scenequery.h"
 #include "hostapi/calls.h"
+#include "support/frames.h"
 #include "support/settings_support.h"
 
 namespace {
 
-// ===== Frames written out by hand ==========================================
+// ===== Frames ================================================================
+
+namespace frames = mvtest::frames;
 
 Matrix4x3 Axes(Vector3 v1, Vector3 v2, Vector3 v3) {
   Matrix4x3 m;
@@ -53,23 +54,18 @@ Matrix4x3 Axes(Vector3 v1, Vector3 v2, Vector3 v3) {
 
 /// a then b applied to axes: (A B)(p) = A(B(p)), offsets ignored.
 Matrix4x3 Times(const Matrix4x3& a, const Matrix4x3& b) {
-  const auto apply = [&](const Vector3& d) { return d.x * a.v1 + d.y * a.v2 + d.z * a.v3; };
-  return Axes(apply(b.v1), apply(b.v2), apply(b.v3));
+  return FromHost(frames::Compose(frames::Moved(ToHost(a), {0, 0, 0}), frames::Moved(ToHost(b), {0, 0, 0})));
 }
 
-Matrix4x3 Diagonal(double x, double y, double z) { return Axes({x, 0, 0}, {0, y, 0}, {0, 0, z}); }
-
-Matrix4x3 TurnY(double a) { return Axes({std::cos(a), 0, -std::sin(a)}, {0, 1, 0}, {std::sin(a), 0, std::cos(a)}); }
-Matrix4x3 TurnX(double a) { return Axes({1, 0, 0}, {0, std::cos(a), std::sin(a)}, {0, -std::sin(a), std::cos(a)}); }
-Matrix4x3 TurnZ(double a) { return Axes({std::cos(a), std::sin(a), 0}, {-std::sin(a), std::cos(a), 0}, {0, 0, 1}); }
-
-constexpr double kDegree = 3.14159265358979323846 / 180.0;
+Matrix4x3 Diagonal(double x, double y, double z) { return FromHost(frames::Diagonal(x, y, z)); }
 
 /// A frame turned 30/20/10 (heading, pitch, bank).
-Matrix4x3 Turned() { return Times(TurnY(30 * kDegree), Times(TurnX(20 * kDegree), TurnZ(10 * kDegree))); }
+Matrix4x3 Turned() { return FromHost(frames::Turn(30, 20, 10)); }
 /// The skewed plane: banked 30 inside a parent turned by heading 30 and
 /// scaled (2, 1, 1); its axis 2 leans 33 degrees off its normal.
-Matrix4x3 Skewed() { return Times(Times(TurnY(30 * kDegree), Diagonal(2, 1, 1)), TurnZ(30 * kDegree)); }
+Matrix4x3 Skewed() {
+  return FromHost(frames::Compose(frames::Compose(frames::AboutY(30), frames::Diagonal(2, 1, 1)), frames::AboutZ(30)));
+}
 /// The same sheared in the plane too: axis 1 leans toward axis 3.
 Matrix4x3 SkewedTwice() {
   Matrix4x3 m = Skewed();
@@ -104,19 +100,10 @@ std::string Text(const Vector3& v) {
   return s.str();
 }
 
-/// The skewed frame's tool frame worked out at ordinary size in long
-/// doubles, independently of the module: axis 2 := n (n . axis 2), n the
-/// unit normal of axis 3 across axis 1.
-Vector3 StoodAxisTwo(const Matrix4x3& m) {
-  using L = long double;
-  const L a[3] = {m.v3.x, m.v3.y, m.v3.z};
-  const L b[3] = {m.v1.x, m.v1.y, m.v1.z};
-  L n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-  const L len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-  for (L& c : n) c /= len;
-  const L along = n[0] * m.v2.x + n[1] * m.v2.y + n[2] * m.v2.z;
-  return {static_cast<double>(n[0] * along), static_cast<double>(n[1] * along), static_cast<double>(n[2] * along)};
-}
+/// The tool frame's axis 2 of a skewed frame, worked out independently of
+/// the module: n (n . axis 2), n the unit normal of the plane axes 1 and 3
+/// span.
+Vector3 StoodAxisTwo(const Matrix4x3& m) { return FromHost(frames::ToolFrame(ToHost(m)).value().v2); }
 
 // ===== ToolFrameMath =========================================================
 
@@ -294,13 +281,6 @@ Played Play(const std::string& setup, const std::function<std::string(const Matr
 const char* const kView = "view perspective size 800 600 camera 0 600 -1200 target 0 0 0\n";
 const char* const kSquare = "points -100,0,-100 -100,0,100 100,0,100 100,0,-100 polygons 0,1,2,3\n";
 
-/// A plane object "Ground" inside "Holder"; the edits are session lines on
-/// either (rotate, scale), done after the plane went in.
-std::string PlaneInHolder(const std::string& edits) {
-  return std::string(kView) + "scene add polygon name Holder at 0 0 0 " + kSquare +
-         "scene add polygon name Ground at 0 0 0 " + kSquare + "parent Ground under Holder\n" + edits;
-}
-
 /// The tool, snapping off, the plane object linked when there is one.
 std::string ToolOn(const char* tool, bool linked) {
   return std::string("tool ") + tool + "\nset 2021 false\n" + (linked ? "set 2006 Ground\n" : "");
@@ -313,27 +293,11 @@ std::string FreeDrag(const Matrix4x3& t, const Vector3& a, const Vector3& b, con
          At(ApplyToPoint(t, b)) + "\nhover " + At(ApplyToPoint(t, h)) + "\nclick " + At(ApplyToPoint(t, h)) + "\n";
 }
 
-/// The free drag's footprint, then a height typed into the popup and "Set".
-std::string TypedHeight(const Matrix4x3& t, const Vector3& a, const Vector3& b, double height) {
-  const Vector3 over{b.x, 40.0, b.z};
-  return "hover " + At(ApplyToPoint(t, a)) + "\nclick " + At(ApplyToPoint(t, a)) + "\nclick " +
-         At(ApplyToPoint(t, b)) + "\nhover " + At(ApplyToPoint(t, over)) + "\nqualifier height\nhover " +
-         At(ApplyToPoint(t, over)) + "\ndialog 2092 " + std::to_string(height) +
-         "\ndialog press 2093\nqualifier none\n";
-}
-
 /// p in the coordinates of m.
 Vector3 In(const Matrix4x3& m, const Vector3& p) {
   Matrix4x3 inverse;
   InvertMatrix(inverse, m);
   return ApplyToPoint(inverse, p);
-}
-
-/// The test's own tool frame of a plane: axis 2 stood on the normal.
-Matrix4x3 ToolFrameOf(const Matrix4x3& plane) {
-  Matrix4x3 t = plane;
-  t.v2 = StoodAxisTwo(plane);
-  return t;
 }
 
 /// Every made point, taken into t's coordinates, on a point of the world
@@ -354,202 +318,6 @@ void ExpectSameShape(const std::vector<Vector3>& carried, const Matrix4x3& t, co
     if (nearest(p, world) > tol && ++misses <= 3) ADD_FAILURE() << "made " << Text(p) << " is on no world point";
   for (const Vector3& p : world)
     if (nearest(p, local) > tol && ++misses <= 6) ADD_FAILURE() << "world " << Text(p) << " was not made";
-}
-
-double LowestY(const std::vector<Vector3>& points, const Matrix4x3& t, bool highest = false) {
-  double y = highest ? -INFINITY : INFINITY;
-  for (const Vector3& p : points) y = highest ? std::max(y, In(t, p).y) : std::min(y, In(t, p).y);
-  return y;
-}
-
-// ===== CarriedPlanes =========================================================
-
-/// The planes of the worked examples.
-struct PlaneRow {
-  const char* name;
-  std::string edits;
-};
-
-const PlaneRow kMirrored{"mirrored", "scale Holder -1 1 1\n"};
-const PlaneRow kMirroredTurned{"mirrored and turned", "rotate Holder 20 0 0\nscale Holder -1 1 1\n"};
-const PlaneRow kMirroredThrice{"mirrored on three axes, turned", "rotate Holder 20 10 0\nscale Holder -1 -1 -1\n"};
-const PlaneRow kSkewed{"skewed", "rotate Ground 0 0 30\nrotate Holder 30 0 0\nscale Holder 2 1 1\n"};
-
-/// One drag on a framed plane against the same plane-local drag on the
-/// world plane.
-void ExpectCarried(const PlaneRow& plane, const char* tool,
-                   const std::function<std::string(const Matrix4x3&)>& drag) {
-  SCOPED_TRACE(std::string(tool) + " on the " + plane.name + " plane");
-  Matrix4x3 t;
-  const Played framed = Play(PlaneInHolder(plane.edits), [&](const Matrix4x3& p) {
-    t = ToolFrameOf(p);
-    return ToolOn(tool, true) + drag(t);
-  });
-  ASSERT_EQ(framed.error, "");
-  const Played world = Play(kView, [&](const Matrix4x3&) { return ToolOn(tool, false) + drag(Matrix4x3::Identity()); });
-  ASSERT_EQ(world.error, "");
-  ASSERT_FALSE(framed.points.empty()) << "nothing made on the plane";
-  ExpectSameShape(framed.points, t, world.points, 1e-6);
-}
-
-TEST(CarriedPlanes, AFreeConeOnAMirroredPlaneStandsOnItsBase) {
-  // The worked example: 110 x 110, 80 high. The base lies on the plane and
-  // the apex 80 above it, as on the world plane.
-  for (const PlaneRow& plane : {kMirrored, kMirroredTurned, kMirroredThrice}) {
-    ExpectCarried(plane, "MVcone", [](const Matrix4x3& t) {
-      return FreeDrag(t, {0, 0, 0}, {110, 0, 110}, {110, 80, 110});
-    });
-  }
-}
-
-TEST(CarriedPlanes, FreeShapesOnMirroredAndSkewedPlanesAreTheWorldPlanesCarried) {
-  const char* const tools[] = {"MVcone", "MVpyramid", "MVcylinder", "MVcube", "MVplatonic", "MVfigure"};
-  for (const PlaneRow& plane : {kMirroredTurned, kSkewed}) {
-    for (const char* tool : tools) {
-      ExpectCarried(plane, tool, [](const Matrix4x3& t) {
-        return FreeDrag(t, {-30, 0, -20}, {90, 0, 70}, {90, 70, 70});
-      });
-    }
-  }
-}
-
-TEST(CarriedPlanes, ShapesDraggedBelowAMirroredOrSkewedPlaneHangFromIt) {
-  // Below the plane: the shape above, mirrored through the plane. On the
-  // skewed plane the cube no longer pokes up through it.
-  for (const PlaneRow& plane : {kMirroredTurned, kSkewed}) {
-    for (const char* tool : {"MVcube", "MVcone", "MVpyramid"}) {
-      ExpectCarried(plane, tool, [](const Matrix4x3& t) {
-        return FreeDrag(t, {0, 0, 0}, {110, 0, 110}, {110, -80, 110});
-      });
-    }
-  }
-}
-
-TEST(CarriedPlanes, ATypedHeightStandsAboveAMirroredTurnedPlane) {
-  const char* const tools[] = {"MVcone",    "MVcylinder", "MVpyramid", "MVsphere",   "MVcapsule",
-                               "MVtorus",   "MVtube",     "MVoiltank", "MVplatonic", "MVcube"};
-  for (const char* tool : tools) {
-    SCOPED_TRACE(tool);
-    ExpectCarried(kMirroredTurned, tool, [](const Matrix4x3& t) { return TypedHeight(t, {0, 0, 0}, {110, 0, 110}, 90); });
-    // And in numbers: 0 to 90 above the plane.
-    Matrix4x3 t;
-    const Played framed = Play(PlaneInHolder(kMirroredTurned.edits), [&](const Matrix4x3& p) {
-      t = ToolFrameOf(p);
-      return ToolOn(tool, true) + TypedHeight(t, {0, 0, 0}, {110, 0, 110}, 90);
-    });
-    if (framed.points.empty()) continue;  // reported by the comparison above
-    // The platonic solid stands inside its stretched frame, off its floor
-    // and top, as on the world plane.
-    if (std::string(tool) == "MVplatonic") continue;
-    EXPECT_NEAR(LowestY(framed.points, t), 0.0, 1e-6);
-    EXPECT_NEAR(LowestY(framed.points, t, true), 90.0, 1e-6);
-  }
-}
-
-TEST(CarriedPlanes, AFreePolygonsSolidRisesAlongTheNormal) {
-  // A square closed by a double click, then extruded: every top corner
-  // stands over its bottom corner along the normal (on the skewed plane the
-  // top leaned 33 degrees along axis 2, 25 units off for 62 up). How high
-  // the cursor's hover lifts it depends on the view, so the height is not
-  // compared with the world plane's.
-  for (const PlaneRow& plane : {kSkewed, kMirroredTurned}) {
-    SCOPED_TRACE(plane.name);
-    Matrix4x3 t;
-    const Played framed = Play(PlaneInHolder(plane.edits), [&](const Matrix4x3& p) {
-      t = ToolFrameOf(p);
-      std::string steps = ToolOn("mvfreepoly", true) + "set 3102 3103\nset 3127 3128\n";
-      for (const Vector3& q : {Vector3{0, 0, 0}, Vector3{100, 0, 0}, Vector3{100, 0, 100}})
-        steps += "click " + At(ApplyToPoint(t, q)) + "\n";
-      return steps + "dclick " + At(ApplyToPoint(t, {0, 0, 100})) + "\nhover " + At(ApplyToPoint(t, {0, 80, 100})) +
-             "\nclick " + At(ApplyToPoint(t, {0, 80, 100})) + "\n";
-    });
-    ASSERT_EQ(framed.error, "");
-    ASSERT_EQ(framed.points.size(), 8u) << framed.names;
-    int raised = 0;
-    for (const Vector3& p : framed.points) {
-      const Vector3 l = In(t, p);
-      // On a corner of the square, at the floor or at the top.
-      const bool corner = (std::fabs(l.x) < 1e-6 || std::fabs(l.x - 100) < 1e-6) &&
-                          (std::fabs(l.z) < 1e-6 || std::fabs(l.z - 100) < 1e-6);
-      EXPECT_TRUE(corner) << Text(l);
-      if (l.y > 1.0) ++raised;
-    }
-    EXPECT_EQ(raised, 4) << "the top";
-  }
-}
-
-TEST(CarriedPlanes, AFourClickDragAndItsSetOnAMirroredPlaneAreTheWorldPlanes) {
-  // The long sequence: base, first edge, depth, height; then the same
-  // drag ended by the popup's "Set", which keeps the plane's frame without
-  // the edge's turn, as on the world plane.
-  const auto clicks = [](const Matrix4x3& t) {
-    return "command 2105\nhover " + At(ApplyToPoint(t, {0, 0, 0})) + "\nclick " + At(ApplyToPoint(t, {0, 0, 0})) +
-           "\nclick " + At(ApplyToPoint(t, {100, 0, 30})) + "\nhover " + At(ApplyToPoint(t, {70, 0, 110})) +
-           "\nclick " + At(ApplyToPoint(t, {70, 0, 110})) + "\nhover " + At(ApplyToPoint(t, {70, 60, 110})) + "\n";
-  };
-  for (const PlaneRow& plane : {kMirrored, kMirroredTurned}) {
-    for (const char* tool : {"MVcube", "MVcone"}) {
-      ExpectCarried(plane, tool, [&](const Matrix4x3& t) {
-        return clicks(t) + "click " + At(ApplyToPoint(t, {70, 60, 110})) + "\n";
-      });
-      ExpectCarried(plane, tool, [&](const Matrix4x3& t) {
-        return clicks(t) + "qualifier height\nhover " + At(ApplyToPoint(t, {70, 60, 110})) +
-               "\ndialog press 2093\nqualifier none\n";
-      });
-    }
-  }
-}
-
-TEST(CarriedPlanes, ADiscOnASkewedPlaneLiesInIt) {
-  // Its rim lay 10.7 off the plane.
-  ExpectCarried(kSkewed, "MVdisc", [](const Matrix4x3& t) {
-    return "hover " + At(ApplyToPoint(t, {0, 0, 0})) + "\nclick " + At(ApplyToPoint(t, {0, 0, 0})) + "\nclick " +
-           At(ApplyToPoint(t, {120, 0, 80})) + "\n";
-  });
-  Matrix4x3 t;
-  const Played framed = Play(PlaneInHolder(kSkewed.edits), [&](const Matrix4x3& p) {
-    t = ToolFrameOf(p);
-    return ToolOn("MVdisc", true) + "click " + At(ApplyToPoint(t, {0, 0, 0})) + "\nclick " +
-           At(ApplyToPoint(t, {120, 0, 80})) + "\n";
-  });
-  ASSERT_FALSE(framed.points.empty());
-  for (const Vector3& p : framed.points) EXPECT_NEAR(In(framed.plane, p).y, 0.0, 1e-9) << Text(p);
-}
-
-TEST(CarriedPlanes, AMirroredTurnedPresetIsTheWorldPlanesPresetCarried) {
-  // The cube preset of 200 with the mirror flag and a preset angle hangs
-  // below the plane, 200 deep, as on the world plane.
-  for (const PlaneRow& plane : {kMirroredTurned, kSkewed,
-                                PlaneRow{"turned in a parent scaled (2, 1, 0.5)",
-                                         "rotate Holder 30 20 10\nscale Holder 2 1 0.5\n"}}) {
-    ExpectCarried(plane, "MVcube", [](const Matrix4x3& t) {
-      return "command 2104\nset 2017 true\nset 3101 200\nset 3102 200\nset 3103 200\nset 3114 true\n"
-             "set 3120 0.5\nhover " +
-             At(ApplyToPoint(t, {20, 0, 30})) + "\nclick " + At(ApplyToPoint(t, {20, 0, 30})) + "\n";
-    });
-  }
-}
-
-TEST(CarriedPlanes, APickedHeightBelowATurnedPresetIsTheWorldPlanesCarried) {
-  // The preset's base clicked, its height picked 70 below the plane, the
-  // preset turned by 0.5: turned over below the plane as on the world
-  // plane, also where the turn leaves an unevenly scaled plane sheared.
-  struct Tool {
-    const char* name;
-    const char* settings;
-  };
-  const Tool tools[] = {{"MVpyramid", "set 3199 true\nset 3198 0.5\n"}, {"MVcone", "set 3141 true\nset 3140 0.5\n"}};
-  for (const PlaneRow& plane : {PlaneRow{"turned in a parent scaled (2, 1, 0.5)",
-                                         "rotate Holder 30 20 10\nscale Holder 2 1 0.5\n"},
-                                kMirroredTurned, kSkewed}) {
-    for (const Tool& tool : tools) {
-      ExpectCarried(plane, tool.name, [&](const Matrix4x3& t) {
-        return "command 2104\nset 2017 true\n" + std::string(tool.settings) + "hover " +
-               At(ApplyToPoint(t, {20, 0, 30})) + "\nclick " + At(ApplyToPoint(t, {20, 0, 30})) + "\nhover " +
-               At(ApplyToPoint(t, {20, -70, 30})) + "\nclick " + At(ApplyToPoint(t, {20, -70, 30})) + "\n";
-      });
-    }
-  }
 }
 
 // ===== MixedMagnitudes =======================================================

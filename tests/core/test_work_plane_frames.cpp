@@ -23,7 +23,10 @@
 // hold exactly those points, its parameters (sizes in the plane's units)
 // must be the world plane's, and its matrix the world plane's carried by T.
 // Its last preview holds its points. On the skewed plane the object also
-// stands along the plane's normal, its base in the plane.
+// stands along the plane's normal, its base in the plane. On every plane,
+// the world plane too, a typed height stands from 0 to the height typed in
+// the plane's units, and a flat shape lies in the plane (T comes from
+// mvtest::frames, which the fuzz oracle takes as well).
 //
 // The clicks reach the tools through the view's pixels, with the camera
 // some thousand units from the plane's origin. On the planes of extreme
@@ -59,6 +62,7 @@
 #include <map>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -70,12 +74,14 @@
 #include "core.h"
 #include "core/mvids.h"
 #include "geom/mesh.h"
+#include "geom/vecmath.h"
 #include "host/panel.h"
 #include "host/views.h"
 #include "hostapi/calls.h"
 #include "hostapi/ids.h"
 #include "hostapi/values.h"
 #include "scene/scene.h"
+#include "support/frames.h"
 #include "support/host_fixture.h"
 #include "support/mesh_checks.h"
 #include "support/solid_road.h"
@@ -100,46 +106,7 @@ constexpr double kFarUlps = 64;
 
 // ===== Small geometry =======================================================
 
-HVec3 Add(const HVec3& a, const HVec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-HVec3 Sub(const HVec3& a, const HVec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-HVec3 Mul(const HVec3& a, double s) { return {a.x * s, a.y * s, a.z * s}; }
-double Dot(const HVec3& a, const HVec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-HVec3 Cross(const HVec3& a, const HVec3& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-double Norm(const HVec3& a) { return std::hypot(a.x, a.y, a.z); }
-HVec3 Unit(const HVec3& a) { return Mul(a, 1.0 / Norm(a)); }
-HVec3 Linear(const HMat& m, const HVec3& p) { return Add(Add(Mul(m.v1, p.x), Mul(m.v2, p.y)), Mul(m.v3, p.z)); }
-HVec3 Apply(const HMat& m, const HVec3& p) { return Add(m.off, Linear(m, p)); }
-HMat Compose(const HMat& a, const HMat& b) { return {Apply(a, b.off), Linear(a, b.v1), Linear(a, b.v2), Linear(a, b.v3)}; }
-HMat Identity() { return {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}; }
-HMat Diagonal(double x, double y, double z) { return {{0, 0, 0}, {x, 0, 0}, {0, y, 0}, {0, 0, z}}; }
-
-/// A turn by heading (about y), pitch (about x) and bank (about z), in
-/// degrees, applied bank first.
-HMat Turn(double h, double p, double b) {
-  const double r = std::numbers::pi / 180.0;
-  const double ch = std::cos(h * r), sh = std::sin(h * r), cp = std::cos(p * r), sp = std::sin(p * r),
-               cb = std::cos(b * r), sb = std::sin(b * r);
-  const HMat heading{{0, 0, 0}, {ch, 0, -sh}, {0, 1, 0}, {sh, 0, ch}};
-  const HMat pitch{{0, 0, 0}, {1, 0, 0}, {0, cp, sp}, {0, -sp, cp}};
-  const HMat bank{{0, 0, 0}, {cb, sb, 0}, {-sb, cb, 0}, {0, 0, 1}};
-  return Compose(heading, Compose(pitch, bank));
-}
-HMat Moved(HMat m, const HVec3& to) {
-  m.off = to;
-  return m;
-}
-
-/// The tool frame of a plane object's world matrix: its second axis
-/// replaced by that axis's part along the unit normal of the plane its
-/// first and third axes span. The axes are taken at unit length before
-/// they are crossed, so that axes of 1e155 neither overflow nor lose the
-/// normal.
-HMat ToolFrame(const HMat& f) {
-  const HVec3 n = Unit(Cross(Unit(f.v3), Unit(f.v1)));
-  return {f.off, f.v1, Mul(n, Dot(f.v2, n)), f.v3};
-}
+using namespace mvtest::frames;
 
 // ===== Planes ===============================================================
 
@@ -233,7 +200,9 @@ enum class Kind {
   CentreBelow,
   PickedHeight,
   PickedHeightBelow,
+  PickedHeightBelowTurned,
   LongFree,
+  LongSet,
   Line,
   FreePolygonSolid,
 };
@@ -254,8 +223,12 @@ std::vector<HVec3> ClickPoints(Kind k) {
     case Kind::PresetTurned:
     case Kind::PresetMirroredTurned: return {{40, 0, -30}};
     case Kind::PickedHeight: return {{40, 0, -30}, {40, 80, -30}};
-    case Kind::PickedHeightBelow: return {{40, 0, -30}, {40, -80, -30}};
+    case Kind::PickedHeightBelow:
+    case Kind::PickedHeightBelowTurned: return {{40, 0, -30}, {40, -80, -30}};
     case Kind::LongFree: return {{-80, 0, -40}, {120, 0, -40}, {120, 0, 60}, {120, 70, 60}};
+    // Its edge slants across the plane's axes: the object ended by "Set"
+    // keeps the plane's frame without the edge's turn.
+    case Kind::LongSet: return {{0, 0, 0}, {100, 0, 30}, {70, 0, 110}, {70, 60, 110}};
     case Kind::Line: return {{-60, 0, -40}, {50, 0, 70}};
     // The corners, the last closed by a double click, then the height
     // above the closing corner.
@@ -276,7 +249,9 @@ const char* KindName(Kind k) {
     case Kind::CentreBelow: return "centre_below";
     case Kind::PickedHeight: return "picked_height";
     case Kind::PickedHeightBelow: return "picked_height_below";
+    case Kind::PickedHeightBelowTurned: return "picked_height_below_turned";
     case Kind::LongFree: return "long_free";
+    case Kind::LongSet: return "long_set";
     case Kind::Line: return "line";
     case Kind::FreePolygonSolid: return "extrusion";
   }
@@ -310,7 +285,9 @@ struct Row {
   int32_t anchor = 0;
   std::pair<int32_t, std::string> text = {0, ""};
   /// The last preview holds the object's points (the relief previews the
-  /// box it fills; a line and the free polygon draw handles and lines).
+  /// box it fills; a line and the free polygon draw handles and lines; the
+  /// long drag ended by "Set" is made without the edge's turn its preview
+  /// shows).
   bool previewIsTheObject = true;
   /// The row's own clicks in plane coordinates (none: its kind's).
   std::vector<HVec3> clicks = {};
@@ -318,6 +295,8 @@ struct Row {
   /// preset, or the instance's centre drag, which keeps the reference's
   /// own size scaled by a ratio of two dragged distances.
   bool sizedInPlaneUnits = false;
+  /// A flat shape: every point lies in the plane.
+  bool flat = false;
 };
 
 std::vector<HVec3> ClicksOf(const Row& row) { return row.clicks.empty() ? ClickPoints(row.kind) : row.clicks; }
@@ -370,8 +349,13 @@ std::vector<Row> Rows() {
       row.sizedInPlaneUnits = kind == Kind::Preset || kind == Kind::PresetMirrored || kind == Kind::PresetTurned ||
                               kind == Kind::PresetMirroredTurned;
       row.settings.insert(row.settings.end(), settings.begin(), settings.end());
+      row.flat = (t.has & kFlat) != 0;
+      // "Set" after the long drag keeps the plane's axes without the
+      // edge's turn, which the drag's preview shows.
+      if (kind == Kind::LongSet) row.previewIsTheObject = false;
       if (t.pickHeight != 0)
-        row.settings.push_back(BoolSetting(t.pickHeight, kind == Kind::PickedHeight || kind == Kind::PickedHeightBelow));
+        row.settings.push_back(BoolSetting(t.pickHeight, kind == Kind::PickedHeight || kind == Kind::PickedHeightBelow ||
+                                                             kind == Kind::PickedHeightBelowTurned));
       if (t.tool == PluginId_Relief) {
         row.text = {ReliefImageFile, image};
         row.previewIsTheObject = false;
@@ -393,10 +377,14 @@ std::vector<Row> Rows() {
     add(Kind::LongFree, modes(kFree, kLong, false));
     if ((t.has & kHeight) != 0) add(Kind::FreeBelow, modes(kFree, kShort, false));
     if ((t.has & kCentreHeight) != 0) add(Kind::CentreBelow, modes(kCentre, kShort, false));
-    if ((t.has & kTyped) != 0) add(Kind::TypedHeight, modes(kFree, kShort, false));
+    if ((t.has & kTyped) != 0) {
+      add(Kind::TypedHeight, modes(kFree, kShort, false));
+      add(Kind::LongSet, modes(kFree, kLong, false));
+    }
     if (t.pickHeight != 0) {
       add(Kind::PickedHeight, preset(false, false));
       add(Kind::PickedHeightBelow, preset(false, false));
+      add(Kind::PickedHeightBelowTurned, preset(false, true));
     }
   }
   // The instance: its reference a box lying off its own axis, its presets
@@ -582,7 +570,8 @@ class WorkPlaneFrames : public mvtest::SolidToolRoad, public ::testing::WithPara
     for (size_t i = 0; i < at.size(); ++i) {
       const bool last = i + 1 == at.size();
       std::vector<HVec3> preview;
-      if (row.kind == Kind::TypedHeight && last) {
+      if ((row.kind == Kind::TypedHeight || row.kind == Kind::LongSet) && last) {
+        // The height popup: a height typed, or the hovered one set as it is.
         events_.qualifiers(QualifierHeightDialog);
         hover(at[i]);
         if (!dialogs_.shown(row.tool).has_value()) {
@@ -590,7 +579,9 @@ class WorkPlaneFrames : public mvtest::SolidToolRoad, public ::testing::WithPara
           ADD_FAILURE() << "the height popup did not open";
           break;
         }
-        EXPECT_TRUE(dialogs_.set(HeightValueField, kTypedHeight));
+        if (row.kind == Kind::TypedHeight) {
+          EXPECT_TRUE(dialogs_.set(HeightValueField, kTypedHeight));
+        }
         preview = previewAt(at[i]);
         EXPECT_TRUE(dialogs_.press(HeightSetButton));
         events_.qualifiers(0);
@@ -831,12 +822,12 @@ TEST_P(WorkPlaneFrames, OnEveryPlaneTheToolMakesTheWorldPlanesObjectCarriedByThe
     if (plane.magnitude != 1 && row.tool == PluginId_OilTank &&
         (row.kind == Kind::Centre || row.kind == Kind::CentreBelow))
       continue;
-    if (plane.uneven && row.kind == Kind::LongFree) continue;
+    if (plane.uneven && (row.kind == Kind::LongFree || row.kind == Kind::LongSet)) continue;
     SCOPED_TRACE(row.name + " on the " + plane.name + " plane");
 
     HNode* planeObject = placePlane(plane);
     const HMat f = planeObject != nullptr ? Obj_GetGlobalMatrix(planeObject) : Identity();
-    const HMat t = ToolFrame(f);
+    const HMat t = ToolFrame(f).value();
     // The clicks at the plane coordinates, on a plane of extreme axes at
     // the world points of the same plane with ordinary axes; on a far plane
     // about its point nearest the world's origin.
@@ -892,6 +883,28 @@ TEST_P(WorkPlaneFrames, OnEveryPlaneTheToolMakesTheWorldPlanesObjectCarriedByThe
       if (row.tool != PluginId_FreePolygon) {
         EXPECT_NEAR(std::fabs(Dot(Unit(got.matrix.v2), n)), 1.0, kRel) << "the object's axis 2 along the normal";
       }
+    });
+    // A typed height stands from the plane to the height typed, in the
+    // plane's units (the platonic solid stands inside its stretched frame,
+    // off its floor and top).
+    if (row.kind == Kind::TypedHeight && row.tool != PluginId_Platonic) Check(failed, "typed height", [&] {
+      const std::optional<HMat> in = host::geo::inverse(t);
+      ASSERT_TRUE(in.has_value());
+      double lo = INFINITY, hi = -INFINITY;
+      for (const HVec3& p : got.points) {
+        lo = std::min(lo, Apply(*in, p).y);
+        hi = std::max(hi, Apply(*in, p).y);
+      }
+      EXPECT_NEAR(lo, 0.0, 1e-6) << "the lowest points' height over the plane";
+      EXPECT_NEAR(hi, kTypedHeight, 1e-6) << "the highest points' height over the plane";
+    });
+    // A flat shape lies in the plane.
+    if (row.flat && plane.magnitude == 1) Check(failed, "in the plane", [&] {
+      const std::optional<HMat> in = host::geo::inverse(t);
+      ASSERT_TRUE(in.has_value());
+      double off = 0;
+      for (const HVec3& p : got.points) off = std::max(off, std::fabs(Apply(*in, p).y));
+      EXPECT_LE(off, 1e-9) << "a point lies off the plane, in the plane's units";
     });
     if (Verbose())
       std::printf("FRAMES %s | %s | %s\n", row.name.c_str(), plane.name.c_str(),

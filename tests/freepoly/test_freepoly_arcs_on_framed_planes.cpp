@@ -38,6 +38,7 @@
 #include "geom/vecmath.h"
 #include "host/panel.h"
 #include "host/views.h"
+#include "support/frames.h"
 #include "support/freepoly_support.h"
 
 namespace {
@@ -54,45 +55,7 @@ constexpr double kRelativeTolerance = 1e-6;
 
 // ===== Frames ===============================================================
 
-constexpr double kDegree = 3.141592653589793 / 180.0;
-
-HVec3 Add(HVec3 a, HVec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-HVec3 Sub(HVec3 a, HVec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-HVec3 Scale(HVec3 a, double k) { return {a.x * k, a.y * k, a.z * k}; }
-/// The length without squaring (the frames reach 1e152 and 1e-148).
-double Length(HVec3 a) {
-  const double m = std::max({std::abs(a.x), std::abs(a.y), std::abs(a.z)});
-  if (m == 0.0) return 0.0;
-  return m * std::sqrt((a.x / m) * (a.x / m) + (a.y / m) * (a.y / m) + (a.z / m) * (a.z / m));
-}
-
-HVec3 Linear(const HMat& m, HVec3 p) { return Add(Add(Scale(m.v1, p.x), Scale(m.v2, p.y)), Scale(m.v3, p.z)); }
-HVec3 Apply(const HMat& m, HVec3 p) { return Add(m.off, Linear(m, p)); }
-/// a after b: b's frame carried by a.
-HMat Compose(const HMat& a, const HMat& b) {
-  return {Apply(a, b.off), Linear(a, b.v1), Linear(a, b.v2), Linear(a, b.v3)};
-}
-
-HMat Identity() { return {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}; }
-HMat Diagonal(double x, double y, double z) { return {{0, 0, 0}, {x, 0, 0}, {0, y, 0}, {0, 0, z}}; }
-HMat AboutY(double degrees) {
-  const double c = std::cos(degrees * kDegree), s = std::sin(degrees * kDegree);
-  return {{0, 0, 0}, {c, 0, -s}, {0, 1, 0}, {s, 0, c}};
-}
-HMat AboutX(double degrees) {
-  const double c = std::cos(degrees * kDegree), s = std::sin(degrees * kDegree);
-  return {{0, 0, 0}, {1, 0, 0}, {0, c, s}, {0, -s, c}};
-}
-HMat AboutZ(double degrees) {
-  const double c = std::cos(degrees * kDegree), s = std::sin(degrees * kDegree);
-  return {{0, 0, 0}, {c, s, 0}, {-s, c, 0}, {0, 0, 1}};
-}
-/// Heading, pitch and bank, in that order from the outside in.
-HMat Turn(double h, double p, double b) { return Compose(AboutY(h), Compose(AboutX(p), AboutZ(b))); }
-HMat Moved(HMat m, HVec3 to) {
-  m.off = to;
-  return m;
-}
+using namespace mvtest::frames;
 
 // ===== Planes ===============================================================
 
@@ -143,8 +106,8 @@ std::vector<Plane> Planes() {
       std::snprintf(name, sizeof name, "%s, axes of %g", p.name.c_str(), magnitude);
       const HMat m = p.parent;
       out.push_back({name,
-                     {Scale(m.off, magnitude), Scale(m.v1, magnitude), Scale(m.v2, magnitude),
-                      Scale(m.v3, magnitude)},
+                     {Mul(m.off, magnitude), Mul(m.v1, magnitude), Mul(m.v2, magnitude),
+                      Mul(m.v3, magnitude)},
                      0,
                      p.child,
                      p.eye});
@@ -330,9 +293,9 @@ class FreePolyArcsOnFramedPlanes : public mvtest::FreePolyScene {
       return false;
     }
     double size = 0.0;
-    for (const HVec3& p : want) size = std::max(size, Length(Sub(p, frame.off)));
+    for (const HVec3& p : want) size = std::max(size, Norm(Sub(p, frame.off)));
     for (size_t i = 0; i < got.size(); ++i) {
-      const double off = Length(Sub(got[i], want[i]));
+      const double off = Norm(Sub(got[i], want[i]));
       if (!(off <= kRelativeTolerance * size)) {
         char text[256];
         std::snprintf(text, sizeof text, "point %zu at (%.9g, %.9g, %.9g), wanted (%.9g, %.9g, %.9g): %.3g of %.3g",

@@ -17,25 +17,16 @@
 
 #include "host/panel.h"
 #include "host/views.h"
+#include "support/frames.h"
 #include "support/freepoly_support.h"
 
 namespace {
 
-HVec3 Add(const HVec3& a, const HVec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-HVec3 Mul(const HVec3& a, double s) { return {a.x * s, a.y * s, a.z * s}; }
-HVec3 Apply(const HMat& m, const HVec3& p) {
-  return Add(m.off, Add(Add(Mul(m.v1, p.x), Mul(m.v2, p.y)), Mul(m.v3, p.z)));
-}
+using namespace mvtest::frames;
 
 const HVec3 kAt{30, -60, 20};
 /// Turned by heading 40 and pitch 25, axes of length s, at kAt.
-HMat PlaneFrame(double s) {
-  const double r = std::numbers::pi / 180.0, h = 40 * r, p = 25 * r;
-  const HVec3 x{std::cos(h), 0, -std::sin(h)};
-  const HVec3 y{std::sin(h) * std::sin(p), std::cos(p), std::cos(h) * std::sin(p)};
-  const HVec3 z{std::sin(h) * std::cos(p), -std::sin(p), std::cos(h) * std::cos(p)};
-  return {kAt, Mul(x, s), Mul(y, s), Mul(z, s)};
-}
+HMat PlaneFrame(double s) { return Moved(Compose(Turn(40, 25, 0), Diagonal(s, s, s)), kAt); }
 
 class ThreePointArcOnExtremePlanes : public mvtest::FreePolyScene {
  protected:

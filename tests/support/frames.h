@@ -1,0 +1,102 @@
+// Frames for the tests and the fuzz oracle, on the host's vector helpers
+// and independent of the module: turns by heading, pitch and bank, diagonal
+// scales, frames moved to a point, frames composed, and the tool frame of a
+// work plane. Matrices are HMat: p -> off + x v1 + y v2 + z v3.
+//
+// Lengths are taken without squaring, so that axes of 1e-300 to 1e300 keep
+// their lengths and directions; a point is its offset plus its part along
+// the axes, added last, so that a point near a far origin keeps what the
+// sum holds.
+#pragma once
+
+#include <cmath>
+#include <numbers>
+#include <optional>
+
+#include "geom/vecmath.h"
+#include "hostapi/abi.h"
+
+namespace mvtest::frames {
+
+// ===== Vectors ==============================================================
+
+inline HVec3 Add(const HVec3& a, const HVec3& b) { return host::geo::operator+(a, b); }
+inline HVec3 Sub(const HVec3& a, const HVec3& b) { return host::geo::operator-(a, b); }
+inline HVec3 Mul(const HVec3& a, double s) { return host::geo::operator*(a, s); }
+inline double Dot(const HVec3& a, const HVec3& b) { return host::geo::dot(a, b); }
+inline HVec3 Cross(const HVec3& a, const HVec3& b) { return host::geo::cross(a, b); }
+/// The length, without squaring.
+inline double Norm(const HVec3& a) { return std::hypot(a.x, a.y, a.z); }
+inline HVec3 Unit(const HVec3& a) { return Mul(a, 1.0 / Norm(a)); }
+
+// ===== Frames ===============================================================
+
+inline HMat Identity() { return host::geo::identity(); }
+inline HMat Diagonal(double x, double y, double z) { return {{0, 0, 0}, {x, 0, 0}, {0, y, 0}, {0, 0, z}}; }
+
+/// p along the frame's axes, its offset left out.
+inline HVec3 Linear(const HMat& m, const HVec3& p) { return host::geo::applyDir(m, p); }
+/// The world point of p in the frame.
+inline HVec3 Apply(const HMat& m, const HVec3& p) { return Add(m.off, Linear(m, p)); }
+/// a after b: b's frame carried by a.
+inline HMat Compose(const HMat& a, const HMat& b) {
+  return {Apply(a, b.off), Linear(a, b.v1), Linear(a, b.v2), Linear(a, b.v3)};
+}
+/// m with its origin at `to`.
+inline HMat Moved(HMat m, const HVec3& to) {
+  m.off = to;
+  return m;
+}
+
+/// Turns by an angle in degrees about one world axis, the way the host
+/// turns by heading (y), pitch (x) and bank (z).
+inline HMat AboutY(double degrees) {
+  const double r = degrees * (std::numbers::pi / 180.0), c = std::cos(r), s = std::sin(r);
+  return {{0, 0, 0}, {c, 0, -s}, {0, 1, 0}, {s, 0, c}};
+}
+inline HMat AboutX(double degrees) {
+  const double r = degrees * (std::numbers::pi / 180.0), c = std::cos(r), s = std::sin(r);
+  return {{0, 0, 0}, {1, 0, 0}, {0, c, s}, {0, -s, c}};
+}
+inline HMat AboutZ(double degrees) {
+  const double r = degrees * (std::numbers::pi / 180.0), c = std::cos(r), s = std::sin(r);
+  return {{0, 0, 0}, {c, s, 0}, {-s, c, 0}, {0, 0, 1}};
+}
+/// A turn by heading, pitch and bank in degrees, applied bank first.
+inline HMat Turn(double h, double p, double b) { return Compose(AboutY(h), Compose(AboutX(p), AboutZ(b))); }
+
+// ===== The tool frame of a work plane =======================================
+
+/// The tool frame of a work plane's world matrix: its origin and its axes 1
+/// and 3, with axis 2 replaced by its part along the unit normal of the
+/// plane axes 1 and 3 span. A plane object turned inside an unevenly scaled
+/// parent has an axis 2 that leans off that normal; shapes must still lie
+/// in the plane and stand along its normal, a height of h being h times the
+/// distance between the frame's planes y = 0 and y = 1. For a plane whose
+/// axis 2 already lies along the normal the frame is the plane's own, bit
+/// for bit. Nothing when axes 1 and 3 span no plane or a length leaves the
+/// doubles. The axes are taken at unit length before they are crossed, so
+/// that axes of 1e-300 to 1e300 neither overflow nor lose the normal.
+inline std::optional<HMat> ToolFrame(const HMat& plane) {
+  auto unit = [](const HVec3& v, double& len) {
+    len = Norm(v);
+    return HVec3{v.x / len, v.y / len, v.z / len};
+  };
+  double l1 = 0, l2 = 0, l3 = 0;
+  const HVec3 u1 = unit(plane.v1, l1), u2 = unit(plane.v2, l2), u3 = unit(plane.v3, l3);
+  for (double l : {l1, l2, l3})
+    if (!(l > 0) || !std::isfinite(l)) return std::nullopt;
+  double ln = 0;
+  const HVec3 n = unit(Cross(u1, u3), ln);
+  if (!(ln > 1e-12)) return std::nullopt;
+  const double along = Dot(u2, n);
+  // Along the normal to the last digits: the plane's own axis.
+  if (std::fabs(std::fabs(along) - 1.0) <= 1e-15) return plane;
+  const double k = along * l2;
+  if (!std::isfinite(k) || k == 0) return std::nullopt;
+  HMat out = plane;
+  out.v2 = Mul(n, k);
+  return out;
+}
+
+}  // namespace mvtest::frames
