@@ -1590,9 +1590,21 @@ void generateSeeds(const std::string& dir, int argc, char** argv) {
 // null tool's nulls (its plane follows its link only at a refresh), and
 // what a panel command makes (a construction plane and its group).
 
+/// A shape made on a compared plane that a later step changed: the free
+/// polygon makes its object at the first click and adds every further
+/// point, arc and extrusion to it. `ordinal` counts the shapes made on
+/// that plane in the run, from 0, so that the two runs' shapes pair up.
+struct ChangedShape {
+  uint64_t plane = 0;
+  size_t ordinal = 0;
+  mvfuzz::MadeShape shape;  ///< points in the world
+};
+
 /// What one step of either run did, for the comparison.
 struct StepSeen {
   std::vector<mvfuzz::MadeShape> made;  ///< points in the world
+  size_t firstOrdinal = 0;              ///< made[k] is the plane's shape firstOrdinal + k
+  std::vector<ChangedShape> changed;    ///< shapes made on a compared plane earlier, changed by this step
   /// The start object the active tool's plane was, standing at its start
   /// frame (the framed run; 0 for none); in the world-plane run, X's uid
   /// when the plane was X at the world's frame.
@@ -1623,6 +1635,20 @@ struct WorldPlaneReplay {
 };
 
 int g_snapHits = 0;  ///< hits the host's snapping answered in the step (host::snap::setHitHook)
+
+/// The shapes one run made on compared planes, by uid, with what a change
+/// is told by: the host raises an object's revision at every write of its
+/// mesh or matrix, and its world matrix moves with its parents.
+struct ShapesOnPlanes {
+  struct Kept {
+    uint64_t plane = 0;
+    size_t ordinal = 0;
+    uint64_t revision = 0;
+    HMat world{};
+  };
+  std::map<uint64_t, Kept> byUid;
+  std::map<uint64_t, size_t> madeOnPlane;  ///< by the plane's uid
+};
 
 bool sameMatrix(const HMat& a, const HMat& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -1666,9 +1692,41 @@ uint64_t planeAtStart(host::Host& h, const std::vector<uint64_t>& start, const s
 /// What the step did: why it ends the comparison, and the objects it made
 /// while the tool's plane was a compared one, their points in the world.
 /// An object without a mesh (a null, a guide, a camera) is its origin.
-StepSeen seeStep(host::Host& h, const Step& s, const Driver& driver, const std::set<uint64_t>& before, uint64_t plane) {
+/// The shape as the comparison reads it: its type, name, world frame and
+/// its mesh points in the world; an object without a mesh is its origin.
+mvfuzz::MadeShape shapeOf(host::NodeBody* n) {
+  mvfuzz::MadeShape m;
+  m.type = n->type;
+  m.name = n->name;
+  m.frame = host::globalMatrix(n);
+  host::MeshRef ref;
+  if (host::objectMesh(n, ref)) {
+    for (const HVec3& p : *ref.points) m.points.push_back(applyMatrix(ref.world, p));
+  } else {
+    m.points.push_back(m.frame.off);
+  }
+  for (const HVec3& w : m.points) m.worldMax = std::max({m.worldMax, std::fabs(w.x), std::fabs(w.y), std::fabs(w.z)});
+  return m;
+}
+
+StepSeen seeStep(host::Host& h, const Step& s, const Driver& driver, const std::set<uint64_t>& before, uint64_t plane,
+                 ShapesOnPlanes& kept) {
   StepSeen out;
   out.plane = plane;
+  host::DocBody* d = host::sessionDocument();
+  // The shapes made on a compared plane before, as this step left them,
+  // where it changed them (undo and redo included: the comparison pairs
+  // the last state of each).
+  if (d)
+    for (auto& [uid, k] : kept.byUid) {
+      host::NodeBody* n = host::findInDocument(d, uid);
+      if (!n || n->cls != host::NodeClass::Object) continue;
+      const HMat world = host::globalMatrix(n);
+      if (n->revision == k.revision && sameMatrix(world, k.world)) continue;
+      k.revision = n->revision;
+      k.world = world;
+      out.changed.push_back({k.plane, k.ordinal, shapeOf(n)});
+    }
   if (s.op == OpViewKind) out.ends = "the view changed";
   else if (g_snapHits > 0) out.ends = "a pointer snapped";
   else if (driver.rayUp) out.ends = "a pointer's ray pointed up";
@@ -1683,7 +1741,6 @@ StepSeen seeStep(host::Host& h, const Step& s, const Driver& driver, const std::
   const std::set<uint64_t> now = objectUids();
   for (uint64_t uid : before)
     if (!now.count(uid)) out.removed = true;
-  host::DocBody* d = host::sessionDocument();
   // Undo and redo bring objects back (made before the link, too): nothing
   // is made.
   if (plane == 0 || !d || s.op == OpUndo || s.op == OpRedo) return out;
@@ -1698,20 +1755,12 @@ StepSeen seeStep(host::Host& h, const Step& s, const Driver& driver, const std::
     return out;
   }
   out.longSequence = longSequence(h);
+  size_t& count = kept.madeOnPlane[plane];
+  out.firstOrdinal = count;
   host::forEachNode(d, [&](host::NodeBody* n) {
     if (n->cls != host::NodeClass::Object || before.count(n->uid)) return;
-    mvfuzz::MadeShape m;
-    m.type = n->type;
-    m.name = n->name;
-    m.frame = host::globalMatrix(n);
-    host::MeshRef ref;
-    if (host::objectMesh(n, ref)) {
-      for (const HVec3& p : *ref.points) m.points.push_back(applyMatrix(ref.world, p));
-    } else {
-      m.points.push_back(m.frame.off);
-    }
-    for (const HVec3& w : m.points) m.worldMax = std::max({m.worldMax, std::fabs(w.x), std::fabs(w.y), std::fabs(w.z)});
-    out.made.push_back(std::move(m));
+    out.made.push_back(shapeOf(n));
+    kept.byUid[n->uid] = {plane, count++, n->revision, host::globalMatrix(n)};
   });
   return out;
 }
@@ -1813,6 +1862,7 @@ void worldPlaneRun(const uint8_t* data, size_t size, const WorldPlaneReplay& r, 
       for (const host::Registration& reg : h.registrations())
         if (reg.type == host::Registration::Type::Tool) driver.tools.push_back(reg.pluginId);
       driver.replayPixels = &r.pixels;
+      ShapesOnPlanes kept;
       h.selectTool(kCubeTool);
       host::Events(h).cycle();
       for (size_t i = 0; i < r.framed.size() && in.remaining_bytes() > 0; ++i) {
@@ -1825,7 +1875,7 @@ void worldPlaneRun(const uint8_t* data, size_t size, const WorldPlaneReplay& r, 
         driver.rayUp = false;
         driver.heldFromBeforeLink = false;
         driver.run(s);
-        p.world.push_back(seeStep(h, s, driver, before, onX ? p.uid : 0));
+        p.world.push_back(seeStep(h, s, driver, before, onX ? p.uid : 0, kept));
         h.takeErrors();
       }
     }
@@ -1846,9 +1896,56 @@ void compareWithWorldPlane(const WorldPlaneReplay& r, const LinkedPlane& p) {
   double shortest = HUGE_VAL;
   for (const HVec3& a : {p.tool.v1, p.tool.v2, p.tool.v3}) shortest = std::min(shortest, std::hypot(a.x, a.y, a.z));
   const bool keepsAngles = mvfuzz::keepsAngles(p.tool);
-  for (size_t i = p.firstStep + 1; i < r.framed.size() && i < p.world.size(); ++i) {
+  // The shape of the framed run against the world plane's, or why it is
+  // not compared (a note); false when it is not.
+  auto compare = [&](const std::string& step, const mvfuzz::MadeShape& framed, const mvfuzz::MadeShape& world) {
+    // The framed run's points, seen in the tool frame.
+    mvfuzz::MadeShape seen = framed;
+    bool finite = true;
+    for (HVec3& q : seen.points) finite = finite && mvfuzz::inFrame(p.tool, HVec3(q), q);
+    double local = 1;
+    for (const std::vector<HVec3>* v : {static_cast<const std::vector<HVec3>*>(&seen.points), &world.points})
+      for (const HVec3& q : *v) local = std::max({local, std::fabs(q.x), std::fabs(q.y), std::fabs(q.z)});
+    const double held = seen.worldMax / shortest;
+    if (!finite || !(held <= 1e4 * local)) {
+      note("  world plane: " + step + " '" + seen.name + "' not compared: its world coordinates hold it to less than 1e-4 of its size");
+      return false;
+    }
+    const double tol = 1e-8 * std::max(local, held);
+    // A footprint of no width or depth: the shape's frame takes the zero
+    // extent as 0.001 world units (ScaleMatrixFromSize), a sliver whose
+    // width in plane units differs from plane to plane, and a footprint
+    // a last digit wide in one run is 0 in the other. Told by either
+    // object's frame: an axis in the plane 0.001 long.
+    auto thin = [](const HVec3& v) { return std::fabs(std::hypot(v.x, v.y, v.z) / 1e-3 - 1) <= 1e-9; };
+    if (thin(framed.frame.v1) || thin(framed.frame.v3) || thin(world.frame.v1) || thin(world.frame.v3)) {
+      note("  world plane: " + step + " '" + seen.name + "' not compared: a sliver about a footprint of no width");
+      return false;
+    }
+    const std::string bad = mvfuzz::shapesDiffer(seen, world, tol);
+    note("  world plane: " + step + " '" + seen.name + "': " + (bad.empty() ? "the same" : bad));
+    if (!bad.empty()) fail("a work plane not carried as a frame", step + ", on '" + p.name + "': " + bad);
+    return true;
+  };
+  // Each run's shapes made on the plane as they last stood, by ordinal, and
+  // those compared when they were made: a later change of one of them (the
+  // free polygon's next point, arc or extrusion) is compared again.
+  std::map<size_t, mvfuzz::MadeShape> lastFramed, lastWorld;
+  std::set<size_t> compared;
+  for (size_t i = 0; i < r.framed.size() && i < p.world.size(); ++i) {
     const StepSeen& a = r.framed[i];
     const StepSeen& b = p.world[i];
+    std::set<size_t> changed;
+    for (const auto& [seen, last] : {std::pair{&a, &lastFramed}, std::pair{&b, &lastWorld}}) {
+      if (seen->plane == p.uid)
+        for (size_t k = 0; k < seen->made.size(); ++k) (*last)[seen->firstOrdinal + k] = seen->made[k];
+      for (const ChangedShape& c : seen->changed)
+        if (c.plane == p.uid) {
+          (*last)[c.ordinal] = c.shape;
+          changed.insert(c.ordinal);
+        }
+    }
+    if (i <= p.firstStep) continue;
     const std::string step = "step " + std::to_string(i + 1);
     if (!a.ends.empty() || !b.ends.empty()) {
       note("  world plane: compared up to " + step + ", where " + (a.ends.empty() ? b.ends : a.ends));
@@ -1859,7 +1956,13 @@ void compareWithWorldPlane(const WorldPlaneReplay& r, const LinkedPlane& p) {
       note("  world plane: compared up to " + step + ", where the tools' planes part");
       return;
     }
-    if (!onA || a.removed || b.removed || (a.made.empty() && b.made.empty())) continue;
+    if (a.removed || b.removed) continue;
+    for (size_t o : changed) {
+      const auto fa = lastFramed.find(o), wb = lastWorld.find(o);
+      if (!compared.count(o) || fa == lastFramed.end() || wb == lastWorld.end()) continue;
+      if (!compare(step + " (a shape made at an earlier step, changed)", fa->second, wb->second)) compared.erase(o);
+    }
+    if (!onA || (a.made.empty() && b.made.empty())) continue;
     if (a.made.empty()) {
       note("  world plane: " + step + " made nothing on the plane and " + std::to_string(b.made.size()) +
            " objects on the world plane; compared up to here");
@@ -1873,35 +1976,8 @@ void compareWithWorldPlane(const WorldPlaneReplay& r, const LinkedPlane& p) {
       fail("a work plane not carried as a frame",
            step + " made " + std::to_string(a.made.size()) + " objects on '" + p.name + "' and " +
                std::to_string(b.made.size()) + " by the same clicks on the world plane");
-    for (size_t k = 0; k < a.made.size(); ++k) {
-      // The framed run's points, seen in the tool frame.
-      mvfuzz::MadeShape seen = a.made[k];
-      bool finite = true;
-      for (HVec3& q : seen.points) finite = finite && mvfuzz::inFrame(p.tool, HVec3(q), q);
-      double local = 1;
-      for (const std::vector<HVec3>* v : {static_cast<const std::vector<HVec3>*>(&seen.points), &b.made[k].points})
-        for (const HVec3& q : *v) local = std::max({local, std::fabs(q.x), std::fabs(q.y), std::fabs(q.z)});
-      const double held = seen.worldMax / shortest;
-      if (!finite || !(held <= 1e4 * local)) {
-        note("  world plane: " + step + " '" + seen.name + "' not compared: its world coordinates hold it to less than 1e-4 of its size");
-        continue;
-      }
-      const double tol = 1e-8 * std::max(local, held);
-      // A footprint of no width or depth: the shape's frame takes the zero
-      // extent as 0.001 world units (ScaleMatrixFromSize), a sliver whose
-      // width in plane units differs from plane to plane, and a footprint
-      // a last digit wide in one run is 0 in the other. Told by either
-      // object's frame: an axis in the plane 0.001 long.
-      auto thin = [](const HVec3& v) { return std::fabs(std::hypot(v.x, v.y, v.z) / 1e-3 - 1) <= 1e-9; };
-      if (thin(a.made[k].frame.v1) || thin(a.made[k].frame.v3) || thin(b.made[k].frame.v1) ||
-          thin(b.made[k].frame.v3)) {
-        note("  world plane: " + step + " '" + seen.name + "' not compared: a sliver about a footprint of no width");
-        continue;
-      }
-      const std::string bad = mvfuzz::shapesDiffer(seen, b.made[k], tol);
-      note("  world plane: " + step + " '" + seen.name + "': " + (bad.empty() ? "the same" : bad));
-      if (!bad.empty()) fail("a work plane not carried as a frame", step + ", on '" + p.name + "': " + bad);
-    }
+    for (size_t k = 0; k < a.made.size(); ++k)
+      if (compare(step, a.made[k], b.made[k]) && a.firstOrdinal == b.firstOrdinal) compared.insert(a.firstOrdinal + k);
   }
 }
 
@@ -1958,6 +2034,7 @@ void framedRun(const uint8_t* data, size_t size, WorldPlaneReplay& replay) {
     if (r.type == host::Registration::Type::Tool) driver.tools.push_back(r.pluginId);
   // Most inputs are about the cube tool: it is active from the start.
   driver.recordPixels = &replay.pixels;
+  ShapesOnPlanes kept;
   std::vector<uint64_t> startObjects;
   std::vector<HMat> startFrames;
   for (HNode* o : scene.objects()) {
@@ -1983,7 +2060,7 @@ void framedRun(const uint8_t* data, size_t size, WorldPlaneReplay& replay) {
     const bool keptSet = s.op == OpDialogPress && driver.dialogPressed == kHeightSet && longSequence(h);
     if (s.op != OpUndo && s.op != OpRedo)
       checkPreview(h, watch, s.op == OpClick || s.op == OpDoubleClick || s.op == OpDrag, keptSet);
-    replay.framed.push_back(seeStep(h, s, driver, watch.uids, plane));
+    replay.framed.push_back(seeStep(h, s, driver, watch.uids, plane, kept));
     if (s.op == OpViewKind) replay.viewChanged = true;
     recordFramed(h, replay, driver, startObjects, startFrames, static_cast<size_t>(i));
   }
