@@ -65,6 +65,7 @@
 #include "fuzz_common.h"
 #include "fuzz_document.h"
 #include "fuzz_oracles.h"
+#include "fuzz_preview.h"
 #include "host/dialogs.h"
 #include "host/edits.h"
 #include "host/events.h"
@@ -177,71 +178,11 @@ void checkPromises(host::Host& h, host::Panel& panel, bool panelShown) {
 // the camera and light), objects without a mesh, and undo and redo, which
 // bring objects back without a preview.
 
-/// What the tool drew in a pass: its preview's box and its height band.
-struct PassSeen {
-  mvfuzz::WorldBox preview;
-  mvfuzz::DraggedBox band;
-};
-PassSeen passSeen(const std::vector<host::views::DrawEntry>& list) {
-  return {mvfuzz::toolPreviewBox(list), mvfuzz::draggedBox(list)};
-}
+using mvfuzz::applyMatrix;
+using mvfuzz::objectUids;
+using mvfuzz::PreviewWatch;
 
-std::map<uint64_t, PassSeen> g_previews;           ///< by the document's objects at the pass
-uint64_t g_passObjects = 0;                        ///< the objects when the last pass began
-bool g_passSeen = false;
 std::vector<int32_t> g_previewExcluded;            ///< the tools left out (plug-in IDs)
-
-/// The objects of the session document, as a number (their uids hashed).
-uint64_t documentObjects() {
-  uint64_t sig = 1469598103934665603ull;
-  if (host::DocBody* d = host::sessionDocument())
-    host::forEachNode(d, [&](host::NodeBody* n) {
-      if (n->cls == host::NodeClass::Object) sig = (sig ^ n->uid) * 1099511628211ull;
-    });
-  return sig;
-}
-
-std::set<uint64_t> objectUids() {
-  std::set<uint64_t> out;
-  if (host::DocBody* d = host::sessionDocument())
-    host::forEachNode(d, [&](host::NodeBody* n) {
-      if (n->cls == host::NodeClass::Object) out.insert(n->uid);
-    });
-  return out;
-}
-
-void onDrawPass(host::ViewBody* v) {
-  if (v == nullptr) return;
-  HView* view = host::handleOf<HView>(v);
-  if (g_passSeen) g_previews[g_passObjects] = passSeen(host::views::drawList(view));
-  host::views::beginRedraw(view);
-  g_passObjects = documentObjects();
-  g_passSeen = true;
-}
-
-/// The pass on screen (the last one drawn) kept by the objects it began with.
-void keepPassOnScreen(host::Host& h) {
-  if (g_passSeen && h.activeView())
-    g_previews[g_passObjects] = passSeen(host::views::drawList(h.activeView()));
-}
-
-/// What the step starts from: the pass on screen, the tool and objects.
-struct PreviewWatch {
-  int32_t tool = 0;
-  uint64_t objects = 0;
-  std::set<uint64_t> uids;
-};
-
-PreviewWatch watchPreview(host::Host& h) {
-  g_previews.clear();
-  keepPassOnScreen(h);
-  return {h.activeTool(), documentObjects(), objectUids()};
-}
-
-HVec3 applyMatrix(const HMat& m, const HVec3& p) {
-  return {m.off.x + p.x * m.v1.x + p.y * m.v2.x + p.z * m.v3.x, m.off.y + p.x * m.v1.y + p.y * m.v2.y + p.z * m.v3.y,
-          m.off.z + p.x * m.v1.z + p.y * m.v2.z + p.z * m.v3.z};
-}
 
 // --- The fill oracle ----------------------------------------------------------------
 //
@@ -313,48 +254,25 @@ void checkFill(const PreviewWatch& w, const mvfuzz::DraggedBox& band) {
     fail("the free drag does not fill its box", "tool " + std::to_string(w.tool) + ": " + v.detail);
 }
 
-/// Whether the active tool runs the long (four-click) sequence.
-bool longSequence(host::Host& h) {
-  constexpr int32_t kClickMode = 2049, kShort = 2050, kLong = 2051;
-  host::DocBody* d = host::sessionDocument();
-  if (!d) return false;
-  const auto it = d->toolSettings.find(h.activeTool());
-  return it != d->toolSettings.end() && it->second && it->second->body &&
-         it->second->c().getInt(kClickMode, kShort) == kLong;
-}
+using mvfuzz::longSequence;
 
 /// `keptSet`: the step was the height popup's "Set" in the long sequence,
 /// which makes the shape in the plane's frame without the turn along the
 /// dragged edge that its preview shows (kept as the design describes it):
 /// its box is not the preview's, and it is not compared.
 void checkPreview(host::Host& h, const PreviewWatch& w, bool mouse, bool keptSet) {
-  // A creating event after which nothing was drawn leaves its preview on
-  // screen.
-  keepPassOnScreen(h);
   if (std::find(g_previewExcluded.begin(), g_previewExcluded.end(), w.tool) != g_previewExcluded.end()) return;
   if (keptSet) {
     note("  preview against what was made: not compared (the long sequence's Set, made without the edge turn)");
     return;
   }
-  const std::set<uint64_t> now = objectUids();
-  for (uint64_t uid : w.uids)
-    if (!now.count(uid)) return;  // a combine, or an object taken away
-  host::DocBody* d = host::sessionDocument();
-  if (!d || now.size() == w.uids.size()) return;
-  mvfuzz::WorldBox made;
-  host::forEachNode(d, [&](host::NodeBody* n) {
-    if (n->cls != host::NodeClass::Object || w.uids.count(n->uid)) return;
-    host::MeshRef ref;
-    if (host::objectMesh(n, ref))
-      for (const HVec3& p : *ref.points) made.add(applyMatrix(ref.world, p));
-  });
-  const auto seen = g_previews.find(w.objects);
-  if (made.empty || seen == g_previews.end()) return;
-  if (mouse) checkFill(w, seen->second.band);
-  if (seen->second.preview.empty) return;
-  const std::string bad = mvfuzz::previewDiffersFromMade(seen->second.preview, made);
+  const mvfuzz::MadeAgainstPreview m = mvfuzz::madeSince(h, w);
+  if (!m.seen) return;
+  if (mouse) checkFill(w, m.seen->band);
+  if (m.seen->preview.empty) return;
+  const std::string bad = mvfuzz::previewDiffersFromMade(m.seen->preview, m.made);
   note("  preview against what was made: " +
-       (bad.empty() ? "the same, up to " + std::to_string(made.hi.y - made.lo.y) + " high" : bad));
+       (bad.empty() ? "the same, up to " + std::to_string(m.made.hi.y - m.made.lo.y) + " high" : bad));
   if (!bad.empty())
     fail("the preview is not what the click made", "tool " + std::to_string(w.tool) + ": " + bad);
 }
@@ -1984,7 +1902,7 @@ void compareWithWorldPlane(const WorldPlaneReplay& r, const LinkedPlane& p) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  host::setDrawPassHook(onDrawPass);
+  host::setDrawPassHook(mvfuzz::onDrawPass);
   host::snap::setHitHook([](const HSnapHit& hit) {
     ++g_snapHits;
     note("  snapped: mode " + std::to_string(hit.mode) + (hit.target ? " onto an object" : ""));
@@ -2010,8 +1928,7 @@ void framedRun(const uint8_t* data, size_t size, WorldPlaneReplay& replay) {
   const size_t framesSize = readFrames(data, size, frames);
   applyFrames(h, frames);
   checkDocument(h);
-  g_previews.clear();
-  g_passSeen = false;
+  mvfuzz::resetPreviews();
   g_previewExcluded.clear();
   for (const host::Registration& r : h.registrations())
     if (r.type == host::Registration::Type::Tool && (r.symbol == "MVrelief" || r.symbol == "MVinstance"))
@@ -2046,7 +1963,7 @@ void framedRun(const uint8_t* data, size_t size, WorldPlaneReplay& replay) {
   for (int i = 0; i < kMaxSteps && in.remaining_bytes() > 0; ++i) {
     Step s;
     stepSchema(reader, s);
-    const PreviewWatch watch = watchPreview(h);
+    const PreviewWatch watch = mvfuzz::watchPreview(h);
     const uint64_t plane = planeAtStart(h, startObjects, startFrames);
     g_snapHits = 0;
     driver.rayUp = false;
