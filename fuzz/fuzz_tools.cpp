@@ -237,7 +237,8 @@ void checkFill(const PreviewWatch& w, const mvfuzz::DraggedBox& band) {
   const double overhang = o->type == hostapi::HostObj_Torus ? 1.25 : 1.0;
   // In the plane's tool frame: on a skewed plane (axis 2 leaning off the
   // normal of the plane axes 1 and 3 span) the tools stand a shape along
-  // that normal (decisions rule 19), so the band's height runs along the
+  // that normal, so that a height stands off the plane whatever the lean
+  // of axis 2; the band's height runs along the
   // tool frame's axis 2 and not along the plane's own. Seen in the plane's
   // own axes the height also moves along axis 3, and on a plane whose axis
   // 3 is tiny it is taken for the footprint's depth.
@@ -258,8 +259,8 @@ using mvfuzz::longSequence;
 
 /// `keptSet`: the step was the height popup's "Set" in the long sequence,
 /// which makes the shape in the plane's frame without the turn along the
-/// dragged edge that its preview shows (kept as the design describes it):
-/// its box is not the preview's, and it is not compared.
+/// dragged edge that its preview shows (a typed height gives the shape the
+/// plane's own axes): its box is not the preview's, and it is not compared.
 void checkPreview(host::Host& h, const PreviewWatch& w, bool mouse, bool keptSet) {
   if (std::find(g_previewExcluded.begin(), g_previewExcluded.end(), w.tool) != g_previewExcluded.end()) return;
   if (keptSet) {
@@ -1500,7 +1501,8 @@ void generateSeeds(const std::string& dir, int argc, char** argv) {
 // where the framed run made nothing and the other something (a click that
 // fails because a value of the frame could not be finite). Not compared: what a long sequence makes
 // on a plane whose frame does not keep angles (such a drag measures along
-// its edge in the world, as rule 16 keeps it), a step that took an object
+// its edge in the world, and a plane of unequal or skewed axes shears the
+// box it measures), a step that took an object
 // away (a combine), and a shape whose world coordinates hold it to less
 // than 1e-4 of its size (a plane far from the origin with short axes), a
 // sliver about a footprint of no width or depth (its zero extent stands
@@ -1666,7 +1668,7 @@ StepSeen seeStep(host::Host& h, const Step& s, const Driver& driver, const std::
   // construction plane (2108) and its group, at the world's origin.
   if (s.op == OpPanelPress || s.op == OpPanelSet || s.op == OpPanelLink || s.op == OpModalScript) return out;
   // The null tool's plane follows its link only at a refresh (message
-  // 19), as the design keeps it: its null stands on the plane it had.
+  // 19): its null stands on the plane it had.
   constexpr int32_t kNullTool = 1023780;
   if (h.activeTool() == kNullTool) {
     out.plane = 0;
