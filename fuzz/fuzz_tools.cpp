@@ -1486,7 +1486,9 @@ void generateSeeds(const std::string& dir, int argc, char** argv) {
 // pixel casts the ray the framed run cast, seen in those coordinates; the
 // pixels are the framed run's. Each object a step makes while the active
 // tool's plane is X, its mesh points taken into the tool frame, must be
-// the object the same step makes in the second run (mvfuzz::shapesDiffer).
+// the object the same step makes in the second run (mvfuzz::shapesDiffer),
+// and stay so after every later step that changes it (the free polygon
+// adds its corners, arcs and extrusion to the object its first click made).
 // The preview and fill oracles compare boxes, and a cone standing on its
 // apex fills the box of one standing on its base.
 //
