@@ -46,10 +46,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <set>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -290,7 +290,6 @@ void run(const std::vector<mvrun::Command>& commands) {
     while (!piece.empty()) {
       const mvfuzz::PreviewWatch watch = mvfuzz::watchPreview(h);
       const std::optional<std::string> refused = mvrun::runSession(h, piece, ro, printed);
-      checkPreview(h, watch, piece, previewExcluded, ran);
       if (const std::string errors = findings(h); !errors.empty()) fail("host errors", errors, ran);
       if (const std::string bad = mvfuzz::nonFiniteValue(); !bad.empty())
         fail("a value in the document is not finite", bad, ran);
@@ -300,6 +299,7 @@ void run(const std::vector<mvrun::Command>& commands) {
                "tool " + std::to_string(h.activeTool()) + ": " + bad, ran);
       if (const std::string bad = mvfuzz::ownedHandlesPastTheirContainers(); !bad.empty())
         fail("found values kept past their containers", bad, ran);
+      checkPreview(h, watch, piece, previewExcluded, ran);
       if (!refused) {
         piece.clear();
         break;
