@@ -23,6 +23,18 @@
 // counts). Commands beyond the budget are skipped, not failed. Input that
 // is not well-formed UTF-8 runs too: names are bytes to the host.
 //
+// What the last preview drew is what the click made (fuzz_preview.h, as
+// in the tool target): where a line of the tool's own events (a pointer
+// line, a key, a qualifier, a panel write or command, a message, a dialog
+// line) makes objects and takes none away, their world box is the box of
+// the shape the tool drew in the last pass before it. A session reaches
+// what the tool target's steps do not: a `press` with no hover since the
+// last draw, after a `message` or a panel write has restarted the
+// sequence, is made from the pass that draw left on screen. Left out as in
+// the tool target: the relief and the instance, the height popup's "Set"
+// in the long sequence, and lines that edit the scene by hand, undo or
+// redo (what they add no tool previewed).
+//
 // The host's complaints are findings (a broken mesh is one), but for those
 // about the session's own dialog lines: a value a gadget does not take
 // (a popup value that is none of its entries too), a disabled gadget
@@ -31,11 +43,13 @@
 // session's guess). A modal script that names a
 // gadget the dialog is meant to have but lacks is a finding, and so is a
 // dialog showing a confirming button disabled, pressed or not.
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -43,6 +57,7 @@
 #include "fuzz_common.h"
 #include "fuzz_document.h"
 #include "fuzz_oracles.h"
+#include "fuzz_preview.h"
 #include "host/panel.h"
 #include "host/host.h"
 #include "../runner/session.h"  // host/src has a session.h of its own
@@ -188,6 +203,17 @@ bool sessionMiss(const std::string& e) {
   return d != nullptr && !d->has(named);
 }
 
+/// Whether the line is one of the active tool's own events, whose objects
+/// the tool previewed: not a hand edit of the scene, an undo or a redo, a
+/// view, a render or a dump.
+bool toolEvent(const mvrun::Command& c) {
+  static const std::set<std::string> kEvents = {"hover", "click", "press", "drag",    "dclick", "key",
+                                                "qualifier", "command", "message", "dialog"};
+  if (kEvents.count(c.name)) return true;
+  // A panel write (`set ID VALUE`); `set NAME ID VALUE` writes an object's parameter.
+  return c.name == "set" && !c.words.empty() && std::strtol(c.words[0].c_str(), nullptr, 10) != 0;
+}
+
 /// The host's complaints so far that are findings, one a line.
 std::string findings(host::Host& h) { return mvfuzz::hostErrors(h, sessionMiss); }
 
@@ -200,6 +226,25 @@ void fail(const char* what, const std::string& detail, const std::vector<mvrun::
   std::string steps;
   for (const mvrun::Command& c : ran) steps += "  " + std::to_string(c.line) + ": " + text(c) + "\n";
   mvfuzz::violated(what, detail + "\n--- commands run:\n" + steps);
+}
+
+size_t g_previewsCompared = 0;  ///< in this input, for the trace
+
+/// The objects a piece of tool events made against the last preview
+/// before them (see the top of the file).
+void checkPreview(host::Host& h, const mvfuzz::PreviewWatch& w, const std::vector<mvrun::Command>& piece,
+                  const std::set<int32_t>& excluded, const std::vector<mvrun::Command>& ran) {
+  if (excluded.count(w.tool) || !std::all_of(piece.begin(), piece.end(), toolEvent)) return;
+  constexpr int32_t kHeightSet = 2093;
+  const bool heightSet = std::any_of(piece.begin(), piece.end(), [](const mvrun::Command& c) {
+    return c.name == "dialog" && c.words.size() >= 2 && c.words[0] == "press" && std::atoi(c.words[1].c_str()) == kHeightSet;
+  });
+  if (heightSet && mvfuzz::longSequence(h)) return;
+  const mvfuzz::MadeAgainstPreview m = mvfuzz::madeSince(h, w);
+  if (!m.seen || m.seen->preview.empty) return;
+  ++g_previewsCompared;
+  if (const std::string bad = mvfuzz::previewDiffersFromMade(m.seen->preview, m.made); !bad.empty())
+    fail("the preview is not what the click made", "tool " + std::to_string(w.tool) + ": " + bad, ran);
 }
 
 void run(const std::vector<mvrun::Command>& commands) {
@@ -220,6 +265,13 @@ void run(const std::vector<mvrun::Command>& commands) {
   if (std::string error; !mvfuzz::writeReliefImage(h, document / kReliefImage, error))
     mvfuzz::violated("the relief image", error);
 
+  mvfuzz::resetPreviews();
+  g_previewsCompared = 0;
+  std::set<int32_t> previewExcluded;
+  for (const host::Registration& r : h.registrations())
+    if (r.type == host::Registration::Type::Tool && (r.symbol == "MVrelief" || r.symbol == "MVinstance"))
+      previewExcluded.insert(r.pluginId);
+
   mvrun::RunOptions ro;
   ro.outDir = out.string();
   std::ostringstream printed;
@@ -236,6 +288,7 @@ void run(const std::vector<mvrun::Command>& commands) {
     if (continuesScript(commands[i]) && i + 1 < commands.size()) continue;
     // A refusal ends the piece where it happened; the rest goes on.
     while (!piece.empty()) {
+      const mvfuzz::PreviewWatch watch = mvfuzz::watchPreview(h);
       const std::optional<std::string> refused = mvrun::runSession(h, piece, ro, printed);
       if (const std::string errors = findings(h); !errors.empty()) fail("host errors", errors, ran);
       if (const std::string bad = mvfuzz::nonFiniteValue(); !bad.empty())
@@ -246,6 +299,7 @@ void run(const std::vector<mvrun::Command>& commands) {
                "tool " + std::to_string(h.activeTool()) + ": " + bad, ran);
       if (const std::string bad = mvfuzz::ownedHandlesPastTheirContainers(); !bad.empty())
         fail("found values kept past their containers", bad, ran);
+      checkPreview(h, watch, piece, previewExcluded, ran);
       if (!refused) {
         piece.clear();
         break;
@@ -262,11 +316,12 @@ void run(const std::vector<mvrun::Command>& commands) {
   // MVFUZZ_TRACE=1 shows what ran of an input (run the target on the file)
   // and keeps the files it wrote.
   if (std::getenv("MVFUZZ_TRACE")) {
-    std::fprintf(stderr, "%zu of %zu commands run, %lld ms\n%s", ran.size(), commands.size(),
+    std::fprintf(stderr, "%zu of %zu commands run, %lld ms, %zu made objects compared with their preview\n%s",
+                 ran.size(), commands.size(),
                  static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                             std::chrono::steady_clock::now() - start)
                                             .count()),
-                 refusals.c_str());
+                 g_previewsCompared, refusals.c_str());
   }
 
   h.deselectTool();
@@ -283,6 +338,11 @@ void run(const std::vector<mvrun::Command>& commands) {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  host::setDrawPassHook(mvfuzz::onDrawPass);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);

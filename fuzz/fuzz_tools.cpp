@@ -65,6 +65,7 @@
 #include "fuzz_common.h"
 #include "fuzz_document.h"
 #include "fuzz_oracles.h"
+#include "fuzz_preview.h"
 #include "host/dialogs.h"
 #include "host/edits.h"
 #include "host/events.h"
@@ -177,71 +178,11 @@ void checkPromises(host::Host& h, host::Panel& panel, bool panelShown) {
 // the camera and light), objects without a mesh, and undo and redo, which
 // bring objects back without a preview.
 
-/// What the tool drew in a pass: its preview's box and its height band.
-struct PassSeen {
-  mvfuzz::WorldBox preview;
-  mvfuzz::DraggedBox band;
-};
-PassSeen passSeen(const std::vector<host::views::DrawEntry>& list) {
-  return {mvfuzz::toolPreviewBox(list), mvfuzz::draggedBox(list)};
-}
+using mvfuzz::applyMatrix;
+using mvfuzz::objectUids;
+using mvfuzz::PreviewWatch;
 
-std::map<uint64_t, PassSeen> g_previews;           ///< by the document's objects at the pass
-uint64_t g_passObjects = 0;                        ///< the objects when the last pass began
-bool g_passSeen = false;
 std::vector<int32_t> g_previewExcluded;            ///< the tools left out (plug-in IDs)
-
-/// The objects of the session document, as a number (their uids hashed).
-uint64_t documentObjects() {
-  uint64_t sig = 1469598103934665603ull;
-  if (host::DocBody* d = host::sessionDocument())
-    host::forEachNode(d, [&](host::NodeBody* n) {
-      if (n->cls == host::NodeClass::Object) sig = (sig ^ n->uid) * 1099511628211ull;
-    });
-  return sig;
-}
-
-std::set<uint64_t> objectUids() {
-  std::set<uint64_t> out;
-  if (host::DocBody* d = host::sessionDocument())
-    host::forEachNode(d, [&](host::NodeBody* n) {
-      if (n->cls == host::NodeClass::Object) out.insert(n->uid);
-    });
-  return out;
-}
-
-void onDrawPass(host::ViewBody* v) {
-  if (v == nullptr) return;
-  HView* view = host::handleOf<HView>(v);
-  if (g_passSeen) g_previews[g_passObjects] = passSeen(host::views::drawList(view));
-  host::views::beginRedraw(view);
-  g_passObjects = documentObjects();
-  g_passSeen = true;
-}
-
-/// The pass on screen (the last one drawn) kept by the objects it began with.
-void keepPassOnScreen(host::Host& h) {
-  if (g_passSeen && h.activeView())
-    g_previews[g_passObjects] = passSeen(host::views::drawList(h.activeView()));
-}
-
-/// What the step starts from: the pass on screen, the tool and objects.
-struct PreviewWatch {
-  int32_t tool = 0;
-  uint64_t objects = 0;
-  std::set<uint64_t> uids;
-};
-
-PreviewWatch watchPreview(host::Host& h) {
-  g_previews.clear();
-  keepPassOnScreen(h);
-  return {h.activeTool(), documentObjects(), objectUids()};
-}
-
-HVec3 applyMatrix(const HMat& m, const HVec3& p) {
-  return {m.off.x + p.x * m.v1.x + p.y * m.v2.x + p.z * m.v3.x, m.off.y + p.x * m.v1.y + p.y * m.v2.y + p.z * m.v3.y,
-          m.off.z + p.x * m.v1.z + p.y * m.v2.z + p.z * m.v3.z};
-}
 
 // --- The fill oracle ----------------------------------------------------------------
 //
@@ -296,7 +237,8 @@ void checkFill(const PreviewWatch& w, const mvfuzz::DraggedBox& band) {
   const double overhang = o->type == hostapi::HostObj_Torus ? 1.25 : 1.0;
   // In the plane's tool frame: on a skewed plane (axis 2 leaning off the
   // normal of the plane axes 1 and 3 span) the tools stand a shape along
-  // that normal (decisions rule 19), so the band's height runs along the
+  // that normal, so that a height stands off the plane whatever the lean
+  // of axis 2; the band's height runs along the
   // tool frame's axis 2 and not along the plane's own. Seen in the plane's
   // own axes the height also moves along axis 3, and on a plane whose axis
   // 3 is tiny it is taken for the footprint's depth.
@@ -313,48 +255,25 @@ void checkFill(const PreviewWatch& w, const mvfuzz::DraggedBox& band) {
     fail("the free drag does not fill its box", "tool " + std::to_string(w.tool) + ": " + v.detail);
 }
 
-/// Whether the active tool runs the long (four-click) sequence.
-bool longSequence(host::Host& h) {
-  constexpr int32_t kClickMode = 2049, kShort = 2050, kLong = 2051;
-  host::DocBody* d = host::sessionDocument();
-  if (!d) return false;
-  const auto it = d->toolSettings.find(h.activeTool());
-  return it != d->toolSettings.end() && it->second && it->second->body &&
-         it->second->c().getInt(kClickMode, kShort) == kLong;
-}
+using mvfuzz::longSequence;
 
 /// `keptSet`: the step was the height popup's "Set" in the long sequence,
 /// which makes the shape in the plane's frame without the turn along the
-/// dragged edge that its preview shows (kept as the design describes it):
-/// its box is not the preview's, and it is not compared.
+/// dragged edge that its preview shows (a typed height gives the shape the
+/// plane's own axes): its box is not the preview's, and it is not compared.
 void checkPreview(host::Host& h, const PreviewWatch& w, bool mouse, bool keptSet) {
-  // A creating event after which nothing was drawn leaves its preview on
-  // screen.
-  keepPassOnScreen(h);
   if (std::find(g_previewExcluded.begin(), g_previewExcluded.end(), w.tool) != g_previewExcluded.end()) return;
   if (keptSet) {
     note("  preview against what was made: not compared (the long sequence's Set, made without the edge turn)");
     return;
   }
-  const std::set<uint64_t> now = objectUids();
-  for (uint64_t uid : w.uids)
-    if (!now.count(uid)) return;  // a combine, or an object taken away
-  host::DocBody* d = host::sessionDocument();
-  if (!d || now.size() == w.uids.size()) return;
-  mvfuzz::WorldBox made;
-  host::forEachNode(d, [&](host::NodeBody* n) {
-    if (n->cls != host::NodeClass::Object || w.uids.count(n->uid)) return;
-    host::MeshRef ref;
-    if (host::objectMesh(n, ref))
-      for (const HVec3& p : *ref.points) made.add(applyMatrix(ref.world, p));
-  });
-  const auto seen = g_previews.find(w.objects);
-  if (made.empty || seen == g_previews.end()) return;
-  if (mouse) checkFill(w, seen->second.band);
-  if (seen->second.preview.empty) return;
-  const std::string bad = mvfuzz::previewDiffersFromMade(seen->second.preview, made);
+  const mvfuzz::MadeAgainstPreview m = mvfuzz::madeSince(h, w);
+  if (!m.seen) return;
+  if (mouse) checkFill(w, m.seen->band);
+  if (m.seen->preview.empty) return;
+  const std::string bad = mvfuzz::previewDiffersFromMade(m.seen->preview, m.made);
   note("  preview against what was made: " +
-       (bad.empty() ? "the same, up to " + std::to_string(made.hi.y - made.lo.y) + " high" : bad));
+       (bad.empty() ? "the same, up to " + std::to_string(m.made.hi.y - m.made.lo.y) + " high" : bad));
   if (!bad.empty())
     fail("the preview is not what the click made", "tool " + std::to_string(w.tool) + ": " + bad);
 }
@@ -1567,7 +1486,9 @@ void generateSeeds(const std::string& dir, int argc, char** argv) {
 // pixel casts the ray the framed run cast, seen in those coordinates; the
 // pixels are the framed run's. Each object a step makes while the active
 // tool's plane is X, its mesh points taken into the tool frame, must be
-// the object the same step makes in the second run (mvfuzz::shapesDiffer).
+// the object the same step makes in the second run (mvfuzz::shapesDiffer),
+// and stay so after every later step that changes it (the free polygon
+// adds its corners, arcs and extrusion to the object its first click made).
 // The preview and fill oracles compare boxes, and a cone standing on its
 // apex fills the box of one standing on its base.
 //
@@ -1582,7 +1503,8 @@ void generateSeeds(const std::string& dir, int argc, char** argv) {
 // where the framed run made nothing and the other something (a click that
 // fails because a value of the frame could not be finite). Not compared: what a long sequence makes
 // on a plane whose frame does not keep angles (such a drag measures along
-// its edge in the world, as rule 16 keeps it), a step that took an object
+// its edge in the world, and a plane of unequal or skewed axes shears the
+// box it measures), a step that took an object
 // away (a combine), and a shape whose world coordinates hold it to less
 // than 1e-4 of its size (a plane far from the origin with short axes), a
 // sliver about a footprint of no width or depth (its zero extent stands
@@ -1590,9 +1512,21 @@ void generateSeeds(const std::string& dir, int argc, char** argv) {
 // null tool's nulls (its plane follows its link only at a refresh), and
 // what a panel command makes (a construction plane and its group).
 
+/// A shape made on a compared plane that a later step changed: the free
+/// polygon makes its object at the first click and adds every further
+/// point, arc and extrusion to it. `ordinal` counts the shapes made on
+/// that plane in the run, from 0, so that the two runs' shapes pair up.
+struct ChangedShape {
+  uint64_t plane = 0;
+  size_t ordinal = 0;
+  mvfuzz::MadeShape shape;  ///< points in the world
+};
+
 /// What one step of either run did, for the comparison.
 struct StepSeen {
   std::vector<mvfuzz::MadeShape> made;  ///< points in the world
+  size_t firstOrdinal = 0;              ///< made[k] is the plane's shape firstOrdinal + k
+  std::vector<ChangedShape> changed;    ///< shapes made on a compared plane earlier, changed by this step
   /// The start object the active tool's plane was, standing at its start
   /// frame (the framed run; 0 for none); in the world-plane run, X's uid
   /// when the plane was X at the world's frame.
@@ -1623,6 +1557,20 @@ struct WorldPlaneReplay {
 };
 
 int g_snapHits = 0;  ///< hits the host's snapping answered in the step (host::snap::setHitHook)
+
+/// The shapes one run made on compared planes, by uid, with what a change
+/// is told by: the host raises an object's revision at every write of its
+/// mesh or matrix, and its world matrix moves with its parents.
+struct ShapesOnPlanes {
+  struct Kept {
+    uint64_t plane = 0;
+    size_t ordinal = 0;
+    uint64_t revision = 0;
+    HMat world{};
+  };
+  std::map<uint64_t, Kept> byUid;
+  std::map<uint64_t, size_t> madeOnPlane;  ///< by the plane's uid
+};
 
 bool sameMatrix(const HMat& a, const HMat& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -1666,9 +1614,41 @@ uint64_t planeAtStart(host::Host& h, const std::vector<uint64_t>& start, const s
 /// What the step did: why it ends the comparison, and the objects it made
 /// while the tool's plane was a compared one, their points in the world.
 /// An object without a mesh (a null, a guide, a camera) is its origin.
-StepSeen seeStep(host::Host& h, const Step& s, const Driver& driver, const std::set<uint64_t>& before, uint64_t plane) {
+/// The shape as the comparison reads it: its type, name, world frame and
+/// its mesh points in the world; an object without a mesh is its origin.
+mvfuzz::MadeShape shapeOf(host::NodeBody* n) {
+  mvfuzz::MadeShape m;
+  m.type = n->type;
+  m.name = n->name;
+  m.frame = host::globalMatrix(n);
+  host::MeshRef ref;
+  if (host::objectMesh(n, ref)) {
+    for (const HVec3& p : *ref.points) m.points.push_back(applyMatrix(ref.world, p));
+  } else {
+    m.points.push_back(m.frame.off);
+  }
+  for (const HVec3& w : m.points) m.worldMax = std::max({m.worldMax, std::fabs(w.x), std::fabs(w.y), std::fabs(w.z)});
+  return m;
+}
+
+StepSeen seeStep(host::Host& h, const Step& s, const Driver& driver, const std::set<uint64_t>& before, uint64_t plane,
+                 ShapesOnPlanes& kept) {
   StepSeen out;
   out.plane = plane;
+  host::DocBody* d = host::sessionDocument();
+  // The shapes made on a compared plane before, as this step left them,
+  // where it changed them (undo and redo included: the comparison pairs
+  // the last state of each).
+  if (d)
+    for (auto& [uid, k] : kept.byUid) {
+      host::NodeBody* n = host::findInDocument(d, uid);
+      if (!n || n->cls != host::NodeClass::Object) continue;
+      const HMat world = host::globalMatrix(n);
+      if (n->revision == k.revision && sameMatrix(world, k.world)) continue;
+      k.revision = n->revision;
+      k.world = world;
+      out.changed.push_back({k.plane, k.ordinal, shapeOf(n)});
+    }
   if (s.op == OpViewKind) out.ends = "the view changed";
   else if (g_snapHits > 0) out.ends = "a pointer snapped";
   else if (driver.rayUp) out.ends = "a pointer's ray pointed up";
@@ -1683,7 +1663,6 @@ StepSeen seeStep(host::Host& h, const Step& s, const Driver& driver, const std::
   const std::set<uint64_t> now = objectUids();
   for (uint64_t uid : before)
     if (!now.count(uid)) out.removed = true;
-  host::DocBody* d = host::sessionDocument();
   // Undo and redo bring objects back (made before the link, too): nothing
   // is made.
   if (plane == 0 || !d || s.op == OpUndo || s.op == OpRedo) return out;
@@ -1691,27 +1670,19 @@ StepSeen seeStep(host::Host& h, const Step& s, const Driver& driver, const std::
   // construction plane (2108) and its group, at the world's origin.
   if (s.op == OpPanelPress || s.op == OpPanelSet || s.op == OpPanelLink || s.op == OpModalScript) return out;
   // The null tool's plane follows its link only at a refresh (message
-  // 19), as the design keeps it: its null stands on the plane it had.
+  // 19): its null stands on the plane it had.
   constexpr int32_t kNullTool = 1023780;
   if (h.activeTool() == kNullTool) {
     out.plane = 0;
     return out;
   }
   out.longSequence = longSequence(h);
+  size_t& count = kept.madeOnPlane[plane];
+  out.firstOrdinal = count;
   host::forEachNode(d, [&](host::NodeBody* n) {
     if (n->cls != host::NodeClass::Object || before.count(n->uid)) return;
-    mvfuzz::MadeShape m;
-    m.type = n->type;
-    m.name = n->name;
-    m.frame = host::globalMatrix(n);
-    host::MeshRef ref;
-    if (host::objectMesh(n, ref)) {
-      for (const HVec3& p : *ref.points) m.points.push_back(applyMatrix(ref.world, p));
-    } else {
-      m.points.push_back(m.frame.off);
-    }
-    for (const HVec3& w : m.points) m.worldMax = std::max({m.worldMax, std::fabs(w.x), std::fabs(w.y), std::fabs(w.z)});
-    out.made.push_back(std::move(m));
+    out.made.push_back(shapeOf(n));
+    kept.byUid[n->uid] = {plane, count++, n->revision, host::globalMatrix(n)};
   });
   return out;
 }
@@ -1813,6 +1784,7 @@ void worldPlaneRun(const uint8_t* data, size_t size, const WorldPlaneReplay& r, 
       for (const host::Registration& reg : h.registrations())
         if (reg.type == host::Registration::Type::Tool) driver.tools.push_back(reg.pluginId);
       driver.replayPixels = &r.pixels;
+      ShapesOnPlanes kept;
       h.selectTool(kCubeTool);
       host::Events(h).cycle();
       for (size_t i = 0; i < r.framed.size() && in.remaining_bytes() > 0; ++i) {
@@ -1825,7 +1797,7 @@ void worldPlaneRun(const uint8_t* data, size_t size, const WorldPlaneReplay& r, 
         driver.rayUp = false;
         driver.heldFromBeforeLink = false;
         driver.run(s);
-        p.world.push_back(seeStep(h, s, driver, before, onX ? p.uid : 0));
+        p.world.push_back(seeStep(h, s, driver, before, onX ? p.uid : 0, kept));
         h.takeErrors();
       }
     }
@@ -1846,9 +1818,56 @@ void compareWithWorldPlane(const WorldPlaneReplay& r, const LinkedPlane& p) {
   double shortest = HUGE_VAL;
   for (const HVec3& a : {p.tool.v1, p.tool.v2, p.tool.v3}) shortest = std::min(shortest, std::hypot(a.x, a.y, a.z));
   const bool keepsAngles = mvfuzz::keepsAngles(p.tool);
-  for (size_t i = p.firstStep + 1; i < r.framed.size() && i < p.world.size(); ++i) {
+  // The shape of the framed run against the world plane's, or why it is
+  // not compared (a note); false when it is not.
+  auto compare = [&](const std::string& step, const mvfuzz::MadeShape& framed, const mvfuzz::MadeShape& world) {
+    // The framed run's points, seen in the tool frame.
+    mvfuzz::MadeShape seen = framed;
+    bool finite = true;
+    for (HVec3& q : seen.points) finite = finite && mvfuzz::inFrame(p.tool, HVec3(q), q);
+    double local = 1;
+    for (const std::vector<HVec3>* v : {static_cast<const std::vector<HVec3>*>(&seen.points), &world.points})
+      for (const HVec3& q : *v) local = std::max({local, std::fabs(q.x), std::fabs(q.y), std::fabs(q.z)});
+    const double held = seen.worldMax / shortest;
+    if (!finite || !(held <= 1e4 * local)) {
+      note("  world plane: " + step + " '" + seen.name + "' not compared: its world coordinates hold it to less than 1e-4 of its size");
+      return false;
+    }
+    const double tol = 1e-8 * std::max(local, held);
+    // A footprint of no width or depth: the shape's frame takes the zero
+    // extent as 0.001 world units (ScaleMatrixFromSize), a sliver whose
+    // width in plane units differs from plane to plane, and a footprint
+    // a last digit wide in one run is 0 in the other. Told by either
+    // object's frame: an axis in the plane 0.001 long.
+    auto thin = [](const HVec3& v) { return std::fabs(std::hypot(v.x, v.y, v.z) / 1e-3 - 1) <= 1e-9; };
+    if (thin(framed.frame.v1) || thin(framed.frame.v3) || thin(world.frame.v1) || thin(world.frame.v3)) {
+      note("  world plane: " + step + " '" + seen.name + "' not compared: a sliver about a footprint of no width");
+      return false;
+    }
+    const std::string bad = mvfuzz::shapesDiffer(seen, world, tol);
+    note("  world plane: " + step + " '" + seen.name + "': " + (bad.empty() ? "the same" : bad));
+    if (!bad.empty()) fail("a work plane not carried as a frame", step + ", on '" + p.name + "': " + bad);
+    return true;
+  };
+  // Each run's shapes made on the plane as they last stood, by ordinal, and
+  // those compared when they were made: a later change of one of them (the
+  // free polygon's next point, arc or extrusion) is compared again.
+  std::map<size_t, mvfuzz::MadeShape> lastFramed, lastWorld;
+  std::set<size_t> compared;
+  for (size_t i = 0; i < r.framed.size() && i < p.world.size(); ++i) {
     const StepSeen& a = r.framed[i];
     const StepSeen& b = p.world[i];
+    std::set<size_t> changed;
+    for (const auto& [seen, last] : {std::pair{&a, &lastFramed}, std::pair{&b, &lastWorld}}) {
+      if (seen->plane == p.uid)
+        for (size_t k = 0; k < seen->made.size(); ++k) (*last)[seen->firstOrdinal + k] = seen->made[k];
+      for (const ChangedShape& c : seen->changed)
+        if (c.plane == p.uid) {
+          (*last)[c.ordinal] = c.shape;
+          changed.insert(c.ordinal);
+        }
+    }
+    if (i <= p.firstStep) continue;
     const std::string step = "step " + std::to_string(i + 1);
     if (!a.ends.empty() || !b.ends.empty()) {
       note("  world plane: compared up to " + step + ", where " + (a.ends.empty() ? b.ends : a.ends));
@@ -1859,7 +1878,13 @@ void compareWithWorldPlane(const WorldPlaneReplay& r, const LinkedPlane& p) {
       note("  world plane: compared up to " + step + ", where the tools' planes part");
       return;
     }
-    if (!onA || a.removed || b.removed || (a.made.empty() && b.made.empty())) continue;
+    if (a.removed || b.removed) continue;
+    for (size_t o : changed) {
+      const auto fa = lastFramed.find(o), wb = lastWorld.find(o);
+      if (!compared.count(o) || fa == lastFramed.end() || wb == lastWorld.end()) continue;
+      if (!compare(step + " (a shape made at an earlier step, changed)", fa->second, wb->second)) compared.erase(o);
+    }
+    if (!onA || (a.made.empty() && b.made.empty())) continue;
     if (a.made.empty()) {
       note("  world plane: " + step + " made nothing on the plane and " + std::to_string(b.made.size()) +
            " objects on the world plane; compared up to here");
@@ -1873,42 +1898,15 @@ void compareWithWorldPlane(const WorldPlaneReplay& r, const LinkedPlane& p) {
       fail("a work plane not carried as a frame",
            step + " made " + std::to_string(a.made.size()) + " objects on '" + p.name + "' and " +
                std::to_string(b.made.size()) + " by the same clicks on the world plane");
-    for (size_t k = 0; k < a.made.size(); ++k) {
-      // The framed run's points, seen in the tool frame.
-      mvfuzz::MadeShape seen = a.made[k];
-      bool finite = true;
-      for (HVec3& q : seen.points) finite = finite && mvfuzz::inFrame(p.tool, HVec3(q), q);
-      double local = 1;
-      for (const std::vector<HVec3>* v : {static_cast<const std::vector<HVec3>*>(&seen.points), &b.made[k].points})
-        for (const HVec3& q : *v) local = std::max({local, std::fabs(q.x), std::fabs(q.y), std::fabs(q.z)});
-      const double held = seen.worldMax / shortest;
-      if (!finite || !(held <= 1e4 * local)) {
-        note("  world plane: " + step + " '" + seen.name + "' not compared: its world coordinates hold it to less than 1e-4 of its size");
-        continue;
-      }
-      const double tol = 1e-8 * std::max(local, held);
-      // A footprint of no width or depth: the shape's frame takes the zero
-      // extent as 0.001 world units (ScaleMatrixFromSize), a sliver whose
-      // width in plane units differs from plane to plane, and a footprint
-      // a last digit wide in one run is 0 in the other. Told by either
-      // object's frame: an axis in the plane 0.001 long.
-      auto thin = [](const HVec3& v) { return std::fabs(std::hypot(v.x, v.y, v.z) / 1e-3 - 1) <= 1e-9; };
-      if (thin(a.made[k].frame.v1) || thin(a.made[k].frame.v3) || thin(b.made[k].frame.v1) ||
-          thin(b.made[k].frame.v3)) {
-        note("  world plane: " + step + " '" + seen.name + "' not compared: a sliver about a footprint of no width");
-        continue;
-      }
-      const std::string bad = mvfuzz::shapesDiffer(seen, b.made[k], tol);
-      note("  world plane: " + step + " '" + seen.name + "': " + (bad.empty() ? "the same" : bad));
-      if (!bad.empty()) fail("a work plane not carried as a frame", step + ", on '" + p.name + "': " + bad);
-    }
+    for (size_t k = 0; k < a.made.size(); ++k)
+      if (compare(step, a.made[k], b.made[k]) && a.firstOrdinal == b.firstOrdinal) compared.insert(a.firstOrdinal + k);
   }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  host::setDrawPassHook(onDrawPass);
+  host::setDrawPassHook(mvfuzz::onDrawPass);
   host::snap::setHitHook([](const HSnapHit& hit) {
     ++g_snapHits;
     note("  snapped: mode " + std::to_string(hit.mode) + (hit.target ? " onto an object" : ""));
@@ -1934,8 +1932,7 @@ void framedRun(const uint8_t* data, size_t size, WorldPlaneReplay& replay) {
   const size_t framesSize = readFrames(data, size, frames);
   applyFrames(h, frames);
   checkDocument(h);
-  g_previews.clear();
-  g_passSeen = false;
+  mvfuzz::resetPreviews();
   g_previewExcluded.clear();
   for (const host::Registration& r : h.registrations())
     if (r.type == host::Registration::Type::Tool && (r.symbol == "MVrelief" || r.symbol == "MVinstance"))
@@ -1958,6 +1955,7 @@ void framedRun(const uint8_t* data, size_t size, WorldPlaneReplay& replay) {
     if (r.type == host::Registration::Type::Tool) driver.tools.push_back(r.pluginId);
   // Most inputs are about the cube tool: it is active from the start.
   driver.recordPixels = &replay.pixels;
+  ShapesOnPlanes kept;
   std::vector<uint64_t> startObjects;
   std::vector<HMat> startFrames;
   for (HNode* o : scene.objects()) {
@@ -1969,7 +1967,7 @@ void framedRun(const uint8_t* data, size_t size, WorldPlaneReplay& replay) {
   for (int i = 0; i < kMaxSteps && in.remaining_bytes() > 0; ++i) {
     Step s;
     stepSchema(reader, s);
-    const PreviewWatch watch = watchPreview(h);
+    const PreviewWatch watch = mvfuzz::watchPreview(h);
     const uint64_t plane = planeAtStart(h, startObjects, startFrames);
     g_snapHits = 0;
     driver.rayUp = false;
@@ -1983,7 +1981,7 @@ void framedRun(const uint8_t* data, size_t size, WorldPlaneReplay& replay) {
     const bool keptSet = s.op == OpDialogPress && driver.dialogPressed == kHeightSet && longSequence(h);
     if (s.op != OpUndo && s.op != OpRedo)
       checkPreview(h, watch, s.op == OpClick || s.op == OpDoubleClick || s.op == OpDrag, keptSet);
-    replay.framed.push_back(seeStep(h, s, driver, watch.uids, plane));
+    replay.framed.push_back(seeStep(h, s, driver, watch.uids, plane, kept));
     if (s.op == OpViewKind) replay.viewChanged = true;
     recordFramed(h, replay, driver, startObjects, startFrames, static_cast<size_t>(i));
   }
