@@ -12,14 +12,15 @@
 // running sequence has before its last click (after the first click, after
 // the second, the height stage among them) x the way the value arrives
 // (through the panel where it takes it; written into the settings before
-// the next hover; written and then drawn, with the next press given where
-// the view shows the preview, without a hover). Each row checks that the
-// object is made exactly at the click that ends the sequence the settings
-// choose (the restarted one's own number of clicks, or the rest of the
-// running one), that it spans the box of the last preview drawn before that
-// click, that a restarted sequence starts at its first click after the
-// switch, and that one undo gives back the document as it was before the
-// first click. Beside the table: the sequence in which the disc was first
+// the next hover; written and then drawn, with the pointer moved on within
+// the dropped stage and the next press given there, without a hover). Each
+// row checks that the object is made exactly at the click that ends the
+// sequence the settings choose (the restarted one's own number of clicks,
+// or the rest of the running one), that it spans the box of the last
+// preview drawn before that click, that a restarted sequence starts at its
+// first click after the switch (for a press without a hover: on the work
+// plane under it), and that one undo gives back the document as it was
+// before the first click. Beside the table: the sequence in which the disc was first
 // seen doing it.
 #include <gtest/gtest.h>
 
@@ -35,6 +36,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/mvids.h"
+#include "core/mvsolid.h"
 #include "geom/mesh.h"
 #include "host/panel.h"
 #include "host/scenequery.h"
@@ -172,8 +174,9 @@ enum class Path {
   Panel,
   /// Written into the settings (a script, the host), then the next hover.
   Settings,
-  /// Written, then a draw pass and no hover: the next press is given where
-  /// the view shows the restarted sequence's preview.
+  /// The pointer moved on within the running stage, the values written,
+  /// then a draw pass and no hover: the next press is given at that pointer,
+  /// where the view shows the restarted sequence's preview.
   SettingsThenDraw,
 };
 const char* PathName(Path p) {
@@ -253,6 +256,14 @@ void ExpectPreviewBox(int32_t tool, const std::vector<HVec3>& preview, const std
     mvtest::ExpectVec(m.lo, p.lo, kTol);
     mvtest::ExpectVec(m.hi, p.hi, kTol);
   }
+}
+
+/// Where the ray through a pixel meets the world plane y = 0.
+HVec3 PixelOnGround(HView* view, const HVec3& pixel) {
+  const HVec3 a = host::views::screenToWorld(view, {pixel.x, pixel.y, 100.0});
+  const HVec3 b = host::views::screenToWorld(view, {pixel.x, pixel.y, 1000.0});
+  const double t = a.y / (a.y - b.y);
+  return {a.x + t * (b.x - a.x), 0.0, a.z + t * (b.z - a.z)};
 }
 
 /// A plane guide's corners in world space.
@@ -401,7 +412,14 @@ void SequenceSettingsMidSequence::play(const Row& row) {
   const std::vector<HVec3> running = Clicks(s.from, false);
   for (int i = 0; i < row.after; ++i) click(running[static_cast<size_t>(i)]);
   ASSERT_TRUE(made().empty()) << "the sequence made something before it ended";
-  const HVec3 lastPixel = screen(running[static_cast<size_t>(row.after - 1)]);
+  HVec3 lastPixel = screen(running[static_cast<size_t>(row.after - 1)]);
+  if (row.path == Path::SettingsThenDraw) {
+    // The pointer moves on within the stage the switch drops (at the height
+    // stage, to a point above the plane), and the press comes there.
+    const HVec3 on = running[static_cast<size_t>(row.after)];
+    hover(on);
+    lastPixel = screen(on);
+  }
 
   change(row);
 
@@ -447,6 +465,22 @@ void SequenceSettingsMidSequence::play(const Row& row) {
     if (s.to == Sequence::Preset || s.to == Sequence::PickedHeight) {
       EXPECT_FALSE(firstPreview.empty()) << "the hover after the switch shows the preset";
     }
+  }
+  if (row.restarts() && row.path == Path::SettingsThenDraw) {
+    // The restarted sequence starts on the work plane, where the press's
+    // pixel meets it, never at the dropped stage's point: its shape covers
+    // that place, the plane's height included.
+    const HVec3 first = PixelOnGround(view_, lastPixel);
+    EXPECT_LE(m.lo.x, first.x + kTol) << "starts on the plane under the press";
+    EXPECT_GE(m.hi.x, first.x - kTol) << "starts on the plane under the press";
+    // The platonic's corners and the relief's lowest height need not reach
+    // the base they stand on.
+    if (tool.id != PluginId_Platonic && tool.id != PluginId_Relief) {
+      EXPECT_LE(m.lo.y, first.y + kTol) << "starts on the plane under the press";
+      EXPECT_GE(m.hi.y, first.y - kTol) << "starts on the plane under the press";
+    }
+    EXPECT_LE(m.lo.z, first.z + kTol) << "starts on the plane under the press";
+    EXPECT_GE(m.hi.z, first.z - kTol) << "starts on the plane under the press";
   }
 
   EXPECT_EQ(scene_.undoDepth(), undoDepth + 1) << "one undo step";
@@ -495,41 +529,110 @@ TEST_F(SequenceSettingsMidSequence, APressWithNoHoverOrDrawSinceTheSwitchOnlyRes
 // "Set" in the height popup after a switch with no hover or draw since:
 // the height stage's sequence is no longer chosen, so nothing is made, the
 // stage ends (the popup closes, the work plane's snapping comes back), and
-// the next click makes the preset the hover shows.
+// the next click makes the preset the hover shows. With nothing typed, and
+// with a height typed before the switch, which "Set" would otherwise apply
+// to the dropped stage's shape.
 TEST_F(SequenceSettingsMidSequence, SetInTheHeightPopupAfterTheSwitchMakesNothingAndEndsTheHeightStage) {
   for (const Tool& tool : Tools()) {
     if (tool.centreClicks != 3 || tool.id == PluginId_Disc || tool.id == PluginId_Relief ||
         tool.id == PluginId_Instance)
       continue;
-    SCOPED_TRACE(tool.name);
-    const size_t undoDepth = scene_.undoDepth();
-    [&] {
-      start(tool, Sequence::Centre, false, false);
-      Snap_SwitchMode(true, doc_, hostapi::SnapMode_Workplane);
-      Cfg_SetBool(settings(), ToolSnapWorkplane, true);
-      const std::vector<HVec3> running = Clicks(Sequence::Centre, false);
-      click(running[0]);
-      click(running[1]);
-      ASSERT_FALSE(Snap_ModeIsOn(doc_, hostapi::SnapMode_Workplane)) << "the height stage holds the snapping";
-      events_.qualifiers(QualifierHeightDialog);
-      hover(running[2]);
-      events_.qualifiers(0);
-      ASSERT_TRUE(dialogs_.shown(tool.id).has_value()) << "the popup opened at the height stage";
-      Cfg_SetBool(settings(), kPresetSize, true);
-      EXPECT_TRUE(dialogs_.press(HeightSetButton));
-      EXPECT_TRUE(made().empty()) << "nothing made by Set";
-      EXPECT_EQ(state().ClickState, ClickIdle);
-      EXPECT_FALSE(dialogs_.shown(tool.id).has_value());
-      EXPECT_TRUE(Snap_ModeIsOn(doc_, hostapi::SnapMode_Workplane)) << "the work plane's snapping is back";
-      EXPECT_TRUE(Cfg_GetBool(settings(), ToolSnapWorkplane, false));
-      const HVec3 at = Clicks(Sequence::Preset, true).front();
-      const std::vector<HVec3> preview = previewAt(at);
-      click(at);
-      const std::vector<HNode*> objects = made();
-      ASSERT_FALSE(objects.empty()) << "the preset made at the next click";
-      ExpectPreviewBox(tool.id, preview, worldPoints(objects));
-    }();
-    cleanUp(undoDepth);
+    for (const bool typed : {false, true}) {
+      SCOPED_TRACE(std::string(tool.name) + (typed ? ", a height of 75 typed" : ", nothing typed"));
+      const size_t undoDepth = scene_.undoDepth();
+      [&] {
+        start(tool, Sequence::Centre, false, false);
+        Snap_SwitchMode(true, doc_, hostapi::SnapMode_Workplane);
+        Cfg_SetBool(settings(), ToolSnapWorkplane, true);
+        const std::vector<HVec3> running = Clicks(Sequence::Centre, false);
+        click(running[0]);
+        click(running[1]);
+        ASSERT_FALSE(Snap_ModeIsOn(doc_, hostapi::SnapMode_Workplane)) << "the height stage holds the snapping";
+        events_.qualifiers(QualifierHeightDialog);
+        hover(running[2]);
+        events_.qualifiers(0);
+        ASSERT_TRUE(dialogs_.shown(tool.id).has_value()) << "the popup opened at the height stage";
+        if (typed) {
+          ASSERT_TRUE(dialogs_.set(HeightValueField, 75.0));
+        }
+        Cfg_SetBool(settings(), kPresetSize, true);
+        EXPECT_TRUE(dialogs_.press(HeightSetButton));
+        EXPECT_TRUE(made().empty()) << "nothing made by Set";
+        EXPECT_EQ(state().ClickState, ClickIdle);
+        EXPECT_FALSE(dialogs_.shown(tool.id).has_value());
+        EXPECT_TRUE(Snap_ModeIsOn(doc_, hostapi::SnapMode_Workplane)) << "the work plane's snapping is back";
+        EXPECT_TRUE(Cfg_GetBool(settings(), ToolSnapWorkplane, false));
+        const HVec3 at = Clicks(Sequence::Preset, true).front();
+        const std::vector<HVec3> preview = previewAt(at);
+        click(at);
+        const std::vector<HNode*> objects = made();
+        ASSERT_FALSE(objects.empty()) << "the preset made at the next click";
+        ExpectPreviewBox(tool.id, preview, worldPoints(objects));
+      }();
+      cleanUp(undoDepth);
+    }
+  }
+}
+
+// The drag mode also shapes a sequence that it leaves chosen: a tool whose
+// click mode decides first runs the long sequence in either drag mode, and
+// in the centre drag its clicks make another shape (a two-click centre drag
+// creates at the depth click). The panel refuses the mode toggle while a
+// sequence runs, but settings are also written without it: the mode written
+// directly restarts the sequence, so the next click is the first of the new
+// one, and the object comes at that sequence's own last click, as its
+// preview showed it. Every such tool, from each drag mode, after each click
+// before the last.
+TEST_F(SequenceSettingsMidSequence, TheDragModeWrittenUnderALongSequenceThatStaysChosenRestartsIt) {
+  const std::vector<HVec3> running = Clicks(Sequence::LongFree, false);
+  // The restarted sequence's clicks stand elsewhere.
+  std::vector<HVec3> next = running;
+  for (HVec3& p : next) p = {p.x - 40, p.y, p.z + 30};
+  for (const Tool& tool : Tools()) {
+    const auto* solid = static_cast<const DragSolidBase*>(mvtest::DragTool(host_, tool.id));
+    if (solid->Solid().family != SolidCycleFamily::ClickModeFirst) continue;
+    for (const int32_t from : {DragModeFree, DragModeCenter}) {
+      const int32_t to = from == DragModeFree ? DragModeCenter : DragModeFree;
+      // A two-click centre drag's long sequence creates at its depth click.
+      const auto clicksIn = [&](int32_t mode) {
+        return mode == DragModeCenter && tool.centreClicks == 2 ? 3 : tool.longClicks;
+      };
+      for (int after = 1; after < clicksIn(from); ++after) {
+        SCOPED_TRACE(std::string(tool.name) + (from == DragModeFree ? ", free to centre drag" : ", centre to free drag") +
+                     ", after click " + std::to_string(after));
+        const size_t undoDepth = scene_.undoDepth();
+        [&] {
+          start(tool, Sequence::LongFree, false, false);
+          Cfg_SetInt(settings(), ToolDragMode, from);
+          const std::string before = objectsJson();
+          const size_t started = scene_.undoDepth();
+          for (int i = 0; i < after; ++i) click(running[static_cast<size_t>(i)]);
+          ASSERT_TRUE(made().empty()) << "the sequence made something before it ended";
+          // Written into the settings, not through the panel.
+          Cfg_SetInt(settings(), ToolDragMode, to);
+          std::vector<HVec3> preview;
+          int clicks = 0;
+          const int budget = clicksIn(to);
+          for (; clicks < budget && made().empty(); ++clicks) {
+            preview = previewAt(next[static_cast<size_t>(clicks)]);
+            click(next[static_cast<size_t>(clicks)]);
+            if (clicks == 0) {
+              EXPECT_EQ(state().ClickState, ClickFirstPointTaken) << "the click after the switch is the first";
+            }
+          }
+          const std::vector<HNode*> objects = made();
+          ASSERT_FALSE(objects.empty()) << "nothing made within the " << budget << " clicks of the sequence";
+          EXPECT_EQ(clicks, budget) << "made at the click that ends the restarted sequence";
+          const std::vector<HVec3> points = worldPoints(objects);
+          ASSERT_FALSE(points.empty());
+          ExpectPreviewBox(tool.id, preview, points);
+          EXPECT_EQ(scene_.undoDepth(), started + 1) << "one undo step";
+          ASSERT_TRUE(scene_.undo());
+          EXPECT_EQ(objectsJson(), before) << "undo gives back the document as it was before the first click";
+        }();
+        cleanUp(undoDepth);
+      }
+    }
   }
 }
 

@@ -22,6 +22,8 @@
 #include <variant>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "core.h"
 #include "files/serfile.h"
 #include "host/dialogs.h"
@@ -320,6 +322,73 @@ TEST_F(FreePoly, SolidIsExtrudedAndItsCapFollowsTheCursorUntilTheLastClick) {
   ExpectVec(q_.globalMatrix(o).off, {0, 0, 0}, 1e-6);
   ASSERT_TRUE(q_.undo());
   EXPECT_EQ(q_.points(o).size(), 4u);
+}
+
+// An undo in the extrusion stage takes the extrusion back: the object is
+// flat again and has no cap for the stage to lift. The stage follows the
+// document: the sequence ends and the object stays as the undo left it. The
+// draw shows no height line or handle (the next draw, and the one after
+// the next hover), and the next click does what the idle tool's click does,
+// the first corner of a new shape, never a finish of the flat object with an
+// undo step that changes nothing. Each step the click records changes the
+// document, and undoing them gives back the flat object alone.
+TEST_F(FreePoly, AnUndoInTheExtrusionStageEndsTheSequenceAndTheNextClickStartsAnew) {
+  select(PolygonModePlane, ShapeTypeSolid);
+  // What the idle tool draws with the pointer where the hover below puts it.
+  const auto drawnArgs = [&](const char* op) {
+    std::vector<std::vector<double>> out;
+    for (const host::views::DrawEntry& e : host::views::entries(view_, op)) out.push_back(e.args);
+    return out;
+  };
+  hover({200, 50, 0});
+  events_.redraw();
+  const auto idleLines = drawnArgs("line");
+  const auto idleHandles = drawnArgs("handle");
+  const Points triangle = {{0, 0, 200}, {0, 0, 0}, {200, 0, 0}};
+  for (const HVec3& p : triangle) click(p);
+  doubleClick(triangle.back());
+  HNode* o = only();
+  ASSERT_NE(o, nullptr);
+  ASSERT_EQ(state().DrawStage, DrawExtruding);
+  hover({200, 80, 0});
+  ASSERT_EQ(q_.points(o).size(), 6u) << "the extruded triangle";
+
+  const auto objects = [&] { return nlohmann::json::parse(q_.sceneJson())["objects"].dump(); };
+  ASSERT_TRUE(q_.undo());
+  EXPECT_EQ(q_.points(o).size(), 3u) << "the undo left the flat triangle";
+  const std::string flat = objects();
+  const size_t depth = q_.undoDepth();
+
+  for (const bool hovered : {false, true}) {
+    SCOPED_TRACE(hovered ? "the draw after a hover" : "the draw after the undo");
+    if (hovered) hover({200, 50, 0});
+    events_.redraw();
+    EXPECT_EQ(state().DrawStage, DrawIdle) << "the sequence ended";
+    // No height line or handle: what the idle tool draws (at the hover's
+    // pointer; before it, as many of each).
+    if (hovered) {
+      EXPECT_EQ(drawnArgs("line"), idleLines);
+      EXPECT_EQ(drawnArgs("handle"), idleHandles);
+    } else {
+      EXPECT_EQ(drawnArgs("line").size(), idleLines.size());
+      EXPECT_EQ(drawnArgs("handle").size(), idleHandles.size());
+    }
+    EXPECT_EQ(objects(), flat) << "the object as the undo left it";
+    EXPECT_EQ(q_.undoDepth(), depth);
+  }
+
+  const HVec3 pixel = screen({200, 50, 0});
+  events_.press(pixel.x, pixel.y);
+  EXPECT_EQ(state().DrawStage, DrawDrawing) << "the click began a new shape";
+  ASSERT_EQ(polygons().size(), 2u) << "a new object beside the flat one";
+  EXPECT_EQ(q_.points(o).size(), 3u) << "the flat object not finished";
+  ASSERT_GT(q_.undoDepth(), depth);
+  while (q_.undoDepth() > depth) {
+    const std::string before = objects();
+    ASSERT_TRUE(q_.undo());
+    EXPECT_NE(objects(), before) << "an undo step that changes nothing";
+  }
+  EXPECT_EQ(objects(), flat);
 }
 
 TEST_F(FreePoly, HeightPopupTypesTheCapHeightAndSetFinishesTheSolid) {
