@@ -29,9 +29,10 @@ double VectorLength(const Vector3& v) {
 
 namespace {
 
-/// v / length, by one reciprocal as ever; a length whose reciprocal leaves
-/// the normal doubles (overflows below about 5.6e-309, or loses digits as a
-/// subnormal past about 4.5e307) divides component by component instead.
+/// v / length, by one reciprocal for every ordinary length; a length whose
+/// reciprocal leaves the normal doubles (overflows below about 5.6e-309, or
+/// loses digits as a subnormal past about 4.5e307) divides component by
+/// component instead.
 Vector3 DividedBy(const Vector3& v, double length) {
   const double inverse = 1.0 / length;
   if (std::isnormal(inverse) || !std::isfinite(length)) return v * inverse;

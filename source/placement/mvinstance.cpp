@@ -315,8 +315,8 @@ namespace {
 /// turned, so that an unturned mirrored reference stays exactly as it was
 /// (the lengths alone would mirror it back and move its points). Ties go to
 /// one axis before three, x before y before z. (A frame scaled (-1, -1, 1)
-/// is not mirrored but turned half round; it comes upright, as it always
-/// did.)
+/// is not mirrored but turned half round; it comes upright like any turned
+/// frame.)
 Matrix4x3 UprightKeepingMirror(const Matrix4x3& global, const HVec3& lengths) {
   Vector3 u[3];
   NormalizedCopy(u[0], global.v1);
@@ -453,7 +453,7 @@ bool MVinstance::HoverCentreSecondStage(HDoc* doc, HSettings* settings, HView* v
   // the plane's units: on a plane whose axes differ in length, world
   // lengths along two directions have another ratio than the plane's. On
   // any other plane the two ratios are the same number, and the world's is
-  // taken as it always was.
+  // taken: the plain ratio of the two world distances.
   const Vector3 axes = AxisLengths(state_.ToolPlane);
   const double longest = std::max({axes.x, axes.y, axes.z});
   constexpr double kEvenSlack = 1e-12;

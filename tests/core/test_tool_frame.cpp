@@ -415,7 +415,7 @@ TEST(CarriedPlanes, FreeShapesOnMirroredAndSkewedPlanesAreTheWorldPlanesCarried)
 
 TEST(CarriedPlanes, ShapesDraggedBelowAMirroredOrSkewedPlaneHangFromIt) {
   // Below the plane: the shape above, mirrored through the plane. On the
-  // skewed plane the cube no longer pokes up through it.
+  // skewed plane no part of the cube pokes up through it.
   for (const PlaneRow& plane : {kMirroredTurned, kSkewed}) {
     for (const char* tool : {"MVcube", "MVcone", "MVpyramid"}) {
       ExpectCarried(plane, tool, [](const Matrix4x3& t) {
