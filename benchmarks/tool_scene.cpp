@@ -191,6 +191,22 @@ void ToolScene::click(HVec3 w) {
   events_.press(s.x, s.y);
 }
 
+void ToolScene::hoverAt(HVec3 w) {
+  const HVec3 s = host::views::worldToScreen(view_, w);
+  events_.hover(s.x, s.y);
+}
+
+void ToolScene::pressAt(HVec3 w) {
+  const HVec3 s = host::views::worldToScreen(view_, w);
+  events_.press(s.x, s.y);
+}
+
+bool ToolScene::undo() {
+  const bool undone = host::SceneQuery(host_).undo();
+  events_.cycle();
+  return undone;
+}
+
 size_t ToolScene::finish() {
   click(row_.finish);
   return objectCount();

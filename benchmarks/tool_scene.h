@@ -122,6 +122,12 @@ class ToolScene {
   size_t objectCount();
   /// Clicks at a world point (a hover there first, as a person does).
   void click(HVec3 w);
+  /// A hover at a world point, and a press there alone (the press runs the
+  /// host's scheduling after it: the update and the redraw it asks for).
+  void hoverAt(HVec3 w);
+  void pressAt(HVec3 w);
+  /// The document's last undo step taken back, then the scheduling.
+  bool undo();
 
  private:
   void addGrid(int64_t n);

@@ -464,6 +464,9 @@ struct HostState {
   /// Raised each time an element is put into a tree: while it stands still,
   /// no object has appeared in any document.
   uint64_t insertions = 0;
+  /// Raised each time a generator's mesh is built for its cache (a first
+  /// build, or again after the generator changed).
+  uint64_t generatorMeshBuilds = 0;
   /// The handles of the elements put into a tree since the runner last
   /// asked for them (SceneQuery::takeInsertedObjects), oldest first, one
   /// per insertion; `insertedOverflow` when more went in than are kept, so

@@ -123,7 +123,8 @@ Vector3 DirectionFrom(const Vector3& q, const Vector3& p) {
   return p * 0.5 - q * 0.5;
 }
 
-/// The mean of the vectors: their sum divided by their number, as ever, or,
+/// The mean of the vectors: their sum divided by their number (exact for
+/// ordinary magnitudes), or,
 /// where that sum leaves the doubles (positions or normals of frames close to
 /// the largest double), the sum of each divided by their number.
 Vector3 MeanOf(const std::vector<Vector3>& vectors) {
@@ -177,7 +178,8 @@ Vector3 MVTOOL::PolygonNormal(const Vector3* points, const HPolygon& polygon) co
   const Vector3 plain = Cross(points[polygon.b] - d, points[polygon.c] - points[polygon.a]);
   Vector3 n;
   // A product whose squared length is an ordinary number lost nothing that
-  // counts beside its length: the Part's formula, to the bit.
+  // counts beside its length: the plain product, exact for ordinary
+  // magnitudes.
   if (std::isnormal(Dot(plain, plain))) return NormalizedCopy(n, plain);
   // Otherwise each diagonal is brought to about 1 first: only the direction
   // is kept, and the plain product of two diagonals of a mesh of 1e-160
@@ -210,12 +212,12 @@ Vector3 MVTOOL::PointNormal(int32_t point, HNode* object, HNeighbor* neighbours)
   };
   // The products weigh each polygon by its area. A sum whose squared length
   // is an ordinary number lost nothing that counts beside its length: the
-  // Part's formula, to the bit. Otherwise all the products are scaled by one
-  // power of two, which keeps the weights: the power that brings the largest
-  // edge to about 1, where the plain products of a mesh of 1e-160 underflow
-  // to nothing and of 1e160 overflow. A mesh whose edges themselves leave
-  // the doubles (one spanning more than the largest double) has all its
-  // edges taken as halves.
+  // plain sum, exact for ordinary magnitudes. Otherwise all the products
+  // are scaled by one power of two, which keeps the weights: the power that
+  // brings the largest edge to about 1, where the plain products of a mesh
+  // of 1e-160 underflow to nothing and of 1e160 overflow. A mesh whose
+  // edges themselves leave the doubles (one spanning more than the largest
+  // double) has all its edges taken as halves.
   Vector3 first, second;
   Vector3 sum;
   for (int32_t k = 0; k < count; ++k)

@@ -17,6 +17,8 @@
 //  yes    | 2016 as sibling      | under the active object's parent
 //  yes    | anything else        | to the top level: an object is never left
 //         |                      | outside the document
+#include <cmath>
+
 #include "hostapi/calls.h"
 #include "hostapi/ids.h"
 #include "hostapi/values.h"
@@ -79,6 +81,26 @@ void DragSolidBase::WritePrimitiveParams(HSettings* target, const HSettings* set
   }
 }
 
+double DragSolidBase::ShapeReach(const HSettings* params) const {
+  double lengths = 0.0;
+  for (const PrimitiveParam& param : solid_.params) {
+    switch (param.source) {
+      case ParamSource::SizeVector: {
+        const HVec3 v = Cfg_GetVector(params, param.hostParam);
+        lengths += std::fabs(v.x) + std::fabs(v.y) + std::fabs(v.z);
+        break;
+      }
+      case ParamSource::SizeX:
+      case ParamSource::SizeY:
+      case ParamSource::SizeZ:
+      case ParamSource::HalfSizeX:
+      case ParamSource::SettingFloat: lengths += std::fabs(Cfg_GetFloat(params, param.hostParam, 0.0)); break;
+      default: break;  // counts, flags, indices and texts set no length
+    }
+  }
+  return 2 * lengths;
+}
+
 bool DragSolidBase::CreateResultObject(HDoc* doc, HSettings* settings, Matrix4x3 frame, const Vector3& size,
                                        const Vector3& position) {
   return CreateCore(doc, settings, frame, size, position, state_.CombineRequested != 0, true);
@@ -138,33 +160,6 @@ InsertedObject::InsertedObject(HDoc* doc, const HSettings* settings, HNode* obje
   Doc_RecordUndo(doc, UndoKind_NewElement, object_);
   active_ = Doc_SelectedObject(doc);
   InsertByToolMode(doc, settings, object_, active_, keptActive_, keepActiveMatrix_);
-}
-
-namespace {
-
-/// A box (centre ± half, in an object's own coordinates) whose every
-/// point stays finite when `global` carries it to the world. Each world
-/// coordinate is a sum of products that grows monotonically with each of
-/// the box's coordinates, so its corners bound every point inside.
-bool WorldBoxFinite(const Matrix4x3& global, const Vector3& centre, const Vector3& half) {
-  if (!solidgeo::IsFinite(centre) || !solidgeo::IsFinite(half)) return false;
-  for (int corner = 0; corner < 8; ++corner) {
-    const Vector3 p{centre.x + ((corner & 1) != 0 ? half.x : -half.x),
-                    centre.y + ((corner & 2) != 0 ? half.y : -half.y),
-                    centre.z + ((corner & 4) != 0 ? half.z : -half.z)};
-    if (!solidgeo::IsFinite(p) || !solidgeo::IsFinite(ApplyToPoint(global, p))) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-bool MeshStaysFinite(HNode* shape, const Matrix4x3& global) {
-  if (!solidgeo::IsFinite(global.off) || !solidgeo::IsFinite(global.v1) || !solidgeo::IsFinite(global.v2) ||
-      !solidgeo::IsFinite(global.v3))
-    return false;
-  if (shape == nullptr) return true;
-  return WorldBoxFinite(global, FromHost(Obj_BoundsCenter(shape)), FromHost(Obj_BoundsRadius(shape)));
 }
 
 void InsertedObject::Place(const Matrix4x3& global) const {
@@ -264,7 +259,7 @@ bool DragSolidBase::CreateCore(HDoc* doc, HSettings* settings, Matrix4x3 frame, 
   // corners past the largest double; such an object makes nothing either,
   // before any undo step is recorded.
   frame.off = WriteResultParams(Node_GetSettings(object), settings, frame, size, position);
-  if (!MeshStaysFinite(object, frame)) {
+  if (!MeshStaysFinite(object, frame, ShapeReach(Node_GetSettings(object)))) {
     Node_FreeAndClear(&object);
     return fail();
   }

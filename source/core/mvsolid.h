@@ -396,6 +396,15 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   virtual bool DrawShapePreview(HDoc* doc, HView* view, const HSettings* settings, HDrawCtx* ctx,
                                 Matrix4x3 frame, const Vector3& position, const Vector3& size);
 
+  /// A length that no point of the mesh of an object with these host
+  /// parameters (as WriteResultParams writes them) lies farther than from
+  /// the object's origin along any of its own axes; infinite when the tool
+  /// gives none. Default: twice the sum of the lengths among the row's
+  /// parameters, which holds every primitive (a torus within ring plus pipe
+  /// radius, the figure within about half its height of its centre, a
+  /// round shape within its radius).
+  virtual double ShapeReach(const HSettings* params) const;
+
   // --- HeightDialogOwner (mvcreate.cpp) ---------------------------------
   bool RestartsForSettings(HDoc* doc, HSettings* settings) override;
   bool CreateFromHeightDialog(HDoc* doc, HSettings* settings, const Matrix4x3& frame, const Vector3& size,

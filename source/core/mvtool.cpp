@@ -29,9 +29,10 @@ double VectorLength(const Vector3& v) {
 
 namespace {
 
-/// v / length, by one reciprocal as ever; a length whose reciprocal leaves
-/// the normal doubles (overflows below about 5.6e-309, or loses digits as a
-/// subnormal past about 4.5e307) divides component by component instead.
+/// v / length, by one reciprocal for every ordinary length; a length whose
+/// reciprocal leaves the normal doubles (overflows below about 5.6e-309, or
+/// loses digits as a subnormal past about 4.5e307) divides component by
+/// component instead.
 Vector3 DividedBy(const Vector3& v, double length) {
   const double inverse = 1.0 / length;
   if (std::isnormal(inverse) || !std::isfinite(length)) return v * inverse;
@@ -161,9 +162,14 @@ Matrix4x3& InvertMatrix(Matrix4x3& out, const Matrix4x3& m) {
   }
   // Rows of the inverse of the 3 x 3 matrix whose columns are the axes.
   const double inv = k / det;
-  const Vector3 r1 = TimesPowerOfTwo(row1 * inv, -rowExponent[0]);
-  const Vector3 r2 = TimesPowerOfTwo(row2 * inv, -rowExponent[1]);
-  const Vector3 r3 = TimesPowerOfTwo(row3 * inv, -rowExponent[2]);
+  Vector3 r1 = row1 * inv;
+  Vector3 r2 = row2 * inv;
+  Vector3 r3 = row3 * inv;
+  if (rowExponent[0] != 0 || rowExponent[1] != 0 || rowExponent[2] != 0) {
+    r1 = TimesPowerOfTwo(r1, -rowExponent[0]);
+    r2 = TimesPowerOfTwo(r2, -rowExponent[1]);
+    r3 = TimesPowerOfTwo(r3, -rowExponent[2]);
+  }
   Matrix4x3 r;
   r.v1 = {r1.x, r2.x, r3.x};
   r.v2 = {r1.y, r2.y, r3.y};
@@ -422,6 +428,56 @@ HNode* JoinHierarchy(HNode* first) {
   hostapi::Settings options;
   Cfg_SetBool(options.get(), CmdParam_Join, true);
   return RunObjectCommand(Cmd_JoinObjects, nullptr, nullptr, options.get(), array.get());
+}
+
+namespace {
+
+/// A box (centre ± half, in an object's own coordinates) whose every
+/// point stays finite when `global` carries it to the world. Each world
+/// coordinate is a sum of products, and each rounded product and sum grows
+/// monotonically with each of the box's coordinates, so its corners bound
+/// every point inside.
+bool WorldBoxFinite(const Matrix4x3& global, const Vector3& centre, const Vector3& half) {
+  if (!FiniteVector(centre) || !FiniteVector(half)) return false;
+  for (int corner = 0; corner < 8; ++corner) {
+    const Vector3 p{centre.x + ((corner & 1) != 0 ? half.x : -half.x),
+                    centre.y + ((corner & 2) != 0 ? half.y : -half.y),
+                    centre.z + ((corner & 4) != 0 ? half.z : -half.z)};
+    if (!FiniteVector(p) || !FiniteVector(ApplyToPoint(global, p))) return false;
+  }
+  return true;
+}
+
+/// Whether every point within `reach` of the origin along each axis (in an
+/// object's own coordinates) stays finite when `global` carries it to the
+/// world. A world coordinate of such a point is off + x v1 + y v2 + z v3,
+/// summed as ApplyToPoint sums it; rounding is monotonic and symmetric, so
+/// its size is at most the same sum of |off| and reach times each |axis
+/// component|, and that bound being finite is enough.
+bool ReachStaysFinite(const Matrix4x3& global, double reach) {
+  if (!std::isfinite(reach)) return false;
+  const auto bound = [reach](double off, double a1, double a2, double a3) {
+    return std::fabs(off) + reach * std::fabs(a1) + reach * std::fabs(a2) + reach * std::fabs(a3);
+  };
+  const Vector3& o = global.off;
+  const Vector3 &a = global.v1, &b = global.v2, &c = global.v3;
+  return std::isfinite(bound(o.x, a.x, b.x, c.x)) && std::isfinite(bound(o.y, a.y, b.y, c.y)) &&
+         std::isfinite(bound(o.z, a.z, b.z, c.z));
+}
+
+}  // namespace
+
+bool MeshStaysFinite(HNode* shape, const Matrix4x3& global, double reach) {
+  if (!FiniteVector(global.off) || !FiniteVector(global.v1) || !FiniteVector(global.v2) ||
+      !FiniteVector(global.v3))
+    return false;
+  if (shape == nullptr) return true;
+  // The mesh's bounds lie within the reach, so when every point within it
+  // stays finite the bounds' corners do too; only a reach that the world
+  // matrix carries past the doubles (an unknown one is infinite) needs the
+  // mesh itself.
+  if (ReachStaysFinite(global, reach)) return true;
+  return WorldBoxFinite(global, FromHost(Obj_BoundsCenter(shape)), FromHost(Obj_BoundsRadius(shape)));
 }
 
 // ===== MVTOOL ===============================================================

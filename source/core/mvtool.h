@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "hostapi/abi.h"
 #include "hostapi/values.h"
@@ -300,7 +301,16 @@ class InsertedObject {
 /// host gives them, in the shape's own coordinates) carried by it. A
 /// creating tool asks before the object goes into the document; false is
 /// a failed click, with nothing made.
-bool MeshStaysFinite(HNode* shape, const Matrix4x3& global);
+///
+/// `reach`, when the caller knows one from the shape's own parameters,
+/// bounds the mesh: no point of it lies farther than `reach` from the
+/// shape's origin along any of its axes. When that box stays finite in the
+/// world, so does the mesh inside it, and the host is not asked for the
+/// mesh's bounds (which would make it build the mesh once more than the
+/// draw does); otherwise the mesh's own bounds decide. Either way the
+/// answer is the one the mesh's bounds give.
+bool MeshStaysFinite(HNode* shape, const Matrix4x3& global,
+                     double reach = std::numeric_limits<double>::infinity());
 /// The object's name := its name followed by suffix.
 void AppendNameText(HNode* object, const char* suffix);
 /// The layer linked in ToolLayer 2101, when it resolves to one of the

@@ -206,8 +206,8 @@ bool ReadReal(GeDialog* d, int32_t id, double& out) {
   return Dlg_ReadFloat(d, id, &out) && std::isfinite(out);
 }
 /// The angle step's field is in degrees, its setting in radians. The
-/// product comes first, as it always did, so that every usual angle keeps
-/// its value to the last bit; past about 5.7e307 degrees that product
+/// product comes first, so that every usual angle is the plain conversion,
+/// to the last bit; past about 5.7e307 degrees that product
 /// overflows, and the quotient comes first instead, which is finite for
 /// every finite angle.
 double RadiansFromDegrees(double degrees) {

@@ -5,6 +5,8 @@
 // own parameters and keeps its panel's sizes in step with the drag.
 #pragma once
 
+#include <limits>
+
 #include "core/mvsolid.h"
 
 class MVguide : public DragSolidBase {
@@ -31,6 +33,8 @@ class MVguide : public DragSolidBase {
   /// smallest frame x and z.
   Vector3 WriteResultParams(HSettings* target, HSettings* settings, const Matrix4x3& frame, const Vector3& size,
                             const Vector3& position) override;
+  /// The guide's own parameters promise no box: its bounds decide.
+  double ShapeReach(const HSettings*) const override { return std::numeric_limits<double>::infinity(); }
 
  private:
   /// The line's length from its position to its second point, in the work

@@ -322,8 +322,8 @@ namespace {
 /// turned, so that an unturned mirrored reference stays exactly as it was
 /// (the lengths alone would mirror it back and move its points). Ties go to
 /// one axis before three, x before y before z. (A frame scaled (-1, -1, 1)
-/// is not mirrored but turned half round; it comes upright, as it always
-/// did.)
+/// is not mirrored but turned half round; it comes upright like any turned
+/// frame.)
 Matrix4x3 UprightKeepingMirror(const Matrix4x3& global, const HVec3& lengths) {
   Vector3 u[3];
   NormalizedCopy(u[0], global.v1);

@@ -295,7 +295,7 @@ TEST_F(ConstructionTest, NothingToMeasure) {
   ExpectVec(m.v3, {0, -1, 0}, "axis3");
 }
 
-// Rule 7: naming a plane ends whatever sequence ran, and the user's
+// Naming a plane ends whatever sequence ran, and the user's
 // work-plane snapping comes back whether or not a plane is made.
 TEST_F(ConstructionTest, WorkPlaneSnappingComesBackOnBothAnswers) {
   q_.select(q_.addObject(hostapi::HostObj_Cube, "Box"));

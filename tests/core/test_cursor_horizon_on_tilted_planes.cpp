@@ -126,7 +126,7 @@ std::vector<PlaneRow> PlaneRows() {
        {-100, 0, -50},
        {200, 0, 150},
        80},
-      // The ground seen from above: the footprint's rays descend as ever;
+      // The ground seen from above: the footprint's rays descend onto it;
       // the height click above the eye rises and meets the upright plane
       // the height is read on.
       {"world plane, a height above the eye",
@@ -267,8 +267,8 @@ TEST_F(PlaneBehindTheCamera, TheFallbacksAnswerWhateverTheRaysRise) {
   }
 }
 
-// Seen from above, the ground is met as it always was: a descending ray by
-// the same arithmetic, bit for bit, whatever the constraint.
+// Seen from above, the ground is met by a descending ray through the plain
+// arithmetic, bit for bit the same whatever the constraint.
 TEST_F(PlaneBehindTheCamera, TheGroundFromAboveIsMetBitForBit) {
   look({30, 600, -1200}, {0, 0, 0});
   for (const double y : {250.0, 300.0, 450.0, 599.0}) {

@@ -310,7 +310,7 @@ TEST(DefaultsFiles, SavedValuesComeBackAtTheNextStart) {
   mvtest::ExpectCleanUnload(h);
 }
 
-// Rule 6: one press saves once, whichever way the host delivers it.
+// One press saves once, whichever way the host delivers it.
 TEST(DefaultsFiles, OnePressSavesOnce) {
   mvtest::TempPrefs prefs;
   mvtest::LoadedWithPrefs module(prefs);
@@ -346,7 +346,7 @@ struct BlockedCase {
   std::function<void(const mvtest::TempPrefs&)> block;
 };
 
-// Rule 6: the message box reports only a file that was written.
+// The message box reports only a file that was written.
 TEST(DefaultsFiles, AFailedSaveShowsNoMessage) {
   const BlockedCase cases[] = {
       {"the file name is taken by a folder",
@@ -508,7 +508,7 @@ TEST(DefaultsFiles, ViewGridValueASurvivesALoadAndIsResetByTheFactoryValues) {
   EXPECT_EQ(Cfg_GetInt(s, 2059, 0), 100);
 }
 
-// ===== Damaged files (rule 5) ===============================================
+// ===== Damaged files =======================================================
 
 struct WholeFileCase {
   const char* name;

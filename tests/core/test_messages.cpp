@@ -403,7 +403,7 @@ TEST_F(MessagesTest, NamePlaneClearsThePickAndCreatesNothingYet) {
   EXPECT_EQ(host::docOf(doc()).objects.size(), objects);
 }
 
-// Rule 7: a command that ends the sequence gives the user's work-plane
+// A command that ends the sequence gives the user's work-plane
 // snapping back when the height stage had switched it off.
 TEST_F(MessagesTest, EveryPlaneCommandGivesWorkPlaneSnappingBack) {
   for (int32_t command : {2018, 2019, 2108}) {

@@ -636,8 +636,8 @@ TEST_F(SequenceSettingsMidSequence, TheDragModeWrittenUnderALongSequenceThatStay
   }
 }
 
-// The sequence first met in the disc, through the panel's toggles and at
-// the pixels the fuzzer used: a centre drag's centre and radius, Preset Size
+// A sequence of the disc, through the panel's toggles and at fixed
+// pixels: a centre drag's centre and radius, Preset Size
 // switched on at the second radius, a hover and a click elsewhere. The
 // click makes the preset disc (radius 200) under the cursor, where its
 // preview stood, not the pending centre-drag disc of radius 111.8.

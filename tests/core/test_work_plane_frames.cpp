@@ -1,6 +1,6 @@
 // A tool makes on any work plane what it makes on the world plane by the
 // same clicks in the plane's own coordinates, carried to the world by the
-// plane's frame (decisions.md, rules 16 and 19). Each row is one tool with
+// plane's frame. Each row is one tool with
 // one kind of click sequence; each row is played on every work plane below
 // (a plane object linked as the tool's work-plane object, 2006, under a
 // parent where the plane's frame needs one):
@@ -51,7 +51,8 @@
 // that are neither mirrored nor skewed.
 //
 // The long free drag is left out on unevenly scaled and skewed planes: there
-// it measures along its edge in world space (rule 16 keeps that).
+// it measures its edge in world lengths, not in the plane's units, so its
+// object is not the world plane's object carried by the frame.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -18,8 +18,7 @@
 // the plane's coordinates: an eighth of a turn around (100, 100) from
 // (100, 0) to (170.7, 29.3).
 //
-// Besides the planes the arcs were first seen wrong on (mirrored, unevenly
-// scaled), the table holds turned planes of unit axes whose second axis
+// Besides mirrored and unevenly scaled planes, the table holds turned planes of unit axes whose second axis
 // does not point up in the world (the XY and YZ planes, a plane turned
 // upside down): taking the chord through the plane's axes a second time
 // loses or flips the sign of a heading there too.

@@ -163,7 +163,7 @@ int32_t ReloadedWithStoredInt(int32_t key, int32_t stored) {
   return held;
 }
 
-// Rule 5: a stored WidthAlign outside its three values keeps the factory
+// A stored WidthAlign outside its three values keeps the factory
 // value ("Centere"), even one that lies between two of them; an arc
 // subdivision outside the panel's 2..1000 keeps its factory 12, so a file
 // cannot ask each arc preview for billions of points.

@@ -76,7 +76,7 @@ const Row kRows[] = {
     {"turned, mirrored on x (-1, 1, 1)", {-1, 1, 1}, Child::None, {100, 100, 100}, true, {-1, 1, 1}},
     {"turned, mirrored on z (2, 1, -0.5), a turned, scaled child sticking out", {2, 1, -0.5},
      Child::TurnedScaledOutside, {100 + 40 * kHalfRoot2, 120, 100}, true, {2, 1, -0.5}},
-    // Not mirrored (a half turn about z): it comes upright, as ever.
+    // Not mirrored (a half turn about z): it comes upright like any turned one.
     {"half turned, scaled (-1, -1, 1)", {-1, -1, 1}, Child::None, {100, 100, 100}, false, {1, 1, 1}},
 };
 

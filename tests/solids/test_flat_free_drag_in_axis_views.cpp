@@ -5,7 +5,7 @@
 // height click included: the footprint lies in that plane, and the height
 // measured across it is none (or a last digit, either way of the plane).
 // The shape a free drag makes is then flat: it must lie in that plane and
-// fill the footprint there, in the plane's units (decisions rule 16), as a
+// fill the footprint there, in the plane's units, as a
 // shape of any height fills its box.
 //
 // A frame of no height has no axis 2 to read its bank from. Where a last

@@ -60,6 +60,9 @@ class SceneQuery {
   /// How many times an element was put into a tree in this run: while it
   /// stands still, no object has appeared in any document.
   uint64_t insertionCount() const;
+  /// How many times a generator's mesh was built for its cache in this run
+  /// (a first build, or again after the generator changed).
+  uint64_t generatorMeshBuilds() const;
   /// The objects put into the active document since the last call, each
   /// with everything below it (so also what was there before and only
   /// moved), in the depth-first order of objects(), each once; the cost

@@ -1263,6 +1263,7 @@ NodeBody* cacheOf(NodeBody* o) {
   }
   NodeBody* c = buildPrimitive(o->type, o->params.c());
   if (c == nullptr) return nullptr;
+  if (hasState()) ++state().generatorMeshBuilds;
   c->freeStanding = false;  // owned by its generator
   c->generator = o;
   c->local = globalMatrix(o);

@@ -212,6 +212,7 @@ bool SceneQuery::redo() {
   return d && host::redo(d);
 }
 uint64_t SceneQuery::insertionCount() const { return state().insertions; }
+uint64_t SceneQuery::generatorMeshBuilds() const { return state().generatorMeshBuilds; }
 
 namespace {
 
