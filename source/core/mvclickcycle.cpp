@@ -541,7 +541,7 @@ void DragSolidBase::AcceptLine(HDoc* doc, HSettings* settings) {
   }
   // The direction: the frame turned so that its z axis runs from the
   // position towards the second point, within the plane.
-  const double heading = MVTOOL().PlaneHeading(state_.BasePoint, state_.ExtentPoint, state_.ToolPlane);
+  const double heading = MVTOOL().PlaneHeading(state_.BasePoint, state_.ExtentPoint, MeasuredPlane());
   const Matrix4x3 frame = Product(state_.ToolPlane, AxisYRotation(heading - std::numbers::pi / 2));
   const Vector3 size{0.0, 0.0, Length(state_.ExtentPoint - state_.BasePoint)};
   CreateResultObject(doc, settings, frame, size, state_.BasePoint);
@@ -662,8 +662,9 @@ bool DragSolidBase::UpdateDragShape(HDoc* doc, HSettings* settings, HView* view,
     // The line's second point: the middle of the drag, at the level of the
     // position. The line keeps its plane (no surface alignment).
     if (state_.ClickState != ClickFirstPointTaken) return true;
-    const Vector3 mid = Local(state_.ToolPlane, Midpoint(state_.DragBoxStart, state_.DragBoxEnd));
-    state_.ExtentPoint = ApplyToPoint(state_.ToolPlane, {mid.x, Local(state_.ToolPlane, state_.BasePoint).y, mid.z});
+    const Matrix4x3 plane = MeasuredPlane();
+    const Vector3 mid = Local(plane, Midpoint(state_.DragBoxStart, state_.DragBoxEnd));
+    state_.ExtentPoint = ApplyToPoint(plane, {mid.x, Local(plane, state_.BasePoint).y, mid.z});
     return true;
   }
 
@@ -710,7 +711,7 @@ bool DragSolidBase::UpdateDragShape(HDoc* doc, HSettings* settings, HView* view,
       state_.ExtentPoint = mid;
       Vector3 size;
       Vector3 centre;
-      MVTOOL().MeasureAlongLine(size, state_.ExtentPoint, state_.BasePoint, state_.EdgePoint, state_.ToolPlane,
+      MVTOOL().MeasureAlongLine(size, state_.ExtentPoint, state_.BasePoint, state_.EdgePoint, MeasuredPlane(),
                                 centre, state_.EdgeDirection);
       BuildShapeFrame(Abs(size), centre, settings);
       state_.ShapeValid = 1;
@@ -833,8 +834,15 @@ bool DragSolidBase::BuiltShapeFinite() const {
          IsFinite(state_.ShapeSize);
 }
 
+Matrix4x3 DragSolidBase::MeasuredPlane() const {
+  Matrix4x3 plane = state_.ToolPlane;
+  plane.off = NearestPointToOrigin(plane);
+  return plane;
+}
+
 double DragSolidBase::EdgeHeading() const {
-  Vector3 d = Local(state_.ToolPlane, state_.EdgePoint) - Local(state_.ToolPlane, state_.BasePoint);
+  const Matrix4x3 plane = MeasuredPlane();
+  Vector3 d = Local(plane, state_.EdgePoint) - Local(plane, state_.BasePoint);
   NormalizeVector(d);
   return Math_DirToAngles(ToHost(d)).x;
 }

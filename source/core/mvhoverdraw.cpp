@@ -156,9 +156,10 @@ bool DragSolidBase::Hover(HDoc* doc, HSettings* settings, HView* view, double x,
           if (!IsFinite(e)) break;
           // The first edge lies in the plane of the base (the full plane,
           // offset included); no shape yet.
-          const Vector3 le = Local(state_.ToolPlane, e);
-          const Vector3 lb = Local(state_.ToolPlane, state_.BasePoint);
-          state_.EdgePoint = ApplyToPoint(state_.ToolPlane, {le.x, lb.y, le.z});
+          const Matrix4x3 plane = MeasuredPlane();
+          const Vector3 le = Local(plane, e);
+          const Vector3 lb = Local(plane, state_.BasePoint);
+          state_.EdgePoint = ApplyToPoint(plane, {le.x, lb.y, le.z});
           state_.SnappedPoint = state_.EdgePoint;
         } else if (stage == ClickFootprintTaken) {
           const Vector3 e =
@@ -172,9 +173,9 @@ bool DragSolidBase::Hover(HDoc* doc, HSettings* settings, HView* view, double x,
           if (state_.AngleSnapRequested != 0 && DragMode(settings) == DragModeFree) {
             state_.EdgePoint = state_.SavedEdgePoint;
             core.MeasureRectangle(size, state_.ExtentPoint, state_.BasePoint, state_.SavedEdgePoint,
-                                  state_.ToolPlane, centre);
+                                  MeasuredPlane(), centre);
           } else {
-            core.MeasureAlongLine(size, state_.ExtentPoint, state_.BasePoint, state_.EdgePoint, state_.ToolPlane,
+            core.MeasureAlongLine(size, state_.ExtentPoint, state_.BasePoint, state_.EdgePoint, MeasuredPlane(),
                                   centre, state_.EdgeDirection);
           }
           BuildShapeFrame(Abs(size), centre, settings);
@@ -273,7 +274,7 @@ bool DragSolidBase::HoverHeightStage(HDoc* doc, HSettings* settings, HView* view
   Vector3 height = state_.HeightPoint;
   int32_t below = state_.BelowPlaneFlag;
   if (!core.BaseRectangleFromDrag(doc, settings, view, state_.SnapEngine, x, y, size, centre, state_.BasePoint,
-                                  state_.ExtentPoint, height, state_.ToolPlane, state_.LastSnapMode,
+                                  state_.ExtentPoint, height, MeasuredPlane(), state_.LastSnapMode,
                                   state_.ClickState, state_.FootprintNormal, below, state_.SnapPlane,
                                   state_.SnappedMouseX, state_.SnappedMouseY)) {
     ResetToolState();

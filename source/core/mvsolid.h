@@ -556,6 +556,11 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   /// The long sequence's turn of the frame about the plane's normal: the
   /// heading of the first edge within the plane.
   double EdgeHeading() const;
+  /// The tool plane with its offset at the plane's point nearest the
+  /// world's origin (the same plane): the drag's measures take their plane
+  /// coordinates in it, so a point keeps the precision of its world
+  /// coordinates however far the plane object's origin lies.
+  Matrix4x3 MeasuredPlane() const;
 
   // Creation pieces (mvcreate.cpp).
   bool CreateCore(HDoc* doc, HSettings* settings, Matrix4x3 frame, const Vector3& size, const Vector3& position,

@@ -825,6 +825,8 @@ TEST_P(WorkPlaneFrames, OnEveryPlaneTheToolMakesTheWorldPlanesObjectCarriedByThe
         (row.kind == Kind::Centre || row.kind == Kind::CentreBelow))
       continue;
     if (plane.uneven && (row.kind == Kind::LongFree || row.kind == Kind::LongSet)) continue;
+    // The free polygon keeps its object's origin at the plane object's.
+    if (plane.far != 0 && row.kind == Kind::FreePolygonSolid) continue;
     SCOPED_TRACE(row.name + " on the " + plane.name + " plane");
 
     HNode* planeObject = placePlane(plane);
@@ -847,7 +849,10 @@ TEST_P(WorkPlaneFrames, OnEveryPlaneTheToolMakesTheWorldPlanesObjectCarriedByThe
     if (plane.far != 0) {
       HMat carried = t;
       carried.off = about;
-      ExpectCarried(row, want, got, carried, failed, kFarUlps);
+      // The long drag turns its frame by the first edge's heading, which the
+      // host's angles hold to about 3e-8 on the world plane and the framed
+      // plane alike: held to kRel of its reach, as on the ordinary planes.
+      ExpectCarried(row, want, got, carried, failed, row.kind == Kind::LongFree ? 0 : kFarUlps);
     } else if (plane.magnitude == 1) {
       ordinary[plane.name] = got;
       ExpectCarried(row, want, got, t, failed);
