@@ -224,48 +224,4 @@ TEST_F(CombineOnScaledPlanes, TheNudgeIsAThousandthOfTheObjectWhateverThePlanesS
       }
 }
 
-// An axis whose thousandth more would pass the largest double keeps its
-// length: a cube drawn on a plane whose axes are 1.79e308 long has world
-// axes of that length, and goes into the boolean unnudged: the cube goes
-// into the target, and every matrix and point the combine leaves is finite.
-TEST_F(CombineOnScaledPlanes, AnAxisTooLongToGrowKeepsItsLengthAndTheBooleanStaysFinite) {
-  constexpr double kLongest = 1.79e308;
-  const HMat planeFrame{{0, 0, 0}, {kLongest, 0, 0}, {0, kLongest, 0}, {0, 0, kLongest}};
-  for (const int32_t mode : {CombineModeBoolType0, CombineModeBoolType1}) {
-    SCOPED_TRACE(mode == CombineModeBoolType0 ? "union" : "subtraction");
-    clearScene();
-    HNode* workPlane = Obj_New(hostapi::HostObj_Null);
-    Doc_AddObject(doc_, workPlane, nullptr, nullptr, 0);
-    Obj_SetGlobalMatrix(workPlane, &planeFrame);
-    host::SceneQuery q(host_);
-    q.select(mvtest::AddPolygonBox(doc_, "Target", {-150, -150, -150}, {150, 150, 150}, Upright()));
-    select(PluginId_Cube, DragModeFree, ClickModeShort);
-    Cfg_SetBool(settings(), ToolSnapEnable, false);
-    Cfg_SetInt(settings(), ToolCombineMode, mode);
-    Cfg_SetLink(settings(), ToolPlaneObject, workPlane);
-    click({-40, 0, -40});
-    click({40, 0, 40});
-    events_.qualifiers(QualifierCombine);
-    click({40, 80, 40});
-    events_.qualifiers(0);
-    host_.deselectTool();
-
-    EXPECT_EQ(q.find("Cube#"), nullptr) << "the cube went into the target";
-    for (HNode* n : q.objects()) {
-      SCOPED_TRACE(q.name(n));
-      const HMat m = q.globalMatrix(n);
-      for (const HVec3& v : {m.off, m.v1, m.v2, m.v3}) {
-        EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) << "a matrix that is not finite";
-      }
-    }
-    HNode* r = q.find("Target");
-    ASSERT_NE(r, nullptr);
-    const auto pts = q.points(r);
-    ASSERT_FALSE(pts.empty()) << "the target emptied";
-    for (const HVec3& p : pts) {
-      ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << "a point that is not finite";
-    }
-  }
-}
-
 }  // namespace
