@@ -153,8 +153,9 @@ class PresetAnchorGrid : public mvtest::SolidToolRoad {
            Real(s, InstanceSizeX, 50), Real(s, InstanceSizeY, 200), Real(s, InstanceSizeZ, 100);
            Off(s, InstanceMirrorFlag), Real(s, InstancePresetAngle, 0);
          },
-         // The 100-unit reference scaled to 50 x 200 x 100.
-         25, 50, 100, 0.5, 1.0},
+         // The 100-unit reference scaled to 50 x 200 x 100; the preview
+         // moves with the anchor as the placed instance does.
+         25, 50, 100, 1.0, 1.0},
         {"plane guide", PluginId_Guide, hostapi::HostObj_Guide, {6254, 6255, 6256, 6257, 6262, 6258, 6259, 6260, 6261},
          [](HSettings* s) {
            Cfg_SetInt(s, GuideKind, GuideKindPlane);

@@ -58,7 +58,6 @@ HVec3 Apply(const HMat& m, const HVec3& p) {
   return {m.off.x + p.x * m.v1.x + p.y * m.v2.x + p.z * m.v3.x, m.off.y + p.x * m.v1.y + p.y * m.v2.y + p.z * m.v3.y,
           m.off.z + p.x * m.v1.z + p.y * m.v2.z + p.z * m.v3.z};
 }
-HVec3 Linear(const HMat& m, const HVec3& v) { return Apply({{0, 0, 0}, m.v1, m.v2, m.v3}, v); }
 HVec3 Plus(const HVec3& a, const HVec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 
 /// The work planes of the table: the world, and a plane turned about two
@@ -126,14 +125,6 @@ enum class Expect {
   /// heights come from its image: in the relief's own frame the preview
   /// spans the relief's width and depth exactly and holds its heights.
   ReliefInItsBox,
-  /// The instance's preset preview with a footprint anchor: the anchor
-  /// shift is scaled by the reference's scale k, and a reference whose
-  /// bounds are not centred on its axis is lifted by k.y times its centre's
-  /// height. preview = made + plane (((k.x - 1) sx, k.y cy, (k.z - 1) sz)).
-  InstancePresetShiftAndLift,
-  /// The same, mirrored: the instance hangs below the plane and the lift
-  /// turns over with it: d.y = -k.y cy.
-  InstanceMirroredPresetShiftAndLift,
 };
 
 /// The instance's references: a box from (0, 0, 0) to (100, 60, 40) whose
@@ -421,18 +412,21 @@ std::vector<Row> Rows() {
       {"instance, preset at the reference axis, scaled reference", PluginId_Instance, kCentre, kShort, true,
        Clicks::Preset, instancePreset, Reference::AwayScaled},
       {"instance, preset at a footprint anchor", PluginId_Instance, kCentre, kShort, true, Clicks::Preset,
-       instanceAnchored, Reference::Away, Expect::InstancePresetShiftAndLift},
+       instanceAnchored, Reference::Away},
       {"instance, preset at a footprint anchor, scaled reference", PluginId_Instance, kCentre, kShort, true,
-       Clicks::Preset, instanceAnchored, Reference::AwayScaled, Expect::InstancePresetShiftAndLift},
+       Clicks::Preset, instanceAnchored, Reference::AwayScaled},
       {"instance, preset mirrored at the reference axis", PluginId_Instance, kCentre, kShort, true, Clicks::Preset,
        instanceMirrored, Reference::AwayScaled},
       {"instance, preset mirrored at a footprint anchor", PluginId_Instance, kCentre, kShort, true,
-       Clicks::Preset, instanceMirroredAnchored, Reference::AwayScaled, Expect::InstanceMirroredPresetShiftAndLift},
+       Clicks::Preset, instanceMirroredAnchored, Reference::AwayScaled},
       {"instance, centre drag mirrored", PluginId_Instance, kCentre, kShort, false, Clicks::Centre,
        {BoolSetting(kInstMirror, true)}, Reference::AwayScaled},
   };
+  // The instance's presets land at the reference's axis, or at the
+  // footprint's top-left corner where the row says so.
   for (Row& row : rows) {
-    if (row.preset) row.anchor = row.expect == Expect::SamePoints ? kInstAxis : kInstTopLeft;
+    if (row.preset)
+      row.anchor = std::string(row.name).find("footprint anchor") != std::string::npos ? kInstTopLeft : kInstAxis;
   }
   // The instance's heights below the plane. The centre drag's last click
   // gives a distance, which scales the instance uniformly: below the plane
@@ -443,17 +437,17 @@ std::vector<Row> Rows() {
                   kShort, false, Clicks::CentreBelow, {BoolSetting(kInstMirror, true)}, Reference::Away});
   // The instance's presets placed by a press-drag: the release places the
   // instance at the middle of the dragged box, and the preview stands there.
-  for (const auto& [name, settings, reference, expect] :
-       {std::tuple{"instance, preset at the reference axis, by a press-drag", instancePreset, Reference::Away,
-                   Expect::SamePoints},
+  for (const auto& [name, settings, reference] :
+       {std::tuple{"instance, preset at the reference axis, by a press-drag", instancePreset, Reference::Away},
         std::tuple{"instance, preset at a footprint anchor, scaled reference, by a press-drag", instanceAnchored,
-                   Reference::AwayScaled, Expect::InstancePresetShiftAndLift},
+                   Reference::AwayScaled},
         std::tuple{"instance, preset mirrored at the reference axis, by a press-drag", instanceMirrored,
-                   Reference::AwayScaled, Expect::SamePoints}})
+                   Reference::AwayScaled}})
     rows.push_back({.name = name, .tool = PluginId_Instance, .dragMode = kCentre, .clickMode = kShort,
                     .preset = true, .clicks = Clicks::Preset, .settings = settings, .reference = reference,
-                    .expect = expect, .label = name,
-                    .anchor = expect == Expect::SamePoints ? kInstAxis : kInstTopLeft, .input = Input::PressDrag});
+                    .label = name,
+                    .anchor = std::string(name).find("footprint anchor") != std::string::npos ? kInstTopLeft : kInstAxis,
+                    .input = Input::PressDrag});
   // The drag tools on the solid engine, each in every mode it has; the
   // preset also turned and at a corner anchor, and mirrored at that anchor.
   enum Has : unsigned { kHeight = 1, kCentreHeight = 2, kTyped = 4 };
@@ -590,21 +584,6 @@ TEST_F(PreviewMatchesResult, TheLastPreviewBeforeTheCreatingClickIsTheObjectMade
           ASSERT_EQ(objects.size(), 1u);
           ExpectReliefInItsBox(preview, result, Obj_GetGlobalMatrix(objects.front()));
           break;
-        case Expect::InstancePresetShiftAndLift:
-        case Expect::InstanceMirroredPresetShiftAndLift: {
-          // The reference's scale k and the anchor shift of the top-left
-          // toggle (x + w/2, z - d/2) in the plane's units.
-          const HVec3 size{kRefHi.x - kRefLo.x, kRefHi.y - kRefLo.y, kRefHi.z - kRefLo.z};
-          const HVec3 k{kInstancePresetSize.x / size.x, kInstancePresetSize.y / size.y,
-                        kInstancePresetSize.z / size.z};
-          const HVec3 shift{kInstancePresetSize.x / 2, 0, -kInstancePresetSize.z / 2};
-          const double centreY = (kRefLo.y + kRefHi.y) / 2 *
-                                 (row.expect == Expect::InstanceMirroredPresetShiftAndLift ? -1.0 : 1.0);
-          const HVec3 d = Linear(plane.matrix, {(k.x - 1) * shift.x, k.y * centreY, (k.z - 1) * shift.z});
-          for (HVec3& p : result) p = Plus(p, d);
-          mvtest::ExpectSamePoints(preview, result, kTol);
-          break;
-        }
       }
       host_.deselectTool();
       removeMade();
