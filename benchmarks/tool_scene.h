@@ -122,6 +122,8 @@ class ToolScene {
   size_t objectCount();
   /// Clicks at a world point (a hover there first, as a person does).
   void click(HVec3 w);
+  /// The ground grid's polygon object.
+  HNode* grid() const { return grid_; }
 
  private:
   void addGrid(int64_t n);
@@ -132,6 +134,7 @@ class ToolScene {
   HView* view_ = nullptr;
   std::vector<HVec3> path_;
   size_t next_ = 0;
+  HNode* grid_ = nullptr;
   std::string error_;
 };
 
