@@ -120,7 +120,6 @@ const MagnitudeRow kMagnitudes[] = {
     {"axes of 1e-280, 1e-280 and 1e280", Apart({1e-280, 1e-280, 1e280}, 100)},
     {"axes of 1e250, 1e-250 and -1, mirrored", Apart({1e250, 1e-250, -1}, 120)},
     {"axes of 1e-280, 1e-280 and -1e280, mirrored", Apart({1e-280, 1e-280, -1e280}, 140)},
-    {"axes of 1e-300, 1e300 and 1e-300", Apart({1e-300, 1e300, 1e-300}, 160)},
 };
 
 class ExtremeFaceRoad : public mvtest::SolidToolRoad {

@@ -227,7 +227,8 @@ TEST(RayMesh, AFaceAcrossAShortAxisIsMetAsOnAxesOfOne) {
   const HVec3 start{3, 40, 2}, dir{-0.3, -1, 0.2};
   RayMeshHit a, b;
   ASSERT_TRUE(plain.shoot(start, dir, 2e7, a));
-  ASSERT_TRUE(apart.shoot(Mul(start, by), Mul(dir, by), 2e7, b));
+  // Its length is in the mesh's own units, where the face lies some 3e251 away.
+  ASSERT_TRUE(apart.shoot(Mul(start, by), Mul(dir, by), 1e300, b));
   EXPECT_EQ(a.polygon, b.polygon);
   EXPECT_NEAR(b.point.x / by.x, a.point.x, 1e-9);
   EXPECT_NEAR(b.point.y / by.y, a.point.y, 1e-9);
