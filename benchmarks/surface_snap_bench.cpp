@@ -6,6 +6,7 @@
 //   SurfaceHover/polygons:N       a hover along the idle path, the plane
 //                                 taken from the face under the cursor
 //   GroundHover/polygons:N        the same hover, the plane the world's
+//                                 (both snap to polygons only)
 //   SurfaceHoverAfterChange/...   the first hover after one point of the
 //                                 grid moved (its mesh has a new revision:
 //                                 the snap index and the ray hierarchy are
@@ -33,7 +34,13 @@ namespace {
 
 constexpr int32_t kPlaneMode = 2000;
 constexpr int32_t kPlaneModeSurface = 2005;
+constexpr int32_t kSnapVertex = 2022;
+constexpr int32_t kSnapEdge = 2023;
 constexpr int32_t kSnapPolygon = 2024;
+constexpr int32_t kSnapGridPoint = 2025;
+constexpr int32_t kSnapGridLine = 2026;
+constexpr int32_t kSnapMidpoint = 2031;
+constexpr int32_t kSnapWorkplane = 2040;
 constexpr int32_t kElementPoints = 5600;
 
 /// Grid points whose quads number just over 100,000 and 1,000,000.
@@ -44,14 +51,32 @@ int64_t Polygons(int64_t points) {
   return (side - 1) * (side - 1);
 }
 
-const ToolRow& CubeRow() { return Tools().front(); }
+/// Snapping to polygons only: on a dense grid a point or an edge is near
+/// every cursor and would win over the face.
+std::vector<PanelStep> PolygonSnapOnly() {
+  std::vector<PanelStep> steps = {{PanelStep::Kind::Set, kSnapPolygon, true}};
+  for (const int32_t id : {kSnapVertex, kSnapEdge, kSnapGridPoint, kSnapGridLine, kSnapMidpoint, kSnapWorkplane})
+    steps.push_back({PanelStep::Kind::Set, id, false});
+  return steps;
+}
 
+/// The cube tool on the world plane, snapping to polygons.
+const ToolRow& CubeRow() {
+  static const ToolRow row = [] {
+    ToolRow r = Tools().front();
+    r.name = "cube-ground";
+    r.setup = PolygonSnapOnly();
+    return r;
+  }();
+  return row;
+}
+
+/// The same, its plane taken from the face under the cursor.
 const ToolRow& SurfaceCubeRow() {
   static const ToolRow row = [] {
     ToolRow r = CubeRow();
     r.name = "cube-surface";
-    r.setup = {{PanelStep::Kind::Set, kPlaneMode, int32_t{kPlaneModeSurface}},
-               {PanelStep::Kind::Set, kSnapPolygon, true}};
+    r.setup.insert(r.setup.begin(), {PanelStep::Kind::Set, kPlaneMode, int32_t{kPlaneModeSurface}});
     return r;
   }();
   return row;
