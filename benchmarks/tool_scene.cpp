@@ -231,6 +231,7 @@ void ToolScene::addGrid(int64_t n) {
   HNode* grid = Obj_New(hostapi::HostObj_Polygon);
   host::views::setPolygonObject(grid, std::move(points), std::move(polys));
   Doc_AddObject(host_.document(), grid, nullptr, nullptr, 0);
+  grid_ = grid;
 }
 
 // ===== Row check and the shared scene ===========================================

@@ -128,6 +128,8 @@ class ToolScene {
   void pressAt(HVec3 w);
   /// The document's last undo step taken back, then the scheduling.
   bool undo();
+  /// The ground grid's polygon object.
+  HNode* grid() const { return grid_; }
 
  private:
   void addGrid(int64_t n);
@@ -138,6 +140,7 @@ class ToolScene {
   HView* view_ = nullptr;
   std::vector<HVec3> path_;
   size_t next_ = 0;
+  HNode* grid_ = nullptr;
   std::string error_;
 };
 

@@ -14,8 +14,9 @@
 //
 // In the component modes the means are taken per object, in the object's
 // own space (the normal then goes to the world as a normal, by the inverse
-// transpose of the object's axes), and then over the objects whose
-// selection was not empty. In the object modes the plane
+// transpose of the object's axes; on axes of magnitudes hundreds of orders
+// apart the normals are taken with each axis scaled to about 1), and then
+// over the objects whose selection was not empty. In the object modes the plane
 // takes the objects' own orientation (their Z axes): the selected object's
 // frame, up to its bank, rather than a mean of rotation angles read as a
 // direction, which would turn an unrotated object's plane on its side.
@@ -178,9 +179,11 @@ Vector3 MVTOOL::PolygonNormal(const Vector3* points, const HPolygon& polygon) co
   const Vector3 plain = Cross(points[polygon.b] - d, points[polygon.c] - points[polygon.a]);
   Vector3 n;
   // A product whose squared length is an ordinary number lost nothing that
-  // counts beside its length: the plain product, exact for ordinary
-  // magnitudes.
-  if (std::isnormal(Dot(plain, plain))) return NormalizedCopy(n, plain);
+  // counts beside its length: divided by that length it is exactly what
+  // NormalizedCopy gives (whose length is this square root there, and whose
+  // reciprocal of it is then a normal number), without squaring it again.
+  const double squares = Dot(plain, plain);
+  if (std::isnormal(squares)) return plain * (1.0 / std::sqrt(squares));
   // Otherwise each diagonal is brought to about 1 first: only the direction
   // is kept, and the plain product of two diagonals of a mesh of 1e-160
   // underflows to nothing, of 1e160 overflows (a diagonal that itself leaves
@@ -189,12 +192,14 @@ Vector3 MVTOOL::PolygonNormal(const Vector3* points, const HPolygon& polygon) co
                                  ScaledToAboutOne(DirectionFrom(points[polygon.a], points[polygon.c]))));
 }
 
-Vector3 MVTOOL::PointNormal(int32_t point, HNode* object, HNeighbor* neighbours) const {
+namespace {
+
+/// MVTOOL::PointNormal over the mesh's points as `mesh` holds them.
+Vector3 PointNormalOn(const MeshView& mesh, int32_t point, HNeighbor* neighbours) {
   const int32_t* around = nullptr;
   int32_t count = 0;
   Nbr_PointPolygons(neighbours, point, &around, &count);
   if (around == nullptr || count <= 0) return {0.0, 1.0, 0.0};
-  const MeshView mesh(object);
   // The crossed pair of polygon j: the two edges at a of a triangle, the
   // two diagonals of a quadrangle. The table was built on this mesh; a
   // stale one is not trusted further.
@@ -211,13 +216,13 @@ Vector3 MVTOOL::PointNormal(int32_t point, HNode* object, HNeighbor* neighbours)
     return true;
   };
   // The products weigh each polygon by its area. A sum whose squared length
-  // is an ordinary number lost nothing that counts beside its length: the
-  // plain sum, exact for ordinary magnitudes. Otherwise all the products
-  // are scaled by one power of two, which keeps the weights: the power that
-  // brings the largest edge to about 1, where the plain products of a mesh
-  // of 1e-160 underflow to nothing and of 1e160 overflow. A mesh whose
-  // edges themselves leave the doubles (one spanning more than the largest
-  // double) has all its edges taken as halves.
+  // is an ordinary number lost nothing that counts beside its length: it is
+  // used as it stands. Otherwise all the products are scaled by one
+  // power of two, which keeps the weights: the power that brings the largest
+  // edge to about 1, where the plain products of a mesh of 1e-160 underflow
+  // to nothing and of 1e160 overflow. A mesh whose edges themselves leave
+  // the doubles (one spanning more than the largest double) has all its
+  // edges taken as halves.
   Vector3 first, second;
   Vector3 sum;
   for (int32_t k = 0; k < count; ++k)
@@ -245,6 +250,12 @@ Vector3 MVTOOL::PointNormal(int32_t point, HNode* object, HNeighbor* neighbours)
   return NormalizedCopy(n, sum);
 }
 
+}  // namespace
+
+Vector3 MVTOOL::PointNormal(int32_t point, HNode* object, HNeighbor* neighbours) const {
+  return PointNormalOn(MeshView(object), point, neighbours);
+}
+
 bool MVTOOL::SelectionCenterNormal(HDoc* doc, HNode* object, Vector3& position, Vector3& direction) const {
   if (doc == nullptr || object == nullptr) return false;
   const int32_t mode = Doc_GetEditMode(doc);
@@ -262,6 +273,19 @@ bool MVTOOL::SelectionCenterNormal(HDoc* doc, HNode* object, Vector3& position, 
   NeighborTable table;
   if (!table.Init(mesh.pointCount, mesh.polygons, mesh.polygonCount)) return false;
   const Matrix4x3 m = FromHost(Obj_GetGlobalMatrix(object));
+  // The normals are taken where the object's axes are of one magnitude: in
+  // its own coordinates, or, on a frame whose axes lie hundreds of orders of
+  // magnitude apart, in the frame's balanced coordinates. There a face
+  // across a short axis keeps its share of a point's normal, which beside
+  // the faces along the long axes would lie below the smallest double.
+  const AxisBalance balance = AxisBalanceOf(m);
+  std::vector<Vector3> balancedPoints;
+  MeshView normals = mesh;
+  if (balance.apart) {
+    balancedPoints.reserve(static_cast<size_t>(mesh.pointCount));
+    for (int32_t i = 0; i < mesh.pointCount; ++i) balancedPoints.push_back(Balanced(balance, mesh.points[i]));
+    normals.points = balancedPoints.data();
+  }
   // Element i of the selection: whether it is measured, its centre and its
   // normal, in the object's own coordinates.
   const int32_t elements = mode == EditModePoints     ? mesh.pointCount
@@ -299,11 +323,11 @@ bool MVTOOL::SelectionCenterNormal(HDoc* doc, HNode* object, Vector3& position, 
     return sum;
   };
   const auto normalOf = [&](int32_t i) {
-    if (mode == EditModePoints) return PointNormal(i, object, table.get());
-    if (mode == EditModePolygons) return PolygonNormal(mesh.points, mesh.polygons[i]);
+    if (mode == EditModePoints) return PointNormalOn(normals, i, table.get());
+    if (mode == EditModePolygons) return PolygonNormal(normals.points, mesh.polygons[i]);
     int32_t a = 0, b = 0;
     EdgePoints(mesh.polygons, i, a, b);
-    return (PointNormal(a, object, table.get()) + PointNormal(b, object, table.get())) * 0.5;
+    return (PointNormalOn(normals, a, table.get()) + PointNormalOn(normals, b, table.get())) * 0.5;
   };
   Vector3 centre;
   Vector3 normal;
@@ -325,7 +349,7 @@ bool MVTOOL::SelectionCenterNormal(HDoc* doc, HNode* object, Vector3& position, 
   position = ApplyToPoint(m, mean);
   // The mean normal goes by the inverse transpose of the axes, so that the
   // plane of a face on an unevenly scaled object still lies in that face.
-  direction = ApplyToNormal(m, normal * inv);
+  direction = balance.apart ? ApplyToBalancedNormal(m, balance, normal * inv) : ApplyToNormal(m, normal * inv);
   return true;
 }
 

@@ -263,6 +263,29 @@ bool MVTOOL::VerifyEdgeHit(HView* view, const HSettings* settings, HNode* target
 
 // ===== 5. Surface alignment =================================================
 
+namespace {
+
+/// The normal of the polygon object's face `polygon` in the balanced
+/// coordinates of its frame; (0, 0, 0) where the object holds no such face
+/// (a generator's mesh is the host's).
+Vector3 BalancedFaceNormal(const MVTOOL& tool, HNode* target, int32_t polygon, const AxisBalance& balance) {
+  const auto* points = static_cast<const Vector3*>(Obj_ElementDataRead(target, ElementKind_Points));
+  const auto* polygons = static_cast<const HPolygon*>(Obj_ElementDataRead(target, hostids::HostTag_Polygons));
+  const int32_t pointCount = Obj_ElementCount(target, ElementKind_Points);
+  if (points == nullptr || polygons == nullptr || polygon < 0 ||
+      polygon >= Obj_ElementCount(target, hostids::HostTag_Polygons))
+    return {};
+  const HPolygon& q = polygons[polygon];
+  for (const int32_t i : {q.a, q.b, q.c, q.d})
+    if (i < 0 || i >= pointCount) return {};
+  const Vector3 corners[4] = {Balanced(balance, points[q.a]), Balanced(balance, points[q.b]),
+                              Balanced(balance, points[q.c]), Balanced(balance, points[q.d])};
+  const HPolygon local{0, 1, 2, q.c == q.d ? 2 : 3};
+  return tool.PolygonNormal(corners, local);
+}
+
+}  // namespace
+
 bool MVTOOL::AlignPlaneToSnap(HView* view, HNode* target, SnapHit /*hit*/, int32_t& mode, double x, double y,
                               Matrix4x3& plane) const {
   if (target == nullptr) return false;
@@ -294,7 +317,11 @@ bool MVTOOL::AlignPlaneToSnap(HView* view, HNode* target, SnapHit /*hit*/, int32
   int exponent = 0;
   Vector3 dir = ApplyToDirection(inv, ScaledToAboutOne(ray, exponent));
   const double reach = std::ldexp(VectorLength(dir), exponent);
-  NormalizeVector(dir);
+  // On axes of magnitudes far apart the direction's components lie as far
+  // apart: its unit form would keep only the largest, so it goes as it is
+  // (the host takes only its direction).
+  const AxisBalance balance = AxisBalanceOf(global);
+  if (!balance.apart) NormalizeVector(dir);
 
   if (Ray_Init(collider, target, hostids::RayInit_Flags) &&
       Ray_Shoot(collider, ToHost(start), ToHost(dir), reach, kNoFlags)) {
@@ -303,6 +330,13 @@ bool MVTOOL::AlignPlaneToSnap(HView* view, HNode* target, SnapHit /*hit*/, int32
       // A normal goes by the inverse transpose: the object's axes would tilt
       // it off the face of an unevenly scaled object.
       Vector3 n = ApplyToNormal(global, FromHost(result.normal));
+      if (balance.apart) {
+        // The host's unit normal in the object's own coordinates keeps only
+        // the largest share of a face's normal there; the face's corners,
+        // taken in the frame's balanced coordinates, give all of it.
+        const Vector3 face = BalancedFaceNormal(*this, target, result.polygon, balance);
+        if (!(face == Vector3{})) n = ApplyToBalancedNormal(global, balance, face);
+      }
       NormalizeVector(n);
       plane = FrameAlong(n);
       mode = hostapi::SnapMode_Polygon;

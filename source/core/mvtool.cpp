@@ -270,6 +270,69 @@ Vector3 Local(const Matrix4x3& m, const Vector3& p) {
   return ApplyToPoint(inverse, p);
 }
 
+namespace {
+
+/// How many binary orders of magnitude a frame's axes may lie apart and
+/// still carry a normal as they stand. Divided by their largest component,
+/// the cofactors (products of two axes) and the determinant (of three) of
+/// axes within 2^128 of each other stay above 2^-384, far inside the normal
+/// doubles, and so does each axis's share of a normal taken in the object's
+/// own coordinates. Past it each axis is scaled on its own (AxisBalance).
+constexpr int kAxesApartExponent = 128;
+
+/// ApplyToBalancedNormal for the balanced normal n times 2^shift.
+Vector3 CarryBalancedNormal(const Matrix4x3& m, const AxisBalance& balance, const Vector3& n, int shift) {
+  const int* e = balance.exponent;
+  const Vector3 a1 = TimesPowerOfTwo(m.v1, -e[0]);
+  const Vector3 a2 = TimesPowerOfTwo(m.v2, -e[1]);
+  const Vector3 a3 = TimesPowerOfTwo(m.v3, -e[2]);
+  const Vector3 r1 = Cross(a2, a3);
+  const Vector3 r2 = Cross(a3, a1);
+  const Vector3 r3 = Cross(a1, a2);
+  const double det = Dot(a1, r1);
+  const Vector3 direction = n.x * r1 + n.y * r2 + n.z * r3;
+  if (det == 0.0) return direction;
+  // With M = B S, S = diag(2^e), and n0 = S n: the inverse transpose takes
+  // n0 to B^-T n, and |det M|^(2/3) = |det B|^(2/3) 2^(2E/3), E = e1 + e2 + e3.
+  // The whole part of 2E/3 is applied as a power of two, the rest with det B.
+  const int twice = 2 * (e[0] + e[1] + e[2]);
+  int whole = twice / 3;
+  int rest = twice - 3 * whole;
+  if (rest < 0) {
+    rest += 3;
+    --whole;
+  }
+  const double factor = std::copysign(std::cbrt(std::ldexp(1.0, rest) / std::fabs(det)), det);
+  const Vector3 out = TimesPowerOfTwo(direction * factor, whole + shift);
+  if (FiniteVector(out) && !(out == Vector3{})) return out;
+  // The length lies beyond the doubles; the direction and side do not.
+  return det > 0.0 ? direction : -direction;
+}
+
+}  // namespace
+
+AxisBalance AxisBalanceOf(const Matrix4x3& m) {
+  AxisBalance balance;
+  const Vector3* axes[3] = {&m.v1, &m.v2, &m.v3};
+  for (int i = 0; i < 3; ++i) {
+    const double largest = std::max({std::fabs(axes[i]->x), std::fabs(axes[i]->y), std::fabs(axes[i]->z)});
+    if (largest == 0.0 || !std::isfinite(largest)) return AxisBalance{};
+    balance.exponent[i] = std::ilogb(largest);
+  }
+  const auto [lo, hi] = std::minmax({balance.exponent[0], balance.exponent[1], balance.exponent[2]});
+  balance.apart = hi - lo > kAxesApartExponent;
+  return balance;
+}
+
+Vector3 Balanced(const AxisBalance& balance, const Vector3& p) {
+  return {std::ldexp(p.x, balance.exponent[0]), std::ldexp(p.y, balance.exponent[1]),
+          std::ldexp(p.z, balance.exponent[2])};
+}
+
+Vector3 ApplyToBalancedNormal(const Matrix4x3& m, const AxisBalance& balance, const Vector3& n) {
+  return CarryBalancedNormal(m, balance, n, 0);
+}
+
 Vector3 ApplyToNormal(const Matrix4x3& m, const Vector3& n) {
   // The axes divided by their largest component: the cofactors (products
   // of two components) and the determinant (of three) then neither overflow
@@ -283,6 +346,18 @@ Vector3 ApplyToNormal(const Matrix4x3& m, const Vector3& n) {
     }
   }
   if (c == 0.0) return {};
+  // Axes of magnitudes far apart: n's balanced form, S^-1 n, brought to
+  // about 1 by one more power of two (every step exact).
+  if (const AxisBalance balance = AxisBalanceOf(m); balance.apart && FiniteVector(n)) {
+    const double components[3] = {n.x, n.y, n.z};
+    int shift = std::numeric_limits<int>::min();
+    for (int i = 0; i < 3; ++i)
+      if (components[i] != 0.0) shift = std::max(shift, std::ilogb(components[i]) - balance.exponent[i]);
+    if (shift == std::numeric_limits<int>::min()) return {};
+    const Vector3 scaled{std::ldexp(n.x, -balance.exponent[0] - shift), std::ldexp(n.y, -balance.exponent[1] - shift),
+                         std::ldexp(n.z, -balance.exponent[2] - shift)};
+    return CarryBalancedNormal(m, balance, scaled, shift);
+  }
   const auto shrunk = [c](const Vector3& v) { return Vector3{v.x / c, v.y / c, v.z / c}; };
   const Vector3 a1 = shrunk(m.v1);
   const Vector3 a2 = shrunk(m.v2);

@@ -85,6 +85,28 @@ inline Vector3 ApplyToDirection(const Matrix4x3& m, const Vector3& d) {
 /// result that is not finite. Where the scale would leave the doubles'
 /// range, and for flattened axes, the length is of the order of |n|.
 Vector3 ApplyToNormal(const Matrix4x3& m, const Vector3& n);
+/// The powers of two that bring each of a frame's axes to about unit length
+/// on its own: M = B diag(2^e1, 2^e2, 2^e3), the largest component of each
+/// of B's axes in [1, 2). `apart` when the axes' magnitudes lie more than
+/// kAxesApartExponent binary orders apart (axes of 1e250 beside 1e-250):
+/// there a surface normal taken in the object's own coordinates keeps the
+/// share of a face across the short axis only below the smallest double,
+/// and one common power of two cannot bring every axis to about 1. A zero
+/// or non-finite axis is never apart (the plain steps handle it).
+struct AxisBalance {
+  int exponent[3] = {0, 0, 0};
+  bool apart = false;
+};
+AxisBalance AxisBalanceOf(const Matrix4x3& m);
+/// The point or edge p of the object's own coordinates in the frame's
+/// balanced coordinates (component i times 2^ei, exact): there the axes are
+/// of one magnitude, so crossed edges give a face's normal without losing
+/// the share of any axis.
+Vector3 Balanced(const AxisBalance& balance, const Vector3& p);
+/// ApplyToNormal(m, n0) for the object normal n0 whose balanced form is n
+/// (n0's component i is n's times 2^ei), carried without forming n0, whose
+/// components can lie hundreds of orders of magnitude apart.
+Vector3 ApplyToBalancedNormal(const Matrix4x3& m, const AxisBalance& balance, const Vector3& n);
 
 // ===== 2. Vector and matrix basics ==========================================
 

@@ -343,24 +343,32 @@ ArcResult ChordArcPoints(const Vector3& A, const Vector3& B, const Vector3& C, i
   return result;
 }
 
+namespace {
+
+/// The differences CircleCentreXZ takes as they are: its products are of
+/// the third degree, so differences of 1e-198 (the plane's coordinates of a
+/// drag of a hundred units on axes of 1e200) would underflow there and read
+/// as collinear, and ones of 1e152 (axes of 1e-150) overflow. Past these
+/// the differences are brought to about 1 by one power of two
+/// (ScaledToAboutOne), which is exact; the centre's offset from S scales
+/// back by it.
+constexpr double kPlainDifferenceSmallest = 0x1p-200;
+constexpr double kPlainDifferenceLargest = 0x1p200;
+
+}  // namespace
+
 bool CircleCentreXZ(const Vector3& S, const Vector3& Q, const Vector3& R, Vector3& centre) {
-  double ax = Q.x - S.x, az = Q.z - S.z;
-  double bx = R.x - S.x, bz = R.z - S.z;
-  // The products below are of the third degree: differences of 1e-198 (the
-  // plane's coordinates of a drag of a hundred units on axes of 1e200)
-  // underflow and read as collinear, and ones of 1e152 (axes of 1e-150)
-  // overflow. Differences outside 2^-200..2^200 are brought to about 1 by
-  // one power of two, which is exact; the centre's offset from S scales
-  // back by it.
+  Vector3 a{Q.x - S.x, 0.0, Q.z - S.z};
+  Vector3 b{R.x - S.x, 0.0, R.z - S.z};
   int exponent = 0;
-  const double largest = std::max({std::fabs(ax), std::fabs(az), std::fabs(bx), std::fabs(bz)});
-  if (largest != 0.0 && std::isfinite(largest) && (largest < 0x1p-200 || largest > 0x1p200)) {
-    exponent = std::ilogb(largest);
-    ax = std::ldexp(ax, -exponent);
-    az = std::ldexp(az, -exponent);
-    bx = std::ldexp(bx, -exponent);
-    bz = std::ldexp(bz, -exponent);
+  const Vector3 span{std::max(std::fabs(a.x), std::fabs(b.x)), 0.0, std::max(std::fabs(a.z), std::fabs(b.z))};
+  const double largest = std::max(span.x, span.z);
+  if (largest < kPlainDifferenceSmallest || largest > kPlainDifferenceLargest) {
+    ScaledToAboutOne(span, exponent);
+    a = TimesPowerOfTwo(a, -exponent);
+    b = TimesPowerOfTwo(b, -exponent);
   }
+  const double ax = a.x, az = a.z, bx = b.x, bz = b.z;
   const double d = 2.0 * (ax * bz - az * bx);
   const double extent = std::max({ax * ax + az * az, bx * bx + bz * bz, 1e-300});
   if (!std::isfinite(d) || std::abs(d) <= kCollinearTolerance * extent) return false;

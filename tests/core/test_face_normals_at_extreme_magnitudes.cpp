@@ -1,6 +1,8 @@
 // Face normals of objects whose axes are as long as 1e300 or as short as
-// 1e-300, with meshes sized so that the object is of an ordinary size in the
-// world (a mesh of 1e-298 on axes of 1e300, of 1e302 on axes of 1e-300).
+// 1e-300, or whose three axes lie hundreds of orders of magnitude apart
+// (1e250, 1e-250 and 1), with meshes sized so that the object is of an
+// ordinary size in the world (a mesh of 1e-298 on axes of 1e300, of 1e302
+// on axes of 1e-300).
 // The face's normal in the object's own coordinates is the product of two
 // edges of the mesh, which underflows to nothing or overflows at those sizes
 // when taken as it stands, and so does the host's ray meeting a face in
@@ -44,29 +46,37 @@ constexpr double kDegree = std::numbers::pi / 180.0;
 
 Vector3 Unit(const Vector3& v) { return v * (1.0 / std::hypot(v.x, v.y, v.z)); }
 
-/// The box of 200 x 100 x 60 in the world, on axes of lengths (a, 3a, a)
-/// (the third negated for a mirrored frame), turned by a heading, pitch 0
-/// and bank 20 degrees: its mesh is (200 / a) x (100 / 3a) x (60 / a) in its
-/// own coordinates. Its six quadrangles wind outward.
+/// The box of 200 x 100 x 60 in the world, on axes of the given lengths (a
+/// negative one mirrors the frame), turned by heading, pitch and bank: its
+/// mesh is (200 / |ax|) x (100 / |ay|) x (60 / |az|) in its own
+/// coordinates. Its six quadrangles wind outward.
 struct ExtremeBox {
-  double a;
-  bool mirrored;
-  double headingDeg;
+  Vector3 axes;
+  Vector3 turnDeg;  ///< heading, pitch, bank
 
   Matrix4x3 Frame() const {
-    Matrix4x3 m = FromHost(Math_AnglesToMatrix(HVec3{headingDeg * kDegree, 0, 20 * kDegree}, 6));
-    m.v1 = m.v1 * a;
-    m.v2 = m.v2 * (3 * a);
-    m.v3 = m.v3 * (mirrored ? -a : a);
+    Matrix4x3 m = FromHost(Math_AnglesToMatrix(ToHost(turnDeg * kDegree), 6));
+    m.v1 = m.v1 * axes.x;
+    m.v2 = m.v2 * axes.y;
+    m.v3 = m.v3 * axes.z;
     m.off = Vector3{-40, 25, 60};
     return m;
   }
   std::vector<HVec3> Points() const {
-    const double x = 100 / a, y = 50 / (3 * a), z = 30 / a;
+    const double x = 100 / std::fabs(axes.x), y = 50 / std::fabs(axes.y), z = 30 / std::fabs(axes.z);
     return {{-x, -y, -z}, {-x, -y, z}, {x, -y, z}, {x, -y, -z},
             {-x, y, -z},  {-x, y, z},  {x, y, z},  {x, y, -z}};
   }
 };
+
+/// Axes of one magnitude: (a, 3a, a), the third negated when mirrored,
+/// turned by a heading and a bank of 20 degrees.
+ExtremeBox OneMagnitude(double a, bool mirrored, double headingDeg) {
+  return {{a, 3 * a, mirrored ? -a : a}, {headingDeg, 0, 20}};
+}
+/// Axes of magnitudes hundreds of orders apart, turned by a heading, a
+/// pitch of 15 and a bank of 10 degrees.
+ExtremeBox Apart(Vector3 axes, double headingDeg) { return {axes, {headingDeg, 15, 10}}; }
 
 /// The quadrangles: 0 top (+y), 1 bottom, 2 +x, 3 -x, 4 +z, 5 -z.
 const std::vector<HPolygon> kBoxPolygons = {{4, 5, 6, 7}, {0, 3, 2, 1}, {3, 7, 6, 2},
@@ -87,18 +97,29 @@ struct MagnitudeRow {
 /// it found last where it finds no face, and that plane must not be the
 /// right one by chance, left from an earlier row's face.
 const MagnitudeRow kMagnitudes[] = {
-    {"axes of 1e-300", {1e-300, false, 30}},
-    {"axes of 1e-200", {1e-200, false, 50}},
-    {"axes of 1", {1, false, 70}},
-    {"axes of 1e200", {1e200, false, 10}},
-    {"axes of 1e300", {1e300, false, 90}},
-    {"axes of 1e-300, mirrored", {1e-300, true, 110}},
-    {"axes of 1e300, mirrored", {1e300, true, 130}},
+    {"axes of 1e-300", OneMagnitude(1e-300, false, 30)},
+    {"axes of 1e-200", OneMagnitude(1e-200, false, 50)},
+    {"axes of 1", OneMagnitude(1, false, 70)},
+    {"axes of 1e200", OneMagnitude(1e200, false, 10)},
+    {"axes of 1e300", OneMagnitude(1e300, false, 90)},
+    {"axes of 1e-300, mirrored", OneMagnitude(1e-300, true, 110)},
+    {"axes of 1e300, mirrored", OneMagnitude(1e300, true, 130)},
     // A mesh of 2e308 across, past the largest double: its edges and the sums
     // of its corners leave the doubles, their halves and shares do not. The
     // camera, some 1000 units away, lies at 1e309 in the object's own units,
     // where no ray can start: no surface snap.
-    {"axes of 1e-306, a mesh wider than the largest double", {1e-306, false, 150}, false},
+    {"axes of 1e-306, a mesh wider than the largest double", OneMagnitude(1e-306, false, 150), false},
+    // Axes whose lengths lie hundreds of orders of magnitude apart: a face
+    // across a short axis has, in the object's own coordinates, a normal
+    // that beside the other faces' lies below the smallest double.
+    {"axes of 1, turned as the rows below", Apart({1, 1, 1}, 180)},
+    {"axes of 1e250, 1e-250 and 1", Apart({1e250, 1e-250, 1}, 20)},
+    {"axes of 1e150, 1e-150 and 1", Apart({1e150, 1e-150, 1}, 40)},
+    {"axes of 1e300, 1 and 1", Apart({1e300, 1, 1}, 60)},
+    {"axes of 1, 1e-300 and 1", Apart({1, 1e-300, 1}, 80)},
+    {"axes of 1e-280, 1e-280 and 1e280", Apart({1e-280, 1e-280, 1e280}, 100)},
+    {"axes of 1e250, 1e-250 and -1, mirrored", Apart({1e250, 1e-250, -1}, 120)},
+    {"axes of 1e-280, 1e-280 and -1e280, mirrored", Apart({1e-280, 1e-280, -1e280}, 140)},
 };
 
 class ExtremeFaceRoad : public mvtest::SolidToolRoad {
@@ -250,7 +271,7 @@ TEST_F(ExtremeFaceRoad, EachObjectsNormalWeighsAsItsFrameScalesTheFace) {
   host_.deselectTool();
   clearScene();
   select(PluginId_Cube, DragModeFree, ClickModeShort);
-  HNode* slab = addBox({1, false, 0});
+  HNode* slab = addBox(OneMagnitude(1, false, 0));
   const HMat unturned = ToHost(Matrix4x3::Identity());
   Obj_SetGlobalMatrix(slab, &unturned);
   HNode* quad = Obj_New(hostapi::HostObj_Polygon);

@@ -21,6 +21,10 @@
 
 namespace host {
 
+namespace geo {
+class RayMesh;
+}
+
 HMat identityMatrix();
 
 // ===== 1. Elements ===========================================================
@@ -88,6 +92,13 @@ struct NodeBody : HostObj {
   /// never), and the check's epoch in which it was last touched.
   uint64_t checkedRevision = 0;
   uint64_t touchedEpoch = 0;
+  /// The revision in which a writable pointer to the mesh data was last
+  /// handed out: data written through it changes no revision.
+  uint64_t writableRevision = 0;
+  /// The ray collider's view of this mesh and the revision it was made at
+  /// (geom/raymesh.h).
+  std::shared_ptr<const geo::RayMesh> rayMesh;
+  uint64_t rayMeshRevision = 0;
 
   // Polygon data (type 5100; caches of generators too).
   std::vector<HVec3> points;

@@ -91,6 +91,7 @@ void* Obj_ElementData(HNode* o, int32_t kind) {
   NodeBody& b = objectOf(o);
   if (b.type != hostapi::HostObj_Polygon) return nullptr;
   touch(&b);  // the caller may write through the pointer
+  b.writableRevision = b.revision;
   if (kind == kPoints) return b.points.empty() ? nullptr : b.points.data();
   if (kind == kPolygons) return b.polygons.empty() ? nullptr : b.polygons.data();
   return nullptr;

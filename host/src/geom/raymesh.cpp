@@ -1,0 +1,444 @@
+// The ray collider's mesh and its bounding volume hierarchy (raymesh.h).
+#include "geom/raymesh.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+#include "geom/vecmath.h"
+#include "scene/scene.h"
+
+namespace host::geo {
+
+namespace {
+
+/// Edges whose largest component lies between these (about 1e-120 and
+/// 1e120) take the plain ray-triangle test, whose products of three
+/// lengths hold there; others are first brought to about unit size by one
+/// power of two.
+constexpr double kPlainEdgeSmallest = 0x1p-400;
+constexpr double kPlainEdgeLargest = 0x1p400;
+
+/// How many binary orders of magnitude a mesh's extents along its three
+/// axes may lie apart before rays are met in coordinates scaled per axis.
+/// A mesh drawn on axes of 1e250, 1e-250 and 1 is 1e-248 across one axis
+/// and 1e252 along another: a face across the short axis is then thinner,
+/// beside its length, than the plain test tells from a ray along it, and
+/// the unit direction of a ray there keeps no share of the short axis.
+/// Scaled per axis by powers of two (exact, and a ray meets the same
+/// polygon at the same place of it in any such coordinates) every axis is
+/// about 1 across. Ordinary meshes, however long and thin, lie well inside.
+constexpr int kMeshAxesApartExponent = 64;
+
+/// How much a polygon's box is widened beyond its corners, as a share of
+/// its largest extent: the triangle test accepts a hit up to 1e-9 of the
+/// triangle outside it, and rounds the point where it meets the plane.
+constexpr double kBoxSlack = 0x1p-16;
+/// The same for the rounding of the corners' coordinates themselves.
+constexpr double kCoordinateSlack = 0x1p-50;
+/// How far the slab test's distances are widened for their own rounding.
+constexpr double kSlabSlack = 0x1p-50;
+
+/// Polygons per leaf of the hierarchy.
+constexpr size_t kLeafPolygons = 8;
+
+double largestComponent(HVec3 v) { return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}); }
+
+HVec3 timesPowerOfTwo(HVec3 v, int exponent) {
+  return {std::ldexp(v.x, exponent), std::ldexp(v.y, exponent), std::ldexp(v.z, exponent)};
+}
+
+/// The exponent e for which largest times 2^e lies in [1, 2); 0 for a zero
+/// or non-finite largest.
+int exponentToOne(double largest) {
+  return largest != 0.0 && std::isfinite(largest) ? -std::ilogb(largest) : 0;
+}
+
+/// v at about unit size, by a power of two: for a direction only.
+HVec3 scaledToOne(HVec3 v) { return timesPowerOfTwo(v, exponentToOne(largestComponent(v))); }
+
+double& at(HVec3& v, int i) { return i == 0 ? v.x : i == 1 ? v.y : v.z; }
+double at(const HVec3& v, int i) { return i == 0 ? v.x : i == 1 ? v.y : v.z; }
+
+/// v with component i times 2^(e[i] - shift), shift chosen so that the
+/// largest result lies in [1, 2): the direction of diag(2^e) v without
+/// leaving the doubles. shift is that power of two.
+HVec3 scaledPerAxis(HVec3 v, const int e[3], int& shift) {
+  shift = std::numeric_limits<int>::min();
+  for (int i = 0; i < 3; ++i)
+    if (at(v, i) != 0.0) shift = std::max(shift, std::ilogb(at(v, i)) + e[i]);
+  if (shift == std::numeric_limits<int>::min()) {
+    shift = 0;
+    return v;
+  }
+  HVec3 out;
+  for (int i = 0; i < 3; ++i) at(out, i) = std::ldexp(at(v, i), e[i] - shift);
+  return out;
+}
+
+/// The distance along the unit direction d from o to the triangle a, b, c,
+/// or -1 for a miss. Edges past the plain test's range and the start's
+/// offset are brought to about unit size by one power of two first, which
+/// is exact and leaves the barycentric coordinates as they are; the
+/// distance is scaled back.
+double rayTriangleAtAnySize(HVec3 o, HVec3 d, HVec3 a, HVec3 b, HVec3 c) {
+  const HVec3 e1 = b - a, e2 = c - a;
+  const double largest = std::max(largestComponent(e1), largestComponent(e2));
+  if (largest >= kPlainEdgeSmallest && largest <= kPlainEdgeLargest) return rayTriangle(o, d, a, b, c);
+  const int exponent = exponentToOne(largest);
+  const double t = rayTriangle(timesPowerOfTwo(o - a, exponent), d, HVec3{0, 0, 0}, timesPowerOfTwo(e1, exponent),
+                               timesPowerOfTwo(e2, exponent));
+  return t >= 0.0 ? std::ldexp(t, -exponent) : t;
+}
+
+/// 10 bits spread to every third of 30.
+uint32_t spreadBits(uint32_t v) {
+  v = (v | (v << 16)) & 0x030000FFu;
+  v = (v | (v << 8)) & 0x0300F00Fu;
+  v = (v | (v << 4)) & 0x030C30C3u;
+  v = (v | (v << 2)) & 0x09249249u;
+  return v;
+}
+
+}  // namespace
+
+struct RayMesh::Ray {
+  HVec3 start{};  ///< as given, in the mesh's own coordinates
+  HVec3 o{};      ///< the start where the points are met (scaled when balanced)
+  HVec3 d{};      ///< the unit direction there
+  double reach = 0.0;
+  /// A length there per unit of length in the mesh's own coordinates.
+  double ratio = 1.0;
+};
+
+RayMesh::RayMesh(std::vector<HVec3> points, std::vector<HPolygon> polygons)
+    : points_(std::move(points)), polygons_(std::move(polygons)) {
+  // The extent along each axis, from the halves so that a mesh wider than
+  // the largest double still has one.
+  HVec3 lo{INFINITY, INFINITY, INFINITY}, hi{-INFINITY, -INFINITY, -INFINITY};
+  for (const HVec3& p : points_)
+    for (int i = 0; i < 3; ++i) {
+      at(lo, i) = std::min(at(lo, i), at(p, i));
+      at(hi, i) = std::max(at(hi, i), at(p, i));
+    }
+  int spanning = 0, smallest = std::numeric_limits<int>::max(), largest = std::numeric_limits<int>::min();
+  bool flat[3] = {true, true, true};
+  if (!points_.empty() && finite(lo) && finite(hi)) {
+    for (int i = 0; i < 3; ++i) {
+      const double extent = at(hi, i) * 0.5 - at(lo, i) * 0.5;
+      if (extent == 0.0) continue;
+      flat[i] = false;
+      exponent_[i] = -std::ilogb(extent);
+      smallest = std::min(smallest, exponent_[i]);
+      largest = std::max(largest, exponent_[i]);
+      ++spanning;
+    }
+  }
+  balanced_ = spanning >= 2 && largest - smallest > kMeshAxesApartExponent;
+  if (balanced_) {
+    // An axis the mesh does not span is scaled by its place, or with the
+    // middle of the others where it lies at 0.
+    for (int i = 0; i < 3; ++i) {
+      if (!flat[i]) continue;
+      const double place = std::max(std::fabs(at(lo, i)), std::fabs(at(hi, i)));
+      exponent_[i] = place != 0.0 ? -std::ilogb(place) : smallest / 2 + largest / 2;
+    }
+    for (HVec3& p : points_)
+      for (int i = 0; i < 3; ++i) at(p, i) = std::ldexp(at(p, i), exponent_[i]);
+  } else {
+    exponent_[0] = exponent_[1] = exponent_[2] = 0;
+  }
+  build();
+}
+
+RayMesh::Ray RayMesh::rayFor(HVec3 start, HVec3 dir, double length, bool& usable) const {
+  Ray r;
+  r.start = start;
+  if (!balanced_) {
+    r.o = start;
+    r.d = normalized(scaledToOne(dir));
+    r.reach = length;
+    usable = finite(start) && geo::length(r.d) != 0.0 && length >= 0.0;
+    return r;
+  }
+  usable = false;
+  if (!finite(start) || !finite(dir) || !(length >= 0.0)) return r;
+  r.o = HVec3{std::ldexp(start.x, exponent_[0]), std::ldexp(start.y, exponent_[1]), std::ldexp(start.z, exponent_[2])};
+  int shift = 0;
+  const HVec3 scaled = scaledPerAxis(dir, exponent_, shift);
+  r.d = normalized(scaled);
+  // |diag(2^e) u| for the unit direction u of dir: the length of the scaled
+  // direction over that of dir, each taken at about unit size.
+  const HVec3 unscaled = scaledToOne(dir);
+  r.ratio = std::ldexp(geo::length(scaled) / geo::length(unscaled),
+                       shift + exponentToOne(largestComponent(dir)));
+  r.reach = length * r.ratio;
+  usable = finite(r.o) && geo::length(r.d) != 0.0 && r.ratio > 0.0;
+  return r;
+}
+
+double RayMesh::polygonDistance(const Ray& ray, size_t p) const {
+  const HPolygon& q = polygons_[p];
+  const HVec3 a = points_[size_t(q.a)], b = points_[size_t(q.b)], c = points_[size_t(q.c)];
+  double t = rayTriangleAtAnySize(ray.o, ray.d, a, b, c);
+  if (q.c != q.d) {
+    const double t2 = rayTriangleAtAnySize(ray.o, ray.d, a, c, points_[size_t(q.d)]);
+    if (t2 >= 0.0 && (t < 0.0 || t2 < t)) t = t2;
+  }
+  return t;
+}
+
+void RayMesh::hitOf(const Ray& ray, size_t p, double t, RayMeshHit& out) const {
+  const HPolygon& q = polygons_[p];
+  const HVec3 a = points_[size_t(q.a)], b = points_[size_t(q.b)], c = points_[size_t(q.c)],
+              dd = points_[size_t(q.d)];
+  // Each factor at about unit size: the direction is the product's, and
+  // the plain product of two edges of 1e-160 would be nothing.
+  const HVec3 n =
+      q.c == q.d ? cross(scaledToOne(b - a), scaledToOne(c - a)) : cross(scaledToOne(c - a), scaledToOne(dd - b));
+  out.polygon = static_cast<int32_t>(p);
+  if (!balanced_) {
+    out.distance = t;
+    out.point = ray.start + ray.d * t;
+    out.normal = normalized(n);
+    return;
+  }
+  // Back to the mesh's own coordinates: a point takes 2^-e per axis, a
+  // normal (perpendicular to the face's directions) 2^e.
+  out.distance = t / ray.ratio;
+  const HVec3 p2 = ray.o + ray.d * t;
+  out.point = HVec3{std::ldexp(p2.x, -exponent_[0]), std::ldexp(p2.y, -exponent_[1]), std::ldexp(p2.z, -exponent_[2])};
+  int shift = 0;
+  out.normal = normalized(scaledPerAxis(n, exponent_, shift));
+}
+
+bool RayMesh::shootEveryPolygon(HVec3 start, HVec3 dir, double length, RayMeshHit& out) const {
+  bool usable = false;
+  const Ray ray = rayFor(start, dir, length, usable);
+  if (!usable) return false;
+  double best = INFINITY;
+  size_t found = polygons_.size();
+  for (size_t p = 0; p < polygons_.size(); ++p) {
+    const HPolygon& q = polygons_[p];
+    auto ok = [&](int32_t v) { return v >= 0 && static_cast<size_t>(v) < points_.size(); };
+    if (!ok(q.a) || !ok(q.b) || !ok(q.c) || !ok(q.d)) continue;
+    const double t = polygonDistance(ray, p);
+    if (t < 0.0 || t > ray.reach || t >= best) continue;
+    best = t;
+    found = p;
+  }
+  if (found == polygons_.size()) return false;
+  hitOf(ray, found, best, out);
+  return true;
+}
+
+bool RayMesh::shoot(HVec3 start, HVec3 dir, double length, RayMeshHit& out) const {
+  bool usable = false;
+  const Ray ray = rayFor(start, dir, length, usable);
+  if (!usable || nodes_.empty()) return false;
+  double best = INFINITY;
+  size_t found = polygons_.size();
+  // Where the ray enters the node's box no later than `limit`, or false.
+  // Widened for rounding: the box already holds every point the triangle
+  // test can answer, so a box missed is a box whose polygons are missed.
+  const auto enters = [&ray](const Node& n, double limit, double& entry) {
+    double tmin = 0.0, tmax = limit;
+    for (int i = 0; i < 3; ++i) {
+      const double o = at(ray.o, i), d = at(ray.d, i);
+      if (d == 0.0) {
+        if (o < n.lo[i] || o > n.hi[i]) return false;
+        continue;
+      }
+      double t0 = (n.lo[i] - o) / d, t1 = (n.hi[i] - o) / d;
+      if (t0 > t1) std::swap(t0, t1);
+      t0 *= t0 > 0.0 ? 1.0 - kSlabSlack : 1.0 + kSlabSlack;
+      t1 *= t1 > 0.0 ? 1.0 + kSlabSlack : 1.0 - kSlabSlack;
+      tmin = std::max(tmin, t0);
+      tmax = std::min(tmax, t1);
+      if (!(tmin <= tmax)) return false;
+    }
+    entry = tmin;
+    return true;
+  };
+  struct Pending {
+    uint32_t node;
+    double entry;
+  };
+  Pending stack[128];
+  int top = 0;
+  double entry = 0.0;
+  if (enters(nodes_[0], ray.reach, entry)) stack[top++] = {0, entry};
+  while (top > 0) {
+    const Pending next = stack[--top];
+    // A box entered past the nearest hit holds none nearer; one entered at
+    // it may hold a tie of a lower index.
+    if (next.entry > best) continue;
+    const Node& n = nodes_[next.node];
+    if (n.count > 0) {
+      for (uint32_t k = n.first; k < n.first + n.count; ++k) {
+        const size_t p = order_[k];
+        const double t = polygonDistance(ray, p);
+        if (t < 0.0 || t > ray.reach) continue;
+        if (t < best || (t == best && p < found)) {
+          best = t;
+          found = p;
+        }
+      }
+      continue;
+    }
+    const double limit = std::min(ray.reach, best);
+    double nearEntry = 0.0, farEntry = 0.0;
+    uint32_t nearNode = next.node + 1, farNode = n.first;
+    bool nearHit = enters(nodes_[nearNode], limit, nearEntry);
+    bool farHit = enters(nodes_[farNode], limit, farEntry);
+    if (nearHit && farHit && farEntry < nearEntry) {
+      std::swap(nearNode, farNode);
+      std::swap(nearEntry, farEntry);
+    } else if (!nearHit && farHit) {
+      nearNode = farNode;
+      nearEntry = farEntry;
+      nearHit = true;
+      farHit = false;
+    }
+    if (farHit) stack[top++] = {farNode, farEntry};
+    if (nearHit) stack[top++] = {nearNode, nearEntry};
+  }
+  if (found == polygons_.size()) return false;
+  hitOf(ray, found, best, out);
+  return true;
+}
+
+void RayMesh::build() {
+  // The polygons whose corners all exist, with their boxes.
+  std::vector<uint32_t> polys;
+  std::vector<double> boxes;
+  polys.reserve(polygons_.size());
+  boxes.reserve(polygons_.size() * 6);
+  HVec3 cmin{INFINITY, INFINITY, INFINITY}, cmax{-INFINITY, -INFINITY, -INFINITY};
+  const auto ok = [&](int32_t v) { return v >= 0 && static_cast<size_t>(v) < points_.size(); };
+  for (size_t p = 0; p < polygons_.size(); ++p) {
+    const HPolygon& q = polygons_[p];
+    if (!ok(q.a) || !ok(q.b) || !ok(q.c) || !ok(q.d)) continue;
+    HVec3 lo = points_[size_t(q.a)], hi = lo;
+    for (const int32_t v : {q.b, q.c, q.d}) {
+      const HVec3& c = points_[size_t(v)];
+      for (int i = 0; i < 3; ++i) {
+        at(lo, i) = std::min(at(lo, i), at(c, i));
+        at(hi, i) = std::max(at(hi, i), at(c, i));
+      }
+    }
+    double extent = 0.0, place = 0.0;
+    for (int i = 0; i < 3; ++i) {
+      extent = std::max(extent, at(hi, i) * 0.5 - at(lo, i) * 0.5);
+      place = std::max({place, std::fabs(at(lo, i)), std::fabs(at(hi, i))});
+      const double centre = at(lo, i) * 0.5 + at(hi, i) * 0.5;
+      at(cmin, i) = std::min(at(cmin, i), centre);
+      at(cmax, i) = std::max(at(cmax, i), centre);
+    }
+    const double pad = 2.0 * extent * kBoxSlack + place * kCoordinateSlack;
+    polys.push_back(static_cast<uint32_t>(p));
+    for (int i = 0; i < 3; ++i) boxes.push_back(at(lo, i) - pad);
+    for (int i = 0; i < 3; ++i) boxes.push_back(at(hi, i) + pad);
+  }
+  if (polys.empty()) return;
+
+  // Morton codes of the boxes' centres on a 1024^3 lattice over their
+  // range, sorted (by three passes of ten bits) with the polygon's place
+  // beside them, so that the order within one code is the polygons' own.
+  const size_t count = polys.size();
+  std::vector<uint64_t> keys(count);
+  for (size_t k = 0; k < count; ++k) {
+    uint32_t code = 0;
+    for (int i = 0; i < 3; ++i) {
+      const double centre = boxes[6 * k + size_t(i)] * 0.5 + boxes[6 * k + 3 + size_t(i)] * 0.5;
+      const double span = at(cmax, i) * 0.5 - at(cmin, i) * 0.5;
+      double q = span > 0.0 ? (centre * 0.5 - at(cmin, i) * 0.5) / span * 1023.0 : 0.0;
+      if (!(q >= 0.0)) q = 0.0;
+      if (q > 1023.0) q = 1023.0;
+      code |= spreadBits(static_cast<uint32_t>(q)) << (2 - i);
+    }
+    keys[k] = (uint64_t{code} << 32) | k;
+  }
+  std::vector<uint64_t> sorted(count);
+  for (int pass = 0; pass < 3; ++pass) {
+    const int shift = 32 + 10 * pass;
+    size_t offsets[1025] = {};
+    for (const uint64_t key : keys) ++offsets[((key >> shift) & 1023u) + 1];
+    for (size_t b = 1; b <= 1024; ++b) offsets[b] += offsets[b - 1];
+    for (const uint64_t key : keys) sorted[offsets[(key >> shift) & 1023u]++] = key;
+    keys.swap(sorted);
+  }
+  std::vector<uint64_t>().swap(sorted);
+
+  // At most one leaf per polygon: room for every node at once, as growing
+  // the array while it fills costs more than the whole build.
+  nodes_.reserve(2 * count);
+  buildRange(keys, boxes, 0, count);
+  order_.resize(count);
+  for (size_t k = 0; k < count; ++k) order_[k] = polys[keys[k] & 0xFFFFFFFFu];
+}
+
+uint32_t RayMesh::buildRange(std::vector<uint64_t>& keys, const std::vector<double>& boxes, size_t first,
+                             size_t last) {
+  const uint32_t index = static_cast<uint32_t>(nodes_.size());
+  nodes_.push_back(Node{});
+  if (last - first <= kLeafPolygons) {
+    Node n{};
+    for (int i = 0; i < 3; ++i) {
+      n.lo[i] = INFINITY;
+      n.hi[i] = -INFINITY;
+    }
+    for (size_t k = first; k < last; ++k) {
+      const size_t b = 6 * (keys[k] & 0xFFFFFFFFu);
+      for (int i = 0; i < 3; ++i) {
+        n.lo[i] = std::min(n.lo[i], boxes[b + size_t(i)]);
+        n.hi[i] = std::max(n.hi[i], boxes[b + 3 + size_t(i)]);
+      }
+    }
+    n.first = static_cast<uint32_t>(first);
+    n.count = static_cast<uint32_t>(last - first);
+    nodes_[index] = n;
+    return index;
+  }
+  // Split where the highest bit in which the range's codes differ turns
+  // to 1; a range of one code is halved.
+  const uint32_t codeFirst = static_cast<uint32_t>(keys[first] >> 32);
+  const uint32_t codeLast = static_cast<uint32_t>(keys[last - 1] >> 32);
+  size_t split = first + (last - first) / 2;
+  if (codeFirst != codeLast) {
+    const int bit = 31 - std::countl_zero(codeFirst ^ codeLast);
+    split = static_cast<size_t>(
+        std::partition_point(keys.begin() + static_cast<std::ptrdiff_t>(first),
+                             keys.begin() + static_cast<std::ptrdiff_t>(last),
+                             [bit](uint64_t key) { return ((key >> (32 + bit)) & 1u) == 0; }) -
+        keys.begin());
+  }
+  buildRange(keys, boxes, first, split);
+  const uint32_t right = buildRange(keys, boxes, split, last);
+  Node n{};
+  const Node& a = nodes_[index + 1];
+  const Node& b = nodes_[right];
+  for (int i = 0; i < 3; ++i) {
+    n.lo[i] = std::min(a.lo[i], b.lo[i]);
+    n.hi[i] = std::max(a.hi[i], b.hi[i]);
+  }
+  n.first = right;
+  n.count = 0;
+  nodes_[index] = n;
+  return index;
+}
+
+std::shared_ptr<const RayMesh> rayMeshOf(NodeBody& holder) {
+  const bool current = holder.rayMesh != nullptr && holder.rayMeshRevision == holder.revision &&
+                       holder.writableRevision != holder.revision;
+  if (!current) {
+    holder.rayMesh = std::make_shared<const RayMesh>(holder.points, holder.polygons);
+    holder.rayMeshRevision = holder.revision;
+  }
+  return holder.rayMesh;
+}
+
+}  // namespace host::geo
