@@ -196,21 +196,26 @@ DragSolidBase::SequenceChoice DragSolidBase::ChoiceOf(const HSettings* settings)
 }
 
 bool DragSolidBase::FollowSettings(HDoc* doc, HSettings* settings, HView* view, double x, double y) {
-  if (!RestartChangedSequence(doc, settings)) return false;
-  // The new sequence starts where the pointer meets the work plane, as its
-  // idle hover would take it: the dropped stage's point (a height point
-  // above the plane, an edge end) would otherwise place a preset or take a
-  // base in the air at a press that comes with no hover since. The plane is
-  // the one the dropped sequence ran on; the next hover takes it again.
-  const Vector3 p =
-      view != nullptr ? MVTOOL().CursorOnWorkPlane(doc, view, x, y, state_.ToolPlane, ConstraintWorkPlane, {}, {}, {})
-                      : state_.ToolPlane.off;
-  // A pointer whose ray gives no finite point on the plane leaves the
-  // plane's own origin, a point of the plane.
-  state_.SnappedPoint = IsFinite(p) ? p : state_.ToolPlane.off;
-  state_.SnappedMouseX = x;
-  state_.SnappedMouseY = y;
-  return true;
+  const bool restarted = RestartChangedSequence(doc, settings);
+  // A sequence starts where the pointer meets the work plane, as its idle
+  // hover would take it. With no hover since the last press, or since a
+  // restart, the stored point is a point of a finished or dropped stage (a
+  // height point above the plane, an edge end): a press, a draw or the
+  // popup would otherwise place a preset or take a base in the air. The
+  // plane is the one the last sequence ran on; the next hover takes it
+  // again. The work-plane pick keeps the point its hover snapped.
+  if (restarted || (state_.ClickState == ClickIdle && !idlePointTaken_ && state_.PlanePick.PlanePickActive == 0)) {
+    const Vector3 p =
+        view != nullptr ? MVTOOL().CursorOnWorkPlane(doc, view, x, y, state_.ToolPlane, ConstraintWorkPlane, {}, {}, {})
+                        : state_.ToolPlane.off;
+    // A pointer whose ray gives no finite point on the plane leaves the
+    // plane's own origin, a point of the plane.
+    state_.SnappedPoint = IsFinite(p) ? p : state_.ToolPlane.off;
+    state_.SnappedMouseX = x;
+    state_.SnappedMouseY = y;
+    idlePointTaken_ = true;
+  }
+  return restarted;
 }
 
 bool DragSolidBase::RestartChangedSequence(HDoc* doc, HSettings* settings) {
@@ -254,6 +259,8 @@ bool DragSolidBase::OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWi
     Sys_PostUpdate(UpdateEventFlags);
     return true;
   }
+  // The press takes the point; the next sequence takes its own.
+  idlePointTaken_ = false;
   return Press(doc, settings, view, window, x, y);
 }
 

@@ -109,6 +109,7 @@ bool DragSolidBase::Hover(HDoc* doc, HSettings* settings, HView* view, double x,
 
   const ClickSequence sequence = ChooseSequence(settings);
   const int32_t stage = state_.ClickState;
+  if (stage == ClickIdle) idlePointTaken_ = true;
   // Holding qualifier 4 freezes a ClickModeFirst preset preview; a
   // ModeFirst preset keeps snapping.
   const bool modeFirst = solid_.family == SolidCycleFamily::ModeFirst;

@@ -364,7 +364,9 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   /// chose it; when they choose another one while it runs (a panel toggle,
   /// a script or the host writing the settings), the running one is
   /// dropped (RestartChangedSequence) and the new one's first point is the
-  /// pointer (x, y) on the work plane, never a point of the dropped stage.
+  /// pointer (x, y) on the work plane, never a point of the dropped stage;
+  /// so is an idle sequence's first point when no hover came since the
+  /// last press (a double click's second press after a creation).
   /// True when it restarted: a hover or a draw then shows the new
   /// sequence's first stage; a press or the popup makes nothing, as no
   /// preview of the new sequence was shown yet.
@@ -608,6 +610,9 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   /// The choice the running sequence started under, taken at each press
   /// from idle; meaningless while idle.
   SequenceChoice running_{};
+  /// SnappedPoint was taken for the idle stage: by a hover while idle, or
+  /// from the pointer on the work plane (FollowSettings). A press clears it.
+  bool idlePointTaken_ = false;
   /// The preset previews stand at the middle of the drag box: set while a
   /// press-drag moves, cleared by the next hover. A dropped drag leaves
   /// Dragged set (its box stays drawn until the next press) but places
