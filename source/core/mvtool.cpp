@@ -280,17 +280,27 @@ namespace {
 /// own coordinates. Past it each axis is scaled on its own (AxisBalance).
 constexpr int kAxesApartExponent = 128;
 
+/// The normal n carried by the inverse transpose of the axes a1, a2, a3,
+/// times their determinant (the cofactors' combination), and that
+/// determinant: the one step both ways of carrying a normal share.
+struct CofactorNormal {
+  Vector3 direction;
+  double det;
+};
+CofactorNormal CarryByCofactors(const Vector3& a1, const Vector3& a2, const Vector3& a3, const Vector3& n) {
+  const Vector3 r1 = Cross(a2, a3);
+  const Vector3 r2 = Cross(a3, a1);
+  const Vector3 r3 = Cross(a1, a2);
+  return {n.x * r1 + n.y * r2 + n.z * r3, Dot(a1, r1)};
+}
+
 /// ApplyToBalancedNormal for the balanced normal n times 2^shift.
 Vector3 CarryBalancedNormal(const Matrix4x3& m, const AxisBalance& balance, const Vector3& n, int shift) {
   const int* e = balance.exponent;
   const Vector3 a1 = TimesPowerOfTwo(m.v1, -e[0]);
   const Vector3 a2 = TimesPowerOfTwo(m.v2, -e[1]);
   const Vector3 a3 = TimesPowerOfTwo(m.v3, -e[2]);
-  const Vector3 r1 = Cross(a2, a3);
-  const Vector3 r2 = Cross(a3, a1);
-  const Vector3 r3 = Cross(a1, a2);
-  const double det = Dot(a1, r1);
-  const Vector3 direction = n.x * r1 + n.y * r2 + n.z * r3;
+  const auto [direction, det] = CarryByCofactors(a1, a2, a3, n);
   if (det == 0.0) return direction;
   // With M = B S, S = diag(2^e), and n0 = S n: the inverse transpose takes
   // n0 to B^-T n, and |det M|^(2/3) = |det B|^(2/3) 2^(2E/3), E = e1 + e2 + e3.
@@ -375,11 +385,7 @@ Vector3 ApplyToNormal(const Matrix4x3& m, const Vector3& n) {
       std::fabs(l1 - l2) <= slack && std::fabs(l2 - l3) <= slack && std::fabs(l3 - l1) <= slack)
     return ApplyToDirection(m, n);
   // The columns of the inverse transpose, each times the determinant.
-  const Vector3 r1 = Cross(a2, a3);
-  const Vector3 r2 = Cross(a3, a1);
-  const Vector3 r3 = Cross(a1, a2);
-  const double det = Dot(a1, r1);
-  const Vector3 direction = n.x * r1 + n.y * r2 + n.z * r3;
+  const auto [direction, det] = CarryByCofactors(a1, a2, a3, n);
   // A frame flattened onto a plane (one zero axis) still has faces that lie
   // in that plane: the cofactors give their normal, and (0, 0, 0) for faces
   // flattened to a line. Nothing says which side is outer there.
