@@ -35,9 +35,9 @@
 // settings choosing otherwise resets to 0 first and shows the first stage
 // of the new sequence; a press or the height popup's "Set" that finds it
 // (no hover or draw since the change) only resets. No stage of one
-// sequence is read by another: the new one's first point is the pointer on
-// the work plane. Every event enters through FollowSettings, which alone
-// restarts (RestartChangedSequence).
+// sequence is read by another: the new one's first point is the pointer's,
+// taken as the idle hover takes it (TakeIdlePoint). Every event enters
+// through RestartChangedSequence, which alone restarts.
 // A tool whose centre drag takes two clicks creates at the depth release of
 // LongFree while its drag mode is the centre drag.
 // A dropped drag (any end other than a normal release) applies nothing.
@@ -195,27 +195,60 @@ DragSolidBase::SequenceChoice DragSolidBase::ChoiceOf(const HSettings* settings)
   return {ChooseSequence(settings), DragMode(settings)};
 }
 
-bool DragSolidBase::FollowSettings(HDoc* doc, HSettings* settings, HView* view, double x, double y) {
+bool DragSolidBase::FollowSettingsAtLastPointer(HDoc* doc, HSettings* settings, HView* view) {
   const bool restarted = RestartChangedSequence(doc, settings);
-  // A sequence starts where the pointer meets the work plane, as its idle
-  // hover would take it. With no hover since the last press, or since a
-  // restart, the stored point is a point of a finished or dropped stage (a
-  // height point above the plane, an edge end): a press, a draw or the
-  // popup would otherwise place a preset or take a base in the air. The
-  // plane is the one the last sequence ran on; the next hover takes it
-  // again. The work-plane pick keeps the point its hover snapped.
-  if (restarted || (state_.ClickState == ClickIdle && !idlePointTaken_ && state_.PlanePick.PlanePickActive == 0)) {
-    const Vector3 p =
-        view != nullptr ? MVTOOL().CursorOnWorkPlane(doc, view, x, y, state_.ToolPlane, ConstraintWorkPlane, {}, {}, {})
-                        : state_.ToolPlane.off;
-    // A pointer whose ray gives no finite point on the plane leaves the
-    // plane's own origin, a point of the plane.
-    state_.SnappedPoint = IsFinite(p) ? p : state_.ToolPlane.off;
-    state_.SnappedMouseX = x;
-    state_.SnappedMouseY = y;
-    idlePointTaken_ = true;
-  }
+  ShowIdlePointAtLastPointer(doc, view);
   return restarted;
+}
+
+namespace {
+
+/// Where the pointer's ray at (x, y) meets the plane; the plane's point
+/// nearest the world's origin (a point of the plane whatever the plane
+/// object's origin) when it gives no finite point or there is no view.
+Vector3 PlanePointUnder(HDoc* doc, HView* view, double x, double y, const Matrix4x3& plane) {
+  if (view == nullptr) return NearestPointToOrigin(plane);
+  const Vector3 p = MVTOOL().CursorOnWorkPlane(doc, view, x, y, plane, ConstraintWorkPlane, {}, {}, {});
+  return IsFinite(p) ? p : NearestPointToOrigin(plane);
+}
+
+}  // namespace
+
+void DragSolidBase::TakeIdlePoint(HDoc* doc, const HSettings* settings, HView* view, double x, double y,
+                                  bool hold) {
+  state_.ToolPlane = MVTOOL().ApplyWorkPlane(doc, view, settings, state_.PlanePick.PlanePicked, state_.SnapPlane,
+                                             state_.LastSnapMode);
+  // Holding qualifier 4 freezes a ClickModeFirst preset preview; a
+  // ModeFirst preset keeps snapping.
+  const ClickSequence sequence = ChooseSequence(settings);
+  const bool modeFirst = solid_.family == SolidCycleFamily::ModeFirst;
+  if ((!hold || (modeFirst && sequence == ClickSequence::Preset)) && sequence != ClickSequence::FreeNoClickMode) {
+    SnapIdlePoint(doc, settings, view, x, y);
+  } else if (!HoverTookIdlePoint()) {
+    // A hover that does not snap (a held preset, no click mode) keeps the
+    // idle point it took; the first one of an idle stage takes the plane
+    // under the pointer, never a point of the stage before.
+    state_.SnappedPoint = PlanePointUnder(doc, view, x, y, state_.ToolPlane);
+  }
+}
+
+void DragSolidBase::SnapIdlePoint(HDoc* doc, const HSettings* settings, HView* view, double x, double y) {
+  const Vector3 p = HoverSnap(doc, settings, view, x, y, ConstraintWorkPlane, state_.PlanePick.PlanePickActive);
+  if (IsFinite(p)) {
+    state_.SnappedPoint = p;
+  } else if (!HoverTookIdlePoint()) {
+    // Any other stored point is a point of a finished or dropped stage (a
+    // height point above the plane, an edge end): a preset would be placed,
+    // or a base taken, in the air.
+    state_.SnappedPoint = NearestPointToOrigin(state_.ToolPlane);
+  }
+}
+
+void DragSolidBase::ShowIdlePointAtLastPointer(HDoc* doc, HView* view) {
+  // The work-plane pick keeps the point its hover snapped: it draws its
+  // band to it.
+  if (state_.ClickState != ClickIdle || HoverTookIdlePoint() || state_.PlanePick.PlanePickActive != 0) return;
+  state_.SnappedPoint = PlanePointUnder(doc, view, state_.SnappedMouseX, state_.SnappedMouseY, state_.ToolPlane);
 }
 
 bool DragSolidBase::RestartChangedSequence(HDoc* doc, HSettings* settings) {
@@ -255,12 +288,21 @@ bool DragSolidBase::OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWi
   // A sequence whose settings changed under it, with no hover or draw
   // since, restarts and this press makes nothing: the view still shows the
   // dropped stage, and the next hover shows what the next press makes.
-  if (FollowSettings(doc, settings, view, x, y)) {
+  if (RestartChangedSequence(doc, settings)) {
+    state_.SnappedMouseX = x;
+    state_.SnappedMouseY = y;
     Sys_PostUpdate(UpdateEventFlags);
     return true;
   }
-  // The press takes the point; the next sequence takes its own.
-  idlePointTaken_ = false;
+  // With no hover since the last press or return to idle, the press takes
+  // the idle stage at its own pixel, as a hover there would.
+  if (state_.ClickState == ClickIdle && !HoverTookIdlePoint()) {
+    const bool hold = ReadQualifiers(settings, x, y);
+    presetAtDragBox_ = false;
+    if (EnsureSnapEngine(doc, view)) TakeIdlePoint(doc, settings, view, x, y, hold);
+  }
+  // The press takes the point; the stage after it takes its own.
+  ++idleEpoch_;
   return Press(doc, settings, view, window, x, y);
 }
 

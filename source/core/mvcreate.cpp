@@ -107,9 +107,8 @@ bool DragSolidBase::CreateResultObject(HDoc* doc, HSettings* settings, Matrix4x3
 }
 
 bool DragSolidBase::RestartsForSettings(HDoc* doc, HSettings* settings) {
-  // The popup has no pointer of its own: the last hover's.
-  return FollowSettings(doc, settings, doc != nullptr ? Doc_CurrentView(doc) : nullptr, state_.SnappedMouseX,
-                        state_.SnappedMouseY);
+  // The popup has no pointer of its own: the last one's.
+  return FollowSettingsAtLastPointer(doc, settings, doc != nullptr ? Doc_CurrentView(doc) : nullptr);
 }
 
 bool DragSolidBase::CreateFromHeightDialog(HDoc* doc, HSettings* settings, const Matrix4x3& frame,

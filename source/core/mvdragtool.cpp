@@ -56,6 +56,7 @@ void DragToolBase::ResetToolState() {
   // so it comes back here, before the flag is cleared. Paths that know the
   // document and settings resume it with them first.
   ResumeWorkPlaneSnapping();
+  ++idleEpoch_;
   state_.ClickState = ClickIdle;
   state_.BelowPlaneFlag = 0;
   state_.ShapeValid = 0;

@@ -89,7 +89,7 @@ bool DragSolidBase::OnToolHover(HDoc* doc, HSettings* settings, HView* view, dou
   if (info != nullptr && Cfg_GetId(info) == hostapi::CursorInfoSkipId) return true;
   // A sequence whose settings changed under it restarts: this hover is
   // the idle hover of the sequence they choose now.
-  FollowSettings(doc, settings, view, x, y);
+  RestartChangedSequence(doc, settings);
   return Hover(doc, settings, view, x, y, info);
 }
 
@@ -102,22 +102,13 @@ bool DragSolidBase::Hover(HDoc* doc, HSettings* settings, HView* view, double x,
   const bool hold = ReadQualifiers(settings, x, y);
   presetAtDragBox_ = false;
   if (!EnsureSnapEngine(doc, view)) return false;
-  if (state_.ClickState == ClickIdle) {
-    state_.ToolPlane = MVTOOL().ApplyWorkPlane(doc, view, settings, state_.PlanePick.PlanePicked, state_.SnapPlane,
-                                               state_.LastSnapMode);
-  }
 
   const ClickSequence sequence = ChooseSequence(settings);
   const int32_t stage = state_.ClickState;
-  if (stage == ClickIdle) idlePointTaken_ = true;
-  // Holding qualifier 4 freezes a ClickModeFirst preset preview; a
-  // ModeFirst preset keeps snapping.
   const bool modeFirst = solid_.family == SolidCycleFamily::ModeFirst;
-  const bool snapOnly = stage == ClickIdle && (!hold || (modeFirst && sequence == ClickSequence::Preset)) &&
-                        sequence != ClickSequence::FreeNoClickMode;
-  if (snapOnly) {
-    const Vector3 p = HoverSnap(doc, settings, view, x, y, ConstraintWorkPlane, state_.PlanePick.PlanePickActive);
-    if (IsFinite(p)) state_.SnappedPoint = p;
+  if (stage == ClickIdle) {
+    TakeIdlePoint(doc, settings, view, x, y, hold);
+    hoverIdleEpoch_ = idleEpoch_;
   } else if (!hold) {
     const MVTOOL core;
     const Matrix4x3 r = Rotation(state_.ToolPlane);
@@ -356,10 +347,10 @@ int32_t DragSolidBase::OnToolDraw(HDoc* doc, HSettings* settings, HView* view, H
                                   int32_t flags) {
   // Settings changed since the last hover (through the panel, by a script
   // or the host) may have chosen another sequence: it restarts here, so the
-  // view shows what the next click makes, not the dropped stage. The
-  // pointer is the last hover's.
-  if ((flags & kDrawFlagsNeedTool) != 0 && view != nullptr)
-    FollowSettings(doc, settings, view, state_.SnappedMouseX, state_.SnappedMouseY);
+  // view shows what the next click makes, not the dropped stage. The draw
+  // has no pixel of its own: with no hover since the last press it shows
+  // the idle point at the pointer's last pixel, which a press does not keep.
+  if ((flags & kDrawFlagsNeedTool) != 0 && view != nullptr) FollowSettingsAtLastPointer(doc, settings, view);
   return DrawTool(doc, settings, view, ctx, thread, flags);
 }
 

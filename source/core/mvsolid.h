@@ -339,8 +339,8 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   const SolidTraits& Solid() const { return solid_; }
 
   // --- Tool contract slots (mvclickcycle.cpp, mvhoverdraw.cpp) ----------
-  // Each slot enters through FollowSettings before anything reads the
-  // sequence, then runs the tool's press, draw or hover.
+  // Each slot follows the settings (RestartChangedSequence) before anything
+  // reads the sequence, then runs the tool's press, draw or hover.
   bool OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWindow* window,
                    const HSettings* message) final;
   int32_t OnToolDraw(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void* thread,
@@ -358,19 +358,26 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   /// long sequence (a click mode the panel never pairs with the centre
   /// drag) creates it, as the radius click does.
   bool TwoClickCentreDrag(const HSettings* settings) const;
-  /// The entry of every event that reaches the sequence: the tool's three
-  /// slots and the height popup's commands pass here first, once, before
+  /// Every event that reaches the sequence (the tool's three slots and the
+  /// height popup's commands) first follows the settings, once, before
   /// anything reads the stage. A sequence runs under the settings that
   /// chose it; when they choose another one while it runs (a panel toggle,
   /// a script or the host writing the settings), the running one is
-  /// dropped (RestartChangedSequence) and the new one's first point is the
-  /// pointer (x, y) on the work plane, never a point of the dropped stage;
-  /// so is an idle sequence's first point when no hover came since the
-  /// last press (a double click's second press after a creation).
-  /// True when it restarted: a hover or a draw then shows the new
+  /// dropped (RestartChangedSequence): a hover or a draw then shows the new
   /// sequence's first stage; a press or the popup makes nothing, as no
   /// preview of the new sequence was shown yet.
-  bool FollowSettings(HDoc* doc, HSettings* settings, HView* view, double x, double y);
+  ///
+  /// The idle stage's point (and plane) is the pointer's, taken as the
+  /// idle hover takes it (TakeIdlePoint). A hover takes it at its pixel and
+  /// the press after it keeps it, so the object stands where the preview
+  /// did. A press with no hover since the last press or return to idle (the
+  /// second press of a double click, a press after the cancel key, a script
+  /// or a touch screen that presses without moving) takes it at its own
+  /// pixel first, so it starts exactly where a hover there and a press
+  /// would. The slots with no pixel of their own (the draw, the popup)
+  /// show it at the pointer's last pixel (ShowIdlePointAtLastPointer)
+  /// without keeping it for a press. True when it restarted.
+  bool FollowSettingsAtLastPointer(HDoc* doc, HSettings* settings, HView* view);
   /// One step of a mouse drag. Always true.
   bool UpdateDragShape(HDoc* doc, HSettings* settings, HView* view, double x, double y,
                        const Matrix4x3& planeAtDragStart, DragKind kind, int32_t stage);
@@ -476,8 +483,8 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   /// reset leaves behind: an earlier sequence's shape, or a point at the
   /// origin with no size). Nor is such a shape drawn or shown.
   bool StageShapeBuilt() const { return state_.ShapeValid != 0; }
-  /// The draw slot's body, after FollowSettings. The guide shows the plane
-  /// being dragged in its panel first.
+  /// The draw slot's body, after FollowSettingsAtLastPointer. The guide
+  /// shows the plane being dragged in its panel first.
   virtual int32_t DrawTool(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void* thread,
                            int32_t flags);
   /// The line sequence's hover moved the line's second point (before the
@@ -600,9 +607,34 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   SequenceChoice ChoiceOf(const HSettings* settings) const;
   /// Drops the running sequence when the settings choose another: the
   /// work-plane snapping comes back and the tool returns to idle. True when
-  /// it restarted. Called by FollowSettings alone.
+  /// it restarted.
   bool RestartChangedSequence(HDoc* doc, HSettings* settings);
-  /// The press and hover slots' bodies, after FollowSettings.
+  /// The idle stage at the pointer (x, y), as the idle hover takes it: the
+  /// work plane the settings, the pick and the last surface snap give
+  /// (ApplyWorkPlane), then the pointer snapped on it (SnapIdlePoint).
+  /// `hold`: the qualifier that freezes a preset preview is held.
+  void TakeIdlePoint(HDoc* doc, const HSettings* settings, HView* view, double x, double y, bool hold);
+  /// The idle stage's point at the pointer (x, y) on the tool plane: the
+  /// host's snap first, the work plane only when nothing is hit, in plane
+  /// mode Surface and in the pick the face under the pointer. A pointer
+  /// whose ray gives no finite point keeps the point a hover took for this
+  /// idle stage, or else takes the plane's point nearest the world's
+  /// origin, a point of the plane whatever the plane object's origin.
+  void SnapIdlePoint(HDoc* doc, const HSettings* settings, HView* view, double x, double y);
+  /// A hover took the idle stage's point since the last press or return to
+  /// idle.
+  bool HoverTookIdlePoint() const { return hoverIdleEpoch_ == idleEpoch_; }
+  /// With no hover's point for the idle stage, SnappedPoint shows where
+  /// the pointer's last pixel (the last hover's, drag step's or press's)
+  /// meets the tool plane (its point nearest the world's origin when the
+  /// ray gives no finite point, or there is no view): for the draw and the
+  /// popup, which have no pixel of their own, a point of the plane, never
+  /// one of a finished or dropped stage in the air. It is not kept for a
+  /// press, which takes its own pixel and snaps it. No snap is asked and
+  /// the plane is not applied: a draw changes neither the document's
+  /// work-plane object nor the last snap the next hover's plane follows.
+  void ShowIdlePointAtLastPointer(HDoc* doc, HView* view);
+  /// The press and hover slots' bodies, after the restart.
   bool Press(HDoc* doc, HSettings* settings, HView* view, HWindow* window, double x, double y);
   bool Hover(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info);
 
@@ -610,9 +642,9 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   /// The choice the running sequence started under, taken at each press
   /// from idle; meaningless while idle.
   SequenceChoice running_{};
-  /// SnappedPoint was taken for the idle stage: by a hover while idle, or
-  /// from the pointer on the work plane (FollowSettings). A press clears it.
-  bool idlePointTaken_ = false;
+  /// The idleEpoch_ in which a hover last took the idle stage's point
+  /// (HoverTookIdlePoint); written by the idle hover alone.
+  uint64_t hoverIdleEpoch_ = ~uint64_t{0};
   /// The preset previews stand at the middle of the drag box: set while a
   /// press-drag moves, cleared by the next hover. A dropped drag leaves
   /// Dragged set (its box stays drawn until the next press) but places
