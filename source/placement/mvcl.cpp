@@ -104,6 +104,7 @@ void MVcl::ResetToolState() {
   state_.AreaLightReady = 0;
   state_.DragMoved = 0;
   state_.PlacementKind = PlaceNothing;
+  idlePointHovered_ = false;
 }
 
 HNode* MVcl::Placed(HDoc* doc) const {
@@ -392,12 +393,8 @@ bool MVcl::OnToolHover(HDoc* doc, HSettings* settings, HView* view, double x, do
   if (!EnsureSnapEngine(doc, view)) return false;
   const MVTOOL core;
   if (state_.ClickState == 0) {
-    state_.ToolPlane = core.ApplyWorkPlane(doc, view, settings, state_.PlanePick.PlanePicked, state_.SnapPlane,
-                                           state_.LastSnapMode);
-    state_.SnappedPoint = core.SnapCursorPoint(doc, settings, view, state_.SnapEngine, x, y, state_.ToolPlane,
-                                               state_.LastSnapMode, ConstraintWorkPlane, state_.PlacementFirstPoint,
-                                               state_.PlacementAimPoint, Vector3{}, state_.PlanePick.PlanePickActive,
-                                               state_.SnapPlane, state_.SnappedMouseX, state_.SnappedMouseY);
+    TakeIdlePoint(doc, settings, view, x, y);
+    idlePointHovered_ = true;
   } else {
     Vector3 aim = core.SnapCursorPoint(doc, settings, view, state_.SnapEngine, x, y, state_.ToolPlane,
                                        state_.LastSnapMode, ConstraintThroughPoint, state_.PlacementFirstPoint,
@@ -417,11 +414,30 @@ bool MVcl::OnToolHover(HDoc* doc, HSettings* settings, HView* view, double x, do
   return true;
 }
 
+void MVcl::TakeIdlePoint(HDoc* doc, const HSettings* settings, HView* view, double x, double y) {
+  const MVTOOL core;
+  state_.ToolPlane = core.ApplyWorkPlane(doc, view, settings, state_.PlanePick.PlanePicked, state_.SnapPlane,
+                                         state_.LastSnapMode);
+  state_.SnappedPoint = core.SnapCursorPoint(doc, settings, view, state_.SnapEngine, x, y, state_.ToolPlane,
+                                             state_.LastSnapMode, ConstraintWorkPlane, state_.PlacementFirstPoint,
+                                             state_.PlacementAimPoint, Vector3{}, state_.PlanePick.PlanePickActive,
+                                             state_.SnapPlane, state_.SnappedMouseX, state_.SnappedMouseY);
+}
+
 // ===== 5. Press =============================================================
 
 bool MVcl::OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWindow* window, const HSettings* message) {
   if (InputCode(message) != kLeftButton || doc == nullptr) return false;
   state_.DragMoved = 0;
+  double x = Cfg_GetFloat(message, hostapi::InputXKey, 0.0);
+  double y = Cfg_GetFloat(message, hostapi::InputYKey, 0.0);
+  // With no hover since the last press or reset (a double click, a press
+  // after a placement button or the cancel key), the press takes the idle
+  // stage at its own pixel, as a hover there would: never a point of the
+  // last placement or of the pointer's earlier place.
+  if (state_.ClickState == 0 && !idlePointHovered_ && EnsureSnapEngine(doc, view))
+    TakeIdlePoint(doc, settings, view, x, y);
+  idlePointHovered_ = false;
   const MVTOOL core;
   if (state_.PlanePick.PlanePickActive != 0) {
     if (state_.LastSnapMode != 0 && !core.StepPlaneByClicks(doc, settings, state_.ToolPlane, state_.SnappedPoint,
@@ -434,8 +450,6 @@ bool MVcl::OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWindow* win
   SnapPressPoint(doc, state_.SnapEngine, state_.SnappedPoint, state_.LastSnapMode);
   if (state_.PlacementKind == PlaceNothing) return false;
 
-  double x = Cfg_GetFloat(message, hostapi::InputXKey, 0.0);
-  double y = Cfg_GetFloat(message, hostapi::InputYKey, 0.0);
   state_.DragStartPoint = state_.SnappedPoint;
   const Matrix4x3 planeAtDragStart = state_.ToolPlane;
   Win_BeginMouseDrag(window, DragButtonCode, x, y, DragLoopFlags);

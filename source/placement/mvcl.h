@@ -121,7 +121,14 @@ class MVcl : public OwnToolBase {
   /// as a parameter write, a command message or both.
   void SaveDefaultsOnce(const HSettings* settings, bool fromCommand);
 
+  /// The idle stage at the pointer (x, y), as the idle hover takes it: the
+  /// work plane, then the pointer snapped on it.
+  void TakeIdlePoint(HDoc* doc, const HSettings* settings, HView* view, double x, double y);
+
   CameraLightState state_;
+  /// A hover took the idle stage's point since the last press or reset; a
+  /// press without one takes it at its own pixel first.
+  bool idlePointHovered_ = false;
   SavePressGate savePress_;
   PlaneNameDialog planeNameDialog_;
 };

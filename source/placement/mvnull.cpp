@@ -131,19 +131,31 @@ bool MVnull::OnToolHover(HDoc* doc, HSettings* settings, HView* view, double x, 
   // Without an engine the snapped point keeps its last value; the next
   // hover tries again.
   if (!EnsureSnapEngine(doc, view)) return false;
+  SnapPointer(doc, settings, view, x, y);
+  hoverEpoch_ = idleEpoch_;
+  Sys_RedrawViews(ToolRedrawFlags, 0);
+  return true;
+}
+
+void MVnull::SnapPointer(HDoc* doc, const HSettings* settings, HView* view, double x, double y) {
   // The hover does not move the tool plane: message 19 does.
   state_.SnappedPoint = MVTOOL().SnapCursorPoint(
       doc, settings, view, state_.SnapEngine, x, y, state_.ToolPlane, state_.LastSnapMode, state_.ClickState,
       state_.SnappedPoint, Vector3{}, Vector3{}, state_.PlanePick.PlanePickActive, state_.SnapPlane,
       state_.SnappedMouseX, state_.SnappedMouseY);
-  Sys_RedrawViews(ToolRedrawFlags, 0);
-  return true;
 }
 
 // ===== 3. Press =============================================================
 
-bool MVnull::OnToolMouse(HDoc* doc, HSettings* settings, HView*, HWindow*, const HSettings* message) {
+bool MVnull::OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWindow*, const HSettings* message) {
   if (doc == nullptr || InputCode(message) != kLeftButton) return false;
+  // With no hover since the last press or reset (a double click, a press
+  // after the activation or a command), the press snaps its own pixel
+  // first: never the point of an earlier place of the pointer.
+  if (hoverEpoch_ != idleEpoch_ && EnsureSnapEngine(doc, view))
+    SnapPointer(doc, settings, view, Cfg_GetFloat(message, hostapi::InputXKey, 0.0),
+                Cfg_GetFloat(message, hostapi::InputYKey, 0.0));
+  ++idleEpoch_;
   PlanePickFields& pick = state_.PlanePick;
   if (pick.PlanePickActive == 0) {
     // A failed creation still answers the press.

@@ -2,7 +2,9 @@
 // construction prints the module's start-up banner.
 //
 // It has no click sequence: ClickState stays 0, a press acts at once with
-// the point the last hover snapped, and there is no drag loop, preview or
+// the point the last hover snapped (its own pixel's, snapped as a hover
+// would, when no hover came since the last press), and there is no drag
+// loop, preview or
 // combining. The panel, the messages, the work-plane commands and "null.dat"
 // come from DragToolBase with the tool's settings row; this class adds the
 // hover, the press (placing a null, or one step of the work-plane pick) and
@@ -34,4 +36,12 @@ class MVnull : public DragToolBase {
 
   /// Registers the tool with the host; false stops the plugin start.
   static bool RegisterTool();
+
+ private:
+  /// The hover's snap of the pointer (x, y) on the tool plane.
+  void SnapPointer(HDoc* doc, const HSettings* settings, HView* view, double x, double y);
+  /// The idleEpoch_ in which a hover last snapped the point: a press in a
+  /// later one (no hover since the last press or reset) snaps its own pixel
+  /// first, as a hover there would.
+  uint64_t hoverEpoch_ = ~uint64_t{0};
 };
