@@ -198,6 +198,7 @@ Matrix4x3 MVTOOL::ViewPlaneMatrix(HDoc* doc, const HSettings* settings, Matrix4x
 //                     SnapPlane that snapping aligned to the face
 //                     under the cursor is the picked plane
 //   0      vertex     p1 := hit                                          1          true
+//   1, 2   vertex     the point taken last: nothing                      same       true
 //   1      vertex     p2 := hit                                          2          true
 //   2      vertex     p3 := hit; plane through p1, p2, p3 (work-plane    0          true
 //                     object), SnapPlane := it, PlanePicked := 1,
@@ -218,6 +219,12 @@ bool MVTOOL::StepPlaneByClicks(HDoc* doc, HSettings* settings, Matrix4x3& toolPl
   }
   if (hitMode != hostapi::SnapMode_Vertex) return true;
 
+  // A vertex the pick has just taken again (the second press of a double
+  // click) takes nothing: the same point twice spans no plane, and the pick
+  // would fail at its third point and put the work plane back to the world.
+  if ((pick.PlanePickState == FirstPointTaken && hitPoint == pick.PlanePoints[0]) ||
+      (pick.PlanePickState == SecondPointTaken && hitPoint == pick.PlanePoints[1]))
+    return true;
   switch (pick.PlanePickState) {
     case NoPointTaken:
       pick.PlanePoints[0] = hitPoint;

@@ -300,6 +300,16 @@ TEST_F(PlanePickTest, ClickTable) {
       {"polygon after a vertex ends it", {{kVertex, {1, 2, 3}}, {kPolygon, {9, 9, 9}}}, 0, 0, 1, {1, 2, 3}, {}},
       {"edge does nothing", {{kEdge, {1, 2, 3}}}, 0, 1, 0, {}, {}},
       {"edge between vertices does nothing", {{kVertex, {1, 2, 3}}, {kEdge, {7, 7, 7}}}, 1, 1, 0, {1, 2, 3}, {}},
+      // A double click on a vertex is one pick point: the same vertex again
+      // takes nothing, after the first point and after the second.
+      {"the first vertex again takes nothing", {{kVertex, {1, 2, 3}}, {kVertex, {1, 2, 3}}}, 1, 1, 0, {1, 2, 3}, {}},
+      {"the second vertex again takes nothing",
+       {{kVertex, {1, 2, 3}}, {kVertex, {4, 5, 6}}, {kVertex, {4, 5, 6}}},
+       2,
+       1,
+       0,
+       {1, 2, 3},
+       {4, 5, 6}},
   };
   for (const auto& c : cases) {
     pick_ = PlanePickFields{};
@@ -356,7 +366,8 @@ TEST_F(PlanePickTest, FailedThirdVertexResetsThePlane) {
     Vector3 p1, p2, p3;
   } cases[] = {
       {"points on one line", {1, 0, 0}, {2, 0, 0}, {3, 0, 0}},
-      {"a point twice", {1, 0, 0}, {1, 0, 0}, {3, 0, 5}},
+      // (The same point twice in a row is one point: see ClickTable.)
+      {"the first point again as the third", {1, 0, 0}, {2, 0, 5}, {1, 0, 0}},
       {"first point at the origin", {0, 0, 0}, {2, 0, 0}, {3, 0, 5}},
       {"second point at the origin", {1, 0, 5}, {0, 0, 0}, {3, 0, 1}},
   };
