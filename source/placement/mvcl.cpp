@@ -272,6 +272,9 @@ bool MVcl::OnToolMessage(HDoc* doc, HSettings* settings, int32_t type, void* dat
     case hostapi::MsgCommand: {
       if (data == nullptr) return true;
       const int32_t command = Desc_FirstLevelId(static_cast<const HDescId*>(data));
+      // A command comes from the panel, where the pointer was: the next
+      // press takes its own pixel unless a hover comes first.
+      idlePointHovered_ = false;
       for (const KindButton& button : kKindButtons)
         if (button.id == command) state_.PlacementKind = button.kind;
       switch (command) {

@@ -126,8 +126,8 @@ class MVcl : public OwnToolBase {
   void TakeIdlePoint(HDoc* doc, const HSettings* settings, HView* view, double x, double y);
 
   CameraLightState state_;
-  /// A hover took the idle stage's point since the last press or reset; a
-  /// press without one takes it at its own pixel first.
+  /// A hover took the idle stage's point since the last press, reset or
+  /// panel command; a press without one takes it at its own pixel first.
   bool idlePointHovered_ = false;
   SavePressGate savePress_;
   PlaneNameDialog planeNameDialog_;

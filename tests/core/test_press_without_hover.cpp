@@ -293,6 +293,46 @@ INSTANTIATE_TEST_SUITE_P(Tools, PressWithoutHoverTable, ::testing::ValuesIn(Tool
                            return name;
                          });
 
+// The placement tools with presses of their own: the null places at once,
+// the camera at its first click (after its button). A press with no hover
+// since the pointer was elsewhere (before the tool was activated again, or
+// before the camera's button) places where a hover at its pixel and that
+// press place: at the box's corner, not at the pointer's earlier place.
+TEST(PressWithoutHover, ThePlacementToolsTakeTheirOwnPixel) {
+  const struct {
+    const char* name;
+    Tool tool;
+    std::string before;  ///< after the tool's start, up to the compared press
+    std::string after;   ///< after the compared press
+  } rows[] = {
+      {"null, after another tool",
+       {"null", PluginId_Null},
+       "hover " + kGround[4] + "\ntool " + std::to_string(PluginId_Cube) + "\ntool " + std::to_string(PluginId_Null) +
+           "\n",
+       ""},
+      {"camera, after its button", {"camera", PluginId_CameraLight}, "hover " + kGround[4] + "\ncommand 2603\n",
+       "hover @0,0,0\nclick @0,0,0\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    nlohmann::json made[2];
+    for (const bool hovered : {false, true}) {
+      HostRun run;
+      ASSERT_TRUE(run.loaded());
+      ASSERT_TRUE(run.play(kScene));
+      ASSERT_TRUE(run.play("tool " + std::to_string(row.tool.id) +
+                           "\nset 2021 true\nset 2022 true\nset 2023 true\nset 2024 true\nset 2033 4\n"));
+      ASSERT_TRUE(run.play(row.before));
+      const size_t before = run.objects().size();
+      const std::string at = kVertex;
+      ASSERT_TRUE(run.play((hovered ? "hover " + at + "\n" : std::string()) + "press " + at + "\n" + row.after));
+      made[hovered] = run.objects();
+      EXPECT_GT(made[hovered].size(), before) << "placed";
+    }
+    EXPECT_EQ(made[0], made[1]) << "with no hover:\n" << made[0].dump(1) << "\nafter a hover:\n" << made[1].dump(1);
+  }
+}
+
 // The example: snapping on, a cube's height click given as a double click
 // on the box's top corner. The second press starts the next cube at the
 // corner, where a hover there starts it, not at (300, 0, 540) on the ground
