@@ -112,6 +112,10 @@ bool MVTOOL::MeasureRectangle(Vector3& size, Vector3& A, Vector3 B, Vector3 C, M
 Vector3 MVTOOL::SnapAngle(Vector3& P, Vector3 base, double step, Matrix4x3 plane) const {
   // A step of 0 has no multiples to snap to; a non-finite one none either.
   if (step == 0.0 || !std::isfinite(step)) return P;
+  // Measured about the plane's point nearest the world's origin: the
+  // plane's coordinates of a drag some hundred units long keep their
+  // precision however far the plane object's origin lies.
+  plane = AboutNearestPoint(plane);
   const Vector3 pl = Local(plane, P);
   base = Local(plane, base);
   const Vector3 d = pl - base;
@@ -137,6 +141,8 @@ Vector3 MVTOOL::SnapAngle(Vector3& P, Vector3 base, double step, Matrix4x3 plane
 }
 
 double MVTOOL::PlaneHeading(Vector3 a, Vector3 b, Matrix4x3 plane) const {
+  // About the plane's point nearest the world's origin, as SnapAngle.
+  plane = AboutNearestPoint(plane);
   Vector3 d = Local(plane, b) - Local(plane, a);
   NormalizeVector(d);
   const double angle = VectorAngle(Vector3{1, 0, 0}, d);
@@ -171,6 +177,8 @@ bool MVTOOL::QuantizeHeight(const HSettings* settings, Vector3 base, Vector3& to
 // ===== 5. LockToDominantAxis, ScaleMatrixFromSize ===========================
 
 Vector3 MVTOOL::LockToDominantAxis(Vector3 a, Vector3 b, Matrix4x3 plane) const {
+  // About the plane's point nearest the world's origin, as SnapAngle.
+  plane = AboutNearestPoint(plane);
   a = Local(plane, a);
   b = Local(plane, b);
   const double dx = std::fabs(b.x - a.x);

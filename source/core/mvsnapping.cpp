@@ -400,7 +400,10 @@ Vector3 MVTOOL::CursorOnWorkPlane(HDoc* doc, HView* view, double x, double y, Ma
 
   switch (constraint) {
     case ConstraintWorkPlane:
-      return IntersectWorkPlane(doc, view, viewNormal(), x, y, plane.off, constraint, W);
+      // Through the plane's point nearest the world's origin: the same
+      // plane, met to the precision of the cursor's own world point however
+      // far the plane object's origin lies.
+      return IntersectWorkPlane(doc, view, viewNormal(), x, y, NearestPointToOrigin(plane), constraint, W);
     case ConstraintThroughPoint:
     case 4:
       return IntersectWorkPlane(doc, view, viewNormal(), x, y, C, constraint, W);
@@ -463,11 +466,13 @@ Vector3 MVTOOL::IntersectWorkPlane(HDoc* doc, HView* view, Vector3 D, double x, 
   }
 
   // The flat side views press the point onto the work-plane object's
-  // coordinate plane that faces the viewer.
+  // coordinate plane that faces the viewer, taken about the plane's point
+  // nearest the world's origin (where the plane object's origin lies along
+  // its plane plays no part, and the point keeps its precision).
   const int32_t kind = ProjectionOf(view);
   HNode* workPlane = (doc != nullptr && FlatSideView(kind)) ? Snap_WorkPlaneObject(doc) : nullptr;
   if (workPlane != nullptr) {
-    const Matrix4x3 M = FromHost(Obj_GetGlobalMatrix(workPlane));
+    const Matrix4x3 M = AboutNearestPoint(FromHost(Obj_GetGlobalMatrix(workPlane)));
     Vector3 L = Local(M, result);
     if (AlongZ(kind)) {
       L.z = 0.0;

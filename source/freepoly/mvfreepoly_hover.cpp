@@ -320,8 +320,11 @@ bool MVfreeP::FollowDocument(HDoc* doc, HView* view, double x, double y) {
   // nothing, and the height line would show a cap that is not there.
   ResetToolState();
   const Vector3 p = MVTOOL().CursorOnWorkPlane(doc, view, x, y, state_.ToolPlane, ConstraintWorkPlane, {}, {}, {});
-  // The stage's point is the cap's top: never where a new shape starts.
-  state_.CursorPoint = view != nullptr && freepoly::VectorIsNumeric(p) ? p : state_.ToolPlane.off;
+  // The stage's point is the cap's top: never where a new shape starts. A
+  // pointer whose ray gives no point on the plane leaves the plane's point
+  // nearest the world's origin.
+  state_.CursorPoint =
+      view != nullptr && freepoly::VectorIsNumeric(p) ? p : NearestPointToOrigin(state_.ToolPlane);
   state_.SnappedMouseX = x;
   state_.SnappedMouseY = y;
   return true;

@@ -349,13 +349,17 @@ void MVcl::BuildShapeFrame(const Vector3& size, const Vector3& centre) {
 
 void MVcl::Aim(HDoc* doc, bool levelAim) {
   const Matrix4x3& T = state_.ToolPlane;
+  // The aim is measured in the plane's coordinates about its point nearest
+  // the world's origin: two points some hundred units apart keep their
+  // precision however far the plane object's origin lies.
+  const Matrix4x3 about = mvgeo::AboutNearestPoint(T);
   Matrix4x3 Ti;
-  InvertMatrix(Ti, T);
+  InvertMatrix(Ti, about);
   const Vector3 a = ApplyToPoint(Ti, state_.PlacementAimPoint);
   const Vector3 p = ApplyToPoint(Ti, state_.PlacementFirstPoint);
   // The height difference is ignored.
   const Vector3 d{a.x - p.x, 0.0, a.z - p.z};
-  if (levelAim) state_.PlacementAimPoint = ApplyToPoint(T, {a.x, p.y, a.z});
+  if (levelAim) state_.PlacementAimPoint = ApplyToPoint(about, {a.x, p.y, a.z});
   if (state_.PlacementKind == PlaceAreaLight) {
     BuildShapeFrame({std::fabs(d.x), 0.0, std::fabs(d.z)},
                     Midpoint(state_.PlacementAimPoint, state_.PlacementFirstPoint));

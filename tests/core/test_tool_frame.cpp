@@ -6,8 +6,10 @@
 // that normal.
 //
 //   ToolFrameMath      ToolFrame and PlainFrame on plain, mirrored and
-//                      skewed frames from 1e-300 to 1e300, and the inverse
-//                      of axes of very different lengths
+//                      skewed frames from 1e-300 to 1e300, the inverse of
+//                      axes of very different lengths, and the plane's point
+//                      nearest the origin (exact for a normal along a world
+//                      axis, the same bits for a plane through the origin)
 //   MixedMagnitudes    planes extreme on one or two axes make the object
 //                      the clicks drag out
 //   HugeTurnedPlanes   a height clicked below a turned plane of 1e150 and
@@ -24,6 +26,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -318,6 +321,118 @@ void ExpectSameShape(const std::vector<Vector3>& carried, const Matrix4x3& t, co
     if (nearest(p, world) > tol && ++misses <= 3) ADD_FAILURE() << "made " << Text(p) << " is on no world point";
   for (const Vector3& p : world)
     if (nearest(p, local) > tol && ++misses <= 6) ADD_FAILURE() << "world " << Text(p) << " was not made";
+}
+
+// ===== NearestPointToOrigin ==================================================
+
+/// The same bits, signed zeros included.
+bool SameBits(const Vector3& a, const Vector3& b) {
+  const auto same = [](double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+  return same(a.x, b.x) && same(a.y, b.y) && same(a.z, b.z);
+}
+
+/// The point of the plane nearest the origin worked out in long double from
+/// the axes as given: n (n . off), n the unit normal of axes 1 and 3.
+Vector3 NearestInLongDouble(const Matrix4x3& m) {
+  using L = long double;
+  const L a[3] = {m.v1.x, m.v1.y, m.v1.z}, c[3] = {m.v3.x, m.v3.y, m.v3.z};
+  L n[3] = {c[1] * a[2] - c[2] * a[1], c[2] * a[0] - c[0] * a[2], c[0] * a[1] - c[1] * a[0]};
+  const L len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  for (L& x : n) x /= len;
+  const L d = n[0] * m.off.x + n[1] * m.off.y + n[2] * m.off.z;
+  return {static_cast<double>(n[0] * d), static_cast<double>(n[1] * d), static_cast<double>(n[2] * d)};
+}
+
+double Ulp(double x) {
+  x = std::fabs(x);
+  return std::nextafter(x, INFINITY) - x;
+}
+
+TEST(ToolFrameMath, NearestPointToOriginOfEveryPlane) {
+  // Planes through the origin keep their own offset, bit for bit, whatever
+  // their axes.
+  for (const Matrix4x3& axes : {Matrix4x3::Identity(), Turned(), Times(Turned(), Diagonal(-1, 1, 1)), Skewed(),
+                                SkewedTwice(), AxesScaled(Turned(), 1e300, 1e-300, 1e-300)}) {
+    for (const Vector3 zero : {Vector3{0.0, 0.0, 0.0}, Vector3{-0.0, 0.0, -0.0}, Vector3{-0.0, -0.0, -0.0}}) {
+      Matrix4x3 m = axes;
+      m.off = zero;
+      EXPECT_TRUE(SameBits(NearestPointToOrigin(m), zero)) << Text(NearestPointToOrigin(m));
+    }
+  }
+
+  // A normal along a world axis: exact, however far along the plane the
+  // offset lies and whatever the axes' lengths, mirror, shear or lean.
+  struct AxisPlane {
+    const char* name;
+    Matrix4x3 axes;
+    Vector3 along1, along3;  ///< two directions in the plane
+    Vector3 normal;          ///< the world axis of the normal
+  };
+  const Matrix4x3 heading = FromHost(frames::AboutY(30));
+  const AxisPlane planes[] = {
+      {"turned in heading", heading, heading.v1, heading.v3, {0, 1, 0}},
+      {"mirrored", Times(heading, Diagonal(-1, 1, 1)), heading.v1, heading.v3, {0, 1, 0}},
+      {"mirrored on three axes", Times(heading, Diagonal(-1, -1, -1)), heading.v1, heading.v3, {0, 1, 0}},
+      {"scaled unevenly, sheared, axis 2 leaning", Axes({2, 0, 0.5}, {0.3, 1, -0.2}, {0, 0, 0.5}), {1, 0, 0},
+       {0, 0, 1}, {0, 1, 0}},
+      {"of 1e150", AxesScaled(heading, 1e150, 1e150, 1e150), heading.v1, heading.v3, {0, 1, 0}},
+      {"of 1e-150", AxesScaled(heading, 1e-150, 1e-150, 1e-150), heading.v1, heading.v3, {0, 1, 0}},
+      {"normal along x", Axes({0, 1, 0}, {1, 0, 0}, {0, 0, 1}), {0, 1, 0}, {0, 0, 1}, {1, 0, 0}},
+      {"normal along z, mirrored", Axes({-1, 0, 0}, {0, 0, 1}, {0, 1, 0}), {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+  };
+  for (const AxisPlane& plane : planes) {
+    for (const double d : {0.0, 1.0, 1e8, 1e12, 1e18, 1e300}) {
+      for (const double h : {-5.0, 0.0, 3.7, 1e-300, 1e300}) {
+        Matrix4x3 m = plane.axes;
+        m.off = plane.along1 * d + plane.along3 * (-d / 2) + plane.normal * h;
+        if (!Finite(m.off)) continue;
+        // The offset's part along the normal, which the sum above may have
+        // rounded: the point nearest the origin is exactly that part.
+        const double part = Dot(m.off, plane.normal);
+        SCOPED_TRACE(std::string(plane.name) + " offset " + Text(m.off));
+        const Vector3 o = NearestPointToOrigin(m);
+        EXPECT_TRUE(o == plane.normal * part) << Text(o);
+      }
+    }
+  }
+
+  // A normal along no world axis: the point is computed in doubles from
+  // the offset, to a few units in the last place of the offset.
+  for (const Matrix4x3& axes : {Turned(), Times(Turned(), Diagonal(-1, 1, 1)), SkewedTwice(),
+                                AxesScaled(Turned(), 1e150, 1, 1e-150)}) {
+    for (const double d : {1.0, 1e8, 1e12, 1e18, 1e300}) {
+      for (const double h : {-5.0, 0.0, 3.7e7}) {
+        Matrix4x3 m = axes;
+        Vector3 u1, u3, n;
+        NormalizedCopy(u1, axes.v1);
+        NormalizedCopy(u3, axes.v3);
+        NormalizedCopy(n, Cross(u3, u1));
+        m.off = u1 * d + u3 * (-d / 2) + n * h;
+        SCOPED_TRACE(Text(m.off));
+        const Vector3 o = NearestPointToOrigin(m);
+        const Vector3 want = NearestInLongDouble(m);
+        const double big = std::max({std::fabs(m.off.x), std::fabs(m.off.y), std::fabs(m.off.z)});
+        EXPECT_LE(VectorLength(o - want), 4 * Ulp(big)) << Text(o) << " against " << Text(want);
+        // It lies on the line of the normal (its part across the normal is
+        // rounding of its own size), not at the offset.
+        EXPECT_LE(VectorLength(o - n * Dot(o, n)), 8 * Ulp(VectorLength(o)));
+        EXPECT_NEAR(VectorLength(o), std::fabs(h), 8 * Ulp(big)) << "the plane's distance from the origin";
+      }
+    }
+  }
+
+  // Axes that span no plane, and a part along the normal past the largest
+  // double, keep the offset.
+  Matrix4x3 flat = Axes({1, 0, 0}, {0, 1, 0}, {2, 0, 0});
+  flat.off = {1e18, 5, 3};
+  EXPECT_TRUE(SameBits(NearestPointToOrigin(flat), flat.off));
+  Matrix4x3 huge = Axes({1, -1, 0}, {0, 0, 0}, {1, 1, -2});
+  huge.off = {1.5e308, 1.5e308, 1.5e308};
+  EXPECT_TRUE(SameBits(NearestPointToOrigin(huge), huge.off));
+  huge.off = {1e308, 1e308, 1e308};
+  const Vector3 o = NearestPointToOrigin(huge);
+  EXPECT_TRUE(Finite(o));
+  EXPECT_LE(VectorLength(o - NearestInLongDouble(huge)), 8 * Ulp(1e308));
 }
 
 // ===== MixedMagnitudes =======================================================

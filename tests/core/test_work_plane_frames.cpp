@@ -45,10 +45,27 @@
 // typed or picked height, a minimum height) are played on ordinary planes
 // only.
 //
-// The oracle tolerates 1e-6 of the object's reach from the plane's origin:
-// the tools rebuild a turned plane's rotation from the host's angles, which
-// hold a direction to about 3e-8, and that stays byte for byte on planes
-// that are neither mirrored nor skewed.
+// The oracle tolerates 1e-12 of the object's reach from the plane's origin:
+// the clicks pass through the view's pixels, which hold a point to about
+// 1e-13 of the camera's distance, and every tool carries the world plane's
+// object by the plane's frame without reading angles back from it. The long
+// drags alone are held to 1e-6: they turn their frame by the first edge's
+// heading, which the host's angles hold to about 3e-8.
+//
+// Rows beside the solids: the camera and the light aimed by their second
+// click (and aimed with the angle snap held), the angle snap of a
+// footprint, the line guide's heading shown in the panel, and tools clicked
+// in the top view, where the cursor's point is pressed onto the plane. The
+// top-view rows run on the planes whose normal lies along y, the view's
+// axis.
+//
+// The far planes: a plane passing near the world's origin whose object's
+// origin lies 1e8 to 1e300 away along the plane. Where the normal lies
+// along y the plane's point nearest the origin is exact, and an object keeps
+// its place to the precision of its own world coordinates. Turned off the
+// world's axes (mirrored and not) that point is computed in doubles from
+// the far offset, so the object is held to a few units in the last place of
+// that offset as well.
 //
 // The long free drag is left out on unevenly scaled and skewed planes: there
 // it measures its edge in world lengths, not in the plane's units, so its
@@ -95,15 +112,24 @@ using mvtest::RealSetting;
 using mvtest::ToolSetting;
 
 /// Every comparison of the table, relative to the size of what is compared
-/// (the object's extent from the plane's origin, in the world). The clicks
-/// pass through pixels (1e-12 of that), and on turned planes the tools
-/// rebuild the plane's turn from the host's angles, which hold a direction
-/// to about 3e-8.
-constexpr double kRel = 1e-6;
+/// (the object's extent from the plane's origin, in the world): the clicks
+/// pass through pixels, which hold a point to about 1e-13 of that.
+constexpr double kRel = 1e-12;
+/// The long drags, which turn their frame by the first edge's heading read
+/// from the host's angles (a direction to about 3e-8).
+constexpr double kLongDragRel = 1e-6;
+/// The camera and the light, turned by an angle their aim takes by an arc
+/// cosine, which holds an angle near 0 (an aim locked to the plane's axis)
+/// to about 1.5e-8.
+constexpr double kAimRel = 1e-7;
 /// On the far planes the object's points and origin, in units in the last
 /// place of the object's largest world coordinate: the clicks' pixels, some
 /// 1,300 units from the camera, hold a point to about that.
 constexpr double kFarUlps = 64;
+/// On a far plane turned off the world's axes, the units in the last place
+/// of the plane object's offset by which the plane's point nearest the
+/// origin, computed in doubles from that offset, may stand off the plane.
+constexpr double kTurnedFarUlps = 16;
 
 // ===== Small geometry =======================================================
 
@@ -133,10 +159,13 @@ struct Plane {
   /// about the plane's point nearest the world's origin (0: about the
   /// plane's origin).
   double far = 0;
+  /// Its normal lies along no world axis: its point nearest the origin
+  /// holds to kTurnedFarUlps of its offset.
+  bool turnedFar = false;
 };
 
-/// The point of the tool frame's plane nearest the world's origin, for a
-/// plane whose normal lies along a world axis (the far planes below).
+/// The point of the tool frame's plane nearest the world's origin: exact
+/// for a plane whose normal lies along a world axis.
 HVec3 NearestToOrigin(const HMat& t) {
   const HVec3 n = Unit(Cross(Unit(t.v3), Unit(t.v1)));
   return Mul(n, Dot(n, t.off));
@@ -184,7 +213,26 @@ std::vector<Plane> Planes() {
                       true});
     planes.back().far = d;
   }
+  // Far planes turned off the world's axes, mirrored and not, passing some
+  // ten units from the world's origin: their object's origin lies far along
+  // the plane's first and third axes.
+  for (const auto& [d, tag] : {std::pair{1e8, "1e8"}, std::pair{1e12, "1e12"}}) {
+    for (const bool mirrored : {false, true}) {
+      const HMat axes = Compose(Turn(40, 25, 15), Diagonal(mirrored ? -1 : 1, 1, 1));
+      const HVec3 far = Linear(axes, {d, 10, -d / 2});
+      planes.push_back({std::string(mirrored ? "far_turned_mirrored_" : "far_turned_") + tag, true, false,
+                        Identity(), Moved(axes, far)});
+      planes.back().far = d;
+      planes.back().turnedFar = true;
+    }
+  }
   return planes;
+}
+
+/// The tool frame's normal lies along the world's y axis (the top view's).
+bool NormalAlongY(const HMat& t) {
+  const HVec3 n = Cross(t.v3, t.v1);
+  return n.x == 0 && n.z == 0 && n.y != 0;
 }
 
 // ===== Rows =================================================================
@@ -206,6 +254,7 @@ enum class Kind {
   LongSet,
   Line,
   FreePolygonSolid,
+  Aim,
 };
 
 /// The clicks of each kind in plane coordinates (x, height, z). A height
@@ -234,6 +283,8 @@ std::vector<HVec3> ClickPoints(Kind k) {
     // The corners, the last closed by a double click, then the height
     // above the closing corner.
     case Kind::FreePolygonSolid: return {{-80, 0, 60}, {-80, 0, -40}, {120, 0, -40}, {120, 0, 60}, {120, 70, 60}};
+    // The camera or light at the first click, aimed at the second.
+    case Kind::Aim: return {{-30, 0, -20}, {70, 0, 80}};
   }
   return {};
 }
@@ -255,6 +306,7 @@ const char* KindName(Kind k) {
     case Kind::LongSet: return "long_set";
     case Kind::Line: return "line";
     case Kind::FreePolygonSolid: return "extrusion";
+    case Kind::Aim: return "aim";
   }
   return "";
 }
@@ -298,7 +350,24 @@ struct Row {
   bool sizedInPlaneUnits = false;
   /// A flat shape: every point lies in the plane.
   bool flat = false;
+  /// A panel command given after the tool is chosen (0: none).
+  int32_t command = 0;
+  /// The object is made at the first click, and every click plays (the
+  /// second aims it).
+  bool everyClick = false;
+  /// Qualifier bits held through every click after the first.
+  int32_t qualifier = 0;
+  /// Played in the top view, on the planes whose normal lies along y.
+  bool topView = false;
+  /// Panel values (reals) the run leaves, compared with the world plane's.
+  std::vector<int32_t> panelReals = {};
 };
+
+/// What the row's comparisons tolerate, relative to the size compared.
+double RelOf(const Row& row) {
+  if (row.kind == Kind::LongFree || row.kind == Kind::LongSet) return kLongDragRel;
+  return row.kind == Kind::Aim ? kAimRel : kRel;
+}
 
 std::vector<HVec3> ClicksOf(const Row& row) { return row.clicks.empty() ? ClickPoints(row.kind) : row.clicks; }
 
@@ -424,9 +493,11 @@ std::vector<Row> Rows() {
       instance(kind, s);
     }
   }
-  // The line guide: its position, then its direction.
+  // The line guide: its position, then its direction, whose heading in the
+  // plane the panel shows.
   Row line{"line_guide", PluginId_Guide, Kind::Line, {IntSetting(GuideKind, GuideKindLine)}};
   line.previewIsTheObject = false;
+  line.panelReals = {GuideAngle};
   rows.push_back(line);
   // The free polygon's solid: a rectangle extruded by a height click.
   Row extrusion{"free_polygon_extrusion",
@@ -436,6 +507,53 @@ std::vector<Row> Rows() {
                  BoolSetting(ToolSnapWorkplane, false)}};
   extrusion.previewIsTheObject = false;
   rows.push_back(extrusion);
+  // The camera and the light, placed at the first click and aimed at the
+  // second in the plane; the camera also with the angle snap held, which
+  // turns the aim to a multiple of the angle step and locks it to the
+  // plane's nearer axis.
+  for (const auto& [name, command] : {std::pair{"camera_aim", PlaceCameraButton}, std::pair{"light_aim", PlaceLightButton}}) {
+    Row aim{name, PluginId_CameraLight, Kind::Aim, {}};
+    aim.command = command;
+    aim.everyClick = true;
+    aim.previewIsTheObject = false;
+    rows.push_back(aim);
+  }
+  rows.push_back(rows.back());
+  rows.back().name = "camera_aim_angle_snap";
+  rows.back().command = PlaceCameraButton;
+  rows.back().qualifier = QualifierAngleSnap;
+  rows.back().clicks = {{-30, 0, -20}, {70, 0, 60}};
+  // The angle snap of a footprint's corner: the cube's second corner 40
+  // degrees off the plane's x axis (a multiple of the step, so that the
+  // height click stands on the normal through it), the plane's turned to
+  // the nearest multiple.
+  Row cubeSnap{"cube_angle_snap", PluginId_Cube, Kind::Free,
+               {IntSetting(kDragModeId, kFree), IntSetting(kClickModeId, kShort), BoolSetting(kPresetId, false)}};
+  cubeSnap.qualifier = QualifierAngleSnap;
+  {
+    const double a = 40 * std::numbers::pi / 180;
+    const HVec3 base{-50, 0, -30}, corner{-50 + 150 * std::cos(a), 0, -30 + 150 * std::sin(a)};
+    cubeSnap.clicks = {base, corner, Add(corner, {0, 70, 0})};
+  }
+  rows.push_back(cubeSnap);
+  Row planeSnap{"plane_angle_snap", PluginId_Plane, Kind::Free,
+                {IntSetting(kDragModeId, kFree), IntSetting(kClickModeId, kShort), BoolSetting(kPresetId, false)}};
+  planeSnap.qualifier = QualifierAngleSnap;
+  planeSnap.clicks = {{-60, 0, -40}, {90, 0, 20}};
+  planeSnap.flat = true;
+  rows.push_back(planeSnap);
+  // The top view: a preset, flat drags, both guides and the camera.
+  for (const char* name : {"cube_preset", "plane_free", "plane_guide_free", "line_guide", "camera_aim"}) {
+    const auto it = std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r.name == name; });
+    if (it == rows.end()) {
+      std::fprintf(stderr, "no row %s\n", name);
+      std::abort();
+    }
+    Row top = *it;
+    top.name += "_top_view";
+    top.topView = true;
+    rows.push_back(top);
+  }
   return rows;
 }
 
@@ -452,6 +570,8 @@ struct Made {
   /// The parameters that are numbers, by ID.
   std::map<int32_t, host::Value> params;
   std::vector<HVec3> preview;
+  /// The row's panel values after the run.
+  std::map<int32_t, double> panel;
 };
 
 /// A guide's points in its own coordinates: a line's two ends, a plane
@@ -513,8 +633,17 @@ class WorkPlaneFrames : public mvtest::SolidToolRoad, public ::testing::WithPara
     planeObjects_.clear();
   }
 
-  /// A camera above the plane's origin, looking at it from the front.
-  void camera(const HVec3& target) {
+  /// A camera above the plane's origin, looking at it from the front; in
+  /// the top view, straight down onto it.
+  void camera(const HVec3& target, bool topView = false) {
+    if (topView) {
+      constexpr int32_t kTopView = 6;
+      host::views::setKind(view_, kTopView);
+      HMat m = host::views::kindCamera(kTopView);
+      m.off = Add(m.off, target);
+      host::views::setCamera(view_, m);
+      return;
+    }
     HMat m;
     ASSERT_TRUE(host::views::lookAt(Add(target, {0, 600, -1200}), target, m));
     host::views::setCamera(view_, m);
@@ -562,6 +691,9 @@ class WorkPlaneFrames : public mvtest::SolidToolRoad, public ::testing::WithPara
       ASSERT_TRUE(panel_.set(row.anchor, true)) << panel_.lastRefusal();
     }
     if (row.text.first != 0) Cfg_SetText(settings(), row.text.first, hostapi::Text(row.text.second.c_str()).get());
+    if (row.command != 0) {
+      ASSERT_TRUE(panel_.command(row.command)) << panel_.lastRefusal();
+    }
   }
 
   /// Plays the row with its clicks at the world points given, until one
@@ -572,6 +704,7 @@ class WorkPlaneFrames : public mvtest::SolidToolRoad, public ::testing::WithPara
     for (size_t i = 0; i < at.size(); ++i) {
       const bool last = i + 1 == at.size();
       std::vector<HVec3> preview;
+      events_.qualifiers(i > 0 ? row.qualifier : 0);
       if ((row.kind == Kind::TypedHeight || row.kind == Kind::LongSet) && last) {
         // The height popup: a height typed, or the hovered one set as it is.
         events_.qualifiers(QualifierHeightDialog);
@@ -598,13 +731,16 @@ class WorkPlaneFrames : public mvtest::SolidToolRoad, public ::testing::WithPara
         preview = previewAt(at[i]);
         click(at[i]);
       }
-      // The free polygon makes its object at the first corner.
-      const bool done = row.kind == Kind::FreePolygonSolid ? last : !made().empty();
+      // The free polygon makes its object at the first corner, the camera
+      // and the light theirs at the first click.
+      const bool done = row.kind == Kind::FreePolygonSolid || row.everyClick ? last : !made().empty();
       if (done) {
         out.preview = preview;
         break;
       }
     }
+    events_.qualifiers(0);
+    for (const int32_t id : row.panelReals) out.panel[id] = Cfg_GetFloat(settings(), id, NAN);
     const std::vector<HNode*> objects = made();
     out.made = !objects.empty();
     if (objects.size() == 1) {
@@ -618,6 +754,10 @@ class WorkPlaneFrames : public mvtest::SolidToolRoad, public ::testing::WithPara
         if (host::objectMesh(&host::objectOf(n), ref)) {
           out.meshMatrix = ref.world;
           out.local = *ref.points;
+        } else {
+          // A camera or a light: its origin is its one point.
+          out.meshMatrix = out.matrix;
+          out.local = {{0, 0, 0}};
         }
       }
       for (const HVec3& p : out.local) out.points.push_back(Apply(out.meshMatrix, p));
@@ -682,8 +822,15 @@ HVec3 AlongAxes(const HMat& t, const HVec3& v) {
   return {along(t.v1), along(t.v2), along(t.v3)};
 }
 
-/// The parameters of `got` are those of `want`: sizes in the plane's units.
-void ExpectSameParams(const Made& want, const Made& got) {
+/// The parameters of `got` are those of `want`: sizes in the plane's units,
+/// to rel of each and `slack` besides. So are the panel values the row
+/// reads.
+void ExpectSameParams(const Made& want, const Made& got, double rel, double slack = 0) {
+  for (const auto& [id, v] : want.panel) {
+    const auto it = got.panel.find(id);
+    ASSERT_NE(it, got.panel.end());
+    EXPECT_NEAR(it->second, v, rel * std::max(1.0, std::fabs(v)) + slack) << "panel value " << id;
+  }
   for (const auto& [id, v] : want.params) {
     const auto it = got.params.find(id);
     if (it == got.params.end()) {
@@ -693,11 +840,11 @@ void ExpectSameParams(const Made& want, const Made& got) {
     if (const double* a = std::get_if<double>(&v)) {
       const double* b = std::get_if<double>(&it->second);
       ASSERT_NE(b, nullptr);
-      EXPECT_NEAR(*b, *a, kRel * std::max(1.0, std::fabs(*a))) << "parameter " << id;
+      EXPECT_NEAR(*b, *a, rel * std::max(1.0, std::fabs(*a)) + slack) << "parameter " << id;
     } else if (const HVec3* a3 = std::get_if<HVec3>(&v)) {
       const HVec3* b3 = std::get_if<HVec3>(&it->second);
       ASSERT_NE(b3, nullptr);
-      EXPECT_LE(Norm(Sub(*b3, *a3)), kRel * std::max(1.0, Norm(*a3))) << "parameter " << id;
+      EXPECT_LE(Norm(Sub(*b3, *a3)), rel * std::max(1.0, Norm(*a3)) + slack) << "parameter " << id;
     } else if (const int32_t* ai = std::get_if<int32_t>(&v)) {
       const int32_t* bi = std::get_if<int32_t>(&it->second);
       ASSERT_NE(bi, nullptr);
@@ -721,14 +868,19 @@ double LargestCoordinate(const std::vector<HVec3>& points) {
 /// carried by the tool frame t: its points, its parameters, its matrix.
 /// Names the checks that failed in `failed`. ulps: the points and the
 /// offset are held to that many units in the last place of the largest
-/// world coordinate of the object, not to kRel of its reach.
+/// world coordinate of the object, not to rel of its reach. slack: world
+/// units the points may stand off besides (a far turned plane's point
+/// nearest the origin, computed from its far offset); sizes and directions
+/// take it as well, relative to the object's reach.
 void ExpectCarried(const Row& row, const Made& want, const Made& got, const HMat& t, std::string& failed,
-                   double ulps = 0) {
+                   double ulps = 0, double slack = 0) {
+  const double rel = RelOf(row);
   std::vector<HVec3> expected;
   for (const HVec3& p : want.points) expected.push_back(Apply(t, p));
   const double reach = Reach(expected, t.off);
   const double largest = LargestCoordinate(expected);
-  const double tol = ulps != 0 ? ulps * (std::nextafter(largest, INFINITY) - largest) : kRel * reach;
+  const double tol = (ulps != 0 ? ulps * (std::nextafter(largest, INFINITY) - largest) : rel * reach) + slack;
+  const double turn = reach > 0 ? slack / reach : 0;
   Check(failed, "points", [&] {
     EXPECT_EQ(got.points.size(), expected.size()) << "as many points as the world plane's object";
     const double off = std::max(Farthest(got.points, expected), Farthest(expected, got.points));
@@ -736,23 +888,23 @@ void ExpectCarried(const Row& row, const Made& want, const Made& got, const HMat
                         << " of their reach) from the world plane's object carried by the plane's frame";
   });
   Check(failed, "parameters", [&] {
-    ExpectSameParams(want, got);
+    ExpectSameParams(want, got, rel, slack);
     // A line guide's length is in the plane's units: its two clicks lie
     // 110 apart along both of the plane's axes.
     if (row.kind == Kind::Line) {
       const auto it = got.params.find(Guide_Length);
       EXPECT_TRUE(it != got.params.end() && std::holds_alternative<double>(it->second));
       if (it != got.params.end() && std::holds_alternative<double>(it->second)) {
-        EXPECT_NEAR(std::get<double>(it->second), std::hypot(110.0, 110.0), kRel * 200) << "the line's length";
+        EXPECT_NEAR(std::get<double>(it->second), std::hypot(110.0, 110.0), rel * 200 + slack) << "the line's length";
       }
     }
   });
   Check(failed, "matrix", [&] {
     const HMat m = Compose(t, want.matrix);
     const double axisScale = std::max({Norm(m.v1), Norm(m.v2), Norm(m.v3)});
-    EXPECT_LE(Norm(Sub(got.matrix.v1, m.v1)), kRel * axisScale) << "the matrix's axis 1";
-    EXPECT_LE(Norm(Sub(got.matrix.v2, m.v2)), kRel * axisScale) << "the matrix's axis 2";
-    EXPECT_LE(Norm(Sub(got.matrix.v3, m.v3)), kRel * axisScale) << "the matrix's axis 3";
+    EXPECT_LE(Norm(Sub(got.matrix.v1, m.v1)), (rel + turn) * axisScale) << "the matrix's axis 1";
+    EXPECT_LE(Norm(Sub(got.matrix.v2, m.v2)), (rel + turn) * axisScale) << "the matrix's axis 2";
+    EXPECT_LE(Norm(Sub(got.matrix.v3, m.v3)), (rel + turn) * axisScale) << "the matrix's axis 3";
     EXPECT_LE(Norm(Sub(got.matrix.off, m.off)), tol) << "the matrix's offset";
   });
 }
@@ -769,16 +921,17 @@ void ExpectCarried(const Row& row, const Made& want, const Made& got, const HMat
 /// own: the shape is compared by its mesh under its own axes.)
 void ExpectScaled(const Row& row, const Made& unit, const Made& got, const HMat& t, double magnitude,
                   const HVec3& click, std::string& failed) {
+  const double rel = RelOf(row);
   if (!row.sizedInPlaneUnits) {
     Check(failed, "points", [&] {
       EXPECT_EQ(got.points.size(), unit.points.size());
       const double off = std::max(Farthest(got.points, unit.points), Farthest(unit.points, got.points));
-      EXPECT_LE(off, kRel * Reach(unit.points, t.off))
+      EXPECT_LE(off, rel * Reach(unit.points, t.off))
           << "the object's points lie up to " << off << " from those made on the plane of ordinary axes";
     });
     return;
   }
-  Check(failed, "parameters", [&] { ExpectSameParams(unit, got); });
+  Check(failed, "parameters", [&] { ExpectSameParams(unit, got, rel); });
   Check(failed, "shape", [&] {
     // The shape in the plane's units about the object's own origin.
     const HMat unitFrame{t.off, Mul(t.v1, 1.0 / magnitude), Mul(t.v2, 1.0 / magnitude),
@@ -794,7 +947,7 @@ void ExpectScaled(const Row& row, const Made& unit, const Made& got, const HMat&
     EXPECT_EQ(have.size(), want.size());
     double off = 0;
     for (size_t i = 0; i < std::min(have.size(), want.size()); ++i) off = std::max(off, Norm(Sub(have[i], want[i])));
-    EXPECT_LE(off, kRel * size) << "the shape lies up to " << off << " plane units (" << off / size
+    EXPECT_LE(off, rel * size) << "the shape lies up to " << off << " plane units (" << off / size
                                 << " of its size) off the one made on the plane of ordinary axes";
   });
   Check(failed, "origin", [&] {
@@ -804,13 +957,13 @@ void ExpectScaled(const Row& row, const Made& unit, const Made& got, const HMat&
     // origin in those units.
     const HVec3 origin = Add(click, Mul(Sub(unit.meshMatrix.off, click), magnitude));
     const double reach = std::max(Norm(Sub(origin, t.off)), Norm(Sub(click, t.off)) * std::max(1.0, magnitude));
-    EXPECT_LE(Norm(Sub(got.meshMatrix.off, origin)), kRel * reach) << "the object's origin";
+    EXPECT_LE(Norm(Sub(got.meshMatrix.off, origin)), rel * reach) << "the object's origin";
   });
 }
 
 TEST_P(WorkPlaneFrames, OnEveryPlaneTheToolMakesTheWorldPlanesObjectCarriedByThePlanesFrame) {
   const Row& row = GetParam();
-  camera({0, 0, 0});
+  camera({0, 0, 0}, row.topView);
   const Made want = play(row, nullptr, ClicksOf(row));
   ASSERT_TRUE(want.made) << "the world plane's run made nothing";
   // What each plane of ordinary axes made, for its planes of extreme axes.
@@ -827,18 +980,30 @@ TEST_P(WorkPlaneFrames, OnEveryPlaneTheToolMakesTheWorldPlanesObjectCarriedByThe
     if (plane.uneven && (row.kind == Kind::LongFree || row.kind == Kind::LongSet)) continue;
     // The free polygon keeps its object's origin at the plane object's.
     if (plane.far != 0 && row.kind == Kind::FreePolygonSolid) continue;
+    if (row.topView && plane.magnitude != 1) continue;
     SCOPED_TRACE(row.name + " on the " + plane.name + " plane");
 
     HNode* planeObject = placePlane(plane);
     const HMat f = planeObject != nullptr ? Obj_GetGlobalMatrix(planeObject) : Identity();
     const HMat t = ToolFrame(f).value();
+    // The top view looks along y: a plane turned off it is not clicked
+    // there at the points of its own coordinates.
+    if (row.topView && !NormalAlongY(t)) {
+      removePlanes();
+      continue;
+    }
+    // A far plane turned off the world's axes: its point nearest the
+    // origin, computed from the far offset, holds to some units in the last
+    // place of that offset.
+    const double offset = std::max({std::fabs(f.off.x), std::fabs(f.off.y), std::fabs(f.off.z)});
+    const double slack = plane.turnedFar ? kTurnedFarUlps * (std::nextafter(offset, INFINITY) - offset) : 0;
     // The clicks at the plane coordinates, on a plane of extreme axes at
     // the world points of the same plane with ordinary axes; on a far plane
     // about its point nearest the world's origin.
     const HVec3 about = plane.far != 0 ? NearestToOrigin(t) : t.off;
     std::vector<HVec3> world;
     for (const HVec3& c : ClicksOf(row)) world.push_back(Add(about, Mul(Linear(t, c), 1.0 / plane.magnitude)));
-    camera(about);
+    camera(about, row.topView);
     const Made got = play(row, planeObject, world);
     removePlanes();
     if (!got.made) {
@@ -851,8 +1016,12 @@ TEST_P(WorkPlaneFrames, OnEveryPlaneTheToolMakesTheWorldPlanesObjectCarriedByThe
       carried.off = about;
       // The long drag turns its frame by the first edge's heading, which the
       // host's angles hold to about 3e-8 on the world plane and the framed
-      // plane alike: held to kRel of its reach, as on the ordinary planes.
-      ExpectCarried(row, want, got, carried, failed, row.kind == Kind::LongFree ? 0 : kFarUlps);
+      // plane alike, and the angle snap rebuilds its point from a snapped
+      // heading through the host's sines and cosines (to about 1e-14 of its
+      // reach): those are held to their row's share of the reach, as on the
+      // ordinary planes.
+      const bool byAngles = row.kind == Kind::LongFree || row.qualifier == QualifierAngleSnap;
+      ExpectCarried(row, want, got, carried, failed, byAngles ? 0 : kFarUlps, slack);
     } else if (plane.magnitude == 1) {
       ordinary[plane.name] = got;
       ExpectCarried(row, want, got, t, failed);
@@ -864,10 +1033,10 @@ TEST_P(WorkPlaneFrames, OnEveryPlaneTheToolMakesTheWorldPlanesObjectCarriedByThe
     // The last preview is the object made.
     if (row.previewIsTheObject) {
       Check(failed, "preview", [&] {
-        const double reach = Reach(got.points, t.off);
+        const double reach = Reach(got.points, about);
         const double p = std::max(Farthest(got.preview, got.points), Farthest(got.points, got.preview));
         EXPECT_FALSE(got.preview.empty()) << "a preview drawn";
-        EXPECT_LE(p, kRel * reach) << "the last preview lies off the object made";
+        EXPECT_LE(p, RelOf(row) * reach + slack) << "the last preview lies off the object made";
       });
     }
     // On the skewed plane: the shape stands along the plane's normal, and
@@ -875,7 +1044,7 @@ TEST_P(WorkPlaneFrames, OnEveryPlaneTheToolMakesTheWorldPlanesObjectCarriedByThe
     // plane's lie from it, the base in the plane.
     if (plane.name == "skewed") Check(failed, "standing on the plane", [&] {
       const HVec3 n = Unit(t.v2);
-      const double tol = kRel * Reach(got.points, t.off);
+      const double tol = RelOf(row) * Reach(got.points, t.off);
       double lo = INFINITY, hi = -INFINITY, wantLo = INFINITY, wantHi = -INFINITY;
       for (const HVec3& p : got.points) {
         lo = std::min(lo, Dot(Sub(p, t.off), n));
@@ -888,7 +1057,7 @@ TEST_P(WorkPlaneFrames, OnEveryPlaneTheToolMakesTheWorldPlanesObjectCarriedByThe
       EXPECT_NEAR(lo, wantLo, tol) << "the lowest points' distance from the plane";
       EXPECT_NEAR(hi, wantHi, tol) << "the highest points' distance from the plane";
       if (row.tool != PluginId_FreePolygon) {
-        EXPECT_NEAR(std::fabs(Dot(Unit(got.matrix.v2), n)), 1.0, kRel) << "the object's axis 2 along the normal";
+        EXPECT_NEAR(std::fabs(Dot(Unit(got.matrix.v2), n)), 1.0, RelOf(row)) << "the object's axis 2 along the normal";
       }
     });
     // Heights over the plane are taken about its origin, which holds them
