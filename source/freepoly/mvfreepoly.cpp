@@ -165,6 +165,7 @@ void MVfreeP::ResetToolState() {
   s.ArcType = 0;
   s.ArcClickIndex = 0;
   s.LastPlacedPoint = {};
+  s.DrawnPointCount = -1;
   s.ArcPointCount = 0;
   s.HeightDialogRequested = 0;
   s.PendingPoint = {};

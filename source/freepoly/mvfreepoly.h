@@ -123,6 +123,10 @@ struct FreePolygonState {
   int32_t HeightDialogRequested = 0;  ///< height-dialog qualifier held at the last hover
   Vector3 ArcCenterPoint;
   Vector3 LastPlacedPoint;       ///< the last point written into the object
+  /// The object's point count as the tool's last edit left it; -1 none. Any
+  /// other count means the document changed under the drawing (an undo or
+  /// a redo) and the sequence follows it.
+  int32_t DrawnPointCount = -1;
   Vector3 BaseStartPoint;        ///< CursorPoint of the previous hover
   Vector3 SecondPoint;           ///< polygon mode: second point of the polygon
   std::array<Vector3, 4> StripCorners{};  ///< outline: corners of the current strip piece
@@ -238,6 +242,11 @@ class MVfreeP : public OwnToolBase {
   /// The preview of the chosen arc kind; false when the arc's point list
   /// cannot be allocated, and the draw then fails.
   bool DrawArcPreview(HSettings* settings, HView* view, HDrawCtx* ctx);
+  /// The pending arc as the next click takes it, from its clicks and the
+  /// moving point: the circle kind's frame heading before its centre is
+  /// clicked, and the arc's point list once the click that builds it is
+  /// next. False when that list cannot be allocated (it is left empty).
+  bool UpdateArc(HSettings* settings);
   /// Runs the arc dialog (command 3131) and takes its choice as ArcType.
   void RunArcDialog(HSettings* settings);
 
@@ -261,13 +270,21 @@ class MVfreeP : public OwnToolBase {
   /// The object being drawn, when it still resolves in the document.
   HNode* Shape(HDoc* doc) const;
   /// The entry of the hover, the draw and the press, before they read the
-  /// stage: the extrusion lifts the object's points from PointCount on, and
-  /// when the object has none (an undo took the extrusion back) or no longer
-  /// resolves, the stage follows the document and the sequence ends with a
-  /// reset, the object left as the document has it. The next sequence's
-  /// first point is the pointer (x, y) on the work plane. True when it
-  /// ended: a press then makes nothing.
-  bool FollowDocument(HDoc* doc, HView* view, double x, double y);
+  /// stage. Drawing: see FollowDrawnObject. Extruding: the extrusion lifts
+  /// the object's points from PointCount on, and when the object has none
+  /// (an undo took the extrusion back) the stage follows the document. When
+  /// the sequence cannot go on, it ends with a reset, the object left as the
+  /// document has it; the next sequence's first point is the pointer (x, y)
+  /// on the work plane. True when it ended: a press then makes nothing.
+  bool FollowDocument(HDoc* doc, HSettings* settings, HView* view, double x, double y);
+  /// The drawing stage after the object changed under it (an undo or a redo
+  /// of a click): the line goes on from the object's last corner as it now
+  /// is. The corners the drawing reads, the constraints' base, a pending
+  /// arc's start and its point list are taken from the object again, so
+  /// that no point of a corner that left the document is drawn or built
+  /// on. An arc with no corner left to start from is dropped; the drawing
+  /// goes on. False when the object no longer resolves.
+  bool FollowDrawnObject(HDoc* doc, HSettings* settings);
   /// The object that was active when the shape began, when it resolves.
   HNode* StartObject(HDoc* doc) const;
   void SetLink(HLink*& link, HNode* node);

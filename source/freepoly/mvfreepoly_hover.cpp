@@ -82,7 +82,7 @@ double QuantizedHeight(double h, int32_t g) {
 
 bool MVfreeP::OnToolHover(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info) {
   if (info != nullptr && Cfg_GetId(info) == hostapi::CursorInfoSkipId) return true;
-  FollowDocument(doc, view, x, y);
+  FollowDocument(doc, settings, view, x, y);
   if (info != nullptr) {
     hostapi::Text status;
     Res_Text(StrToolStatus, status.get());
@@ -197,14 +197,8 @@ bool MVfreeP::HoverDrawing(HDoc* doc, HSettings* settings, HView* view, double x
   }
 
   const bool outline = Cfg_GetInt(settings, PolygonMode, PolygonModePlane) == PolygonModeOutline;
+  // An undo or a redo under the drawing was followed on entry.
   const int32_t n = Obj_ElementCount(shape, kElementPoints);
-  if (n == 0 && s.PointCount > 1) {
-    s.PointCount = 0;
-    if (outline && Cfg_GetInt(settings, WidthAlign, WidthAlignCenter) == WidthAlignCenter) {
-      s.PointCount = 1;
-      s.FirstPoint = s.OutlineStartPoint;
-    }
-  }
   const Matrix4x3 M = GlobalOf(shape);
   s.CursorPoint = s.PendingPoint;
   if (s.ArcType != 0) return true;
@@ -312,12 +306,18 @@ bool MVfreeP::HoverOutline(HSettings* settings, HView* view, double x, double y,
 
 // ===== 3. Extruding stage ===================================================
 
-bool MVfreeP::FollowDocument(HDoc* doc, HView* view, double x, double y) {
-  if (state_.DrawStage != DrawExtruding) return false;
-  HNode* shape = Shape(doc);
-  if (shape != nullptr && Obj_ElementCount(shape, kElementPoints) > state_.PointCount) return false;
-  // A click on would finish the flat object with a step that changes
-  // nothing, and the height line would show a cap that is not there.
+bool MVfreeP::FollowDocument(HDoc* doc, HSettings* settings, HView* view, double x, double y) {
+  if (state_.DrawStage == DrawDrawing) {
+    // Only an object that no longer resolves ends the drawing: a click on
+    // would have nothing to add its corner to.
+    if (FollowDrawnObject(doc, settings)) return false;
+  } else {
+    if (state_.DrawStage != DrawExtruding) return false;
+    HNode* shape = Shape(doc);
+    if (shape != nullptr && Obj_ElementCount(shape, kElementPoints) > state_.PointCount) return false;
+    // A click on would finish the flat object with a step that changes
+    // nothing, and the height line would show a cap that is not there.
+  }
   ResetToolState();
   const Vector3 p = MVTOOL().CursorOnWorkPlane(doc, view, x, y, state_.ToolPlane, ConstraintWorkPlane, {}, {}, {});
   // The stage's point is the cap's top: never where a new shape starts. A
@@ -327,6 +327,69 @@ bool MVfreeP::FollowDocument(HDoc* doc, HView* view, double x, double y) {
       view != nullptr && freepoly::VectorIsNumeric(p) ? p : NearestPointToOrigin(state_.ToolPlane);
   state_.SnappedMouseX = x;
   state_.SnappedMouseY = y;
+  return true;
+}
+
+bool MVfreeP::FollowDrawnObject(HDoc* doc, HSettings* settings) {
+  FreePolygonState& s = state_;
+  HNode* shape = Shape(doc);
+  if (shape == nullptr) return false;
+  const int32_t n = Obj_ElementCount(shape, kElementPoints);
+  if (n == s.DrawnPointCount) return true;
+  s.DrawnPointCount = n;
+  const Matrix4x3 M = GlobalOf(shape);
+  bool hasEnd = false;
+  Vector3 end;
+  if (Cfg_GetInt(settings, PolygonMode, PolygonModePlane) == PolygonModePlane) {
+    // Every point is a corner, in placing order.
+    s.PointCount = n;
+    if (n > 0) {
+      s.FirstPoint = WorldPoint(shape, M, 0);
+      end = WorldPoint(shape, M, n - 1);
+      hasEnd = true;
+    }
+    if (n > 1) s.SecondPoint = WorldPoint(shape, M, 1);
+  } else if (n > 0) {
+    // The strip's path: its last pair holds the line's end.
+    Vector3 from;
+    hasEnd = freepoly::LastPlacedEdge(shape, true, freepoly::SideCode(Cfg_GetInt(settings, WidthAlign, WidthAlignCenter)),
+                                      from, end);
+    if (hasEnd) {
+      s.PreviousSegmentStart = from;
+      s.FirstPoint = end;
+      if (s.PointCount < 2) s.PointCount = 2;
+    }
+  } else if (s.PointCount > 0) {
+    // No piece left: the line starts again from its first click, which is
+    // the tool's own (it never entered the object, so no undo takes it
+    // back), whichever side the strip lies on.
+    s.PointCount = 1;
+    s.FirstPoint = end = s.OutlineStartPoint;
+    hasEnd = true;
+  }
+  if (hasEnd) {
+    s.LastPlacedPoint = s.PreviousPoint = end;
+    if (s.ArcClickIndex == 1) {
+      s.ArcStartPoint = end;
+      // The circle's frame turns from the start toward its centre, as the
+      // centre's click took it.
+      if (s.ArcType == 1) {
+        Vector3 v = Local(s.ToolPlane, s.ArcSecondPoint) - Local(s.ToolPlane, end);
+        v.y = 0.0;
+        s.ArcFrameHeading = freepoly::ChordHeading(v);
+      }
+    }
+  } else if (s.ArcType != 0) {
+    // Nothing to start from: the arc is dropped, as if it was never chosen.
+    s.ArcType = 0;
+    s.ArcClickIndex = 0;
+    if (settings != nullptr) Cfg_SetInt(settings, ArcChoice, 0);
+    ReleaseArcPoints();
+    s.ArcPointCount = 0;
+  }
+  // A press with no draw since builds the arc from the start as it now is;
+  // a list that cannot be held is left empty, and the press then builds none.
+  static_cast<void>(UpdateArc(settings));
   return true;
 }
 
@@ -382,7 +445,7 @@ bool MVfreeP::MoveCap(HNode* shape, double h) {
 int32_t MVfreeP::OnToolDraw(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void*, int32_t flags) {
   if ((flags & kDrawFlagVisible) == 0) return 0;
   // The pointer is the last hover's.
-  FollowDocument(doc, view, state_.SnappedMouseX, state_.SnappedMouseY);
+  FollowDocument(doc, settings, view, state_.SnappedMouseX, state_.SnappedMouseY);
   const FreePolygonState& s = state_;
   if (doc != nullptr)
     MVTOOL().DrawSnapFeedback(doc, view, ctx, settings, s.ToolPlane, s.CursorPoint, s.PlanePick.PlanePicked,
@@ -520,22 +583,12 @@ bool MVfreeP::StoreArcPoints(const std::vector<Vector3>& points) {
   return true;
 }
 
-bool MVfreeP::DrawArcPreview(HSettings* settings, HView* view, HDrawCtx* ctx) {
+bool MVfreeP::UpdateArc(HSettings* settings) {
   FreePolygonState& s = state_;
   if (s.ArcType < 1 || s.ArcType > 4) return true;
   const int32_t n = Cfg_GetInt(settings, ArcSubdivision, 0);
   const Vector3 moving = s.HeightDialogRequested != 0 ? s.ArcCenterPoint : s.CursorPoint;
   const Matrix4x3& P = s.ToolPlane;
-  UseHelperTransform(view, ctx);
-  const auto polyline = [&](const std::vector<Vector3>& points, Vector3 previous) {
-    for (const Vector3& p : points) {
-      SetPen(view, FromHost(Sys_HostColor(HostColor_ArcLine)));
-      Line(view, previous, p);
-      SetPen(view, FromHost(Sys_HostColor(HostColor_ArcHandle)));
-      Handle(view, p);
-      previous = p;
-    }
-  };
 
   if (s.ArcType == 1) {
     if (s.ArcClickIndex == 0) {
@@ -544,15 +597,9 @@ bool MVfreeP::DrawArcPreview(HSettings* settings, HView* view, HDrawCtx* ctx) {
       v.y = 0.0;
       // v is in plane coordinates already: its own heading (see ChordHeading).
       s.ArcFrameHeading = freepoly::ChordHeading(v);
-      const double w = VectorLength(Vector3{v.x, 0.0, v.z});
-      Line(view, s.FirstPoint, s.CursorPoint);
-      polyline(freepoly::CircleArcPoints(s.LastPlacedPoint, w, 360.0, s.ArcFrameHeading, n, P), s.LastPlacedPoint);
       return true;
     }
     if (s.ArcClickIndex != 1) return true;
-    Line(view, s.ArcSecondPoint, s.ArcStartPoint);
-    Line(view, s.CursorPoint, s.ArcSecondPoint);
-    Handle(view, s.ArcSecondPoint);
     int32_t quadrant = 0;
     const Vector3 a = s.CursorPoint - s.ArcSecondPoint;
     const Vector3 b = s.ArcStartPoint - s.ArcSecondPoint;
@@ -569,23 +616,10 @@ bool MVfreeP::DrawArcPreview(HSettings* settings, HView* view, HDrawCtx* ctx) {
     if (s.ArcSweepLatch == 1 && (quadrant == 2 || quadrant == 3)) o = 360.0 - std::abs(o);
     if (s.ArcSweepLatch == -1 && (quadrant == 0 || quadrant == 1)) o = std::abs(o) - 360.0;
     // A subdivision below 2 yields no arc.
-    const std::vector<Vector3> points =
-        n >= 2 ? freepoly::CircleArcPoints(s.ArcStartPoint, r, o, s.ArcFrameHeading, n, P) : std::vector<Vector3>{};
-    // An arc that cannot be held is not shown either: the preview would
-    // promise what the next click cannot build.
-    if (!StoreArcPoints(points)) return false;
-    polyline(points, s.ArcStartPoint);
-    return true;
+    return StoreArcPoints(n >= 2 ? freepoly::CircleArcPoints(s.ArcStartPoint, r, o, s.ArcFrameHeading, n, P)
+                                 : std::vector<Vector3>{});
   }
 
-  if (s.ArcClickIndex == 0) {
-    SetPen(view, FromHost(Sys_HostColor(HostColor_ArcLine)));
-    Line(view, s.FirstPoint, s.CursorPoint);
-    SetPen(view, FromHost(Sys_HostColor(HostColor_ArcHandle)));
-    Handle(view, s.CursorPoint);
-    Handle(view, s.FirstPoint);
-    return true;
-  }
   if (s.ArcClickIndex != 1) return true;
   const Vector3 S = Local(P, s.ArcStartPoint);
   const Vector3 E = Local(P, s.ArcSecondPoint);
@@ -603,8 +637,66 @@ bool MVfreeP::DrawArcPreview(HSettings* settings, HView* view, HDrawCtx* ctx) {
                                      s.ArcStartPoint);
   }
   if (!arc.points.empty()) s.ArcFrameHeading = arc.frameHeading;
-  if (!StoreArcPoints(arc.points)) return false;
-  polyline(arc.points, s.FirstPoint);
+  return StoreArcPoints(arc.points);
+}
+
+bool MVfreeP::DrawArcPreview(HSettings* settings, HView* view, HDrawCtx* ctx) {
+  FreePolygonState& s = state_;
+  if (s.ArcType < 1 || s.ArcType > 4) return true;
+  const int32_t n = Cfg_GetInt(settings, ArcSubdivision, 0);
+  const Vector3 moving = s.HeightDialogRequested != 0 ? s.ArcCenterPoint : s.CursorPoint;
+  const Matrix4x3& P = s.ToolPlane;
+  UseHelperTransform(view, ctx);
+  const auto polyline = [&](const Vector3* points, size_t count, Vector3 previous) {
+    for (size_t i = 0; i < count; ++i) {
+      const Vector3& p = points[i];
+      SetPen(view, FromHost(Sys_HostColor(HostColor_ArcLine)));
+      Line(view, previous, p);
+      SetPen(view, FromHost(Sys_HostColor(HostColor_ArcHandle)));
+      Handle(view, p);
+      previous = p;
+    }
+  };
+  // What the next click builds: the list UpdateArc left.
+  const auto heldArc = [&](Vector3 previous) {
+    polyline(s.ArcPoints, s.ArcPoints != nullptr ? static_cast<size_t>(s.ArcPointCount) : 0, previous);
+  };
+
+  if (s.ArcType == 1) {
+    if (s.ArcClickIndex == 0) {
+      // A full circle through the last point around the moving point.
+      UpdateArc(settings);
+      Vector3 v = Local(P, moving) - Local(P, s.LastPlacedPoint);
+      v.y = 0.0;
+      const double w = VectorLength(Vector3{v.x, 0.0, v.z});
+      Line(view, s.FirstPoint, s.CursorPoint);
+      const std::vector<Vector3> circle =
+          freepoly::CircleArcPoints(s.LastPlacedPoint, w, 360.0, s.ArcFrameHeading, n, P);
+      polyline(circle.data(), circle.size(), s.LastPlacedPoint);
+      return true;
+    }
+    if (s.ArcClickIndex != 1) return true;
+    Line(view, s.ArcSecondPoint, s.ArcStartPoint);
+    Line(view, s.CursorPoint, s.ArcSecondPoint);
+    Handle(view, s.ArcSecondPoint);
+    // An arc that cannot be held is not shown either: the preview would
+    // promise what the next click cannot build.
+    if (!UpdateArc(settings)) return false;
+    heldArc(s.ArcStartPoint);
+    return true;
+  }
+
+  if (s.ArcClickIndex == 0) {
+    SetPen(view, FromHost(Sys_HostColor(HostColor_ArcLine)));
+    Line(view, s.FirstPoint, s.CursorPoint);
+    SetPen(view, FromHost(Sys_HostColor(HostColor_ArcHandle)));
+    Handle(view, s.CursorPoint);
+    Handle(view, s.FirstPoint);
+    return true;
+  }
+  if (s.ArcClickIndex != 1) return true;
+  if (!UpdateArc(settings)) return false;
+  heldArc(s.FirstPoint);
   SetPen(view, FromHost(Sys_HostColor(HostColor_ArcHandle)));
   Handle(view, s.ArcSecondPoint);
   return true;

@@ -178,9 +178,10 @@ bool MVfreeP::OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWindow* 
   double x = Cfg_GetFloat(msg, hostapi::InputXKey, 0.0);
   double y = Cfg_GetFloat(msg, hostapi::InputYKey, 0.0);
   if (InputCode(msg) != kLeftButton) return Fail();
-  // A press that finds the extrusion taken back only ends the stage: the
-  // view still shows it, and the next hover shows what the next press makes.
-  if (FollowDocument(doc, view, x, y)) return NormalEnding();
+  // A press that finds the extrusion taken back, or the drawn object gone,
+  // only ends the sequence: the view still shows it, and the next hover
+  // shows what the next press makes.
+  if (FollowDocument(doc, settings, view, x, y)) return NormalEnding();
   const bool doubleClick = Cfg_GetInt(msg, hostapi::InputDoubleClickKey, 0) == 1;
   const int32_t dragButton = doubleClick ? DoubleClickDragButton : DragButtonCode;
 
@@ -384,6 +385,7 @@ bool MVfreeP::PointClick(HDoc* doc, HSettings* settings) {
   }
   s.PointCount += 1;
   s.LastPlacedPoint = s.CursorPoint;
+  s.DrawnPointCount = Obj_ElementCount(shape, kElementPoints);
   return NormalEnding();
 }
 
@@ -579,7 +581,8 @@ bool MVfreeP::ArcClick(HDoc* doc, HSettings* settings) {
   if (!built) return Fail();
   HNode* shape = Shape(doc);
   if (shape == nullptr) return Fail();
-  s.LastPlacedPoint = WorldPoint(shape, Obj_ElementCount(shape, kElementPoints) - 1);
+  s.DrawnPointCount = Obj_ElementCount(shape, kElementPoints);
+  s.LastPlacedPoint = WorldPoint(shape, s.DrawnPointCount - 1);
   return NormalEnding();
 }
 

@@ -391,6 +391,54 @@ TEST_F(FreePoly, AnUndoInTheExtrusionStageEndsTheSequenceAndTheNextClickStartsAn
   EXPECT_EQ(objects(), flat);
 }
 
+// The same undo met first by a press or by a hover, with no draw after the
+// undo to end the stage before them. The press ends the sequence and makes
+// nothing: no finish of the flat object, no new object, no undo step. The
+// hover ends it too and then hovers as the idle tool does: with vertex
+// snapping on, the point a click would start the next shape at is the flat
+// object's corner under the pointer, not the plane point beside it.
+TEST_F(FreePoly, AfterAnUndoInTheExtrusionStageAPressOrAHoverWithNoDrawBeforeItSeesTheFlatObject) {
+  const auto objects = [&] { return nlohmann::json::parse(q_.sceneJson())["objects"].dump(); };
+  const Points triangle = {{0, 0, 200}, {0, 0, 0}, {200, 0, 0}};
+  for (const bool byPress : {true, false}) {
+    SCOPED_TRACE(byPress ? "a press" : "a hover");
+    const size_t start = q_.undoDepth();
+    Snap_SwitchMode(false, doc_, hostapi::SnapMode_Master);
+    select(PolygonModePlane, ShapeTypeSolid);
+    for (const HVec3& p : triangle) click(p);
+    doubleClick(triangle.back());
+    HNode* o = only();
+    ASSERT_NE(o, nullptr);
+    ASSERT_EQ(state().DrawStage, DrawExtruding);
+    hover({200, 80, 0});
+    ASSERT_EQ(q_.points(o).size(), 6u) << "the extruded triangle";
+    const int drawsBefore = events_.redraws();
+    ASSERT_TRUE(q_.undo());
+    ASSERT_EQ(q_.points(o).size(), 3u) << "the undo left the flat triangle";
+    ASSERT_EQ(events_.redraws(), drawsBefore) << "no draw after the undo";
+    const std::string flat = objects();
+    const size_t depth = q_.undoDepth();
+    if (byPress) {
+      const HVec3 pixel = screen({100, 0, 50});
+      events_.press(pixel.x, pixel.y);
+      EXPECT_EQ(state().DrawStage, DrawIdle) << "the sequence ended";
+      EXPECT_EQ(objects(), flat) << "the flat object as the undo left it, and nothing new";
+      EXPECT_EQ(q_.undoDepth(), depth);
+    } else {
+      Snap_SwitchMode(true, doc_, hostapi::SnapMode_Master);
+      Snap_SwitchMode(true, doc_, hostapi::SnapMode_Vertex);
+      const HVec3 corner = screen({200, 0, 0});
+      events_.hover(corner.x + 3, corner.y - 2);
+      EXPECT_EQ(state().DrawStage, DrawIdle) << "the sequence ended";
+      ExpectVec(state().CursorPoint, Vector3{200, 0, 0});
+      EXPECT_EQ(objects(), flat);
+      EXPECT_EQ(q_.undoDepth(), depth);
+    }
+    Snap_SwitchMode(false, doc_, hostapi::SnapMode_Master);
+    while (q_.undoDepth() > start) ASSERT_TRUE(q_.undo());
+  }
+}
+
 TEST_F(FreePoly, HeightPopupTypesTheCapHeightAndSetFinishesTheSolid) {
   select(PolygonModePlane, ShapeTypeSolid);
   const Points square = {{0, 0, 200}, {0, 0, 0}, {200, 0, 0}, {200, 0, 200}};

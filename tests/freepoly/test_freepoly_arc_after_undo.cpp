@@ -1,0 +1,309 @@
+// The free polygon tool after an undo or a redo of one of its own clicks,
+// at every stage of every arc kind, on a polygon plane and on outline strips
+// (centred and to either side), end to end through the host.
+//
+// Each row draws two corners A and B, then an arc (its kind's button, its
+// first click P1, the click at P2 that builds it), then a straight corner C
+// closed by a double click. At one stage of the arc the host undoes the
+// latest click (and, in the redo rows, redoes it). The tool meets the
+// changed document first through a draw, a hover or a press with neither
+// before it. What the row must give:
+//   - the arc the click builds is the one the last draw showed: the
+//     preview's arc handles are the points the click adds, starting from
+//     the line's end in the object as it now is;
+//   - after an undo that took B out of the document, no draw shows a
+//     handle or a line end at B, and the object never gets it back;
+//   - the finished object is the one made by the same clicks with the
+//     undone click never given (an undo row) or with nothing undone (a redo
+//     row): the sequence follows the document.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/panel.h"
+#include "host/views.h"
+#include "support/freepoly_support.h"
+
+namespace {
+
+using Points = std::vector<HVec3>;
+
+/// The arcs carry the single-precision pi of the angle routines.
+constexpr double kTol = 1e-4;
+
+const HVec3 kA{0, 0, 0};
+const HVec3 kB{90, 0, 0};
+const HVec3 kP1{90, 0, 110};
+const HVec3 kP2{140, 0, 40};
+const HVec3 kC{0, 0, 110};
+
+bool Near(const HVec3& a, const HVec3& b, double tol = kTol) {
+  return std::abs(a.x - b.x) < tol && std::abs(a.y - b.y) < tol && std::abs(a.z - b.z) < tol;
+}
+
+struct Mode {
+  const char* name;
+  int32_t polygonMode;
+  int32_t align;
+};
+const Mode kModes[] = {
+    {"polygon", PolygonModePlane, WidthAlignCenter},
+    {"outline centred", PolygonModeOutline, WidthAlignCenter},
+    {"outline right", PolygonModeOutline, WidthAlignRight},
+    {"outline left", PolygonModeOutline, WidthAlignLeft},
+};
+
+struct Kind {
+  const char* name;
+  int32_t button;
+};
+const Kind kKinds[] = {
+    {"around a clicked centre", ArcButtonClockwiseEnd},
+    {"to a clicked end, the centre by the cursor", ArcButtonClockwiseCenter},
+    {"to a clicked end, through the cursor", ArcButton3PointEnd},
+    {"through a clicked point, to the cursor", ArcButton3PointMid},
+};
+
+/// Where in the arc the host undoes the latest click.
+enum class Stage { ArcChosen, FirstArcClick, ArcBuilt };
+/// How the tool meets the changed document first.
+enum class Meet { Draw, Hover, Press };
+
+const char* Name(Stage s) {
+  switch (s) {
+    case Stage::ArcChosen: return "the arc chosen";
+    case Stage::FirstArcClick: return "after the arc's first click";
+    case Stage::ArcBuilt: return "the arc built";
+  }
+  return "";
+}
+const char* Name(Meet m) {
+  switch (m) {
+    case Meet::Draw: return "a draw";
+    case Meet::Hover: return "a hover";
+    case Meet::Press: return "a press";
+  }
+  return "";
+}
+
+class FreePolyArcAfterUndo : public mvtest::FreePolyScene {
+ protected:
+  void selectMode(const Mode& m) {
+    select(m.polygonMode, ShapeTypePlane);
+    Cfg_SetInt(settings(), WidthAlign, m.align);
+    Cfg_SetFloat(settings(), StripWidth, 40);
+    Cfg_SetInt(settings(), ArcSubdivision, 6);
+  }
+  HVec3 pixel(HVec3 world) { return host::views::worldToScreen(view_, world); }
+  void press(HVec3 world) {
+    const HVec3 s = pixel(world);
+    events_.press(s.x, s.y);
+  }
+  void doubleClick(HVec3 world) {
+    const HVec3 s = pixel(world);
+    events_.hover(s.x, s.y);
+    events_.press(s.x, s.y, {}, true);
+  }
+  void chooseArc(const Kind& k) { ASSERT_TRUE(panel_.press(k.button)) << panel_.lastRefusal(); }
+
+  /// The arc handles of the view's last draw pass, in drawing order.
+  Points arcHandles() {
+    const HVec3 colour = Sys_HostColor(HostColor_ArcHandle);
+    Points out;
+    for (const host::views::DrawEntry& e : host::views::entries(view_, "handle"))
+      if (e.pen.x == colour.x && e.pen.y == colour.y && e.pen.z == colour.z && e.args.size() >= 3)
+        out.push_back({e.args[0], e.args[1], e.args[2]});
+    return out;
+  }
+  /// Every handle and line end of the view's last draw pass.
+  Points drawnPoints() {
+    Points out;
+    for (const host::views::DrawEntry& e : host::views::entries(view_, "handle"))
+      if (e.args.size() >= 3) out.push_back({e.args[0], e.args[1], e.args[2]});
+    for (const host::views::DrawEntry& e : host::views::entries(view_, "line"))
+      if (e.args.size() >= 6) {
+        out.push_back({e.args[0], e.args[1], e.args[2]});
+        out.push_back({e.args[3], e.args[4], e.args[5]});
+      }
+    return out;
+  }
+  HNode* drawn() {
+    const std::vector<HNode*> all = polygons();
+    return all.empty() ? nullptr : all.back();
+  }
+  /// The line's path points held by the object: every point of a polygon
+  /// plane; one per pair of an outline (a one-sided strip's first point, a
+  /// centred strip's middle).
+  Points path(HNode* o, const Mode& m) {
+    const Points w = world(o);
+    if (m.polygonMode == PolygonModePlane) return w;
+    Points out;
+    for (size_t i = 0; i + 1 < w.size(); i += 2)
+      out.push_back(m.align == WidthAlignCenter
+                        ? HVec3{(w[i].x + w[i + 1].x) / 2, (w[i].y + w[i + 1].y) / 2, (w[i].z + w[i + 1].z) / 2}
+                        : w[i]);
+    return out;
+  }
+
+  /// The arc's building click at P2, after a hover and its draw there: the
+  /// arc handles drawn are the path points the click adds, and the first
+  /// of them is the line's end as the object holds it (or the outline's
+  /// first click while no piece is there). `gone`: B, when an undo took it
+  /// out of the document.
+  void buildArcAsPreviewed(const Mode& m, bool goneB) {
+    hover(kP2);
+    // The arc's points; the kinds that end at a clicked point mark it after
+    // them.
+    Points handles = arcHandles();
+    const size_t held = static_cast<size_t>(state().ArcPointCount);
+    ASSERT_GE(handles.size(), held);
+    handles.resize(held);
+    if (goneB) {
+      for (const HVec3& p : drawnPoints()) EXPECT_FALSE(Near(p, kB)) << "B drawn at the arc's preview";
+    }
+    HNode* o = drawn();
+    ASSERT_NE(o, nullptr);
+    const Points before = path(o, m);
+    press(kP2);
+    EXPECT_EQ(state().ArcType, 0) << "the arc is built";
+    const Points after = path(o, m);
+    ASSERT_GE(handles.size(), 2u) << "the arc is previewed";
+    // An outline with no piece yet gets the arc's start too.
+    const size_t skip = before.empty() ? 0 : 1;
+    ASSERT_EQ(after.size(), before.size() + handles.size() - skip) << "the click adds the previewed points";
+    const HVec3 start = before.empty() ? kA : before.back();
+    EXPECT_TRUE(Near(handles[0], start)) << "the preview starts from the line's end in the object";
+    for (size_t i = skip; i < handles.size(); ++i)
+      EXPECT_TRUE(Near(after[before.size() + i - skip], handles[i])) << "arc point " << i << " as previewed";
+  }
+
+  /// The row: A, B, the arc, C; the undo (and redo) at `stage`, met by `meet`.
+  void runRow(const Mode& m, const Kind& k, Stage stage, Meet meet, bool redo) {
+    selectMode(m);
+    click(kA);
+    click(kB);
+    chooseArc(k);
+    // The pointer stands where the user presses next; the press that meets
+    // the undo comes with no hover and no draw before it.
+    const HVec3 next = stage == Stage::FirstArcClick ? kP2 : kP1;
+    if (stage == Stage::FirstArcClick) click(kP1);
+    if (stage == Stage::ArcBuilt) {
+      click(kP1);
+      hover(kP2);
+      click(kP2);
+      ASSERT_EQ(state().ArcType, 0) << "the arc is built";
+    }
+    hover(next);
+    HNode* o = drawn();
+    ASSERT_NE(o, nullptr);
+    const size_t pointsBefore = q_.points(o).size();
+    ASSERT_TRUE(q_.undo());
+    ASSERT_LT(q_.points(o).size(), pointsBefore) << "the undo took the latest click back";
+    if (redo) {
+      ASSERT_TRUE(q_.redo());
+      ASSERT_EQ(q_.points(o).size(), pointsBefore);
+    }
+    // B left the document when the undo took back the click that placed it.
+    const bool goneB = !redo && stage != Stage::ArcBuilt;
+
+    if (meet == Meet::Draw) {
+      events_.redraw();
+      if (goneB) {
+        for (const HVec3& p : drawnPoints()) EXPECT_FALSE(Near(p, kB)) << "B drawn after the undo";
+      }
+    }
+    if (stage == Stage::ArcBuilt && redo) {
+      // The arc is back: the line goes on from its end.
+      if (meet == Meet::Hover) hover(kC);
+      if (meet == Meet::Press) press(kC);
+    } else if (stage == Stage::ArcBuilt) {
+      // The arc's kind ended with the arc; it is chosen again, and the arc
+      // starts from B.
+      if (meet == Meet::Hover) hover(next);
+      chooseArc(k);
+    }
+    if (stage == Stage::ArcChosen || (stage == Stage::ArcBuilt && !redo)) {
+      // The arc's first click.
+      if (meet == Meet::Hover) hover(kP1);
+      if (meet == Meet::Press) press(kP1);
+      else click(kP1);
+      ASSERT_EQ(state().ArcClickIndex, 1);
+      buildArcAsPreviewed(m, goneB);
+    } else if (stage == Stage::FirstArcClick && meet == Meet::Press) {
+      press(kP2);
+      EXPECT_EQ(state().ArcType, 0) << "the press builds the arc";
+    } else if (stage == Stage::FirstArcClick) {
+      if (meet == Meet::Hover) hover(kP2);
+      buildArcAsPreviewed(m, goneB);
+    }
+    doubleClick(kC);
+    EXPECT_EQ(state().DrawStage, DrawIdle) << "the shape is finished";
+    if (goneB) {
+      for (const HVec3& p : world(o)) EXPECT_FALSE(Near(p, kB)) << "B in the finished object";
+    }
+  }
+
+  /// The same clicks with the undone one never given (B left out of an
+  /// undo row before the arc is built), or with nothing undone.
+  void runReference(const Mode& m, const Kind& k, bool withB) {
+    selectMode(m);
+    click(kA);
+    if (withB) click(kB);
+    chooseArc(k);
+    click(kP1);
+    hover(kP2);
+    click(kP2);
+    ASSERT_EQ(state().ArcType, 0) << "the arc is built";
+    doubleClick(kC);
+    ASSERT_EQ(state().DrawStage, DrawIdle);
+  }
+
+  host::Panel panel_{host_};
+};
+
+TEST_F(FreePolyArcAfterUndo, TheArcAndThePreviewFollowTheDocumentAtEveryStageOfEveryKind) {
+  for (const Mode& m : kModes)
+    for (const Kind& k : kKinds)
+      for (const Stage stage : {Stage::ArcChosen, Stage::FirstArcClick, Stage::ArcBuilt})
+        for (const Meet meet : {Meet::Draw, Meet::Hover, Meet::Press})
+          for (const bool redo : {false, true}) {
+            SCOPED_TRACE(std::string(m.name) + ", " + k.name + ", " + (redo ? "undo and redo " : "undo ") +
+                         Name(stage) + ", met by " + Name(meet));
+            const size_t depth = q_.undoDepth();
+            runRow(m, k, stage, meet, redo);
+            if (HasFatalFailure()) return;
+            HNode* row = drawn();
+            ASSERT_NE(row, nullptr);
+            // The undone click is left out of the reference only while it
+            // is B: an undone arc is chosen and built again by the row.
+            runReference(m, k, redo || stage == Stage::ArcBuilt);
+            if (HasFatalFailure()) return;
+            const std::vector<HNode*> both = polygons();
+            ASSERT_EQ(both.size(), 2u);
+            HNode* ref = both.back();
+            const Points got = world(row);
+            const Points want = world(ref);
+            ASSERT_EQ(got.size(), want.size());
+            for (size_t i = 0; i < want.size(); ++i) {
+              SCOPED_TRACE("point " + std::to_string(i));
+              mvtest::ExpectNear(got[i], want[i], kTol);
+            }
+            const std::vector<HPolygon> gotPolygons = q_.polygons(row);
+            const std::vector<HPolygon> wantPolygons = q_.polygons(ref);
+            ASSERT_EQ(gotPolygons.size(), wantPolygons.size());
+            for (size_t i = 0; i < wantPolygons.size(); ++i) {
+              const HPolygon& g = gotPolygons[i];
+              const HPolygon& w = wantPolygons[i];
+              EXPECT_EQ((std::vector<int32_t>{g.a, g.b, g.c, g.d}), (std::vector<int32_t>{w.a, w.b, w.c, w.d}))
+                  << "polygon " << i;
+            }
+            // The next row starts from an empty document.
+            while (q_.undoDepth() > depth) ASSERT_TRUE(q_.undo());
+            ASSERT_TRUE(polygons().empty());
+          }
+}
+
+}  // namespace
