@@ -11,11 +11,19 @@
 //                                 grid moved (its mesh has a new revision:
 //                                 the snap index and the ray hierarchy are
 //                                 made again); manual time, the move outside
+//   SurfaceHoverAfterMove/...     the first hover after the grid moved a
+//                                 little (its mesh is the same: the snap
+//                                 index places it again, the ray hierarchy,
+//                                 made in the mesh's own coordinates, stays)
+//   GroundHoverAfterMove/...      the same in the world plane's mode, where
+//                                 no ray is shot: what a move costs the snap
 //   RayEveryPolygon/polygons:N    one ray tested against every polygon of
 //                                 the grid in index order (one full pass)
 //   RayFirstShoot/polygons:N      the hierarchy made for the grid and one ray
 //                                 shot through it (the collider's first
-//                                 shot after the mesh changed)
+//                                 shot after the mesh changed); its counter
+//                                 kept_bytes_per_polygon is what the
+//                                 hierarchy keeps beyond the mesh
 //   RayShoot/polygons:N           one ray through the hierarchy made before
 #include <benchmark/benchmark.h>
 
@@ -120,6 +128,29 @@ void HoverAfterChange(benchmark::State& state, int64_t points) {
   if (const std::string errors = scene->hostErrors(); !errors.empty()) state.SkipWithError(errors.c_str());
 }
 
+/// The first hover after each move of the grid (the move outside the time).
+void HoverAfterMove(benchmark::State& state, const ToolRow& row, int64_t points) {
+  ToolScene* scene = SceneOrSkip(state, row, points);
+  if (scene == nullptr) return;
+  scene->hover();
+  const host::geo::RayMesh* first = host::objectOf(scene->grid()).rayMesh.get();
+  bool moved = false;
+  for (auto _ : state) {
+    HMat m = Obj_GetGlobalMatrix(scene->grid());
+    moved = !moved;
+    m.off.y += moved ? 1e-3 : -1e-3;
+    Obj_SetGlobalMatrix(scene->grid(), &m);
+    const auto t0 = std::chrono::steady_clock::now();
+    scene->hover();
+    const auto t1 = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+  }
+  if (host::objectOf(scene->grid()).rayMesh.get() != first)
+    state.SkipWithError("a move made the ray hierarchy again");
+  state.counters["polygons"] = static_cast<double>(Polygons(points));
+  if (const std::string errors = scene->hostErrors(); !errors.empty()) state.SkipWithError(errors.c_str());
+}
+
 /// The grid of the tool scenes, and rays from their camera to points along
 /// the idle path, in the grid's own coordinates (it stands at the origin).
 struct RayScene {
@@ -178,6 +209,9 @@ void RayFirstShoot(benchmark::State& state, int64_t n) {
   }
   if (hits != static_cast<size_t>(state.iterations())) state.SkipWithError("a ray missed the grid");
   state.counters["polygons"] = static_cast<double>(s.polygons.size());
+  const host::geo::RayMesh mesh(s.points, s.polygons);
+  state.counters["kept_bytes_per_polygon"] =
+      static_cast<double>(mesh.keptBytes()) / static_cast<double>(s.polygons.size());
 }
 
 void RayShoot(benchmark::State& state, int64_t n) {
@@ -203,6 +237,12 @@ const bool g_registered = [] {
     })->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(("SurfaceHoverAfterChange" + size).c_str(), [points](benchmark::State& s) {
       HoverAfterChange(s, points);
+    })->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+    benchmark::RegisterBenchmark(("SurfaceHoverAfterMove" + size).c_str(), [points](benchmark::State& s) {
+      HoverAfterMove(s, SurfaceCubeRow(), points);
+    })->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+    benchmark::RegisterBenchmark(("GroundHoverAfterMove" + size).c_str(), [points](benchmark::State& s) {
+      HoverAfterMove(s, CubeRow(), points);
     })->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
     benchmark::RegisterBenchmark(("RayEveryPolygon" + size).c_str(), [points](benchmark::State& s) {
       RayEveryPolygon(s, points);

@@ -1,14 +1,17 @@
 // The ray collider's bounding volume hierarchy: over randomised meshes and
 // rays it gives the answer of the test of every polygon in index order (the
 // same polygon, distance, point and normal, to the bit), ties between
-// polygons that share an edge or a corner included; and through the host's
-// operations it is made once for each revision of the mesh and made again
+// polygons that share an edge or a corner included, rays just past a
+// mesh's border and meshes whose axes lie far apart; it keeps at most 24
+// bytes a polygon beyond the mesh; and through the host's operations it is
+// made once for each shape of the mesh (a move keeps it) and made again
 // when the mesh changes.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -239,9 +242,117 @@ TEST(RayMesh, AFaceAcrossAShortAxisIsMetAsOnAxesOfOne) {
   EXPECT_EQ(b.normal.z, 0.0);
 }
 
+TEST(RayMesh, OnAxesFarApartTheReachAndTheNormalAreInTheMeshsOwnUnits) {
+  // A quad 1e100 along x and 1e-100 along y at z = 0: the mesh is met in
+  // coordinates scaled per axis, and the ray's length is still a length in
+  // the mesh's own units.
+  const Mesh flat{{{0, 0, 0}, {1e100, 0, 0}, {1e100, 1e-100, 0}, {0, 1e-100, 0}}, {{0, 1, 2, 3}}};
+  const RayMesh quad(flat.points, flat.polygons);
+  ASSERT_TRUE(quad.balanced());
+  const HVec3 above{5e99, 5e-101, 10}, down{0, 0, -1};
+  struct Row {
+    double length;
+    bool hits;
+  };
+  for (const Row& row : {Row{10.5, true}, Row{9.5, false}, Row{10.0, true}}) {
+    RayMeshHit fast, every;
+    EXPECT_EQ(quad.shoot(above, down, row.length, fast), row.hits) << "length " << row.length;
+    EXPECT_EQ(quad.shootEveryPolygon(above, down, row.length, every), row.hits) << "length " << row.length;
+    if (!row.hits) continue;
+    EXPECT_EQ(fast.distance, 10.0);
+    EXPECT_EQ(every.distance, 10.0);
+    EXPECT_EQ(fast.point.z, 0.0);
+    EXPECT_EQ(std::fabs(fast.normal.z), 1.0);
+  }
+
+  // A face slanted across the two short axes, 1e-100 along y and 1e-90
+  // along z while 1e100 along x: its normal in the mesh's own coordinates
+  // is (0, -1e-90, 1e-100) normalised, (0, -1, 1e-10) to 1e-16; in the
+  // scaled coordinates it would lean 45 degrees.
+  const Mesh slant{{{0, 0, 0}, {1e100, 0, 0}, {1e100, 1e-100, 1e-90}, {0, 1e-100, 1e-90}}, {{0, 1, 2, 3}}};
+  const RayMesh slanted(slant.points, slant.polygons);
+  ASSERT_TRUE(slanted.balanced());
+  RayMeshHit hit;
+  ASSERT_TRUE(slanted.shoot({5e99, 5e-101, 1}, down, 2, hit));
+  EXPECT_NEAR(hit.distance, 1.0, 1e-15);
+  const double sign = hit.normal.y < 0 ? 1.0 : -1.0;
+  EXPECT_EQ(hit.normal.x, 0.0);
+  EXPECT_NEAR(sign * hit.normal.y, -1.0, 1e-15);
+  EXPECT_NEAR(sign * hit.normal.z / 1e-10, 1.0, 1e-12);
+  RayMeshHit every;
+  ASSERT_TRUE(slanted.shootEveryPolygon({5e99, 5e-101, 1}, down, 2, every));
+  EXPECT_TRUE(SameBits(hit.normal, every.normal));
+}
+
+TEST(RayMesh, RaysJustPastTheBorderOfAFlatGridMeetWhatTheTestOfEveryPolygonMeets) {
+  // The triangle test answers a hit up to 1e-9 of a triangle outside it:
+  // a ray 1e-12 past the grid's border hits its outer quads, and the boxes
+  // of the hierarchy must be wide enough to let it reach them.
+  const Mesh grid = Grid(41, 1, [](int, int) { return 0.0; });
+  const RayMesh mesh(grid.points, grid.polygons);
+  constexpr double kPast = 1e-12, kSide = 40;
+  std::vector<Ray> rays;
+  for (int k = 0; k <= 400; ++k) {
+    const double along = kSide * k / 400;
+    // Straight down and leaning, past each of the four sides.
+    for (const HVec3 dir : {HVec3{0, -1, 0}, HVec3{0.001, -1, 0.002}}) {
+      const auto at = [&](double x, double z) {
+        // The ray meets y = 0 at (x, z).
+        rays.push_back({{x - dir.x * 10 / -dir.y, 10, z - dir.z * 10 / -dir.y}, dir, 20});
+      };
+      at(-kPast, along);
+      at(kSide + kPast, along);
+      at(along, -kPast);
+      at(along, kSide + kPast);
+    }
+  }
+  for (const double x : {-kPast, kSide + kPast})
+    for (const double z : {-kPast, kSide + kPast}) rays.push_back({{x, 10, z}, {0, -1, 0}, 20});
+  int hits = 0;
+  for (size_t k = 0; k < rays.size(); ++k) {
+    const Ray& r = rays[k];
+    RayMeshHit fast, every;
+    const bool a = mesh.shoot(r.start, r.dir, r.length, fast);
+    const bool b = mesh.shootEveryPolygon(r.start, r.dir, r.length, every);
+    ASSERT_EQ(a, b) << "ray " << k << " from " << r.start.x << ", " << r.start.z;
+    if (!a) continue;
+    ++hits;
+    EXPECT_EQ(fast.polygon, every.polygon) << "ray " << k;
+    EXPECT_TRUE(SameBits(fast.distance, every.distance)) << "ray " << k;
+  }
+  // The straight rays all hit: the widening is what they test.
+  EXPECT_GE(hits, 4 * 401);
+}
+
+TEST(RayMesh, KeepsAtMost24BytesAPolygonBeyondTheMeshItReads) {
+  struct Row {
+    const char* name;
+    std::function<Mesh(std::mt19937_64&)> make;
+  };
+  const std::vector<Row> rows = {
+      {"grid of 100 x 100", [](std::mt19937_64&) { return Grid(101, 1, [](int, int) { return 0.0; }); }},
+      {"overlapping soup", [](std::mt19937_64& rng) { return Soup(rng, 5000); }},
+      {"closed subdivided box", [](std::mt19937_64&) { return SubdividedBox(30); }},
+      {"terrain", [](std::mt19937_64& rng) {
+         std::uniform_real_distribution<double> h(-20, 20);
+         std::vector<double> heights(120 * 120);
+         for (double& v : heights) v = h(rng);
+         return Grid(120, 3, [heights](int i, int j) { return heights[size_t(i * 120 + j)]; });
+       }},
+      {"soup on axes far apart", [](std::mt19937_64& rng) { return Scaled(Soup(rng, 3000), {0x1p-500, 0x1p500, 1}); }},
+  };
+  for (const Row& row : rows) {
+    std::mt19937_64 rng(7);
+    const Mesh m = row.make(rng);
+    const RayMesh mesh(m.points, m.polygons);
+    EXPECT_LE(mesh.keptBytes(), 24 * m.polygons.size()) << row.name;
+    EXPECT_GT(mesh.nodeCount(), 1u) << row.name;
+  }
+}
+
 class RayColliderMeshes : public mvtest::HostFixture {};
 
-TEST_F(RayColliderMeshes, OneHierarchyPerRevisionAndANewOneWhenTheMeshChanges) {
+TEST_F(RayColliderMeshes, OneHierarchyPerShapeOfTheMeshAndANewOneWhenItChanges) {
   HNode* o = Obj_New(hostapi::HostObj_Polygon);
   const Mesh grid = Grid(5, 10, [](int, int) { return 0.0; });
   host::views::setPolygonObject(o, grid.points, grid.polygons);
@@ -249,16 +360,38 @@ TEST_F(RayColliderMeshes, OneHierarchyPerRevisionAndANewOneWhenTheMeshChanges) {
   HRayCollider* r = Ray_New();
   ASSERT_NE(r, nullptr);
   HRayHit hit{};
+  const auto distance = [&](HRayCollider* c) {
+    hit = HRayHit{};
+    if (!Ray_Shoot(c, {15, 100, 15}, {0, -1, 0}, 1000, 0) || !Ray_NearestHit(c, &hit)) return -1.0;
+    return hit.distance;
+  };
 
   ASSERT_TRUE(Ray_Init(r, o, 1));
-  const host::geo::RayMesh* first = body.rayMesh.get();
+  // Held here, so that no later hierarchy can be made at its address.
+  const std::shared_ptr<const RayMesh> first = body.rayMesh;
   ASSERT_NE(first, nullptr);
-  ASSERT_TRUE(Ray_Shoot(r, {15, 100, 15}, {0, -1, 0}, 1000, 0));
-  ASSERT_TRUE(Ray_NearestHit(r, &hit));
-  EXPECT_EQ(hit.distance, 100.0);
+  const uint64_t firstShape = body.rayMeshRevision;
+  EXPECT_EQ(firstShape, body.shapeRevision);
+  EXPECT_EQ(distance(r), 100.0);
   // Every later hover over the same mesh reuses it.
   ASSERT_TRUE(Ray_Init(r, o, 1));
-  EXPECT_EQ(body.rayMesh.get(), first);
+  EXPECT_EQ(body.rayMesh, first);
+
+  // Moved, scaled and given a new matrix: the hierarchy is the mesh's own
+  // and stays; the ray is in the object's own space.
+  HMat m = Obj_GetGlobalMatrix(o);
+  m.off = {1e6, -300, 42};
+  Obj_SetGlobalMatrix(o, &m);
+  ASSERT_TRUE(Ray_Init(r, o, 1));
+  Obj_SetScale(o, {2, 3, 4});
+  ASSERT_TRUE(Ray_Init(r, o, 1));
+  m = Obj_GetLocalMatrix(o);
+  m.off = {-5, 6, 7};
+  Obj_SetLocalMatrix(o, &m);
+  ASSERT_TRUE(Ray_Init(r, o, 1));
+  EXPECT_EQ(body.rayMesh, first) << "made again by a move";
+  EXPECT_EQ(body.rayMeshRevision, firstShape);
+  EXPECT_EQ(distance(r), 100.0);
 
   // Points written through the host's writable pointer: the next Ray_Init
   // sees them, even when it comes before any other change.
@@ -267,27 +400,74 @@ TEST_F(RayColliderMeshes, OneHierarchyPerRevisionAndANewOneWhenTheMeshChanges) {
   ASSERT_TRUE(Ray_Init(r, o, 1));
   for (size_t i = 0; i < grid.points.size(); ++i) points[i].y = 30;
   ASSERT_TRUE(Ray_Init(r, o, 1));
-  ASSERT_TRUE(Ray_Shoot(r, {15, 100, 15}, {0, -1, 0}, 1000, 0));
-  ASSERT_TRUE(Ray_NearestHit(r, &hit));
-  EXPECT_EQ(hit.distance, 70.0) << "the raised mesh";
+  EXPECT_EQ(distance(r), 70.0) << "the raised mesh";
+  EXPECT_NE(body.rayMeshRevision, firstShape);
+  // Written, then moved before the next Ray_Init: the move ends the
+  // writing, and the written points are the mesh's shape.
+  points = static_cast<HVec3*>(Obj_ElementData(o, 5600));
+  for (size_t i = 0; i < grid.points.size(); ++i) points[i].y = 40;
+  m.off = {0, 0, 0};
+  Obj_SetLocalMatrix(o, &m);
+  ASSERT_TRUE(Ray_Init(r, o, 1));
+  EXPECT_EQ(distance(r), 60.0) << "written, then moved";
+  // After that move, the next one keeps the hierarchy.
+  const uint64_t written = body.rayMeshRevision;
+  const std::shared_ptr<const RayMesh> afterWriting = body.rayMesh;
+  m.off = {1, 2, 3};
+  Obj_SetLocalMatrix(o, &m);
+  ASSERT_TRUE(Ray_Init(r, o, 1));
+  EXPECT_EQ(body.rayMesh, afterWriting);
+  EXPECT_EQ(body.rayMeshRevision, written);
 
-  // A new mesh set by the host: a collider made before keeps the mesh it
-  // was made on, the next one meets the new mesh.
+  // A new mesh set by the host: the hierarchy is made again for the new
+  // shape, and a collider made before the change meets the mesh as it is
+  // at its shot (the hierarchy reads the holder's data, never the data
+  // the holder had).
   HRayCollider* before = Ray_New();
   ASSERT_TRUE(Ray_Init(before, o, 1));
   host::views::setPolygonObject(o, Grid(5, 10, [](int, int) { return -20.0; }).points, grid.polygons);
-  ASSERT_TRUE(Ray_Shoot(before, {15, 100, 15}, {0, -1, 0}, 1000, 0));
-  ASSERT_TRUE(Ray_NearestHit(before, &hit));
-  EXPECT_EQ(hit.distance, 70.0) << "the collider made before the change";
+  EXPECT_EQ(distance(before), 120.0) << "the collider made before the change";
+  EXPECT_EQ(body.rayMeshRevision, body.shapeRevision);
+  EXPECT_NE(body.rayMeshRevision, written);
   ASSERT_TRUE(Ray_Init(r, o, 1));
-  EXPECT_NE(body.rayMesh.get(), first);
-  ASSERT_TRUE(Ray_Shoot(r, {15, 100, 15}, {0, -1, 0}, 1000, 0));
-  ASSERT_TRUE(Ray_NearestHit(r, &hit));
-  EXPECT_EQ(hit.distance, 120.0) << "the lowered mesh";
+  EXPECT_NE(body.rayMesh, afterWriting);
+  EXPECT_EQ(distance(r), 120.0) << "the lowered mesh";
+
+  // The object freed: the collider made on it meets nothing.
+  Node_FreeAndClear(&o);
+  EXPECT_EQ(distance(r), -1.0);
+  EXPECT_FALSE(Ray_NearestHit(r, &hit));
 
   Ray_Free(&before);
   Ray_Free(&r);
-  Node_FreeAndClear(&o);
+}
+
+TEST_F(RayColliderMeshes, AColliderOnAGeneratorMeetsItsMeshAfterTheGeneratorChanged) {
+  // The generator's mesh holder is its cache, made again when the
+  // generator changes: the collider made before meets the new one.
+  HNode* cube = Obj_New(hostapi::HostObj_Cube);
+  ASSERT_NE(cube, nullptr);
+  HRayCollider* r = Ray_New();
+  HRayCollider* fresh = Ray_New();
+  ASSERT_TRUE(Ray_Init(r, cube, 1));
+  HRayHit a{}, b{};
+  ASSERT_TRUE(Ray_Shoot(r, {0, 1000, 0}, {0, -1, 0}, 2000, 0));
+  ASSERT_TRUE(Ray_NearestHit(r, &a));
+  for (int step = 0; step < 3; ++step) {
+    HMat m = Obj_GetLocalMatrix(cube);
+    m.off.x += 10;
+    Obj_SetLocalMatrix(cube, &m);
+    ASSERT_TRUE(Ray_Init(fresh, cube, 1));
+    ASSERT_TRUE(Ray_Shoot(fresh, {0, 1000, 0}, {0, -1, 0}, 2000, 0));
+    ASSERT_TRUE(Ray_NearestHit(fresh, &b));
+    ASSERT_TRUE(Ray_Shoot(r, {0, 1000, 0}, {0, -1, 0}, 2000, 0));
+    ASSERT_TRUE(Ray_NearestHit(r, &a));
+    EXPECT_EQ(a.distance, b.distance) << step;
+    EXPECT_EQ(a.polygon, b.polygon) << step;
+  }
+  Ray_Free(&fresh);
+  Ray_Free(&r);
+  Node_FreeAndClear(&cube);
 }
 
 }  // namespace

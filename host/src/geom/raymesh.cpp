@@ -6,7 +6,12 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <utility>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "geom/vecmath.h"
 #include "scene/scene.h"
@@ -42,8 +47,31 @@ constexpr double kCoordinateSlack = 0x1p-50;
 /// How far the slab test's distances are widened for their own rounding.
 constexpr double kSlabSlack = 0x1p-50;
 
-/// Polygons per leaf of the hierarchy.
-constexpr size_t kLeafPolygons = 8;
+/// Polygons per leaf of the hierarchy: a range of at most kLeafMost
+/// polygons is a leaf, and a split never leaves fewer than kLeafLeast on
+/// either side. So every leaf but that of a mesh of fewer than kLeafLeast
+/// polygons holds at least kLeafLeast, the hierarchy has at most
+/// 2 * count / kLeafLeast nodes of 56 bytes, and with its order of the
+/// polygons (4 bytes each) it keeps at most 56 / 3 + 4 < 24 bytes a polygon.
+constexpr size_t kLeafMost = 12;
+constexpr size_t kLeafLeast = 6;
+static_assert(2 * kLeafLeast <= kLeafMost + 1, "a range of kLeafMost + 1 polygons splits into two of kLeafLeast");
+
+/// Bits of a Morton code: ten along each axis.
+constexpr int kCodeBits = 30;
+
+/// The traversal's stack. A split at a bit in which the range's codes
+/// differ leaves each side's codes differing only in lower bits (a side
+/// shortened to kLeafLeast polygons is a leaf; the other side then holds
+/// codes of one value of that bit), so a path from the root meets at most
+/// kCodeBits such splits; a range of one code is halved, and a range of
+/// fewer than 2^32 polygons is down to kLeafMost after at most 32 halvings.
+/// So the hierarchy is at most kCodeBits + 32 levels deep. The stack holds,
+/// for each level of the path to the node being looked at, at most the one
+/// sibling not yet visited, and two children of the deepest: at most one
+/// entry more than the depth.
+constexpr int kMaxDepth = kCodeBits + 32;
+constexpr int kStackEntries = kMaxDepth + 2;
 
 double largestComponent(HVec3 v) { return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}); }
 
@@ -105,6 +133,37 @@ uint32_t spreadBits(uint32_t v) {
 
 }  // namespace
 
+namespace {
+/// Arrays from this size on are made of large pages where the system has
+/// them (2 MB on x86-64 and most others).
+constexpr size_t kLargePage = size_t{2} << 20;
+constexpr size_t kLargeArray = 2 * kLargePage;
+}  // namespace
+
+void* allocateRayMeshArray(size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  if (bytes >= kLargeArray) {
+    const size_t rounded = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+    void* p = std::aligned_alloc(kLargePage, rounded);
+    if (p == nullptr) throw std::bad_alloc();
+    // Only advice: where it is refused the pages are the ordinary ones.
+    (void)madvise(p, rounded, MADV_HUGEPAGE);
+    return p;
+  }
+#endif
+  return ::operator new(bytes);
+}
+
+void freeRayMeshArray(void* p, size_t bytes) noexcept {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  if (bytes >= kLargeArray) {
+    std::free(p);
+    return;
+  }
+#endif
+  ::operator delete(p);
+}
+
 struct RayMesh::Ray {
   HVec3 start{};  ///< as given, in the mesh's own coordinates
   HVec3 o{};      ///< the start where the points are met (scaled when balanced)
@@ -114,8 +173,8 @@ struct RayMesh::Ray {
   double ratio = 1.0;
 };
 
-RayMesh::RayMesh(std::vector<HVec3> points, std::vector<HPolygon> polygons)
-    : points_(std::move(points)), polygons_(std::move(polygons)) {
+RayMesh::RayMesh(std::span<const HVec3> points, std::span<const HPolygon> polygons)
+    : points_(points), polygons_(polygons) {
   // The extent along each axis, from the halves so that a mesh wider than
   // the largest double still has one.
   HVec3 lo{INFINITY, INFINITY, INFINITY}, hi{-INFINITY, -INFINITY, -INFINITY};
@@ -146,12 +205,30 @@ RayMesh::RayMesh(std::vector<HVec3> points, std::vector<HPolygon> polygons)
       const double place = std::max(std::fabs(at(lo, i)), std::fabs(at(hi, i)));
       exponent_[i] = place != 0.0 ? -std::ilogb(place) : smallest / 2 + largest / 2;
     }
-    for (HVec3& p : points_)
-      for (int i = 0; i < 3; ++i) at(p, i) = std::ldexp(at(p, i), exponent_[i]);
+    for (int i = 0; i < 3; ++i) {
+      at(lo, i) = std::ldexp(at(lo, i), exponent_[i]);
+      at(hi, i) = std::ldexp(at(hi, i), exponent_[i]);
+    }
   } else {
     exponent_[0] = exponent_[1] = exponent_[2] = 0;
   }
-  build();
+  build(lo, hi);
+}
+
+size_t RayMesh::keptBytes() const {
+  return sizeof(RayMesh) + nodes_.capacity() * sizeof(Node) + order_.capacity() * sizeof(uint32_t);
+}
+
+inline HVec3 RayMesh::point(int32_t i) const {
+  const HVec3 p = points_[static_cast<size_t>(i)];
+  if (!balanced_) return p;
+  // The same scaling, exact, as a copy of the points scaled once would hold.
+  return {std::ldexp(p.x, exponent_[0]), std::ldexp(p.y, exponent_[1]), std::ldexp(p.z, exponent_[2])};
+}
+
+inline bool RayMesh::whole(const HPolygon& q) const {
+  const auto ok = [this](int32_t v) { return v >= 0 && static_cast<size_t>(v) < points_.size(); };
+  return ok(q.a) && ok(q.b) && ok(q.c) && ok(q.d);
 }
 
 RayMesh::Ray RayMesh::rayFor(HVec3 start, HVec3 dir, double length, bool& usable) const {
@@ -182,10 +259,10 @@ RayMesh::Ray RayMesh::rayFor(HVec3 start, HVec3 dir, double length, bool& usable
 
 double RayMesh::polygonDistance(const Ray& ray, size_t p) const {
   const HPolygon& q = polygons_[p];
-  const HVec3 a = points_[size_t(q.a)], b = points_[size_t(q.b)], c = points_[size_t(q.c)];
+  const HVec3 a = point(q.a), b = point(q.b), c = point(q.c);
   double t = rayTriangleAtAnySize(ray.o, ray.d, a, b, c);
   if (q.c != q.d) {
-    const double t2 = rayTriangleAtAnySize(ray.o, ray.d, a, c, points_[size_t(q.d)]);
+    const double t2 = rayTriangleAtAnySize(ray.o, ray.d, a, c, point(q.d));
     if (t2 >= 0.0 && (t < 0.0 || t2 < t)) t = t2;
   }
   return t;
@@ -193,8 +270,7 @@ double RayMesh::polygonDistance(const Ray& ray, size_t p) const {
 
 void RayMesh::hitOf(const Ray& ray, size_t p, double t, RayMeshHit& out) const {
   const HPolygon& q = polygons_[p];
-  const HVec3 a = points_[size_t(q.a)], b = points_[size_t(q.b)], c = points_[size_t(q.c)],
-              dd = points_[size_t(q.d)];
+  const HVec3 a = point(q.a), b = point(q.b), c = point(q.c), dd = point(q.d);
   // Each factor at about unit size: the direction is the product's, and
   // the plain product of two edges of 1e-160 would be nothing.
   const HVec3 n =
@@ -222,9 +298,7 @@ bool RayMesh::shootEveryPolygon(HVec3 start, HVec3 dir, double length, RayMeshHi
   double best = INFINITY;
   size_t found = polygons_.size();
   for (size_t p = 0; p < polygons_.size(); ++p) {
-    const HPolygon& q = polygons_[p];
-    auto ok = [&](int32_t v) { return v >= 0 && static_cast<size_t>(v) < points_.size(); };
-    if (!ok(q.a) || !ok(q.b) || !ok(q.c) || !ok(q.d)) continue;
+    if (!whole(polygons_[p])) continue;
     const double t = polygonDistance(ray, p);
     if (t < 0.0 || t > ray.reach || t >= best) continue;
     best = t;
@@ -236,6 +310,9 @@ bool RayMesh::shootEveryPolygon(HVec3 start, HVec3 dir, double length, RayMeshHi
 }
 
 bool RayMesh::shoot(HVec3 start, HVec3 dir, double length, RayMeshHit& out) const {
+  // A mesh of more polygons than the hierarchy numbers has none.
+  if (nodes_.empty() && polygons_.size() > std::numeric_limits<uint32_t>::max())
+    return shootEveryPolygon(start, dir, length, out);
   bool usable = false;
   const Ray ray = rayFor(start, dir, length, usable);
   if (!usable || nodes_.empty()) return false;
@@ -267,7 +344,8 @@ bool RayMesh::shoot(HVec3 start, HVec3 dir, double length, RayMeshHit& out) cons
     uint32_t node;
     double entry;
   };
-  Pending stack[128];
+  // kStackEntries is enough for any hierarchy this class builds (see there).
+  Pending stack[kStackEntries];
   int top = 0;
   double entry = 0.0;
   if (enters(nodes_[0], ray.reach, entry)) stack[top++] = {0, entry};
@@ -311,134 +389,185 @@ bool RayMesh::shoot(HVec3 start, HVec3 dir, double length, RayMeshHit& out) cons
   return true;
 }
 
-void RayMesh::build() {
-  // The polygons whose corners all exist, with their boxes.
-  std::vector<uint32_t> polys;
-  std::vector<double> boxes;
-  polys.reserve(polygons_.size());
-  boxes.reserve(polygons_.size() * 6);
-  HVec3 cmin{INFINITY, INFINITY, INFINITY}, cmax{-INFINITY, -INFINITY, -INFINITY};
-  const auto ok = [&](int32_t v) { return v >= 0 && static_cast<size_t>(v) < points_.size(); };
-  for (size_t p = 0; p < polygons_.size(); ++p) {
-    const HPolygon& q = polygons_[p];
-    if (!ok(q.a) || !ok(q.b) || !ok(q.c) || !ok(q.d)) continue;
-    HVec3 lo = points_[size_t(q.a)], hi = lo;
-    for (const int32_t v : {q.b, q.c, q.d}) {
-      const HVec3& c = points_[size_t(v)];
-      for (int i = 0; i < 3; ++i) {
-        at(lo, i) = std::min(at(lo, i), at(c, i));
-        at(hi, i) = std::max(at(hi, i), at(c, i));
-      }
-    }
-    double extent = 0.0, place = 0.0;
-    for (int i = 0; i < 3; ++i) {
-      extent = std::max(extent, at(hi, i) * 0.5 - at(lo, i) * 0.5);
-      place = std::max({place, std::fabs(at(lo, i)), std::fabs(at(hi, i))});
-      const double centre = at(lo, i) * 0.5 + at(hi, i) * 0.5;
-      at(cmin, i) = std::min(at(cmin, i), centre);
-      at(cmax, i) = std::max(at(cmax, i), centre);
-    }
-    const double pad = 2.0 * extent * kBoxSlack + place * kCoordinateSlack;
-    polys.push_back(static_cast<uint32_t>(p));
-    for (int i = 0; i < 3; ++i) boxes.push_back(at(lo, i) - pad);
-    for (int i = 0; i < 3; ++i) boxes.push_back(at(hi, i) + pad);
-  }
-  if (polys.empty()) return;
+/// The hierarchy over sorted keys (a polygon's Morton code in the high 32
+/// bits, its index in the low ones): the same splits counted once to size
+/// the nodes exactly, then made.
+struct RayMesh::Builder {
+  RayMesh& mesh;
+  const uint64_t* keys;
 
-  // Morton codes of the boxes' centres on a 1024^3 lattice over their
-  // range, sorted (by three passes of ten bits) with the polygon's place
-  // beside them, so that the order within one code is the polygons' own.
-  const size_t count = polys.size();
-  std::vector<uint64_t> keys(count);
-  for (size_t k = 0; k < count; ++k) {
-    uint32_t code = 0;
-    for (int i = 0; i < 3; ++i) {
-      const double centre = boxes[6 * k + size_t(i)] * 0.5 + boxes[6 * k + 3 + size_t(i)] * 0.5;
-      const double span = at(cmax, i) * 0.5 - at(cmin, i) * 0.5;
-      double q = span > 0.0 ? (centre * 0.5 - at(cmin, i) * 0.5) / span * 1023.0 : 0.0;
-      if (!(q >= 0.0)) q = 0.0;
-      if (q > 1023.0) q = 1023.0;
-      code |= spreadBits(static_cast<uint32_t>(q)) << (2 - i);
+  static uint32_t codeOf(uint64_t key) { return static_cast<uint32_t>(key >> 32); }
+
+  /// Where the range splits: where the highest bit in which its codes
+  /// differ turns to 1, a range of one code halved; moved so that neither
+  /// side holds fewer than kLeafLeast polygons.
+  size_t splitOf(size_t first, size_t last) const {
+    const uint32_t codeFirst = codeOf(keys[first]), codeLast = codeOf(keys[last - 1]);
+    size_t split = first + (last - first) / 2;
+    if (codeFirst != codeLast) {
+      const int bit = 31 - std::countl_zero(codeFirst ^ codeLast);
+      split = static_cast<size_t>(std::partition_point(keys + first, keys + last, [bit](uint64_t key) {
+                                    return ((key >> (32 + bit)) & 1u) == 0;
+                                  }) -
+                                  keys);
     }
-    keys[k] = (uint64_t{code} << 32) | k;
+    return std::clamp(split, first + kLeafLeast, last - kLeafLeast);
   }
-  std::vector<uint64_t> sorted(count);
-  for (int pass = 0; pass < 3; ++pass) {
-    const int shift = 32 + 10 * pass;
-    size_t offsets[1025] = {};
-    for (const uint64_t key : keys) ++offsets[((key >> shift) & 1023u) + 1];
-    for (size_t b = 1; b <= 1024; ++b) offsets[b] += offsets[b - 1];
-    for (const uint64_t key : keys) sorted[offsets[(key >> shift) & 1023u]++] = key;
-    keys.swap(sorted);
+
+  size_t leaves(size_t first, size_t last) const {
+    if (last - first <= kLeafMost) return 1;
+    const size_t split = splitOf(first, last);
+    return leaves(first, split) + leaves(split, last);
   }
-  std::vector<uint64_t>().swap(sorted);
 
-  // At most one leaf per polygon: room for every node at once, as growing
-  // the array while it fills costs more than the whole build.
-  nodes_.reserve(2 * count);
-  buildRange(keys, boxes, 0, count);
-  order_.resize(count);
-  for (size_t k = 0; k < count; ++k) order_[k] = polys[keys[k] & 0xFFFFFFFFu];
-}
-
-uint32_t RayMesh::buildRange(std::vector<uint64_t>& keys, const std::vector<double>& boxes, size_t first,
-                             size_t last) {
-  const uint32_t index = static_cast<uint32_t>(nodes_.size());
-  nodes_.push_back(Node{});
-  if (last - first <= kLeafPolygons) {
+  /// Appends the node of the range and those below it (before it in the
+  /// order of the nodes: the node, its first child's, its second's), and
+  /// the range's polygons to the order.
+  uint32_t node(size_t first, size_t last) {
+    auto& nodes = mesh.nodes_;
+    const uint32_t index = static_cast<uint32_t>(nodes.size());
+    nodes.push_back(Node{});
     Node n{};
-    for (int i = 0; i < 3; ++i) {
-      n.lo[i] = INFINITY;
-      n.hi[i] = -INFINITY;
-    }
-    for (size_t k = first; k < last; ++k) {
-      const size_t b = 6 * (keys[k] & 0xFFFFFFFFu);
+    if (last - first <= kLeafMost) {
       for (int i = 0; i < 3; ++i) {
-        n.lo[i] = std::min(n.lo[i], boxes[b + size_t(i)]);
-        n.hi[i] = std::max(n.hi[i], boxes[b + 3 + size_t(i)]);
+        n.lo[i] = INFINITY;
+        n.hi[i] = -INFINITY;
       }
+      for (size_t k = first; k < last; ++k) {
+        const uint32_t p = static_cast<uint32_t>(keys[k]);
+        mesh.order_.push_back(p);
+        // The polygon's box, widened beyond its corners.
+        const HPolygon& q = mesh.polygons_[p];
+        HVec3 lo = mesh.point(q.a), hi = lo;
+        for (const int32_t v : {q.b, q.c, q.d}) {
+          const HVec3 c = mesh.point(v);
+          for (int i = 0; i < 3; ++i) {
+            at(lo, i) = std::min(at(lo, i), at(c, i));
+            at(hi, i) = std::max(at(hi, i), at(c, i));
+          }
+        }
+        double extent = 0.0, place = 0.0;
+        for (int i = 0; i < 3; ++i) {
+          extent = std::max(extent, at(hi, i) * 0.5 - at(lo, i) * 0.5);
+          place = std::max({place, std::fabs(at(lo, i)), std::fabs(at(hi, i))});
+        }
+        const double pad = 2.0 * extent * kBoxSlack + place * kCoordinateSlack;
+        for (int i = 0; i < 3; ++i) {
+          n.lo[i] = std::min(n.lo[i], at(lo, i) - pad);
+          n.hi[i] = std::max(n.hi[i], at(hi, i) + pad);
+        }
+      }
+      n.first = static_cast<uint32_t>(first);
+      n.count = static_cast<uint32_t>(last - first);
+      nodes[index] = n;
+      return index;
     }
-    n.first = static_cast<uint32_t>(first);
-    n.count = static_cast<uint32_t>(last - first);
-    nodes_[index] = n;
+    const size_t split = splitOf(first, last);
+    node(first, split);
+    const uint32_t right = node(split, last);
+    const Node& a = nodes[index + 1];
+    const Node& b = nodes[right];
+    for (int i = 0; i < 3; ++i) {
+      n.lo[i] = std::min(a.lo[i], b.lo[i]);
+      n.hi[i] = std::max(a.hi[i], b.hi[i]);
+    }
+    n.first = right;
+    n.count = 0;
+    nodes[index] = n;
     return index;
   }
-  // Split where the highest bit in which the range's codes differ turns
-  // to 1; a range of one code is halved.
-  const uint32_t codeFirst = static_cast<uint32_t>(keys[first] >> 32);
-  const uint32_t codeLast = static_cast<uint32_t>(keys[last - 1] >> 32);
-  size_t split = first + (last - first) / 2;
-  if (codeFirst != codeLast) {
-    const int bit = 31 - std::countl_zero(codeFirst ^ codeLast);
-    split = static_cast<size_t>(
-        std::partition_point(keys.begin() + static_cast<std::ptrdiff_t>(first),
-                             keys.begin() + static_cast<std::ptrdiff_t>(last),
-                             [bit](uint64_t key) { return ((key >> (32 + bit)) & 1u) == 0; }) -
-        keys.begin());
-  }
-  buildRange(keys, boxes, first, split);
-  const uint32_t right = buildRange(keys, boxes, split, last);
-  Node n{};
-  const Node& a = nodes_[index + 1];
-  const Node& b = nodes_[right];
+};
+
+void RayMesh::build(HVec3 lo, HVec3 hi) {
+  const size_t total = polygons_.size();
+  if (total == 0 || total > std::numeric_limits<uint32_t>::max()) return;
+
+  // Morton codes of the centres of the boxes of the polygons whose corners
+  // all exist, on a 1024^3 lattice over the points' range, with the
+  // polygon's index beside them. Nothing here or below is zeroed first:
+  // every element is written before it is read.
+  // The keys and their sorting space, with the large pages of the nodes.
+  struct Scratch {
+    uint64_t* data;
+    size_t size;
+    explicit Scratch(size_t n)
+        : data(static_cast<uint64_t*>(allocateRayMeshArray(n * sizeof(uint64_t)))), size(n) {}
+    ~Scratch() { freeRayMeshArray(data, size * sizeof(uint64_t)); }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    uint64_t* get() const { return data; }
+    uint64_t& operator[](size_t k) const { return data[k]; }
+  };
+  const Scratch keys(total);
+  size_t count = 0;
+  double from[3], perUnit[3];
   for (int i = 0; i < 3; ++i) {
-    n.lo[i] = std::min(a.lo[i], b.lo[i]);
-    n.hi[i] = std::max(a.hi[i], b.hi[i]);
+    const double span = at(hi, i) * 0.5 - at(lo, i) * 0.5;
+    from[i] = at(lo, i) * 0.5;
+    perUnit[i] = span > 0.0 ? 1023.0 / span : 0.0;
   }
-  n.first = right;
-  n.count = 0;
-  nodes_[index] = n;
-  return index;
+  for (size_t p = 0; p < total; ++p) {
+    const HPolygon& q = polygons_[p];
+    if (!whole(q)) continue;
+    HVec3 a = point(q.a), b = a;
+    for (const int32_t v : {q.b, q.c, q.d}) {
+      const HVec3 c = point(v);
+      for (int i = 0; i < 3; ++i) {
+        at(a, i) = std::min(at(a, i), at(c, i));
+        at(b, i) = std::max(at(b, i), at(c, i));
+      }
+    }
+    uint32_t code = 0;
+    for (int i = 0; i < 3; ++i) {
+      const double centre = at(a, i) * 0.5 + at(b, i) * 0.5;
+      double cell = (centre * 0.5 - from[i]) * perUnit[i];
+      if (!(cell >= 0.0)) cell = 0.0;
+      if (cell > 1023.0) cell = 1023.0;
+      code |= spreadBits(static_cast<uint32_t>(cell)) << (2 - i);
+    }
+    keys[count++] = (uint64_t{code} << 32) | p;
+  }
+  if (count == 0) return;
+
+  // Sorted by three stable passes of ten bits, so that the polygons of one
+  // code stay in index order.
+  const Scratch spare(count);
+  size_t offsets[3][1024] = {};
+  for (size_t k = 0; k < count; ++k)
+    for (int pass = 0; pass < 3; ++pass) ++offsets[pass][(keys[k] >> (32 + 10 * pass)) & 1023u];
+  uint64_t* sorted = keys.get();
+  uint64_t* to = spare.get();
+  for (int pass = 0; pass < 3; ++pass) {
+    size_t sum = 0;
+    for (size_t& o : offsets[pass]) sum += std::exchange(o, sum);
+    for (size_t k = 0; k < count; ++k) {
+      const uint64_t key = sorted[k];
+      to[offsets[pass][(key >> (32 + 10 * pass)) & 1023u]++] = key;
+    }
+    std::swap(sorted, to);
+  }
+
+  Builder builder{*this, sorted};
+  nodes_.reserve(2 * builder.leaves(0, count) - 1);
+  order_.reserve(count);
+  builder.node(0, count);
 }
 
 std::shared_ptr<const RayMesh> rayMeshOf(NodeBody& holder) {
-  const bool current = holder.rayMesh != nullptr && holder.rayMeshRevision == holder.revision &&
+  const bool current = holder.rayMesh != nullptr && holder.rayMeshRevision == holder.shapeRevision &&
                        holder.writableRevision != holder.revision;
   if (!current) {
+    // The old one first, so that the two are never kept at once here.
+    holder.rayMesh.reset();
     holder.rayMesh = std::make_shared<const RayMesh>(holder.points, holder.polygons);
-    holder.rayMeshRevision = holder.revision;
+    holder.rayMeshRevision = holder.shapeRevision;
   }
   return holder.rayMesh;
+}
+
+bool rayMeshStillCurrent(const NodeBody& holder, const RayMesh* mesh, uint64_t writable) {
+  return mesh != nullptr && holder.rayMesh.get() == mesh && holder.rayMeshRevision == holder.shapeRevision &&
+         holder.writableRevision == writable;
 }
 
 }  // namespace host::geo

@@ -1,8 +1,10 @@
-// The ray collider's view of one mesh: its points and polygons as they were
-// when it was made, and a bounding volume hierarchy over the polygons, so
-// that a ray visits the few polygons near its path instead of all of them.
-// A mesh holder keeps the one made for its current revision (rayMeshOf), so
-// every hover over an unchanged mesh reuses it.
+// The ray collider's view of one mesh: a bounding volume hierarchy over its
+// polygons, so that a ray visits the few polygons near its path instead of
+// all of them. It is made in the mesh's own coordinates and reads the
+// mesh's points and polygons where they are (it keeps no copy): a mesh
+// holder keeps the one made for its current shape (rayMeshOf), so every
+// hover over an unchanged mesh reuses it, and so does every hover after the
+// object only moved.
 //
 // The answer is the one a test of every polygon in index order gives
 // (shootEveryPolygon, kept as the reference): the nearest hit within the
@@ -13,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "hostapi/abi.h"
@@ -30,9 +33,33 @@ struct RayMeshHit {
   int32_t polygon = -1;
 };
 
+/// The allocator of the hierarchy's large arrays: an array of some
+/// megabytes is written in full right after it is made, and on a system
+/// that gives large pages on request it asks for them, so that writing it
+/// costs a few page faults instead of one for every 4 kB (those were most
+/// of the time a build took).
+void* allocateRayMeshArray(size_t bytes);
+void freeRayMeshArray(void* p, size_t bytes) noexcept;
+
+template <class T>
+struct RayMeshAllocator {
+  using value_type = T;
+  RayMeshAllocator() = default;
+  template <class U>
+  RayMeshAllocator(const RayMeshAllocator<U>&) noexcept {}
+  T* allocate(size_t n) { return static_cast<T*>(allocateRayMeshArray(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) noexcept { freeRayMeshArray(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const RayMeshAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+
 class RayMesh {
  public:
-  RayMesh(std::vector<HVec3> points, std::vector<HPolygon> polygons);
+  /// The hierarchy over `points` and `polygons`. They are read at every
+  /// shot, not copied: they must stay alive and unchanged while it is used.
+  RayMesh(std::span<const HVec3> points, std::span<const HPolygon> polygons);
 
   /// The nearest hit of the ray from `start` along `dir` (any length; only
   /// its direction counts) no farther than `length`, in the mesh's own
@@ -44,6 +71,10 @@ class RayMesh {
 
   size_t polygonCount() const { return polygons_.size(); }
   size_t nodeCount() const { return nodes_.size(); }
+  /// The bytes it keeps beyond the mesh it reads: itself, its nodes and
+  /// its order of the polygons. At most 24 a polygon once the mesh has a
+  /// few dozen polygons (a leaf holds 6 to 12 of them, see raymesh.cpp).
+  size_t keptBytes() const;
   /// Whether the mesh's extents along its three axes lie so far apart that
   /// rays are met in coordinates scaled per axis (see raymesh.cpp).
   bool balanced() const { return balanced_; }
@@ -58,26 +89,33 @@ class RayMesh {
     uint32_t count = 0;
   };
   struct Ray;
+  struct Builder;
 
   Ray rayFor(HVec3 start, HVec3 dir, double length, bool& usable) const;
+  /// Point i as the rays meet it: the mesh's own, or scaled by 2^e[axis]
+  /// along each axis where the mesh is balanced.
+  HVec3 point(int32_t i) const;
+  bool whole(const HPolygon& q) const;
   double polygonDistance(const Ray& ray, size_t p) const;
   void hitOf(const Ray& ray, size_t p, double t, RayMeshHit& out) const;
-  void build();
-  uint32_t buildRange(std::vector<uint64_t>& keys, const std::vector<double>& boxes, size_t first, size_t last);
+  void build(HVec3 lo, HVec3 hi);
 
-  /// The points as the rays meet them: the mesh's own, or scaled by 2^e[i]
-  /// along axis i where the mesh is balanced.
-  std::vector<HVec3> points_;
-  std::vector<HPolygon> polygons_;
+  std::span<const HVec3> points_;
+  std::span<const HPolygon> polygons_;
   bool balanced_ = false;
   int exponent_[3] = {0, 0, 0};
-  std::vector<Node> nodes_;
-  std::vector<uint32_t> order_;
+  std::vector<Node, RayMeshAllocator<Node>> nodes_;
+  std::vector<uint32_t, RayMeshAllocator<uint32_t>> order_;
 };
 
 /// The ray mesh of the holder's points and polygons, made when the holder
-/// has none for its current revision (or a writable pointer to its data has
-/// been handed out since that revision began), reused otherwise.
+/// has none for its current shape (or a writable pointer to its data has
+/// been handed out in its current revision), reused otherwise: a move of
+/// the object changes its revision but not its shape.
 std::shared_ptr<const RayMesh> rayMeshOf(NodeBody& holder);
+/// Whether the holder's ray mesh is `mesh` and still meets the holder's
+/// data as it is, no writable pointer having been handed out since the
+/// holder's writable revision was `writable`.
+bool rayMeshStillCurrent(const NodeBody& holder, const RayMesh* mesh, uint64_t writable);
 
 }  // namespace host::geo

@@ -224,7 +224,7 @@ bool setGlobalMatrix(NodeBody* n, const HMat& m) {
   } else {
     n->local = m;
   }
-  touch(n);
+  touchPlacement(n);
   return true;
 }
 
@@ -252,10 +252,8 @@ void noteInsertion(NodeBody* n) {
   }
   s.inserted.push_back(handleOf<void>(n));
 }
-}  // namespace
 
-void touch(NodeBody* n) {
-  ++n->revision;
+void noteTouched(NodeBody* n) {
   if (!hasState()) return;
   HostState& s = state();
   if (s.touchedAll || n->touchedEpoch == s.touchEpoch) return;
@@ -266,6 +264,19 @@ void touch(NodeBody* n) {
     return;
   }
   s.touched.push_back(handleOf<void>(n));
+}
+}  // namespace
+
+void touch(NodeBody* n) {
+  n->shapeRevision = ++n->revision;
+  noteTouched(n);
+}
+
+void touchPlacement(NodeBody* n) {
+  const bool written = n->writableRevision == n->revision;
+  ++n->revision;
+  if (written) n->shapeRevision = n->revision;
+  noteTouched(n);
 }
 
 // --- Trees ---------------------------------------------------------------------------

@@ -88,6 +88,10 @@ struct NodeBody : HostObj {
   bool removeAfterPass = false;
   /// Raised by every change that invalidates caches and bounds (touch).
   uint64_t revision = 1;
+  /// The revision of the last change that may have changed more than the
+  /// element's own matrix (every touch but touchPlacement): what is made
+  /// in the mesh's own coordinates lasts while it stays.
+  uint64_t shapeRevision = 1;
   /// The revision at which the mesh check last found this mesh whole (0:
   /// never), and the check's epoch in which it was last touched.
   uint64_t checkedRevision = 0;
@@ -95,8 +99,8 @@ struct NodeBody : HostObj {
   /// The revision in which a writable pointer to the mesh data was last
   /// handed out: data written through it changes no revision.
   uint64_t writableRevision = 0;
-  /// The ray collider's view of this mesh and the revision it was made at
-  /// (geom/raymesh.h).
+  /// The ray collider's view of this mesh and the shape revision it was
+  /// made at (geom/raymesh.h).
   std::shared_ptr<const geo::RayMesh> rayMesh;
   uint64_t rayMeshRevision = 0;
 
@@ -274,6 +278,10 @@ NodeBody* ensureLayer(DocBody* d, const std::string& name);
 NodeBody* newLayer();
 /// Marks the element changed: caches and bounds are rebuilt.
 void touch(NodeBody* n);
+/// The same for a change of the element's own matrix alone: its revision
+/// changes, its shape revision does not (unless data was written through
+/// a writable pointer handed out in the revision now ending).
+void touchPlacement(NodeBody* n);
 
 // ===== 6. Undo ===============================================================
 

@@ -56,7 +56,7 @@ void Obj_SetLocalMatrix(HNode* o, const HMat* m) {
   if (m == nullptr) fault("null matrix");
   NodeBody& b = objectOf(o);
   b.local = *m;
-  touch(&b);
+  touchPlacement(&b);
 }
 
 HVec3 Obj_GetScale(HNode* o) {
@@ -75,7 +75,7 @@ void Obj_SetScale(HNode* o, HVec3 scale) {
     const double l = length(*axes[i]);
     *axes[i] = l > 0 ? scaled(*axes[i], want[i] / l) : scaled(unit[i], want[i]);
   }
-  touch(&b);
+  touchPlacement(&b);
 }
 
 int32_t Obj_ElementCount(HNode* o, int32_t kind) {

@@ -1,6 +1,7 @@
 // The ray collider (library 1000499): object-space rays against one
 // polygon object's triangles (quads split a-b-c, a-c-d), met through the
-// mesh's bounding volume hierarchy (geom/raymesh.h).
+// mesh's bounding volume hierarchy (geom/raymesh.h), which its holder keeps
+// for as long as its shape stays: a move makes no new one.
 #include <memory>
 
 #include "geom/raymesh.h"
@@ -17,14 +18,40 @@ namespace {
 
 struct RayBody : HostObj {
   RayBody() : HostObj(kinds::RayCollider) {}
-  /// The mesh as it was at Ray_Init, shared with its holder while the
-  /// holder's mesh stays the same.
+  /// The object given to Ray_Init (its handle: it may be freed since).
+  const void* object = nullptr;
+  /// The hierarchy of its mesh holder, and the holder's writable revision
+  /// when it was taken.
   std::shared_ptr<const RayMesh> mesh;
+  uint64_t writable = 0;
   bool hasHit = false;
   HRayHit hit{};
 };
 
 RayBody& rayOf(const HRayCollider* r) { return *as<RayBody>(r, kinds::RayCollider, "ray collider"); }
+
+/// The polygon object whose mesh a ray meets on `n`: n itself, or the
+/// cache of a generator; null for anything else.
+NodeBody* meshHolder(NodeBody& n) { return n.type == hostapi::HostObj_Polygon ? &n : cacheOf(&n); }
+
+/// The collider's hierarchy for its object's mesh as it is now. The
+/// hierarchy reads the holder's data where it lies, so one taken before the
+/// mesh changed (or its holder was freed) is never used again: the shot
+/// meets the mesh as it is at the shot. Null when the object is gone or
+/// has no mesh.
+const RayMesh* currentMesh(RayBody& r) {
+  HostObj* live = r.object != nullptr ? state().registry.find(r.object) : nullptr;
+  NodeBody* holder = live != nullptr && live->kind == Kind::Node ? meshHolder(*static_cast<NodeBody*>(live)) : nullptr;
+  if (holder == nullptr) {
+    r.mesh.reset();
+    return nullptr;
+  }
+  if (!rayMeshStillCurrent(*holder, r.mesh.get(), r.writable)) {
+    r.mesh = rayMeshOf(*holder);
+    r.writable = holder->writableRevision;
+  }
+  return r.mesh.get();
+}
 
 }  // namespace
 
@@ -44,14 +71,17 @@ void Ray_Free(HRayCollider** r) {
 
 bool Ray_Init(HRayCollider* collider, HNode* o, int32_t flags) {
   RayBody& r = rayOf(collider);
+  r.object = nullptr;
   r.mesh.reset();
   r.hasHit = false;
   if (o == nullptr) return false;
   NodeBody& n = objectOf(o);
   if (flags != 1) record("Ray_Init flags " + std::to_string(flags));
-  NodeBody* holder = n.type == hostapi::HostObj_Polygon ? &n : cacheOf(&n);
+  NodeBody* holder = meshHolder(n);
   if (holder == nullptr) return false;
+  r.object = handleOf<void>(&n);
   r.mesh = rayMeshOf(*holder);
+  r.writable = holder->writableRevision;
   return true;
 }
 
@@ -60,8 +90,10 @@ bool Ray_Shoot(HRayCollider* collider, HVec3 start, HVec3 dir, double len, int32
   r.hasHit = false;
   if (r.mesh == nullptr) return false;
   if (flags != 0) record("Ray_Shoot flags " + std::to_string(flags));
+  const RayMesh* mesh = currentMesh(r);
+  if (mesh == nullptr) return false;
   RayMeshHit found;
-  if (!r.mesh->shoot(start, dir, len, found)) return false;
+  if (!mesh->shoot(start, dir, len, found)) return false;
   r.hit.distance = found.distance;
   r.hit.point = found.point;
   r.hit.normal = found.normal;
