@@ -84,6 +84,22 @@ double LargestAxisComponent(const Matrix4x3& m) {
   return largest;
 }
 
+/// Whether the cofactor rows and the determinant of a frame's axes hold the
+/// inverse to full precision: a normal determinant, finite rows, and rows
+/// whose largest component is a normal double. The determinant alone does
+/// not tell: on axes of 1e-300, 1e300 and 1e-300 it is 1e-300, while the
+/// row of the long axis (the product of the two short ones, 1e-600) is lost
+/// below the smallest double, and with it every coordinate along that axis.
+/// The rows of axes that span a volume are never zero.
+bool CofactorsHold(const Vector3& row1, const Vector3& row2, const Vector3& row3, double det) {
+  if (!std::isnormal(det)) return false;
+  for (const Vector3& row : {row1, row2, row3}) {
+    if (!FiniteVector(row)) return false;
+    if (!std::isnormal(std::max({std::fabs(row.x), std::fabs(row.y), std::fabs(row.z)}))) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 Vector3 TimesPowerOfTwo(const Vector3& v, int exponent) {
@@ -116,7 +132,7 @@ Matrix4x3& InvertMatrix(Matrix4x3& out, const Matrix4x3& m) {
   Vector3 row2 = Cross(a.v3, a.v1);
   Vector3 row3 = Cross(a.v1, a.v2);
   double det = Dot(a.v1, row1);
-  const bool ordinary = std::isnormal(det) && FiniteVector(row1) && FiniteVector(row2) && FiniteVector(row3);
+  const bool ordinary = CofactorsHold(row1, row2, row3, det);
   const double largest = LargestAxisComponent(m);
   if (!ordinary && std::isfinite(largest) && largest != 0.0) {
     const int exponent = std::ilogb(largest);
@@ -131,11 +147,12 @@ Matrix4x3& InvertMatrix(Matrix4x3& out, const Matrix4x3& m) {
   }
   // Axes of very different lengths (1e-160 beside 1e-3 or 1) leave the
   // determinant below the normal doubles even after one common scale, and
-  // its reciprocal past the largest: each axis is then scaled to about 1 on
-  // its own, which is exact too. For S = diag(2^e1, 2^e2, 2^e3),
+  // its reciprocal past the largest; axes of 1e-300 beside 1e300 lose a
+  // cofactor row there. Each axis is then scaled to about 1 on its own,
+  // which is exact too. For S = diag(2^e1, 2^e2, 2^e3),
   // inverse(A S) = S^-1 inverse(A): row i of the inverse takes 2^-ei.
   int rowExponent[3] = {0, 0, 0};
-  if (!ordinary && !std::isnormal(det) && std::isfinite(largest)) {
+  if (!ordinary && !CofactorsHold(row1, row2, row3, det) && std::isfinite(largest)) {
     const Vector3* axes[3] = {&m.v1, &m.v2, &m.v3};
     Vector3* scaled[3] = {&a.v1, &a.v2, &a.v3};
     bool spans = true;

@@ -120,6 +120,10 @@ const MagnitudeRow kMagnitudes[] = {
     {"axes of 1e-280, 1e-280 and 1e280", Apart({1e-280, 1e-280, 1e280}, 100)},
     {"axes of 1e250, 1e-250 and -1, mirrored", Apart({1e250, 1e-250, -1}, 120)},
     {"axes of 1e-280, 1e-280 and -1e280, mirrored", Apart({1e-280, 1e-280, -1e280}, 140)},
+    // The two short axes' product, the inverse's row for the long one,
+    // lies below the smallest double (1e-600), while the determinant
+    // (1e-300) does not.
+    {"axes of 1e-300, 1e300 and 1e-300", Apart({1e-300, 1e300, 1e-300}, 160)},
 };
 
 class ExtremeFaceRoad : public mvtest::SolidToolRoad {
@@ -257,6 +261,76 @@ TEST_F(ExtremeFaceRoad, ConstructionPlanesAndTheSurfaceSnapStandOnTheFaceAtEvery
       ExpectFrameOnFace(workPlane.v2, workPlane.v1, workPlane.v3, n, "the document's work plane");
       Cfg_SetInt(settings(), ToolPlaneMode, PlaneModeXZ);
     }
+  }
+}
+
+TEST_F(ExtremeFaceRoad, AFaceSlantedInTheWorldOnAxesFarApartKeepsEveryShareOfItsNormal) {
+  // A quad with world corners (0, 0, 0), (0, 0, 100), (100, 100, 100) and
+  // (100, 100, 0) on unturned axes: its normal in the world, the product
+  // of its edges (0, 0, 100) and (100, 100, 0) in its winding, is
+  // (-1, 1, 0) / sqrt 2. On axes of 1e250, 1e-250 and 1 its corners are
+  // 1e-248 and 1e252 along the first two: in the object's own coordinates
+  // its normal is (-1e250, 1e-250, 0), whose unit form keeps nothing of
+  // the second share, and carried back that is (-1, 0, 0), 45 degrees off.
+  // Faces along the axes have one share only, so they cannot tell.
+  const struct {
+    const char* name;
+    Vector3 axes;
+  } frames[] = {{"axes of 1e250, 1e-250 and 1", {1e250, 1e-250, 1}}, {"axes of 1", {1, 1, 1}}};
+  const std::vector<Vector3> corners = {{0, 0, 0}, {0, 0, 100}, {100, 100, 100}, {100, 100, 0}};
+  const Vector3 n = Unit(Vector3{-1, 1, 0});
+  const Vector3 centre = Centre(corners);
+  for (const auto& frame : frames) {
+    SCOPED_TRACE(frame.name);
+    host_.deselectTool();
+    clearScene();
+    host::selections::setEditMode(host_, host::selections::ModeObjects);
+    select(PluginId_Cube, DragModeFree, ClickModeShort);
+    HNode* quad = Obj_New(hostapi::HostObj_Polygon);
+    Doc_AddObject(doc_, quad, nullptr, nullptr, 0);
+    std::vector<HVec3> points;
+    for (const Vector3& c : corners) points.push_back({c.x / frame.axes.x, c.y / frame.axes.y, c.z / frame.axes.z});
+    host::views::setPolygonObject(quad, points, {{0, 1, 2, 3}});
+    const HMat m = ToHost(Matrix4x3{{0, 0, 0}, {frame.axes.x, 0, 0}, {0, frame.axes.y, 0}, {0, 0, frame.axes.z}});
+    Obj_SetGlobalMatrix(quad, &m);
+    query_.select(quad);
+
+    // The construction plane of the polygon, of its corners and of its
+    // edges: at its centre, along its normal.
+    const struct {
+      const char* name;
+      int32_t mode;
+      Elements elements;
+      std::vector<int32_t> indices;
+    } modes[] = {
+        {"polygons", host::selections::ModePolygons, Elements::Polygons, {0}},
+        {"points", host::selections::ModePoints, Elements::Points, {0, 1, 2, 3}},
+        {"edges", host::selections::ModeEdges, Elements::Edges, {0, 1, 2, 3}},
+    };
+    for (const auto& mode : modes) {
+      SCOPED_TRACE(mode.name);
+      HNode* plane = constructionPlane(quad, mode.mode, mode.elements, mode.indices);
+      if (plane == nullptr) continue;
+      const Matrix4x3 p = FromHost(Obj_GetGlobalMatrix(plane));
+      ExpectVec(ToHost(p.off), ToHost(centre), kPointTol);
+      ExpectFrameOnFace(p.v3, p.v1, p.v2, n, "the construction plane");
+      ExpectVec(ToHost(Unit(p.v3)), HVec3{-0.7071, 0.7071, 0}, 1e-4);
+    }
+
+    // The surface snap, seen from the normal's side.
+    host::Panel panel(host_);
+    EXPECT_TRUE(panel.command(2019));
+    lookAtFace(centre, n, Vector3{0, 0, 1});
+    Cfg_SetInt(settings(), ToolPlaneMode, PlaneModeSurface);
+    onlyPolygonSnapping();
+    const Vector3 onFace = corners[0] + (corners[1] - corners[0]) * 0.3 + (corners[3] - corners[0]) * 0.6;
+    hover(ToHost(onFace));
+    hover(ToHost(onFace));
+    EXPECT_EQ(state().LastSnapMode, hostapi::SnapMode_Polygon);
+    const Matrix4x3& snapPlane = state().ToolPlane;
+    ExpectFrameOnFace(snapPlane.v2, snapPlane.v1, snapPlane.v3, n, "the surface snap's plane");
+    ExpectVec(ToHost(snapPlane.off), ToHost(onFace), 1e-4);
+    Cfg_SetInt(settings(), ToolPlaneMode, PlaneModeXZ);
   }
 }
 

@@ -519,6 +519,12 @@ std::vector<Row> Rows() {
        Clicks::PickHeightBelow, Input::FirstByPressDrag, 0, true},
       {"preset with a picked height, turned, at a corner anchor, its base by a press-drag", kCentre, kShort,
        Preset::TurnedAtCorner, Clicks::PickHeight, Input::FirstByPressDrag, 0, true},
+      // The base of a picked height is never mirrored: at a corner anchor a
+      // mirrored base would stand on the other side of the click.
+      {"preset with a picked height, mirrored, at a corner anchor", kCentre, kShort, Preset::MirroredAtCorner,
+       Clicks::PickHeight, Input::Click, 0, true},
+      {"preset with a picked height, mirrored, at a corner anchor, its base by a press-drag", kCentre, kShort,
+       Preset::MirroredAtCorner, Clicks::PickHeight, Input::FirstByPressDrag, 0, true},
       {"free drag, typed height, Set", kFree, kShort, Preset::None, Clicks::Free, Input::TypedThenSet, kTyped},
       {"long free drag, typed height, Set", kFree, kLong, Preset::None, Clicks::Long, Input::TypedThenSet, kTyped},
       {"centre drag, typed height, Set", kCentre, kShort, Preset::None, Clicks::Centre, Input::TypedThenSet,

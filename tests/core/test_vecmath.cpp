@@ -289,6 +289,39 @@ void InSurface(const Vector3& n, Vector3& t1, Vector3& t2) {
 double Len(const Vector3& v) { return std::hypot(v.x, v.y, v.z); }
 Vector3 Unit(const Vector3& v) { return v * (1.0 / Len(v)); }
 
+TEST(MatrixBasics, InverseOfAxesOfMagnitudesFarApart) {
+  // Each axis taken back by the inverse is its unit vector, unturned and
+  // turned. Axes of 1, 1e-160 and 1e-160 have a determinant of 1e-320,
+  // below the normal doubles, though their largest component is 1, so no
+  // common scale helps. Axes of 1e-300, 1e300 and 1e-300 have a normal
+  // determinant (1e-300), but the long axis's cofactor row, the product of
+  // the two short ones (1e-600), is nothing in doubles: taken as it stands
+  // every coordinate along that axis would come out 0.
+  // Row i of the inverse meets axis j in products of 1e300 by 1e300 where
+  // the axes are that far apart, so each is taken at its own length: row i
+  // times the length of axis i, against axis j over its length.
+  const Vector3 lengths[] = {{1, 1e-160, 1e-160}, {1e-160, 1, 1e-160}, {1e-300, 1e300, 1e-300},
+                             {1e300, 1e-300, 1e300}, {1e-300, 1e-300, 1e300}};
+  for (const Vector3& l : lengths) {
+    for (const bool turned : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "axes of " << l.x << ", " << l.y << ", " << l.z
+                                      << (turned ? ", turned" : ""));
+      Matrix4x3 m = Diag(l.x, l.y, l.z);
+      if (turned) m = TurnedAxes(m);
+      Matrix4x3 inv;
+      InvertMatrix(inv, m);
+      const Vector3 rows[3] = {{inv.v1.x, inv.v2.x, inv.v3.x}, {inv.v1.y, inv.v2.y, inv.v3.y},
+                               {inv.v1.z, inv.v2.z, inv.v3.z}};
+      const Vector3 axes[3] = {m.v1, m.v2, m.v3};
+      const double length[3] = {l.x, l.y, l.z};
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+          EXPECT_NEAR(Dot(rows[i] * length[i], axes[j] * (1.0 / length[j])), i == j ? 1.0 : 0.0, 1e-12)
+              << "row " << i + 1 << " of the inverse on axis " << j + 1;
+    }
+  }
+}
+
 TEST(NormalBasics, ANormalStaysOnItsSurfaceAndItsSideInEveryFrame) {
   const struct {
     const char* name;

@@ -1,7 +1,9 @@
 // mvhost and the files around a run: defaults files and outputs that are
 // pipes, a file-size limit, and where the preferences folder is. Every run
-// is a child process under a deadline, so a run that would wait forever
-// fails the test instead of hanging it.
+// is a child process that the test waits for, however long it takes: a run
+// that would wait forever is caught by the timeout of the test's ctest
+// entry, not by a clock here, which would fail correct code on a machine
+// busy enough.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -11,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -55,7 +58,7 @@ std::vector<std::string> Entries(const fs::path& dir) {
 }
 
 struct Outcome {
-  int code = -1;         ///< exit status; 137 when the deadline killed it (128 + the signal)
+  int code = -1;         ///< exit status; 128 + the signal when one ended it
   std::string printed;  ///< standard output and error together
 };
 
@@ -66,11 +69,11 @@ class MvhostFiles : public ::testing::Test {
 
   /// Runs the built mvhost in home_ with `env` (arguments of env(1); by
   /// default HOME and XDG_DATA_HOME inside home_), after the shell
-  /// commands `before`, killed when it takes more than half a minute.
+  /// commands `before`.
   Outcome mvhost(const std::string& args, const std::string& before = "", std::string env = "") const {
     if (env.empty()) env = "HOME='" + home_.string() + "' XDG_DATA_HOME='" + (home_ / "xdg").string() + "'";
     const fs::path output = fs::path(dir_.root()) / "printed.txt";
-    const std::string command = "cd '" + home_.string() + "' && " + before + "timeout -s KILL 30 env " + env + " '" +
+    const std::string command = "cd '" + home_.string() + "' && " + before + "env " + env + " '" +
                                 MV_MVHOST + "' " + args + " > '" + output.string() + "' 2>&1";
     const int status = std::system(command.c_str());
     return Outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, TextOf(output)};
@@ -84,7 +87,7 @@ class MvhostFiles : public ::testing::Test {
     const std::string env = "HOME='" + home_.string() + "' XDG_DATA_HOME='" + (home_ / "xdg").string() + "'";
     const fs::path printed = fs::path(dir_.root()) / "printed.txt";
     const fs::path code = fs::path(dir_.root()) / "code.txt";
-    const std::string command = "cd '" + home_.string() + "' && { timeout -s KILL 30 env " + env + " '" + MV_MVHOST +
+    const std::string command = "cd '" + home_.string() + "' && { env " + env + " '" + MV_MVHOST +
                                 "' " + args + " 2> '" + printed.string() + "' " + redirect + "; echo $? > '" +
                                 code.string() + "'; } " + pipe;
     (void)std::system(command.c_str());
@@ -97,8 +100,7 @@ class MvhostFiles : public ::testing::Test {
   /// the descriptor `out` and its standard error into printed.txt, with
   /// files limited to `fileSize` bytes: straight through fork and exec, not
   /// a shell, so that standard output can be a descriptor made here with
-  /// flags of its own and the limit is exact. SIGALRM ends it after half a
-  /// minute; stopped() waits for it.
+  /// flags of its own and the limit is exact. stopped() waits for it.
   pid_t started(const std::vector<std::string>& args, int out, rlim_t fileSize = RLIM_INFINITY) const {
     std::vector<std::string> words{MV_MVHOST};
     words.insert(words.end(), args.begin(), args.end());
@@ -121,7 +123,6 @@ class MvhostFiles : public ::testing::Test {
         ::_exit(120);
       ::signal(SIGXFSZ, SIG_DFL);
       ::signal(SIGPIPE, SIG_DFL);
-      ::alarm(30);
       ::execve(argv[0], argv.data(), envp.data());
       ::_exit(121);
     }
@@ -243,21 +244,35 @@ TEST_F(MvhostFiles, AnOutputThatIsAPipeWithNoReaderIsRefusedByName) {
 /// Holds the read end of the pipe `fifo` open from now, with the pipe's
 /// buffer at its smallest, and once the first bytes come takes one and
 /// leaves: a reader that stops early, with a writer that has more to say.
+/// It waits for those bytes as long as the reader lives; its end wakes it
+/// (a run that never writes to the pipe leaves it waiting till then).
 class ReaderThatLeavesEarly {
  public:
   explicit ReaderThatLeavesEarly(const fs::path& fifo) : fd_(openSmall(fifo)) {
     if (fd_ < 0) return;
-    done_ = std::async(std::launch::async, [fd = fd_] {
-      pollfd wait{fd, POLLIN, 0};
+    if (::pipe2(wake_, O_CLOEXEC) != 0) {
+      ::close(fd_);
+      fd_ = -1;
+      return;
+    }
+    done_ = std::async(std::launch::async, [fd = fd_, wake = wake_[0]] {
+      pollfd wait[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
       char byte = 0;
-      if (::poll(&wait, 1, 30000) == 1) (void)!::read(fd, &byte, 1);
+      while (::poll(wait, 2, -1) < 0 && errno == EINTR) {
+      }
+      if (wait[0].revents != 0) (void)!::read(fd, &byte, 1);
       ::close(fd);
     });
   }
   ReaderThatLeavesEarly(const ReaderThatLeavesEarly&) = delete;
   ReaderThatLeavesEarly& operator=(const ReaderThatLeavesEarly&) = delete;
   ~ReaderThatLeavesEarly() {
+    if (fd_ < 0) return;
+    const char byte = 0;
+    (void)!::write(wake_[1], &byte, 1);
     if (done_.valid()) done_.wait();
+    ::close(wake_[0]);
+    ::close(wake_[1]);
   }
   bool opened() const { return fd_ >= 0; }
 
@@ -269,6 +284,7 @@ class ReaderThatLeavesEarly {
   }
 
   int fd_;
+  int wake_[2] = {-1, -1};
   std::future<void> done_;
 };
 
@@ -450,10 +466,14 @@ TEST_F(MvhostFiles, ANonBlockingStandardOutputReadLateGetsEverything) {
   ASSERT_EQ(::fcntl(ends[1], F_SETPIPE_SZ, 4096), 4096);
   ASSERT_EQ(::fcntl(ends[1], F_SETFL, ::fcntl(ends[1], F_GETFL) | O_NONBLOCK), 0);
   const pid_t pid = started(args, ends[1]);
-  // Read only once the pipe is full, and a while after.
-  for (int tries = 0; tries < 3000; ++tries) {
+  // Read only once the pipe is full (or the run has ended, which a run
+  // that waits on a full pipe does not), and a while after.
+  for (;;) {
     int held = 0;
     if (::ioctl(ends[0], FIONREAD, &held) == 0 && held >= 4096) break;
+    siginfo_t ended{};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 || ended.si_pid == pid)
+      break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -16,6 +16,15 @@ NodeBody* optionalNode(HNode* n, const char* what) { return n ? &nodeOf(n, what)
 
 HNode* handleOrNull(NodeBody* n) { return n ? handleOf<HNode>(n) : nullptr; }
 
+/// The registered object behind an element handle of any kind (node, view,
+/// document), with paramsOf's faults for a null, freed or unknown handle.
+HostObj& registeredElement(const HElement* e) {
+  if (e == nullptr) fault("null element");
+  HostObj* obj = state().registry.find(e);
+  if (obj == nullptr) fault(state().registry.wasFreed(e) ? "use of a freed element" : "unknown element handle");
+  return *obj;
+}
+
 /// Frees through a slot; deferred while the element is in call.
 void freeThroughSlot(HNode** n) {
   checkSlot(n, "node");
@@ -64,8 +73,7 @@ bool Node_WriteParam(HElement* n, const HDescId* id, const HVariant* v, int32_t 
   const VariantBody& value = variantOf(v);
   if (std::holds_alternative<std::monostate>(value.v)) return false;
   params.set(id->id[0], cloneValue(value.v));
-  const HostObj* obj = state().registry.find(n);
-  if (obj->kind == Kind::Node) touch(static_cast<NodeBody*>(const_cast<HostObj*>(obj)));
+  if (HostObj& obj = registeredElement(n); obj.kind == Kind::Node) touch(&static_cast<NodeBody&>(obj));
   record("Node_WriteParam " + std::to_string(id->id[0]) + " flags " + std::to_string(flags));
   return true;
 }
@@ -75,9 +83,9 @@ void Node_FreeAndClear(HNode** n) { freeThroughSlot(n); }
 bool Node_Message(HElement* n, int32_t type, void* data) {
   (void)paramsOf(n);
   record("Node_Message " + std::to_string(type));
-  const HostObj* obj = state().registry.find(n);
-  if (obj->kind != Kind::Node) return true;
-  NodeBody* b = static_cast<NodeBody*>(const_cast<HostObj*>(obj));
+  HostObj& obj = registeredElement(n);
+  if (obj.kind != Kind::Node) return true;
+  NodeBody* b = &static_cast<NodeBody&>(obj);
   if (type == 5) touch(b);  // update: caches and bounds are rebuilt
   if (b->plugin) {
     InCall call(b);
