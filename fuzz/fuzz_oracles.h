@@ -372,14 +372,38 @@ inline FillVerdict madeFillsDraggedBox(const HMat& plane, const DraggedBox& box,
   return v;
 }
 
+/// The point of the plane through `m`'s offset along its axes 1 and 3
+/// nearest the world's origin: the offset's part along the unit normal
+/// (exact where the normal lies along a world axis, however far along the
+/// plane the offset lies). The offset itself for a plane through the
+/// origin, or where the normal or the part is not finite.
+inline HVec3 nearestPointToOrigin(const HMat& m) {
+  if (m.off.x == 0 && m.off.y == 0 && m.off.z == 0) return m.off;
+  using namespace mvtest::frames;
+  const double l1 = Norm(m.v1), l3 = Norm(m.v3);
+  if (!(l1 > 0) || !(l3 > 0) || !std::isfinite(l1) || !std::isfinite(l3)) return m.off;
+  const HVec3 c = Cross(Mul(m.v3, 1 / l3), Mul(m.v1, 1 / l1));
+  const double ln = Norm(c);
+  if (!(ln > 0) || !std::isfinite(ln)) return m.off;
+  const HVec3 n = Mul(c, 1 / ln);
+  const HVec3 o = Mul(n, Dot(n, m.off));
+  return std::isfinite(o.x) && std::isfinite(o.y) && std::isfinite(o.z) ? o : m.off;
+}
+
 /// The tool frame of a work plane (mvtest::frames::ToolFrame, which the
 /// tests' tables take as well): the plane itself with its axis 2 stood on
-/// the normal of the plane its axes 1 and 3 span. False when axes 1 and 3
-/// span no plane or a length leaves the doubles.
+/// the normal of the plane its axes 1 and 3 span, about the plane's point
+/// nearest the world's origin. The tools measure about that point, not the
+/// plane object's own origin: a plane moved far along itself is the same
+/// plane, and seen about its own origin a shape near the world's origin
+/// would be a few digits of a huge number. False when axes 1 and 3 span no
+/// plane or a length leaves the doubles.
 inline bool toolFrame(const HMat& plane, HMat& out) {
   const std::optional<HMat> frame = mvtest::frames::ToolFrame(plane);
-  if (frame) out = *frame;
-  return frame.has_value();
+  if (!frame) return false;
+  out = *frame;
+  out.off = nearestPointToOrigin(*frame);
+  return true;
 }
 
 /// Whether a frame keeps angles: its axes at right angles and of one

@@ -45,6 +45,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -73,6 +74,7 @@
 #include "host/panel.h"
 #include "host/scenequery.h"
 #include "host/views.h"
+#include "geom/raymesh.h"
 #include "hostapi/ids.h"
 #include "geom/mesh.h"
 #include "geom/vecmath.h"
@@ -103,10 +105,28 @@ constexpr int kEmptyLink = 255;
 
 std::string g_trace;  // the steps of the current input, for reports
 
-void note(const std::string& s) { g_trace += s + "\n"; }
+/// Typed texts are the input's bytes as given: a NUL or another control
+/// byte among them is written as \xNN, so that a trace or report printed
+/// as a C string goes on past it to the step that failed.
+std::string escaped(const std::string& s) {
+  std::string out;
+  for (const char c : s) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 || c == '\n' || c == '\t') {
+      out += c;
+    } else {
+      char esc[5];
+      std::snprintf(esc, sizeof esc, "\\x%02x", b);
+      out += esc;
+    }
+  }
+  return out;
+}
+
+void note(const std::string& s) { g_trace += escaped(s) + "\n"; }
 
 void fail(const char* what, const std::string& detail) {
-  mvfuzz::violated(what, detail + "\n--- steps:\n" + g_trace);
+  mvfuzz::violated(what, escaped(detail) + "\n--- steps:\n" + g_trace);
 }
 
 /// MVFUZZ_STRICT=1: the input is a seed replayed as written. A step that
@@ -204,6 +224,38 @@ std::vector<int32_t> g_previewExcluded;            ///< the tools left out (plug
 
 std::set<int32_t> g_fillTools;  ///< the solid tools of the fill oracle (plug-in IDs)
 
+/// A press with no hover since the last press starts the next sequence
+/// where a hover at its pixel would: on the host's snap, else on the work
+/// plane. A double click's second press is such a press. Set by a double
+/// click in a step in which nothing snapped; cleared by a step that snapped
+/// or that was not a pointer's (settings, keys, views, undo change what a
+/// hover would take).
+bool g_idlePressUnsnapped = false;
+
+/// The base of the band a free drag drew: after a double click with no
+/// snap, the sequence it started (or any sequence a later pointer step
+/// started without a snap) has its base on the work plane. Without the
+/// rule the second press starts where the last stage left the point (a
+/// height click's point above the plane), and the next shape stands in the
+/// air, previewed and made alike.
+void checkIdlePressBase(const HMat& frame, const mvfuzz::DraggedBox& band) {
+  if (!g_idlePressUnsnapped) return;
+  HVec3 base{}, extent{}, top{};
+  if (!mvfuzz::inFrame(frame, band.base, base) || !mvfuzz::inFrame(frame, band.extent, extent) ||
+      !mvfuzz::inFrame(frame, band.top, top))
+    return;
+  double largest = 1;
+  for (const HVec3& q : {base, extent, top}) largest = std::max({largest, std::fabs(q.x), std::fabs(q.y), std::fabs(q.z)});
+  const double tol = 1e-6 * largest;
+  char buf[256];
+  std::snprintf(buf, sizeof buf, "the base (%.9g %.9g %.9g) in the plane's frame, the band up to %.9g", base.x, base.y,
+                base.z, top.y);
+  note(std::string("  a sequence started after a double click with no snap: ") + buf);
+  if (!(std::fabs(base.y) <= tol))
+    fail("a press with no hover did not start where a hover would",
+         std::string("after a double click with nothing snapped the sequence's base lies off the work plane: ") + buf);
+}
+
 void checkFill(const PreviewWatch& w, const mvfuzz::DraggedBox& band) {
   if (!band.found || !g_fillTools.count(w.tool)) return;
   host::DocBody* d = host::sessionDocument();
@@ -218,6 +270,11 @@ void checkFill(const PreviewWatch& w, const mvfuzz::DraggedBox& band) {
     if (n->cls == host::NodeClass::Object && !w.uids.count(n->uid)) made.push_back(n);
   });
   if (made.size() != 1) return;
+  // The plane's tool frame, about the plane's point nearest the origin.
+  const HMat plane = host::globalMatrix(d->workPlane);
+  HMat frame{};
+  if (!mvfuzz::toolFrame(plane, frame)) frame = plane;
+  checkIdlePressBase(frame, band);
   host::NodeBody* o = made.front();
   static const std::set<int32_t> kFillingShapes = {
       hostapi::HostObj_Cube,    hostapi::HostObj_Cone,     hostapi::HostObj_Cylinder,
@@ -242,9 +299,6 @@ void checkFill(const PreviewWatch& w, const mvfuzz::DraggedBox& band) {
   // tool frame's axis 2 and not along the plane's own. Seen in the plane's
   // own axes the height also moves along axis 3, and on a plane whose axis
   // 3 is tiny it is taken for the footprint's depth.
-  const HMat plane = host::globalMatrix(d->workPlane);
-  HMat frame{};
-  if (!mvfuzz::toolFrame(plane, frame)) frame = plane;
   const mvfuzz::FillVerdict v = mvfuzz::madeFillsDraggedBox(frame, band, points, overhang);
   note("  the dragged box against what was made: " +
        std::string(v.kind == mvfuzz::FillVerdict::Fills         ? "filled; "
@@ -253,6 +307,78 @@ void checkFill(const PreviewWatch& w, const mvfuzz::DraggedBox& band) {
        v.detail);
   if (v.kind == mvfuzz::FillVerdict::DoesNotFill)
     fail("the free drag does not fill its box", "tool " + std::to_string(w.tool) + ": " + v.detail);
+}
+
+// --- The ray structure ---------------------------------------------------------------
+//
+// The host meets the cursor's ray with a mesh (the surface snap, the
+// work-plane pick on a face, the snapping to polygons) through a bounding
+// volume hierarchy over its polygons (geom/raymesh.h), whose answer is the
+// one the test of every polygon in index order gives, to the last bit. A
+// leaf left out of it, or a box too tight, loses the faces under it only
+// where a ray passes: the tool then falls back on the work plane, and its
+// preview and object agree. So each mesh the document holds, once per
+// revision, is shot at through the centre of each of its polygons (from
+// both sides, along a slanted direction) both ways, and the two answers
+// must be the same: the polygon and the distance. Meshes of one leaf hold
+// nothing to compare.
+
+std::set<std::pair<uint64_t, uint64_t>> g_raysChecked;  ///< (holder uid, revision) shot at
+
+void checkRayStructure() {
+  host::DocBody* d = host::sessionDocument();
+  if (!d) return;
+  host::forEachNode(d, [&](host::NodeBody* n) {
+    if (n->cls != host::NodeClass::Object) return;
+    host::MeshRef ref;
+    if (!host::objectMesh(n, ref) || !ref.holder || !ref.points || !ref.polys) return;
+    if (!g_raysChecked.insert({ref.holder->uid, ref.holder->revision}).second) return;
+    const std::shared_ptr<const host::geo::RayMesh> mesh = host::geo::rayMeshOf(*ref.holder);
+    if (!mesh || mesh->nodeCount() <= 1) return;
+    const std::vector<HVec3>& pts = *ref.points;
+    HVec3 lo{HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi{-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    for (const HVec3& q : pts) {
+      lo = {std::min(lo.x, q.x), std::min(lo.y, q.y), std::min(lo.z, q.z)};
+      hi = {std::max(hi.x, q.x), std::max(hi.y, q.y), std::max(hi.z, q.z)};
+    }
+    // A slanted direction scaled to the mesh's own extents, so that a mesh
+    // of 1e-300 or 1e300 along an axis is crossed along all three.
+    const HVec3 span{std::max(hi.x - lo.x, 1e-300), std::max(hi.y - lo.y, 1e-300), std::max(hi.z - lo.z, 1e-300)};
+    if (!std::isfinite(span.x) || !std::isfinite(span.y) || !std::isfinite(span.z)) return;
+    const HVec3 dir{0.31 * span.x, -span.y, 0.17 * span.z};
+    const std::vector<HPolygon>& polys = *ref.polys;
+    const size_t stride = std::max<size_t>(1, polys.size() / 2048);
+    for (size_t i = 0; i < polys.size(); i += stride) {
+      const HPolygon& f = polys[i];
+      const int32_t corners[4] = {f.a, f.b, f.c, f.d};
+      HVec3 c{0, 0, 0};
+      int k = 0;
+      for (int32_t v : corners) {
+        if (v < 0 || static_cast<size_t>(v) >= pts.size() || (k == 3 && v == f.c)) continue;
+        c = {c.x + pts[v].x, c.y + pts[v].y, c.z + pts[v].z};
+        ++k;
+      }
+      if (k < 3) continue;
+      c = {c.x / k, c.y / k, c.z / k};
+      for (double side : {1.0, -1.0}) {
+        const HVec3 along{side * dir.x, side * dir.y, side * dir.z};
+        const HVec3 start{c.x - 2 * along.x, c.y - 2 * along.y, c.z - 2 * along.z};
+        if (!std::isfinite(start.x) || !std::isfinite(start.y) || !std::isfinite(start.z)) continue;
+        host::geo::RayMeshHit a, b;
+        const bool hitA = mesh->shoot(start, along, HUGE_VAL, a);
+        const bool hitB = mesh->shootEveryPolygon(start, along, HUGE_VAL, b);
+        if (hitA == hitB && (!hitA || (a.polygon == b.polygon && a.distance == b.distance))) continue;
+        char buf[512];
+        std::snprintf(buf, sizeof buf,
+                      "'%s' (type %d, %zu polygons, %zu nodes): the ray from (%.9g %.9g %.9g) along (%.9g %.9g %.9g) "
+                      "toward polygon %zu: the hierarchy %s polygon %d at %.17g, every polygon %s polygon %d at %.17g",
+                      n->name.c_str(), n->type, polys.size(), mesh->nodeCount(), start.x, start.y, start.z, along.x,
+                      along.y, along.z, i, hitA ? "hits" : "misses", hitA ? a.polygon : -1, hitA ? a.distance : 0.0,
+                      hitB ? "hits" : "misses", hitB ? b.polygon : -1, hitB ? b.distance : 0.0);
+        fail("the ray structure answers otherwise than the test of every polygon", buf);
+      }
+    }
+  });
 }
 
 using mvfuzz::longSequence;
@@ -1509,8 +1635,12 @@ void generateSeeds(const std::string& dir, int argc, char** argv) {
 // than 1e-4 of its size (a plane far from the origin with short axes), a
 // sliver about a footprint of no width or depth (its zero extent stands
 // in as 0.001 world units, another width in each plane's units), the
-// null tool's nulls (its plane follows its link only at a refresh), and
-// what a panel command makes (a construction plane and its group).
+// null tool's nulls (its plane follows its link only at a refresh),
+// what a panel command makes (a construction plane and its group), and a
+// shape from the step in which the instance tool's reference link names it
+// (measuring a reference turns it upright, which a shape made on the world
+// plane needs not). The tool frame lies about the plane's point nearest the
+// world's origin, as the tools measure (mvfuzz::toolFrame).
 
 /// A shape made on a compared plane that a later step changed: the free
 /// polygon makes its object at the first click and adds every further
@@ -1556,6 +1686,7 @@ struct WorldPlaneReplay {
   std::vector<StepSeen> framed;
 };
 
+int32_t g_instanceTool = 0;  ///< the instance tool's plugin ID
 int g_snapHits = 0;  ///< hits the host's snapping answered in the step (host::snap::setHitHook)
 
 /// The shapes one run made on compared planes, by uid, with what a change
@@ -1574,18 +1705,24 @@ struct ShapesOnPlanes {
 
 bool sameMatrix(const HMat& a, const HMat& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-/// The object the active tool's work-plane link (2006) names: its uid, 0
-/// for none.
-uint64_t linkedPlaneUid(host::Host& h) {
-  constexpr int32_t kWorkPlaneLink = 2006;
+/// The object a link of the active tool's settings names: its uid, 0 for
+/// none.
+uint64_t linkedUid(host::Host& h, int32_t link) {
   host::DocBody* d = host::sessionDocument();
   if (!d || !h.activeTool()) return 0;
   const auto it = d->toolSettings.find(h.activeTool());
   if (it == d->toolSettings.end() || !it->second || !it->second->body) return 0;
   for (const auto& [key, v] : it->second->c().entries)
-    if (key == kWorkPlaneLink)
+    if (key == link)
       if (const host::LinkValue* l = std::get_if<host::LinkValue>(&v)) return l->elementId;
   return 0;
+}
+
+/// The object the active tool's work-plane link (2006) names: its uid, 0
+/// for none.
+uint64_t linkedPlaneUid(host::Host& h) {
+  constexpr int32_t kWorkPlaneLink = 2006;
+  return linkedUid(h, kWorkPlaneLink);
 }
 
 /// The world frame of the object with that uid, if it is still in the
@@ -1636,6 +1773,15 @@ StepSeen seeStep(host::Host& h, const Step& s, const Driver& driver, const std::
   StepSeen out;
   out.plane = plane;
   host::DocBody* d = host::sessionDocument();
+  // The instance tool measures its reference (3001) by turning it upright:
+  // its rotation dropped, its mirroring kept. A reference made on the plane
+  // loses the plane's turn there, one made on the world plane has none to
+  // lose; that is the instance's measuring, not what a tool makes on the
+  // plane. Such a shape leaves the comparison, in both runs alike.
+  constexpr int32_t kInstanceReference = 3001;
+  if (h.activeTool() == g_instanceTool)
+    if (const uint64_t reference = linkedUid(h, kInstanceReference); kept.byUid.erase(reference) > 0)
+      note("  world plane: the instance's reference measured (turned upright): no longer compared");
   // The shapes made on a compared plane before, as this step left them,
   // where it changed them (undo and redo included: the comparison pairs
   // the last state of each).
@@ -1833,7 +1979,15 @@ void compareWithWorldPlane(const WorldPlaneReplay& r, const LinkedPlane& p) {
       note("  world plane: " + step + " '" + seen.name + "' not compared: its world coordinates hold it to less than 1e-4 of its size");
       return false;
     }
-    const double tol = 1e-8 * std::max(local, held);
+    // A shape holds its points only to its own origin's precision: each is
+    // that origin plus its part along the axes. The free polygon keeps the
+    // plane object's origin as its own, however far along the plane that
+    // lies (1.9e18 away, its points are a few hundred units apart from the
+    // clicks'): a few units in the last place of that origin's distance,
+    // in the tool frame's units.
+    const double origin = std::max({std::fabs(framed.frame.off.x), std::fabs(framed.frame.off.y),
+                                    std::fabs(framed.frame.off.z)});
+    const double tol = std::max(1e-8 * std::max(local, held), 4 * DBL_EPSILON * origin / shortest);
     // A footprint of no width or depth: the shape's frame takes the zero
     // extent as 0.001 world units (ScaleMatrixFromSize), a sliver whose
     // width in plane units differs from plane to plane, and a footprint
@@ -1933,10 +2087,13 @@ void framedRun(const uint8_t* data, size_t size, WorldPlaneReplay& replay) {
   applyFrames(h, frames);
   checkDocument(h);
   mvfuzz::resetPreviews();
+  g_raysChecked.clear();
   g_previewExcluded.clear();
   for (const host::Registration& r : h.registrations())
-    if (r.type == host::Registration::Type::Tool && (r.symbol == "MVrelief" || r.symbol == "MVinstance"))
+    if (r.type == host::Registration::Type::Tool && (r.symbol == "MVrelief" || r.symbol == "MVinstance")) {
       g_previewExcluded.push_back(r.pluginId);
+      if (r.symbol == "MVinstance") g_instanceTool = r.pluginId;
+    }
   g_fillTools.clear();
   for (const host::Registration& r : h.registrations())
     if (r.type == host::Registration::Type::Tool &&
@@ -1964,6 +2121,7 @@ void framedRun(const uint8_t* data, size_t size, WorldPlaneReplay& replay) {
   }
   h.selectTool(kCubeTool);
   host::Events(h).cycle();
+  g_idlePressUnsnapped = false;
   for (int i = 0; i < kMaxSteps && in.remaining_bytes() > 0; ++i) {
     Step s;
     stepSchema(reader, s);
@@ -1977,10 +2135,14 @@ void framedRun(const uint8_t* data, size_t size, WorldPlaneReplay& replay) {
     driver.run(s);
     checkDocument(h);
     checkPromises(h, driver.panel, driver.panelShown());
+    checkRayStructure();
     constexpr int32_t kHeightSet = 2093;
     const bool keptSet = s.op == OpDialogPress && driver.dialogPressed == kHeightSet && longSequence(h);
     if (s.op != OpUndo && s.op != OpRedo)
       checkPreview(h, watch, s.op == OpClick || s.op == OpDoubleClick || s.op == OpDrag, keptSet);
+    const bool pointer = s.op == OpHover || s.op == OpClick || s.op == OpDoubleClick || s.op == OpDrag;
+    if (g_snapHits > 0 || !pointer) g_idlePressUnsnapped = false;
+    else if (s.op == OpDoubleClick) g_idlePressUnsnapped = true;
     replay.framed.push_back(seeStep(h, s, driver, watch.uids, plane, kept));
     if (s.op == OpViewKind) replay.viewChanged = true;
     recordFramed(h, replay, driver, startObjects, startFrames, static_cast<size_t>(i));

@@ -573,10 +573,13 @@ bool MVinstance::DrawSnapshot(HDoc* doc, HView* view, const HSettings* settings,
     return false;
   }
   // The placement works on the reference's own coordinates; the snapshot's
-  // points are brought into them first, and measured there as the
-  // reference was.
+  // points are brought into them first. It scales the bounds the reference
+  // was measured with, as the creation does: a reference changed since its
+  // measurement is drawn as the click makes its instance. (Unmeasured, it
+  // makes nothing; its own bounds are drawn.)
   const Matrix4x3 toReference = SnapshotToReference(reference, snapshot);
-  const OwnBounds own = ReferenceBounds(snapshot, toReference);
+  const OwnBounds own =
+      measured_ != 0 ? OwnBounds{referenceCentre_, referenceSize_ * 0.5} : ReferenceBounds(snapshot, toReference);
   const Matrix4x3 x = Product(place(own.centre, own.half), toReference);
   bool drawn = false;
   if (IsFiniteMatrix(x)) {
