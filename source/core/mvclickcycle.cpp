@@ -42,7 +42,10 @@
 // LongFree while its drag mode is the centre drag.
 // A dropped drag (any end other than a normal release) applies nothing.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 #include "hostapi/calls.h"
@@ -599,8 +602,8 @@ void DragSolidBase::AcceptLine(HDoc* doc, HSettings* settings) {
 
 // ===== 6. Preset placement and the picked-height base =======================
 
-Matrix4x3 DragSolidBase::PresetMatrix(const HSettings* settings, bool allowMirror, const Matrix4x3& plane) const {
-  Matrix4x3 m = Product(plane, AxisYRotation(PresetAngle(settings)));
+Matrix4x3 DragSolidBase::PresetMatrix(const HSettings* settings, bool allowMirror) const {
+  Matrix4x3 m = Product(Matrix4x3::Identity(), AxisYRotation(PresetAngle(settings)));
   if (allowMirror && Cfg_GetBool(settings, solid_.mirrorId, false)) {
     if (!solid_.presetMirrorsNormalOnly) {
       m.v1 = -m.v1;
@@ -615,26 +618,40 @@ Matrix4x3 DragSolidBase::PresetMatrix(const HSettings* settings, bool allowMirro
 bool DragSolidBase::ReadyForClicks(HDoc*, const HSettings*) { return true; }
 // --- end figure and instance ---
 
-DragSolidBase::PresetPlacement DragSolidBase::PresetAt(const HSettings* settings, const PresetShape& preset,
-                                                       const Vector3& point, bool pickedHeightBase) const {
-  const PlaneCarrier carrier(state_.ToolPlane);
-  const Matrix4x3 m = PresetMatrix(settings, !pickedHeightBase, carrier.plane());
-  Vector3 p = Local(m, carrier.In(point));
+Matrix4x3 DragSolidBase::PlacedOnPlane(const HSettings* settings, const Matrix4x3& m, const PresetShape& preset,
+                                       const Vector3& point, double lift) const {
+  Vector3 p = Local(m, Carrier().In(point));
   ComputeAnchorOffset(settings, preset.footprintW, preset.footprintD, p);
-  p.y += pickedHeightBase ? 0.0 : preset.lift;
-  PresetPlacement placed;
+  p.y += lift;
   Matrix4x3 axes = m;
   axes.off = ApplyToPoint(m, p);
+  return axes;
+}
+
+DragSolidBase::PresetPlacement DragSolidBase::PresetAt(const HSettings* settings, const PresetShape& preset,
+                                                       const Vector3& point) const {
+  const PlaneCarrier& carrier = Carrier();
+  const Matrix4x3 m = PresetMatrix(settings, true);
+  const Matrix4x3 axes = PlacedOnPlane(settings, m, preset, point, preset.lift);
+  PresetPlacement placed;
   placed.axes = carrier.Out(axes);
-  placed.position = placed.axes.off;
   placed.frame = placed.axes;
-  if (!pickedHeightBase && Cfg_GetBool(settings, solid_.mirrorId, false) && !solid_.presetMirrorKeepsNegatedAxes) {
+  if (Cfg_GetBool(settings, solid_.mirrorId, false) && !solid_.presetMirrorKeepsNegatedAxes) {
     // The mirrored frame is a proper rotation: the negated axes turned half
     // about X, so the shape hangs below the plane without being inside out.
     Matrix4x3 turned = MirroredFrame(m);
     turned.off = axes.off;
     placed.frame = carrier.Out(turned);
   }
+  return placed;
+}
+
+DragSolidBase::PresetPlacement DragSolidBase::PickedHeightBaseAt(const HSettings* settings,
+                                                                 const PresetShape& preset,
+                                                                 const Vector3& point) const {
+  PresetPlacement placed;
+  placed.axes = Carrier().Out(PlacedOnPlane(settings, PresetMatrix(settings, false), preset, point, 0.0));
+  placed.frame = placed.axes;
   return placed;
 }
 
@@ -645,14 +662,13 @@ bool DragSolidBase::PlacePreset(HDoc* doc, HSettings* settings) {
   }
   state_.BasePoint = state_.ExtentPoint = state_.SnappedPoint;
   const PresetShape preset = Preset(settings);
-  const PresetPlacement placed = PresetAt(settings, preset, state_.SnappedPoint, false);
-  const Matrix4x3& frame = placed.frame;
+  const Matrix4x3 frame = PresetAt(settings, preset, state_.SnappedPoint).frame;
   // A preset size or angle that is not a finite number (typed into the
   // panel or read from elsewhere) makes a failed click, never an object
   // with such a value.
-  if (IsFinite(preset.size) && IsFinite(placed.position) && IsFinite(frame.v1) && IsFinite(frame.v2) &&
+  if (IsFinite(preset.size) && IsFinite(frame.off) && IsFinite(frame.v1) && IsFinite(frame.v2) &&
       IsFinite(frame.v3)) {
-    CreateResultObject(doc, settings, frame, preset.size, placed.position);
+    CreateResultObject(doc, settings, frame, preset.size, frame.off);
   }
   ResetToolState();
   return true;
@@ -793,38 +809,43 @@ bool DragSolidBase::BuildsFreeShape(const HSettings* settings) const {
 }
 
 bool DragSolidBase::BuildShapeFrame(const Vector3& size, Vector3 centre, const HSettings* settings) {
-  // The long drag on a plane scaled unevenly along its own axes measures
-  // along its edge in world space and builds on the plane itself: the
-  // frames it stretches over the box stay unsheared (LongDragOnPlaneItself).
-  if (ShapeSequence(settings) == ClickSequence::LongFree && LongDragOnPlaneItself(state_.ToolPlane)) {
-    BuildShapeFrameOn(state_.ToolPlane, state_.BasePoint, size, centre, settings);
+  const bool longDrag = ShapeSequence(settings) == ClickSequence::LongFree;
+  if (longDrag && LongDragOnPlaneItself(state_.ToolPlane)) {
+    // The long drag on a plane whose axes differ in length: the world
+    // plane's shape, unturned, built in the frame of the edge, the normal
+    // and the direction across both, whose axes are one plane unit long.
+    // The box measured in the plane's units is then the dragged one,
+    // unsheared, its base in the plane.
+    const Matrix4x3 frame = LongDragFrame(state_.ToolPlane, state_.BasePoint, state_.EdgePoint);
+    Matrix4x3 inverse;
+    InvertMatrix(inverse, frame);
+    BuildShapeFrameOn(Matrix4x3::Identity(), ApplyToPoint(inverse, state_.BasePoint), size,
+                      ApplyToPoint(inverse, centre), settings);
+    Matrix4x3 carried;
+    state_.ShapeFrame = MultiplyMatrix(carried, frame, state_.ShapeFrame);
+    state_.ShapePosition = ApplyToPoint(frame, state_.ShapePosition);
     return true;
   }
   // The world plane's shape from the same points in the plane's
-  // coordinates, carried by the plane's frame. The edge heading is the same
-  // in both (taken in the plane's coordinates).
-  const PlaneCarrier carrier(state_.ToolPlane);
-  BuildShapeFrameOn(carrier.plane(), carrier.In(state_.BasePoint), size, carrier.In(centre), settings);
+  // coordinates, carried by the plane's frame. The long drag's frame is
+  // turned to the edge's heading, taken in the plane's coordinates.
+  const PlaneCarrier& carrier = Carrier();
+  const Matrix4x3 world = Matrix4x3::Identity();
+  BuildShapeFrameOn(longDrag ? Product(world, AxisYRotation(EdgeHeading())) : world, carrier.In(state_.BasePoint),
+                    size, carrier.In(centre), settings);
   state_.ShapeFrame = carrier.Out(state_.ShapeFrame);
   state_.ShapePosition = carrier.Out(state_.ShapePosition);
   return true;
 }
 
-void DragSolidBase::BuildShapeFrameOn(const Matrix4x3& plane, const Vector3& base, const Vector3& size,
+void DragSolidBase::BuildShapeFrameOn(const Matrix4x3& orientation, const Vector3& base, const Vector3& size,
                                       Vector3 centre, const HSettings* settings) {
   state_.DraggedSize = size;
-  Matrix4x3 m = plane;
+  Matrix4x3 m = orientation;
   const ClickSequence sequence = ShapeSequence(settings);
   const bool free = BuildsFreeShape(settings);
   bool centreStandsOnPlane = false;
   Vector3 shapeSize = size;
-
-  if (sequence == ClickSequence::LongFree) {
-    // The frame's z axis runs along the first edge.
-    m = Product(m, AxisYRotation(EdgeHeading()));
-  }
-  // The orientation alone, before a free drag scales the frame.
-  const Matrix4x3 orientation = m;
   if (free && solid_.freeSizing == FreeSizing::Scaled) {
     // The fixed primitive stretched over the dragged box by its frame. The
     // box is measured in the plane's units, so the stretch keeps the
@@ -883,11 +904,13 @@ bool DragSolidBase::BuiltShapeFinite() const {
          IsFinite(state_.ShapeSize);
 }
 
-Matrix4x3 DragSolidBase::MeasuredPlane() const {
-  Matrix4x3 plane = state_.ToolPlane;
-  plane.off = NearestPointToOrigin(plane);
-  return plane;
+const PlaneCarrier& DragSolidBase::Carrier() const {
+  const auto bits = [](const Matrix4x3& m) { return std::bit_cast<std::array<uint64_t, 12>>(m); };
+  if (bits(carrier_.toolPlane()) != bits(state_.ToolPlane)) carrier_ = PlaneCarrier(state_.ToolPlane);
+  return carrier_;
 }
+
+const Matrix4x3& DragSolidBase::MeasuredPlane() const { return Carrier().about(); }
 
 double DragSolidBase::EdgeHeading() const {
   const Matrix4x3 plane = MeasuredPlane();

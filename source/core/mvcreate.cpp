@@ -119,23 +119,24 @@ bool DragSolidBase::CreateFromHeightDialog(HDoc* doc, HSettings* settings, const
 bool DragSolidBase::CreateHeightClickShape(HDoc* doc, HSettings* settings) {
   Matrix4x3 frame = state_.ShapeFrame;
   if (ChooseSequence(settings) == ClickSequence::LongFree) {
-    // After a four-click drag "Set" keeps the plane's axes: the first
-    // edge's turn about the plane's normal is taken back out of the frame,
-    // about the rotation the shape was built on: the world plane's, carried
-    // by the plane's frame (angles read back from a mirrored plane would
-    // turn it over, from a sheared one tilt it), or the plane's own where
-    // the long drag builds on the plane itself.
-    Matrix4x3 r;
+    // After a four-click drag "Set" keeps the plane's axes: the frame the
+    // shape was built in (the plane's turned to the edge's heading, or on a
+    // plane whose axes differ in length the edge's own, LongDragFrame) is
+    // replaced by the plane's axes, never by a rotation read back from the
+    // plane's angles (which would turn a mirrored plane's shape over and
+    // tilt a sheared one's).
+    const Matrix4x3 r = solidgeo::Rotation(state_.ToolPlane);
+    Matrix4x3 turnBack;
     if (LongDragOnPlaneItself(state_.ToolPlane)) {
-      r = solidgeo::AngleRotation(state_.ToolPlane);
+      Matrix4x3 builtInverse;
+      InvertMatrix(builtInverse,
+                   solidgeo::Rotation(LongDragFrame(state_.ToolPlane, state_.BasePoint, state_.EdgePoint)));
+      turnBack = solidgeo::Product(r, builtInverse);
     } else {
-      const PlaneCarrier carrier(state_.ToolPlane);
-      r = solidgeo::Rotation(carrier.Out(solidgeo::AngleRotation(carrier.plane())));
+      Matrix4x3 rInverse;
+      InvertMatrix(rInverse, r);
+      turnBack = solidgeo::Product(r, solidgeo::Product(solidgeo::AxisYRotation(-EdgeHeading()), rInverse));
     }
-    Matrix4x3 rInverse;
-    InvertMatrix(rInverse, r);
-    const Matrix4x3 turnBack =
-        solidgeo::Product(r, solidgeo::Product(solidgeo::AxisYRotation(-EdgeHeading()), rInverse));
     frame.off = {};
     frame = solidgeo::Product(turnBack, frame);
   }

@@ -131,31 +131,19 @@ bool SolidHeightDialog::ApplyTypedHeight(double h, const HSettings* settings) {
   h = std::fabs(h);
   if (!std::isfinite(h)) return false;
   ToolInteractionState& s = *state_;
-  // The steps below run on the world plane, with the points in the plane's
-  // coordinates, and their frame and points are carried back by the
-  // plane's frame: the typed height stands above the plane as on the world
-  // plane.
+  // The typed height is the world plane's, carried: the points are taken
+  // into the plane's coordinates (about its point nearest the origin), the
+  // height is set there, where one plane unit is one unit, and the points
+  // and the frame are carried back by the plane's frame. So the shape
+  // stands h plane units above the base on any plane, along its normal on
+  // a mirrored or skewed one too, and the frame is the plane's own axes: a
+  // four-click edge turn is not part of it.
   const PlaneCarrier carrier(s.ToolPlane);
-  const Matrix4x3& plane = carrier.plane();
-  // The plane's rotation only: a four-click edge turn is not part of it.
-  const Matrix4x3 r = solidgeo::AngleRotation(plane);
-  // Sizes and heights are in the plane's units, as the drag measures them:
-  // the rotation with the plane's own axis lengths.
-  const Vector3 units = solidgeo::AxisLengths(plane);
-  const Matrix4x3 inUnits = MVTOOL().ScaleMatrixFromSize(r, units);
-  // The points move in the frame the shape is created in, so that the shape
-  // stands on the base whatever the plane's scale: the work plane itself
-  // (scale and offset included) where "Set" creates in it, else its
-  // rotation in the plane's units, which every other frame of the dialog
-  // is built on. On a plane scaled by 2 a typed 100 is 200 units tall in
-  // the world, and the centre must rise by those 100 plane units, not 50.
-  const Matrix4x3& along = rule_.policy == HeightDialogPolicy::YOnly ? plane : inUnits;
-  const double base = Local(along, carrier.In(s.BasePoint)).y;
-  const Vector3 top = Local(along, carrier.In(s.HeightPoint));
-  const Vector3 heightPoint = carrier.Out(ApplyToPoint(along, {top.x, base + h, top.z}));
-  const Vector3 centre = Local(along, carrier.In(s.ShapePosition));
-  const Vector3 position =
-      carrier.Out(ApplyToPoint(along, {centre.x, base + rule_.centreFraction * h, centre.z}));
+  const Vector3 base = carrier.In(s.BasePoint);
+  const Vector3 top = carrier.In(s.HeightPoint);
+  const Vector3 heightPoint = carrier.Out(Vector3{top.x, base.y + h, top.z});
+  const Vector3 centre = carrier.In(s.ShapePosition);
+  const Vector3 position = carrier.Out(Vector3{centre.x, base.y + rule_.centreFraction * h, centre.z});
   // A finite height can still put the top beyond the largest double: on a
   // plane scaled by 2, a typed 1e308 stands 2e308 above it. Such a height
   // changes nothing, as one that is no number.
@@ -172,14 +160,14 @@ bool SolidHeightDialog::ApplyTypedHeight(double h, const HSettings* settings) {
     // the scaled frame stays the dialog's, the work plane keeps its own.
     const Vector3 d = rule_.divisors;
     frame_ = carrier.Out(MVTOOL().ScaleMatrixFromSize(
-        r, solidgeo::Scaled({Ratio(footprint_.x, d.x), Ratio(h, d.y), Ratio(footprint_.z, d.z)}, units)));
+        Matrix4x3::Identity(), {Ratio(footprint_.x, d.x), Ratio(h, d.y), Ratio(footprint_.z, d.z)}));
     s.ShapeSize = rule_.size;
   } else {
     const bool sized = rule_.policy == HeightDialogPolicy::ScaleOrSize;
     s.ShapeSize.y = sized ? rule_.sizedHeightPart * h : h;
     // A radius never exceeds half the typed height.
     if (sized && rule_.radiusAtMostHalfHeight && s.ShapeSize.x > h / 2) s.ShapeSize.x = h / 2;
-    frame_ = carrier.Out(rule_.policy == HeightDialogPolicy::YOnly ? plane : inUnits);
+    frame_ = carrier.Out(Matrix4x3::Identity());
   }
   tool_->ConstrainTypedSize(s.ShapeSize);
   // The tool shows the shape as "Set" will make it: the preview in the

@@ -162,10 +162,17 @@ bool DragSolidBase::Hover(HDoc* doc, HSettings* settings, HView* view, double x,
           Vector3 centre;
           // Qualifier 2 squares the rectangle on the first edge (free drag
           // only: a centre drag never measures a rectangle).
+          // On a plane whose axes differ in length the rectangle is
+          // squared in the world, in the frame the box is built in
+          // (LongDragFrame): squared in the plane's coordinates it would be
+          // a sheared one.
           if (state_.AngleSnapRequested != 0 && DragMode(settings) == DragModeFree) {
             state_.EdgePoint = state_.SavedEdgePoint;
             core.MeasureRectangle(size, state_.ExtentPoint, state_.BasePoint, state_.SavedEdgePoint,
-                                  MeasuredPlane(), centre);
+                                  LongDragOnPlaneItself(state_.ToolPlane)
+                                      ? LongDragFrame(state_.ToolPlane, state_.BasePoint, state_.SavedEdgePoint)
+                                      : MeasuredPlane(),
+                                  centre);
           } else {
             core.MeasureAlongLine(size, state_.ExtentPoint, state_.BasePoint, state_.EdgePoint, MeasuredPlane(),
                                   centre, state_.EdgeDirection);
@@ -559,7 +566,8 @@ bool DragSolidBase::DrawPresetPreview(HDoc* doc, HView* view, const HSettings* s
   // dragged box, in the placement the click makes. Mirrored, it draws in
   // the made frame where the row asks for it, else in the placement's
   // negated axes, at the same position either way.
-  const PresetPlacement placed = PresetAt(settings, preset, PresetPlacePoint(), pickedHeightBase);
+  const PresetPlacement placed = pickedHeightBase ? PickedHeightBaseAt(settings, preset, PresetPlacePoint())
+                                                  : PresetAt(settings, preset, PresetPlacePoint());
   const Matrix4x3& m = solid_.presetPreviewInMadeFrame ? placed.frame : placed.axes;
   SetViewDrawInt(view, kDrawParamLineMode, kLineModePreview);
   const HMat frame = ToHost(m);

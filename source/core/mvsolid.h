@@ -383,8 +383,9 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
                        const Matrix4x3& planeAtDragStart, DragKind kind, int32_t stage);
   /// ShapeFrame, ShapePosition, ShapeSize and DraggedSize from a measured
   /// size and centre: the world plane's shape, carried by the plane's frame
-  /// (PlaneCarrier); the long drag on an unevenly scaled plane on the plane
-  /// itself (LongDragOnPlaneItself). Always true.
+  /// (PlaneCarrier); the long drag on a plane whose axes differ in length
+  /// in the frame of its edge and the plane's normal (LongDragFrame).
+  /// Always true.
   virtual bool BuildShapeFrame(const Vector3& size, Vector3 centre, const HSettings* settings);
   /// Whether the built shape's frame, size and position are finite. Only
   /// such a shape is shown: one past the range of doubles (a drag of 1e9 on
@@ -495,25 +496,30 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   /// preset preview stands there, so that it shows what the release makes.
   Vector3 PresetPlacePoint() const;
   /// Where a preset placed at `point` stands, as the click makes it and
-  /// every preview draws it.
+  /// every preview draws it. Both frames hold the position, where the
+  /// object's origin stands, as their offset.
   struct PresetPlacement {
-    /// The frame the object is made in; offset: the position.
+    /// The frame the object is made in.
     Matrix4x3 frame;
-    /// The placement's own axes (a mirror's negated ones); offset: the
-    /// position. A preview that does not draw the made frame draws these.
+    /// The placement's own axes (a mirror's negated ones). A preview that
+    /// does not draw the made frame draws these.
     Matrix4x3 axes;
-    /// Where the object's origin stands.
-    Vector3 position;
   };
-  /// The plane turned by the preset angle and mirrored when asked
-  /// (PresetMatrix); the base on the plane at `point` (mirrored: under it),
-  /// shifted by the anchor over the preset's footprint and lifted by its
-  /// lift; the mirrored frame turned to a proper rotation where the object
-  /// is made in one (MirroredFrame). pickedHeightBase: the picked height's
-  /// base, neither mirrored nor lifted. Placed as on the world plane and
-  /// carried by the plane's frame (PlaneCarrier).
-  PresetPlacement PresetAt(const HSettings* settings, const PresetShape& preset, const Vector3& point,
-                           bool pickedHeightBase) const;
+  /// The preset as the click makes it: the plane turned by the preset angle
+  /// and mirrored when asked (PresetMatrix); the base on the plane at
+  /// `point` (mirrored: under it), shifted by the anchor over the preset's
+  /// footprint and lifted by its lift; the mirrored frame turned to a proper
+  /// rotation where the object is made in one (MirroredFrame). Placed as on
+  /// the world plane and carried by the plane's frame (PlaneCarrier).
+  PresetPlacement PresetAt(const HSettings* settings, const PresetShape& preset, const Vector3& point) const;
+  /// The picked height's base at `point`: as PresetAt, neither mirrored nor
+  /// lifted.
+  PresetPlacement PickedHeightBaseAt(const HSettings* settings, const PresetShape& preset,
+                                     const Vector3& point) const;
+  /// The tool plane's carrier, taken again only when the tool plane has
+  /// changed: every step of a hover reads the same frame about o and its
+  /// inverse.
+  const PlaneCarrier& Carrier() const;
   /// The cursor snapped for the hover with the tool's fallback points.
   Vector3 HoverSnap(HDoc* doc, const HSettings* settings, HView* view, double x, double y, int32_t constraint,
                     int32_t pickFlag);
@@ -549,12 +555,18 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   /// The sequence builds the free drag's shape (short, long or without a
   /// click mode); false: the centred or preset one.
   bool BuildsFreeShape(const HSettings* settings) const;
-  /// M := plane turned by the preset angle (mirrored when asked).
-  Matrix4x3 PresetMatrix(const HSettings* settings, bool allowMirror, const Matrix4x3& plane) const;
-  /// BuildShapeFrame's steps on a given plane and base point (the tool
-  /// plane and BasePoint, or the world plane and the base in the plane's
-  /// coordinates), the centre in the same coordinates.
-  void BuildShapeFrameOn(const Matrix4x3& plane, const Vector3& base, const Vector3& size, Vector3 centre,
+  /// M := the world plane turned by the preset angle (mirrored when
+  /// asked), in which a preset is placed before it is carried.
+  Matrix4x3 PresetMatrix(const HSettings* settings, bool allowMirror) const;
+  /// The frame M with its offset at the base of a preset placed at the
+  /// world `point`: in M's coordinates on the world plane, shifted by the
+  /// anchor and lifted by `lift`; not yet carried.
+  Matrix4x3 PlacedOnPlane(const HSettings* settings, const Matrix4x3& m, const PresetShape& preset,
+                          const Vector3& point, double lift) const;
+  /// BuildShapeFrame's steps on the world plane, in the frame `orientation`
+  /// (the identity, or the long drag turned to its edge), with the base and
+  /// the centre in the world plane's coordinates.
+  void BuildShapeFrameOn(const Matrix4x3& orientation, const Vector3& base, const Vector3& size, Vector3 centre,
                          const HSettings* settings);
   /// The preset shape with the half shape's lift.
   PresetShape Preset(const HSettings* settings) const;
@@ -569,7 +581,7 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   /// world's origin (the same plane): the drag's measures take their plane
   /// coordinates in it, so a point keeps the precision of its world
   /// coordinates however far the plane object's origin lies.
-  Matrix4x3 MeasuredPlane() const;
+  const Matrix4x3& MeasuredPlane() const;
 
   // Creation pieces (mvcreate.cpp).
   bool CreateCore(HDoc* doc, HSettings* settings, Matrix4x3 frame, const Vector3& size, const Vector3& position,
@@ -639,6 +651,8 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   bool Hover(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info);
 
   const SolidTraits& solid_;
+  /// Carrier's memory: the carrier of the tool plane it was last asked for.
+  mutable PlaneCarrier carrier_;
   /// The choice the running sequence started under, taken at each press
   /// from idle; meaningless while idle.
   SequenceChoice running_{};

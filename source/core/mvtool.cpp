@@ -229,19 +229,6 @@ Matrix4x3 ToolFrame(const Matrix4x3& plane) {
   return frame;
 }
 
-bool PlainFrame(const Matrix4x3& m) {
-  Vector3 u1, u2, u3;
-  NormalizedCopy(u1, m.v1);
-  NormalizedCopy(u2, m.v2);
-  NormalizedCopy(u3, m.v3);
-  for (const Vector3& u : {u1, u2, u3})
-    if (u == Vector3{} || !FiniteVector(u)) return true;
-  if (std::fabs(Dot(u1, u2)) > kSkewSlack || std::fabs(Dot(u2, u3)) > kSkewSlack ||
-      std::fabs(Dot(u3, u1)) > kSkewSlack)
-    return false;
-  return Dot(Cross(u1, u2), u3) > 0.0;
-}
-
 Vector3 NearestPointToOrigin(const Matrix4x3& plane) {
   // A plane through the origin keeps its own offset, signed zeros included.
   if (plane.off == Vector3{}) return plane.off;
@@ -256,22 +243,52 @@ Vector3 NearestPointToOrigin(const Matrix4x3& plane) {
 }
 
 bool LongDragOnPlaneItself(const Matrix4x3& plane) {
-  if (!PlainFrame(plane)) return false;
   const double l1 = VectorLength(plane.v1), l2 = VectorLength(plane.v2), l3 = VectorLength(plane.v3);
   const double longest = std::max({l1, l2, l3});
   return longest - std::min({l1, l2, l3}) > kSkewSlack * longest;
 }
 
-PlaneCarrier::PlaneCarrier(const Matrix4x3& toolPlane)
-    : frame_(toolPlane), carries_(!(toolPlane == Matrix4x3::Identity())) {
-  if (!carries_) return;
-  about_ = frame_;
-  about_.off = NearestPointToOrigin(frame_);
+Matrix4x3 LongDragFrame(const Matrix4x3& plane, const Vector3& base, const Vector3& edge) {
+  // Directions are taken at about unit size first: axes of 1e-300 or 1e300
+  // and an edge of any length give them as ordinary ones do.
+  const Vector3 a1 = ScaledToAboutOne(plane.v1);
+  const Vector3 a2 = ScaledToAboutOne(plane.v2);
+  const Vector3 a3 = ScaledToAboutOne(plane.v3);
+  Vector3 n;
+  NormalizedCopy(n, Cross(a3, a1));
+  if (Dot(a2, n) < 0.0) n = -n;
+  // A direction's part in the plane (the edge's points lie in it, up to
+  // rounding), at length 1.
+  const auto inPlane = [&](const Vector3& v) {
+    Vector3 u;
+    NormalizedCopy(u, ScaledToAboutOne(v));
+    NormalizedCopy(u, u - n * Dot(u, n));
+    return u;
+  };
+  Vector3 e = inPlane(edge - base);
+  if (e == Vector3{} || !FiniteVector(e)) e = inPlane(a3);
+  // Across both, on the side that keeps the plane's handedness: a mirrored
+  // plane's shapes are mirrored, as every frame the plane carries.
+  const Vector3 across = Dot(Cross(a1, a2), a3) < 0.0 ? Cross(e, n) : Cross(n, e);
+  // One plane unit along the direction u of the plane: u / |L^-1 u|.
+  Matrix4x3 axes = plane;
+  axes.off = {};
+  Matrix4x3 inverse;
+  InvertMatrix(inverse, axes);
+  const auto unit = [&](const Vector3& u) { return u * (1.0 / VectorLength(ApplyToDirection(inverse, u))); };
+  Matrix4x3 frame;
+  frame.v1 = unit(across);
+  frame.v2 = n * Dot(plane.v2, n);
+  frame.v3 = unit(e);
+  frame.off = NearestPointToOrigin(plane);
+  return frame;
 }
 
-Vector3 PlaneCarrier::In(const Vector3& p) const { return carries_ ? Local(about_, p) : p; }
-
-Vector3 PlaneCarrier::Out(const Vector3& p) const { return carries_ ? ApplyToPoint(about_, p) : p; }
+PlaneCarrier::PlaneCarrier(const Matrix4x3& toolPlane)
+    : toolPlane_(toolPlane), about_(toolPlane), carries_(!(toolPlane == Matrix4x3::Identity())) {
+  about_.off = NearestPointToOrigin(toolPlane);
+  if (carries_) InvertMatrix(inverse_, about_);
+}
 
 Matrix4x3 PlaneCarrier::Out(const Matrix4x3& m) const {
   if (!carries_) return m;

@@ -184,8 +184,8 @@ hostapi::Text CounterText(int32_t value);
 //   normal of span(axis 1, 3)      along that normal
 //
 // o is the plane's point nearest the world's origin. The one step that
-// builds on the plane itself is the long (edge-turned) drag on a plane
-// scaled unevenly along its own axes (LongDragOnPlaneItself).
+// builds otherwise is the long (edge-turned) drag on a plane whose axes
+// differ in length (LongDragOnPlaneItself, LongDragFrame).
 
 /// The plane's frame as the tools build on it: the plane itself, except
 /// that an axis 2 leaning off the unit normal n of the plane its axes 1 and
@@ -200,18 +200,23 @@ hostapi::Text CounterText(int32_t value);
 /// plane is this frame (MVTOOL::ApplyWorkPlane); the document's work-plane
 /// object keeps the plane the user chose.
 Matrix4x3 ToolFrame(const Matrix4x3& plane);
-/// The frame's axes are mutually orthogonal in direction (to 1e-12) and
-/// keep their handedness (determinant > 0): a turned frame scaled along its
-/// own axes, evenly or not. Axes of length 0 or not finite count as plain:
-/// no carrying could make more of them.
-bool PlainFrame(const Matrix4x3& m);
-/// The long (edge-turned) drag builds on the plane itself rather than on
-/// the world plane carried: a plain frame (PlainFrame) whose axes differ in
-/// length by more than 1e-12 of the longest. Such a drag measures along its
-/// edge in world space, and the frames it stretches over the box are
-/// rebuilt from the plane's angles, so they stay unsheared; carried, the
-/// edge's turn inside the unevenly scaled axes would shear them.
+/// The long (edge-turned) drag builds its frame from directions
+/// (LongDragFrame) rather than carrying the world plane's: the plane's axes
+/// differ in length by more than 1e-12 of the longest. Carried, the edge's
+/// turn inside such axes would shear the frame (L Ry(heading) keeps no right
+/// angles), and angles read back from it describe no rotation.
 bool LongDragOnPlaneItself(const Matrix4x3& plane);
+/// The long drag's frame on such a plane, from directions alone: axis 3
+/// along the dragged edge (from `base` to `edge`, taken in the plane), axis
+/// 2 along the plane's normal on axis 2's side, axis 1 across both, at right
+/// angles and with the plane's handedness (a mirrored plane's frame is
+/// mirrored, as every frame it carries). Each axis is one plane unit long
+/// along its direction (axis 2: the distance between the plane's planes
+/// y = 0 and y = 1), so a box measured in the plane's units along the edge,
+/// the normal and across the edge is the dragged box in the world. Its
+/// offset is the plane's point nearest the world's origin. An edge of no
+/// length in the plane runs along the plane's axis 3.
+Matrix4x3 LongDragFrame(const Matrix4x3& plane, const Vector3& base, const Vector3& edge);
 
 /// The point of the plane (its offset and the span of axes 1 and 3) nearest
 /// the world's origin: the offset itself for a plane through the origin
@@ -229,26 +234,30 @@ Vector3 NearestPointToOrigin(const Matrix4x3& plane);
 /// rotation read back from the plane's angles, and a point keeps the
 /// precision of its own world coordinates however far the plane object's
 /// origin lies. The world plane is the frame that carries nothing: there
-/// the steps run on the tool plane itself and In and Out change nothing, so
-/// its results are the plane's own steps', bit for bit.
+/// In and Out change nothing, so its results are the world plane's steps',
+/// bit for bit. The frame about o and its inverse are taken once, when the
+/// carrier is made.
 class PlaneCarrier {
  public:
+  /// The world plane's: carries nothing.
+  PlaneCarrier() = default;
   explicit PlaneCarrier(const Matrix4x3& toolPlane);
-  /// The plane the step computes on: the world plane (on the world plane,
-  /// the tool plane itself).
-  const Matrix4x3& plane() const { return carries_ ? world_ : frame_; }
-  /// A world point in the coordinates the step computes in.
-  Vector3 In(const Vector3& p) const;
-  /// A point of the step in the world.
-  Vector3 Out(const Vector3& p) const;
-  /// A frame of the step (offset included) in the world.
+  /// The tool plane it was made from, as given.
+  const Matrix4x3& toolPlane() const { return toolPlane_; }
+  /// The tool plane with its offset at the point nearest the origin.
+  const Matrix4x3& about() const { return about_; }
+  /// A world point in the plane's coordinates about o.
+  Vector3 In(const Vector3& p) const { return carries_ ? ApplyToPoint(inverse_, p) : p; }
+  /// A point of the plane's coordinates about o in the world.
+  Vector3 Out(const Vector3& p) const { return carries_ ? ApplyToPoint(about_, p) : p; }
+  /// A frame of the plane's coordinates about o (offset included) in the
+  /// world.
   Matrix4x3 Out(const Matrix4x3& m) const;
 
  private:
-  Matrix4x3 frame_;
-  /// The tool plane with its offset at the point nearest the origin.
-  Matrix4x3 about_;
-  Matrix4x3 world_ = Matrix4x3::Identity();
+  Matrix4x3 toolPlane_ = Matrix4x3::Identity();
+  Matrix4x3 about_ = Matrix4x3::Identity();
+  Matrix4x3 inverse_ = Matrix4x3::Identity();
   bool carries_ = false;
 };
 

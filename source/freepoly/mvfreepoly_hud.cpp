@@ -209,14 +209,12 @@ bool MVfreeP::DrawAxisHud(HDoc* doc, HView* view, HDrawCtx* ctx, HSettings* sett
     // which the hover switches and shifts the X, Y and Z coordinates (the
     // snap plane, a surface snapped or a plane picked, is the tool plane
     // then; a linked plane or a plane mode is in the tool plane alone).
-    // The world plane's axes carried by the plane's frame, at length 1: a
-    // mirrored axis keeps its side, and a skewed plane's second axis is its
-    // normal in the tool plane already.
-    const PlaneCarrier carrier(s.ToolPlane);
-    const Matrix4x3 axes = carrier.Out(solidgeo::AngleRotation(carrier.plane()));
-    F.v1 = Normalised(axes.v1);
-    F.v2 = Normalised(axes.v2);
-    F.v3 = Normalised(axes.v3);
+    // The tool plane's own axes at length 1: a mirrored axis keeps its
+    // side, and a skewed plane's second axis is its normal in the tool plane
+    // already.
+    F.v1 = Normalised(s.ToolPlane.v1);
+    F.v2 = Normalised(s.ToolPlane.v2);
+    F.v3 = Normalised(s.ToolPlane.v3);
     G = kPerspectiveTip;
   }
   F.off = s.AxisHudCenter;

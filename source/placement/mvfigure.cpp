@@ -172,7 +172,7 @@ bool MVfigure::DrawPresetPreview(HDoc* doc, HView* view, const HSettings* settin
   const HVec3 half = Obj_BoundsRadius(prepared);
   const double h = Cfg_GetFloat(settings, FigurePresetHeight, 0.0);
   const PresetShape shape{{h, h, h}, {}, 2 * half.x, 2 * half.z, h / 2};
-  const Matrix4x3 frame = PresetAt(settings, shape, PresetPlacePoint(), false).axes;
+  const Matrix4x3 frame = PresetAt(settings, shape, PresetPlacePoint()).axes;
   SetViewDrawInt(view, hostids::DrawParam_LineMode, kLineModePreview);
   const HMat host = ToHost(frame);
   Obj_SetGlobalMatrix(prepared, &host);

@@ -391,19 +391,41 @@ bool MVinstance::MeasureReference(HDoc* doc, HSettings* settings) {
 // ===== 4. Frame, hover and preset placement =================================
 
 bool MVinstance::BuildShapeFrame(const Vector3& size, Vector3 centre, const HSettings* settings) {
+  const bool longDrag = DragMode(settings) != DragModeCenter && ClickMode(settings) != ClickModeShort;
+  if (longDrag && LongDragOnPlaneItself(state_.ToolPlane)) {
+    // On a plane whose axes differ in length: built unturned in the frame
+    // of the edge and the plane's normal, whose axes are one plane unit
+    // long, so the instance fills the dragged box, unsheared.
+    const Matrix4x3 frame = LongDragFrame(state_.ToolPlane, state_.BasePoint, state_.EdgePoint);
+    Matrix4x3 inverse;
+    InvertMatrix(inverse, frame);
+    BuildFrameOn(Matrix4x3::Identity(), ApplyToPoint(inverse, state_.BasePoint), size, ApplyToPoint(inverse, centre),
+                 settings);
+    Matrix4x3 carried;
+    state_.ShapeFrame = MultiplyMatrix(carried, frame, state_.ShapeFrame);
+    state_.ShapePosition = ApplyToPoint(frame, state_.ShapePosition);
+    return true;
+  }
   // The world plane's frame from the same points in the plane's
-  // coordinates, carried by the plane's frame.
-  const PlaneCarrier carrier(state_.ToolPlane);
-  BuildFrameOn(carrier.plane(), carrier.In(state_.BasePoint), carrier.In(state_.EdgePoint), size,
-               carrier.In(centre), settings);
+  // coordinates, carried by the plane's frame. The long drag's x axis is
+  // turned to the first edge, whose heading is taken in the plane's
+  // coordinates.
+  const PlaneCarrier& carrier = Carrier();
+  Matrix4x3 orientation = Matrix4x3::Identity();
+  if (longDrag) {
+    Vector3 d = carrier.In(state_.EdgePoint) - carrier.In(state_.BasePoint);
+    NormalizeVector(d);
+    orientation = Product(orientation, AxisYRotation(Math_DirToAngles(ToHost(d)).x));
+  }
+  BuildFrameOn(orientation, carrier.In(state_.BasePoint), size, carrier.In(centre), settings);
   state_.ShapeFrame = carrier.Out(state_.ShapeFrame);
   state_.ShapePosition = carrier.Out(state_.ShapePosition);
   return true;
 }
 
-void MVinstance::BuildFrameOn(const Matrix4x3& plane, const Vector3& base, const Vector3& edge, const Vector3& size,
-                              Vector3 centre, const HSettings* settings) {
-  Matrix4x3 m = plane;
+void MVinstance::BuildFrameOn(const Matrix4x3& orientation, const Vector3& base, const Vector3& size, Vector3 centre,
+                              const HSettings* settings) {
+  Matrix4x3 m = orientation;
   Vector3 s;
   if (DragMode(settings) == DragModeCenter) {
     // Stage 1 previews the reference at its own size, stage 2 at the ratio
@@ -418,23 +440,14 @@ void MVinstance::BuildFrameOn(const Matrix4x3& plane, const Vector3& base, const
     if (Cfg_GetBool(settings, InstanceMirrorFlag, false)) s.y = -s.y;
     if (PresetOn(settings)) m = Product(MirrorY(), m);
   } else {
-    if (ClickMode(settings) != ClickModeShort) {
-      // The frame's x axis turned to the first edge.
-      Vector3 d = Local(plane, edge) - Local(plane, base);
-      NormalizeVector(d);
-      m = Product(m, AxisYRotation(Math_DirToAngles(ToHost(d)).x));
-    }
     state_.DraggedSize = size;
     m.off = centre;
     s = size;
     if (state_.BelowPlaneFlag != 0) {
       // Measured below the plane: the frame mirrored through the first
-      // click along the work plane's normal. That is the plane's y axis only
-      // while the frame is not sheared; the normal proper keeps the
-      // footprint in the plane also on a sheared one (a plane object under
-      // an unevenly scaled parent).
-      Vector3 n = ApplyToNormal(plane, Vector3{0, 1, 0});
-      NormalizeVector(n);
+      // click along the world plane's normal (carried, the work plane's:
+      // the footprint stays in the plane on a sheared one too).
+      const Vector3 n{0, 1, 0};
       const auto reflect = [&](const Vector3& v) { return v - n * (2.0 * Dot(v, n)); };
       m.v1 = reflect(m.v1);
       m.v2 = reflect(m.v2);
@@ -457,7 +470,7 @@ bool MVinstance::HoverCentreSecondStage(HDoc* doc, HSettings* settings, HView* v
   // one spot) there is no ratio and the shape stays as it is. Both are in
   // the plane's units: on a plane whose axes differ in length, world
   // lengths along two directions have another ratio than the plane's.
-  const PlaneCarrier carrier(state_.ToolPlane);
+  const PlaneCarrier& carrier = Carrier();
   const auto distance = [&](const Vector3& a, const Vector3& b) { return Length(carrier.In(a) - carrier.In(b)); };
   const double unit = distance(state_.ExtentPoint, state_.BasePoint);
   if (unit == 0.0) return true;
@@ -477,8 +490,8 @@ DragSolidBase::PresetPlacement MVinstance::InstancePresetAt(const HSettings* set
   // plane would turn it, stand it above the plane or stretch it.
   const double angle = Cfg_GetFloat(settings, InstancePresetAngle, 0.0);
   const bool mirrored = Cfg_GetBool(settings, InstanceMirrorFlag, false);
-  const PlaneCarrier carrier(state_.ToolPlane);
-  Matrix4x3 p = Product(carrier.plane(), AxisYRotation(angle));
+  const PlaneCarrier& carrier = Carrier();
+  Matrix4x3 p = Product(Matrix4x3::Identity(), AxisYRotation(angle));
   if (mirrored) {
     const Vector3 lengths{Length(p.v1), Length(p.v2), Length(p.v3)};
     p = Product(Product(AngleRotation(p), MirrorY()), Diagonal(lengths));
@@ -493,9 +506,9 @@ DragSolidBase::PresetPlacement MVinstance::InstancePresetAt(const HSettings* set
     l.y += size.y / 2;
     ComputeAnchorOffset(settings, size.x, size.z, l);
   }
+  p.off = ApplyToPoint(p, l);
   PresetPlacement placed;
   placed.frame = placed.axes = carrier.Out(p);
-  placed.position = carrier.Out(ApplyToPoint(p, l));
   return placed;
 }
 
@@ -505,7 +518,7 @@ bool MVinstance::PlacePreset(HDoc* doc, HSettings* settings) {
     return false;
   }
   const PresetPlacement placed = InstancePresetAt(settings, state_.SnappedPoint);
-  CreateResultObject(doc, settings, placed.frame, InstancePreset(settings).size, placed.position);
+  CreateResultObject(doc, settings, placed.frame, InstancePreset(settings).size, placed.frame.off);
   ResetToolState();
   return true;
 }
@@ -610,9 +623,7 @@ bool MVinstance::DrawPresetPreview(HDoc* doc, HView* view, const HSettings* sett
   if (measured_ == 0) return false;
   // The placement the click makes, drawn as the creation puts the instance.
   const Vector3 size = InstancePreset(settings).size;
-  const PresetPlacement placed = InstancePresetAt(settings, PresetPlacePoint());
-  Matrix4x3 frame = placed.frame;
-  frame.off = placed.position;
+  const Matrix4x3 frame = InstancePresetAt(settings, PresetPlacePoint()).frame;
   return DrawSnapshot(doc, view, settings, ctx, false, [&](const Vector3& bc, const Vector3& br) {
     return ScaledAtPosition(frame, size, bc, br);
   });

@@ -49,11 +49,11 @@ class MVinstance : public DragSolidBase {
                               HSettings* info) override;
 
  private:
-  /// BuildShapeFrame's steps on a given plane, with the base, edge and
-  /// centre in that plane's space (the tool plane and world points, or the
-  /// world plane and the points in the plane's coordinates).
-  void BuildFrameOn(const Matrix4x3& plane, const Vector3& base, const Vector3& edge, const Vector3& size,
-                    Vector3 centre, const HSettings* settings);
+  /// BuildShapeFrame's steps on the world plane, in the frame `orientation`
+  /// (the identity, or the long drag turned to its edge), with the base and
+  /// the centre in the world plane's coordinates.
+  void BuildFrameOn(const Matrix4x3& orientation, const Vector3& base, const Vector3& size, Vector3 centre,
+                    const HSettings* settings);
   bool PlacePreset(HDoc* doc, HSettings* settings) override;
   bool DrawPresetPreview(HDoc* doc, HView* view, const HSettings* settings, HDrawCtx* ctx,
                          bool pickedHeightBase) override;

@@ -1,158 +1,352 @@
 // The long (edge-turned) drag of four clicks on work planes whose axes
-// differ in length or are sheared in the plane:
+// differ in length, and on their neighbours (the world plane, a plane
+// turned and scaled evenly), for every tool that has the long drag:
 //
-//   UnevenPlaneLongDrag   on a plane turned and scaled unevenly along its
-//                         own axes the drag builds on the plane itself: the
-//                         cone, sphere and cylinder stretched over the box
-//                         keep unsheared frames, pinned to their values
-//   ShearedPlaneLongSet   the same drag ended by the height popup's "Set" on
-//                         a plane whose axes 1 and 3 are sheared gives the
-//                         cube the plane's own axes
+//   LongDragPlanes.EveryToolMakesTheDraggedBox
+//       the object stands in the box the clicks drag out: its base in the
+//       plane from the first click along the edge to the second, its depth
+//       across the edge to the third click's foot, its height along the
+//       plane's normal in the plane's units. Its axes stand at right
+//       angles, axis 3 along the edge and axis 2 along the normal (round
+//       shapes stand on the plane), and the last preview is the object
+//   LongDragPlanes.SetGivesThePlanesOwnAxes
+//       the same drag ended by the height popup's "Set": the cube takes the
+//       plane's own axes (the edge's turn taken back out), at the box's
+//       centre
 //
-// The sessions run in the stand-in host; a plane object "Ground" inside a
-// holder "Holder" is the tool's work plane (2006), snapping off.
+// Every expected value is derived here from the clicks and the plane
+// object's matrix alone. The planes: turned by heading only and turned in
+// heading, pitch and bank, scaled (2, 1, 0.5); mirrored so; turned by
+// heading inside a parent scaled (2, 1, 1), so that its axes 1 and 3 are
+// sheared; banked inside such a parent, so that its axis 2 leans off the
+// normal (the tool stands it on the normal); and as neighbours the world
+// plane and a plane turned and scaled evenly by 2. Snapping is off.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <limits>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
-#include "../../runner/session.h"
-#include "core/mvtool.h"
-#include "host/host.h"
-#include "host/scenequery.h"
+#include "core.h"
+#include "core/mvids.h"
+#include "geom/mesh.h"
+#include "host/panel.h"
+#include "host/views.h"
 #include "hostapi/calls.h"
-#include "support/settings_support.h"
+#include "hostapi/ids.h"
+#include "scene/scene.h"
+#include "support/frames.h"
+#include "support/host_fixture.h"
+#include "support/solid_road.h"
 
 namespace {
 
-const char* const kSquare = "points -100,0,-100 -100,0,100 100,0,100 100,0,-100 polygons 0,1,2,3\n";
+using namespace mvtest::frames;
+using mvtest::BoolSetting;
+using mvtest::IntSetting;
+using mvtest::ToolSetting;
 
-std::string At(const Vector3& p) {
-  char text[128];
-  std::snprintf(text, sizeof text, "@%.17g,%.17g,%.17g", p.x, p.y, p.z);
-  return text;
+/// The clicks in the plane's coordinates (x, height, z): the corner, the
+/// edge's end, the depth, and the height above the depth's point.
+const HVec3 kCorner{0, 0, 0};
+const HVec3 kEdgeEnd{100, 0, 30};
+const HVec3 kDepth{70, 0, 110};
+constexpr double kHeight = 60;
+
+/// The clicks pass through the view's pixels: every length is compared to
+/// this share of the box's size.
+constexpr double kRel = 1e-9;
+
+struct Plane {
+  const char* name;
+  HMat frame;  ///< the plane object's world matrix
+};
+
+std::vector<Plane> Planes() {
+  const HVec3 at{50, 20, -40};
+  return {
+      {"the world plane", Identity()},
+      {"turned 30/20/10, scaled evenly by 2", Moved(Compose(Turn(30, 20, 10), Diagonal(2, 2, 2)), at)},
+      {"turned by heading 30, scaled (2, 1, 0.5)", Moved(Compose(Turn(30, 0, 0), Diagonal(2, 1, 0.5)), at)},
+      {"turned 30/20/10, scaled (2, 1, 0.5)", Moved(Compose(Turn(30, 20, 10), Diagonal(2, 1, 0.5)), at)},
+      {"turned 30/20/10, scaled (0.5, 3, 2)", Moved(Compose(Turn(30, 20, 10), Diagonal(0.5, 3, 2)), at)},
+      {"turned 30/20/10, scaled (-2, 1, 0.5)", Moved(Compose(Turn(30, 20, 10), Diagonal(-2, 1, 0.5)), at)},
+      {"turned by heading 30 inside a parent scaled (2, 1, 1)",
+       Moved(Compose(Diagonal(2, 1, 1), Turn(30, 0, 0)), at)},
+      {"banked 30 inside a parent turned 30, scaled (2, 1, 1)",
+       Moved(Compose(Compose(AboutY(30), Diagonal(2, 1, 1)), AboutZ(30)), at)},
+  };
 }
 
-std::string Text(const Vector3& v) {
+struct Tool {
+  const char* name;
+  int32_t id;
+  std::vector<ToolSetting> settings;
+  /// A flat shape: it lies in the plane.
+  bool flat = false;
+  /// The mesh spans the box (false: the torus's ring reaches past its
+  /// footprint, the platonic solid and the figure fill part of it).
+  bool fillsBox = true;
+  bool reference = false;
+};
+
+std::vector<Tool> Tools() {
+  return {
+      {"cube", PluginId_Cube, {}},
+      {"cone", PluginId_Cone, {}},
+      {"cylinder", PluginId_Cylinder, {}},
+      {"sphere", PluginId_Sphere, {}},
+      {"torus", PluginId_Torus, {}, false, false},
+      {"tube", PluginId_Tube, {}},
+      {"capsule", PluginId_Capsule, {}},
+      {"oil tank", PluginId_OilTank, {}},
+      {"pyramid", PluginId_Pyramid, {}},
+      {"platonic", PluginId_Platonic, {IntSetting(PlatonicKind, PlatonicKindFirst)}, false, false},
+      {"figure", PluginId_Figure, {}, false, false},
+      {"plane", PluginId_Plane, {}, true},
+      {"single polygon", PluginId_SinglePolygon, {}, true},
+      {"disc", PluginId_Disc, {}, true},
+      {"instance", PluginId_Instance, {}, false, true, true},
+  };
+}
+
+/// The box the clicks drag out, from the plane object's matrix alone: its
+/// corner at the first click, unit axes across the edge, along the normal
+/// and along the edge, and its extent along each.
+struct Box {
+  HVec3 corner;
+  HVec3 axis[3];
+  double extent[3];
+  /// The world points of the clicks, the height's above the depth's foot
+  /// in the plane.
+  HVec3 clicks[4];
+  /// The plane's frame as the tools build on it (axis 2 stood on the
+  /// normal).
+  HMat toolFrame;
+};
+
+Box DraggedBox(const HMat& plane) {
+  Box box;
+  box.toolFrame = ToolFrame(plane).value_or(plane);
+  HVec3 n = Unit(Cross(plane.v3, plane.v1));
+  if (Dot(n, plane.v2) < 0) n = Mul(n, -1);
+  const HVec3 b = Apply(plane, kCorner);
+  const HVec3 e = Apply(plane, kEdgeEnd);
+  const HVec3 d = Apply(plane, kDepth);
+  const HVec3 along = Unit(Sub(e, b));
+  const HVec3 foot = Add(b, Mul(along, Dot(Sub(d, b), along)));
+  // One plane unit along the normal: the distance between the tool
+  // frame's planes y = 0 and y = 1.
+  const double height = kHeight * Dot(box.toolFrame.v2, n);
+  box.corner = b;
+  box.axis[0] = Unit(Sub(d, foot));
+  box.axis[1] = n;
+  box.axis[2] = along;
+  box.extent[0] = Norm(Sub(d, foot));
+  box.extent[1] = height;
+  box.extent[2] = Norm(Sub(foot, b));
+  box.clicks[0] = b;
+  box.clicks[1] = e;
+  box.clicks[2] = d;
+  box.clicks[3] = Add(d, Mul(n, height));
+  return box;
+}
+
+std::string Text(const HVec3& v) {
   std::ostringstream s;
-  s.precision(17);
+  s.precision(12);
   s << "(" << v.x << ", " << v.y << ", " << v.z << ")";
   return s.str();
 }
 
-struct Played {
-  std::string error;
+/// The largest distance from a point of `a` to the nearest point of `b`.
+double Farthest(const std::vector<HVec3>& a, const std::vector<HVec3>& b) {
+  double worst = 0;
+  for (const HVec3& p : a) {
+    double best = INFINITY;
+    for (const HVec3& q : b) best = std::min(best, Norm(Sub(p, q)));
+    worst = std::max(worst, best);
+  }
+  return worst;
+}
+
+struct Made {
   bool made = false;
-  Matrix4x3 plane;   ///< Ground's world matrix
-  Matrix4x3 object;  ///< the made object's world matrix
+  HMat matrix{};
+  std::vector<HVec3> points;
+  std::vector<HVec3> preview;
 };
 
-/// The plane set up by `edits`, then the tool's long drag through the
-/// plane coordinates (0, 0, 0), (100, 0, 30), (70, 0, 110) and a height of
-/// 60, ended by `last` (a click, or the popup's "Set"); the object found by
-/// `made`'s name.
-Played PlayLongDrag(const std::string& edits, const std::string& tool, const std::string& made, bool endBySet) {
-  Played run;
-  mvtest::TempPrefs prefs;
-  host::Host h(mvtest::OptionsFor(prefs));
-  if (!h.load(host::builtModulePath())) {
-    run.error = "the module did not load";
-    return run;
+class LongDragPlanes : public mvtest::SolidToolRoad {
+ protected:
+  void SetUp() override {
+    SolidToolRoad::SetUp();
+    host::views::setSize(view_, 800, 600);
+    Snap_SwitchMode(false, doc_, hostapi::SnapMode_Master);
+    reference_ = mvtest::AddPolygonBox(doc_, "Reference", {0, 0, 0}, {100, 60, 40},
+                                       {{600, -500, 600}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}});
+    kept_.insert(reference_);
   }
-  {
-    mvtest::TableScope scope(h.table());
-    host::SceneQuery scene(h);
-    std::ostringstream printed;
-    const auto play = [&](const std::string& text) {
-      const mvrun::ParseResult parsed = mvrun::parseSession(text);
-      if (parsed.error) return *parsed.error;
-      return mvrun::runSession(h, parsed.commands, {}, printed).value_or("");
-    };
-    run.error = play(std::string("view perspective size 800 600 camera 0 600 -1200 target 0 0 0\n") +
-                     "scene add polygon name Holder at 0 0 0 " + kSquare + "scene add polygon name Ground at 0 0 0 " +
-                     kSquare + "parent Ground under Holder\n" + edits);
-    if (run.error.empty()) {
-      HNode* ground = scene.find("Ground");
-      run.plane = ground != nullptr ? FromHost(scene.globalMatrix(ground)) : Matrix4x3::Identity();
-      const auto at = [&](const Vector3& p) { return At(ApplyToPoint(run.plane, p)); };
-      std::string steps = "tool " + tool + "\nset 2021 false\nset 2006 Ground\ncommand 2105\n";
-      steps += "hover " + at({0, 0, 0}) + "\nclick " + at({0, 0, 0}) + "\nclick " + at({100, 0, 30}) + "\nhover " +
-               at({70, 0, 110}) + "\nclick " + at({70, 0, 110}) + "\nhover " + at({70, 60, 110}) + "\n";
-      steps += endBySet ? "qualifier height\nhover " + at({70, 60, 110}) + "\ndialog press 2093\nqualifier none\n"
-                        : "click " + at({70, 60, 110}) + "\n";
-      run.error = play(steps);
-    }
-    if (HNode* object = scene.find(made)) {
-      run.made = true;
-      run.object = FromHost(scene.globalMatrix(object));
-    }
-    h.deselectTool();
+
+  std::vector<HVec3> drawnPreview() {
+    std::vector<HVec3> out;
+    for (const host::views::DrawEntry& e : host::views::entries(view_, "polygonObject"))
+      out.insert(out.end(), e.worldPoints.begin(), e.worldPoints.end());
+    return out;
   }
-  mvtest::ExpectCleanUnload(h);
-  return run;
-}
 
-bool Near(const Vector3& a, const Vector3& b, double tol) {
-  return std::fabs(a.x - b.x) <= tol && std::fabs(a.y - b.y) <= tol && std::fabs(a.z - b.z) <= tol;
-}
+  /// The tool's long drag through the box's clicks on the plane, ended by a
+  /// click or by the height popup's "Set"; answers the object made.
+  Made play(const Tool& tool, const HMat& frame, const Box& box, bool endBySet) {
+    HNode* plane = Obj_New(hostapi::HostObj_Plane);
+    Doc_AddObject(doc_, plane, nullptr, nullptr, 0);
+    Node_SetName(plane, hostapi::Text("Ground").get());
+    Obj_SetGlobalMatrix(plane, &frame);
+    kept_.insert(plane);
+    // The camera in front of the box.
+    const HVec3 target = Apply(frame, {50, 0, 50});
+    HMat camera;
+    EXPECT_TRUE(host::views::lookAt(Add(target, {0, 600, -1200}), target, camera));
+    host::views::setCamera(view_, camera);
 
-Vector3 Unit(const Vector3& v) { return v * (1.0 / VectorLength(v)); }
+    select(tool.id, DragModeFree, ClickModeLong);
+    Cfg_SetBool(settings(), ToolSnapEnable, false);
+    apply(tool.settings);
+    Cfg_SetLink(settings(), ToolPlaneObject, plane);
+    if (tool.reference) {
+      EXPECT_TRUE(panel_.setLink(3001, reference_)) << panel_.lastRefusal();
+    }
+    Made out;
+    std::vector<HNode*> objects;
+    // Each click after a hover at its point, whose preview is kept, until
+    // one makes the object (a flat shape's depth click makes it).
+    for (int i = 0; i < 4 && objects.empty(); ++i) {
+      hover(box.clicks[i]);
+      events_.redraw();
+      out.preview = drawnPreview();
+      if (endBySet && i == 3) {
+        events_.qualifiers(QualifierHeightDialog);
+        hover(box.clicks[i]);
+        EXPECT_TRUE(dialogs_.shown(tool.id).has_value()) << "the height popup opened";
+        EXPECT_TRUE(dialogs_.press(HeightSetButton));
+        events_.qualifiers(0);
+      } else {
+        click(box.clicks[i]);
+      }
+      for (HNode* n : mvtest::ObjectsDepthFirst(doc_))
+        if (kept_.count(n) == 0) objects.push_back(n);
+    }
+    EXPECT_LE(objects.size(), 1u) << "one object made";
+    if (objects.size() == 1) {
+      out.made = true;
+      HNode* n = objects.front();
+      out.matrix = Obj_GetGlobalMatrix(n);
+      host::MeshRef ref;
+      if (host::objectMesh(&host::objectOf(n), ref))
+        for (const HVec3& p : *ref.points) out.points.push_back(Apply(ref.world, p));
+    }
+    host_.deselectTool();
+    for (HNode* n : objects) {
+      Node_Remove(n);
+      Node_FreeAndClear(&n);
+    }
+    Node_Remove(plane);
+    Node_FreeAndClear(&plane);
+    kept_.erase(plane);
+    return out;
+  }
 
-// ===== UnevenPlaneLongDrag ==================================================
+  host::Panel panel_{host_};
+  HNode* reference_ = nullptr;
+  std::set<HNode*> kept_;
+};
 
-TEST(UnevenPlaneLongDrag, StretchedShapesKeepUnshearedFramesOnThePlaneItself) {
-  // The plane turned 30/20/10 inside a holder scaled (2, 1, 0.5). The drag
-  // measures along its first edge in world space, and the shapes stretched
-  // over its box are turned by the plane's own angles and the edge: their
-  // axes stand at right angles. Carried from the world plane instead, the
-  // edge's turn inside the unevenly scaled axes would shear them.
-  struct Row {
-    const char* tool;
-    const char* made;
-    Matrix4x3 frame;  ///< the object's world matrix, as this drag makes it
+double Size(const Box& box) { return std::max({box.extent[0], box.extent[1], box.extent[2]}); }
+
+/// The points in the box's coordinates, each divided by the box's extent
+/// along it (a flat box's height taken as it is).
+std::vector<HVec3> InBox(const std::vector<HVec3>& points, const Box& box) {
+  std::vector<HVec3> out;
+  const auto share = [&](const HVec3& p, int i) {
+    const double c = Dot(Sub(p, box.corner), box.axis[i]);
+    return box.extent[i] == 0 ? c : c / box.extent[i];
   };
-  const Row rows[] = {
-      {"MVcone", "Cone#", {{54.26520591729383, 25.745737511748125, 54.301882349784755}, {0.35279944629944027, -0.2287283234997831, -0.5115761272826067}, {0.09428785591228062, 0.2785129715087734, -0.05950062965060002}, {1.1292584779180017, -0.19709836380475748, 0.8668968710712361}}},
-      {"MVsphere", "Sphere#", {{54.26520591729383, 25.745737511748125, 54.301882349784755}, {0.17639972314972013, -0.11436416174989154, -0.25578806364130335}, {0.09428785591228062, 0.2785129715087734, -0.05950062965060002}, {0.5646292389590009, -0.09854918190237874, 0.43344843553561807}}},
-      {"MVcylinder", "Cylinder#", {{54.26520591729383, 25.745737511748125, 54.301882349784755}, {0.35279944629944027, -0.2287283234997831, -0.5115761272826067}, {0.09428785591228062, 0.2785129715087734, -0.05950062965060002}, {1.1292584779180017, -0.19709836380475748, 0.8668968710712361}}},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.tool);
-    const Played run = PlayLongDrag("rotate Holder 30 20 10\nscale Holder 2 1 0.5\n", row.tool, row.made, false);
-    ASSERT_EQ(run.error, "");
-    ASSERT_TRUE(run.made) << "nothing made";
-    const Matrix4x3& m = run.object;
-    const Vector3 u1 = Unit(m.v1), u2 = Unit(m.v2), u3 = Unit(m.v3);
-    EXPECT_NEAR(Dot(u1, u2), 0.0, 1e-9) << "axes 1 and 2 at a right angle";
-    EXPECT_NEAR(Dot(u2, u3), 0.0, 1e-9) << "axes 2 and 3 at a right angle";
-    EXPECT_NEAR(Dot(u3, u1), 0.0, 1e-9) << "axes 3 and 1 at a right angle";
-    const Vector3 got[4] = {m.off, m.v1, m.v2, m.v3};
-    const Vector3 want[4] = {row.frame.off, row.frame.v1, row.frame.v2, row.frame.v3};
-    const char* const names[4] = {"offset", "axis 1", "axis 2", "axis 3"};
-    for (int i = 0; i < 4; ++i) {
-      EXPECT_TRUE(Near(got[i], want[i], 1e-9 * std::max(1.0, VectorLength(want[i]))))
-          << names[i] << " " << Text(got[i]) << " expected " << Text(want[i]);
+  for (const HVec3& p : points) out.push_back({share(p, 0), share(p, 1), share(p, 2)});
+  return out;
+}
+
+TEST_F(LongDragPlanes, EveryToolMakesTheDraggedBox) {
+  const std::vector<Plane> planes = Planes();
+  for (const Tool& tool : Tools()) {
+    // The world plane's object in its box: every other plane's object
+    // stands in its own box as that one does (the torus's ring reaches
+    // past its footprint, the platonic solid fills only part of it).
+    std::vector<HVec3> world;
+    for (const Plane& plane : planes) {
+      SCOPED_TRACE(std::string(tool.name) + " on " + plane.name);
+      const Box box = DraggedBox(plane.frame);
+      const double tol = kRel * Size(box);
+      const Made got = play(tool, plane.frame, box, false);
+      ASSERT_TRUE(got.made) << "nothing made";
+      ASSERT_FALSE(got.points.empty()) << "no mesh";
+      // Right angles; axis 2 along the normal, axis 3 along the edge.
+      const HVec3 u[3] = {Unit(got.matrix.v1), Unit(got.matrix.v2), Unit(got.matrix.v3)};
+      for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(Dot(u[i], u[(i + 1) % 3]), 0.0, kRel) << "axes " << i + 1 << " and " << (i + 1) % 3 + 1;
+      EXPECT_NEAR(std::fabs(Dot(u[1], box.axis[1])), 1.0, kRel) << "axis 2 " << Text(u[1]) << " along the normal";
+      EXPECT_NEAR(std::fabs(Dot(u[2], box.axis[2])), 1.0, kRel) << "axis 3 " << Text(u[2]) << " along the edge";
+      const std::vector<HVec3> inBox = InBox(got.points, box);
+      if (world.empty()) {
+        world = inBox;
+      } else {
+        EXPECT_LE(std::max(Farthest(inBox, world), Farthest(world, inBox)), 1e-7)
+            << "the object stands in its box otherwise than on the world plane";
+      }
+      if (tool.fillsBox) {
+        // The mesh spans the box: from the base on the plane to the height
+        // along the normal, from the first click along the edge to the
+        // second click's end, and across the edge to the depth.
+        const char* const along[3] = {"across the edge", "along the normal", "along the edge"};
+        for (int i = 0; i < 3; ++i) {
+          double low = INFINITY, high = -INFINITY;
+          for (const HVec3& p : got.points) {
+            const double c = Dot(Sub(p, box.corner), box.axis[i]);
+            low = std::min(low, c);
+            high = std::max(high, c);
+          }
+          EXPECT_NEAR(low, 0.0, tol) << along[i] << ": from the base";
+          EXPECT_NEAR(high, tool.flat && i == 1 ? 0.0 : box.extent[i], tol) << along[i] << ": to the far face";
+        }
+      }
+      // The last preview is the object made.
+      EXPECT_FALSE(got.preview.empty()) << "a preview drawn";
+      EXPECT_LE(std::max(Farthest(got.preview, got.points), Farthest(got.points, got.preview)), tol)
+          << "the last preview lies off the object made";
     }
   }
 }
 
-// ===== ShearedPlaneLongSet ==================================================
-
-TEST(ShearedPlaneLongSet, SetAfterTheLongDragGivesTheCubeThePlanesOwnAxes) {
-  // Ground turned by heading 30 inside a holder scaled (2, 1, 1): its axes 1
-  // and 3 are (1.7321, 0, 0.5) and (-1, 0, 0.8660), not at a right angle.
-  // "Set" takes the first edge's turn back out of the frame, which leaves
-  // the cube on the plane's own axes.
-  const Played run = PlayLongDrag("rotate Ground 30 0 0\nscale Holder 2 1 1\n", "MVcube", "Cube#", true);
-  ASSERT_EQ(run.error, "");
-  ASSERT_TRUE(run.made) << "nothing made";
-  EXPECT_TRUE(Near(run.plane.v1, {1.7320508075688772, 0, 0.5}, 1e-12)) << "the plane's axis 1 " << Text(run.plane.v1);
-  EXPECT_TRUE(Near(run.plane.v3, {-1, 0, 0.8660254037844386}, 1e-12)) << "the plane's axis 3 " << Text(run.plane.v3);
-  EXPECT_TRUE(Near(run.object.v1, run.plane.v1, 1e-9)) << "the cube's axis 1 " << Text(run.object.v1);
-  EXPECT_TRUE(Near(run.object.v3, run.plane.v3, 1e-9)) << "the cube's axis 3 " << Text(run.object.v3);
-  EXPECT_TRUE(Near(Unit(run.object.v2), {0, 1, 0}, 1e-9)) << "the cube's axis 2 " << Text(run.object.v2);
+TEST_F(LongDragPlanes, SetGivesThePlanesOwnAxes) {
+  const Tool cube{"cube", PluginId_Cube, {}};
+  for (const Plane& plane : Planes()) {
+    SCOPED_TRACE(plane.name);
+    const Box box = DraggedBox(plane.frame);
+    const double tol = kRel * Size(box);
+    const Made got = play(cube, plane.frame, box, true);
+    ASSERT_TRUE(got.made) << "nothing made";
+    const HMat& t = box.toolFrame;
+    EXPECT_LE(Norm(Sub(got.matrix.v1, t.v1)), kRel * Norm(t.v1)) << "axis 1 " << Text(got.matrix.v1);
+    EXPECT_LE(Norm(Sub(got.matrix.v2, t.v2)), kRel * Norm(t.v2)) << "axis 2 " << Text(got.matrix.v2);
+    EXPECT_LE(Norm(Sub(got.matrix.v3, t.v3)), kRel * Norm(t.v3)) << "axis 3 " << Text(got.matrix.v3);
+    HVec3 centre = box.corner;
+    for (int i = 0; i < 3; ++i) centre = Add(centre, Mul(box.axis[i], box.extent[i] / 2));
+    EXPECT_LE(Norm(Sub(got.matrix.off, centre)), tol) << "at " << Text(got.matrix.off) << ", the box's centre "
+                                                      << Text(centre);
+  }
 }
 
 }  // namespace

@@ -5,11 +5,12 @@
 // span (a plane object turned inside an unevenly scaled parent) stood on
 // that normal.
 //
-//   ToolFrameMath      ToolFrame and PlainFrame on plain, mirrored and
-//                      skewed frames from 1e-300 to 1e300, the inverse of
-//                      axes of very different lengths, and the plane's point
-//                      nearest the origin (exact for a normal along a world
-//                      axis, the same bits for a plane through the origin)
+//   ToolFrameMath      ToolFrame on plain, mirrored and skewed frames from
+//                      1e-300 to 1e300, the long drag's frame on unevenly
+//                      scaled planes, the inverse of axes of very different
+//                      lengths, and the plane's point nearest the origin
+//                      (exact for a normal along a world axis, the same bits
+//                      for a plane through the origin)
 //   MixedMagnitudes    planes extreme on one or two axes make the object
 //                      the clicks drag out
 //   HugeTurnedPlanes   a height clicked below a turned plane of 1e150 and
@@ -108,6 +109,19 @@ std::string Text(const Vector3& v) {
 /// span.
 Vector3 StoodAxisTwo(const Matrix4x3& m) { return FromHost(frames::ToolFrame(ToHost(m)).value().v2); }
 
+/// The frame's axes stand at right angles to each other in direction (to
+/// 1e-12) and keep their handedness: a turned frame scaled along its own
+/// axes, evenly or not.
+bool Plain(const Matrix4x3& m) {
+  Vector3 u1, u2, u3;
+  NormalizedCopy(u1, ScaledToAboutOne(m.v1));
+  NormalizedCopy(u2, ScaledToAboutOne(m.v2));
+  NormalizedCopy(u3, ScaledToAboutOne(m.v3));
+  if (std::fabs(Dot(u1, u2)) > 1e-12 || std::fabs(Dot(u2, u3)) > 1e-12 || std::fabs(Dot(u3, u1)) > 1e-12)
+    return false;
+  return Dot(Cross(u1, u2), u3) > 0.0;
+}
+
 // ===== ToolFrameMath =========================================================
 
 constexpr double kMagnitudes[] = {1.0, 1e150, 1e-150, 1e300, 1e-300};
@@ -134,7 +148,7 @@ TEST(ToolFrameMath, LeavesEveryPlaneWhoseAxisTwoStandsOnItsNormalAsItIs) {
       std::snprintf(magnitude, sizeof magnitude, " at %g", s);
       SCOPED_TRACE(row.name + std::string(magnitude));
       EXPECT_TRUE(ToolFrame(m) == m) << "axis 2 " << Text(ToolFrame(m).v2) << " was " << Text(m.v2);
-      EXPECT_EQ(PlainFrame(m), row.plain);
+      EXPECT_EQ(Plain(m), row.plain);
     }
   }
 }
@@ -171,8 +185,8 @@ TEST(ToolFrameMath, StandsASkewedAxisTwoOnTheNormalAtEveryMagnitude) {
       // The normal's direction does not depend on the lengths of axes 1
       // and 3; axis 2's part along it scales with axis 2.
       EXPECT_TRUE(Near(t.v2, stood * k.b, 1e-12)) << Text(t.v2) << " expected " << Text(stood * k.b);
-      EXPECT_EQ(PlainFrame(t), row.plainAfter);
-      EXPECT_FALSE(PlainFrame(m));
+      EXPECT_EQ(Plain(t), row.plainAfter);
+      EXPECT_FALSE(Plain(m));
     }
   }
 }
@@ -208,6 +222,68 @@ TEST(ToolFrameMath, InvertsAxesOfVeryDifferentLengths) {
         const Vector3 back = ApplyToDirection(inverse, axes[i]);
         EXPECT_TRUE(Near(back, units[i], 1e-9)) << "axis " << i + 1 << " comes back as " << Text(back);
       }
+    }
+  }
+}
+
+TEST(ToolFrameMath, LongDragFrameStandsOnTheEdgeAndTheNormalInPlaneUnits) {
+  // The long drag's frame on a plane whose axes differ in length: right
+  // angles, axis 3 along the edge, axis 2 along the normal on axis 2's
+  // side, each axis one plane unit long along its direction (so that a box
+  // measured in plane units is the dragged one), the offset at the plane's
+  // point nearest the origin.
+  struct Row {
+    const char* name;
+    Matrix4x3 plane;
+  };
+  const Row rows[] = {
+      {"turned, scaled (2, 1, 0.5)", Times(Turned(), Diagonal(2, 1, 0.5))},
+      {"mirrored, scaled (-2, 1, 0.5)", Times(Turned(), Diagonal(-2, 1, 0.5))},
+      {"sheared in the plane", Times(Turned(), Axes({2, 0, 0.5}, {0, 1, 0}, {0, 0, 0.5}))},
+      {"axis 2 stood on the normal", ToolFrame(Skewed())},
+  };
+  const double magnitudes[] = {1.0, 1e150, 1e-150};
+  for (const Row& row : rows) {
+    for (const double s : magnitudes) {
+      Matrix4x3 plane = AxesScaled(row.plane, s, s, s);
+      plane.off = Vector3{30, -20, 50} * s;
+      char trace[96];
+      std::snprintf(trace, sizeof trace, "%s at %g", row.name, s);
+      SCOPED_TRACE(trace);
+      const Vector3 base = ApplyToPoint(plane, {10, 0, 20});
+      const Vector3 edge = ApplyToPoint(plane, {110, 0, 50});
+      const Matrix4x3 f = LongDragFrame(plane, base, edge);
+      Vector3 u1, u2, u3, n, e;
+      NormalizedCopy(u1, ScaledToAboutOne(f.v1));
+      NormalizedCopy(u2, ScaledToAboutOne(f.v2));
+      NormalizedCopy(u3, ScaledToAboutOne(f.v3));
+      NormalizedCopy(n, Cross(ScaledToAboutOne(plane.v3), ScaledToAboutOne(plane.v1)));
+      if (Dot(n, ScaledToAboutOne(plane.v2)) < 0) n = -n;
+      NormalizedCopy(e, ScaledToAboutOne(edge - base));
+      EXPECT_NEAR(Dot(u1, u2), 0, 1e-12);
+      EXPECT_NEAR(Dot(u2, u3), 0, 1e-12);
+      EXPECT_NEAR(Dot(u3, u1), 0, 1e-12);
+      const bool mirrored =
+          Dot(Cross(ScaledToAboutOne(plane.v1), ScaledToAboutOne(plane.v2)), ScaledToAboutOne(plane.v3)) < 0;
+      EXPECT_EQ(Dot(Cross(u1, u2), u3) < 0, mirrored) << "the plane's handedness";
+      EXPECT_TRUE(Near(u3, e, 1e-12)) << "axis 3 " << Text(u3) << " along the edge " << Text(e);
+      EXPECT_TRUE(Near(u2, n, 1e-12)) << "axis 2 " << Text(u2) << " along the normal " << Text(n);
+      // One plane unit along each direction: axes 1 and 3 come to length 1
+      // in the plane's coordinates, axis 2 spans the plane's y = 0 to 1.
+      Matrix4x3 axes = plane;
+      axes.off = {};
+      Matrix4x3 inverse;
+      InvertMatrix(inverse, axes);
+      EXPECT_NEAR(VectorLength(ApplyToDirection(inverse, f.v1)), 1.0, 1e-12);
+      EXPECT_NEAR(VectorLength(ApplyToDirection(inverse, f.v3)), 1.0, 1e-12);
+      EXPECT_NEAR(ApplyToDirection(inverse, f.v2).y, 1.0, 1e-12);
+      EXPECT_TRUE(f.off == NearestPointToOrigin(plane)) << Text(f.off);
+      // An edge of no length runs along the plane's axis 3.
+      Vector3 a3;
+      NormalizedCopy(a3, ScaledToAboutOne(plane.v3));
+      Vector3 z;
+      NormalizedCopy(z, ScaledToAboutOne(LongDragFrame(plane, base, base).v3));
+      EXPECT_TRUE(Near(z, a3 - n * Dot(a3, n), 1e-12) || Near(z, a3, 1e-12)) << Text(z);
     }
   }
 }
