@@ -84,12 +84,14 @@ TEST_F(NullTool, AClickPlacesANullAtTheHoveredPointWithTheChosenParameters) {
   EXPECT_EQ(ofType(kNull).size(), std::size(cases) - 1);
 }
 
-TEST_F(NullTool, APressBeforeAnyHoverPlacesTheNullAtTheOrigin) {
+// A press with no hover since the activation snaps its own pixel, as a
+// hover there would: the null stands under the press.
+TEST_F(NullTool, APressBeforeAnyHoverPlacesTheNullUnderThePress) {
   activate(kNullTool);
   EXPECT_TRUE(pressOnly({300, 0, 300}));
   const std::vector<HNode*> nulls = ofType(kNull);
   ASSERT_EQ(nulls.size(), 1u);
-  ExpectVec(scene_.globalMatrix(nulls[0]).off, {0, 0, 0});
+  ExpectVec(scene_.globalMatrix(nulls[0]).off, {300, 0, 300});
 }
 
 TEST_F(NullTool, TheInsertModesPlaceTheNullAroundTheActiveObject) {
