@@ -351,9 +351,9 @@ bool MVfreeP::FollowDrawnObject(HDoc* doc, HSettings* settings) {
     if (n > 1) s.SecondPoint = WorldPoint(shape, M, 1);
   } else if (n > 0) {
     // The strip's path: its last pair holds the line's end.
+    const int32_t side = freepoly::SideCode(Cfg_GetInt(settings, WidthAlign, WidthAlignCenter));
     Vector3 from;
-    hasEnd = freepoly::LastPlacedEdge(shape, true, freepoly::SideCode(Cfg_GetInt(settings, WidthAlign, WidthAlignCenter)),
-                                      from, end);
+    hasEnd = freepoly::LastPlacedEdge(shape, true, side, from, end);
     if (hasEnd) {
       s.PreviousSegmentStart = from;
       s.FirstPoint = end;
