@@ -466,13 +466,21 @@ Vector3 MVTOOL::IntersectWorkPlane(HDoc* doc, HView* view, Vector3 D, double x, 
   }
 
   // The flat side views press the point onto the work-plane object's
-  // coordinate plane that faces the viewer, taken about the plane's point
-  // nearest the world's origin (where the plane object's origin lies along
-  // its plane plays no part, and the point keeps its precision).
+  // coordinate plane that faces the viewer, taken about that plane's point
+  // nearest the world's origin (in the top view, the work plane's): the
+  // same plane, so that the point keeps the precision of its own world
+  // coordinates however far the plane object's origin lies along it.
   const int32_t kind = ProjectionOf(view);
   HNode* workPlane = (doc != nullptr && FlatSideView(kind)) ? Snap_WorkPlaneObject(doc) : nullptr;
   if (workPlane != nullptr) {
-    const Matrix4x3 M = AboutNearestPoint(FromHost(Obj_GetGlobalMatrix(workPlane)));
+    Matrix4x3 M = FromHost(Obj_GetGlobalMatrix(workPlane));
+    Matrix4x3 facing = M;
+    if (AlongZ(kind)) {
+      facing.v3 = M.v2;
+    } else if (AlongX(kind)) {
+      facing.v1 = M.v2;
+    }
+    M.off = NearestPointToOrigin(facing);
     Vector3 L = Local(M, result);
     if (AlongZ(kind)) {
       L.z = 0.0;
