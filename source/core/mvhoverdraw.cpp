@@ -24,6 +24,7 @@
 
 #include "hostapi/calls.h"
 #include "hostapi/values.h"
+#include "core/mvgeometry.h"
 #include "core/mvsolid.h"
 
 using namespace solidgeo;
@@ -399,9 +400,12 @@ void DragSolidBase::DrawStage(HDoc* doc, HView* view, const HSettings* settings,
                               ClickSequence sequence, bool& refused) {
   UseHelperTransform(view, ctx);
   const ToolInteractionState& s = state_;
-  // v: the top of the height band above the extent point.
-  const Vector3 le = Local(s.ToolPlane, s.ExtentPoint);
-  const Vector3 v = ApplyToPoint(s.ToolPlane, {le.x, Local(s.ToolPlane, s.HeightPoint).y, le.z});
+  // v: the top of the height band above the extent point, measured about
+  // the plane's point nearest the origin as every other step is, so the band
+  // stays on its points however far along the plane its object's origin lies.
+  const Matrix4x3 band = mvgeo::AboutNearestPoint(s.ToolPlane);
+  const Vector3 le = Local(band, s.ExtentPoint);
+  const Vector3 v = ApplyToPoint(band, {le.x, Local(band, s.HeightPoint).y, le.z});
   const auto preview = [&] {
     if (s.ClickState != ClickIdle) {
       DrawShapePreview(doc, view, settings, ctx, s.ShapeFrame, s.ShapePosition, s.ShapeSize);
