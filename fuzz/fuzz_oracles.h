@@ -406,6 +406,31 @@ inline bool toolFrame(const HMat& plane, HMat& out) {
   return true;
 }
 
+/// How far the axes of `near`, a frame meant to be the world's, stand from
+/// the world's axes once `frame` carries both: the largest, over the three
+/// axes, of the carried difference's length as a fraction of the carried
+/// world axis's length (0 for the world's frame itself; HUGE_VAL where a
+/// length leaves the doubles). A frame held as its parent's times its own
+/// is the world's only to the last bits of its axes; a frame whose axes
+/// differ in length by a factor k carries a lean of one ulp of a short
+/// axis toward a long one as a lean of about k ulps, so that a short axis
+/// of 1e-160 beside ones of 10 is turned right over.
+inline double carriedOffWorld(const HMat& frame, const HMat& near) {
+  using namespace mvtest::frames;
+  const HVec3 world[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  const HVec3 axes[3] = {near.v1, near.v2, near.v3};
+  double worst = 0;
+  for (int k = 0; k < 3; ++k) {
+    // Exact for a frame near the world's: numbers near 1 less 1, and near 0.
+    const double len = Norm(Linear(frame, world[k]));
+    const double off = Norm(Linear(frame, Sub(axes[k], world[k])));
+    const double ratio = off / len;
+    if (!(len > 0) || !std::isfinite(len) || !std::isfinite(off) || !std::isfinite(ratio)) return HUGE_VAL;
+    worst = std::max(worst, ratio);
+  }
+  return worst;
+}
+
 /// Whether a frame keeps angles: its axes at right angles and of one
 /// length (a turn, a mirror, an even scale), so that the foot of a
 /// perpendicular taken in the world is the one taken in the frame.

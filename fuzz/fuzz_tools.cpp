@@ -1634,7 +1634,10 @@ void generateSeeds(const std::string& dir, int argc, char** argv) {
 // away (a combine), and a shape whose world coordinates hold it to less
 // than 1e-4 of its size (a plane far from the origin with short axes), a
 // sliver about a footprint of no width or depth (its zero extent stands
-// in as 0.001 world units, another width in each plane's units), the
+// in as 0.001 world units, another width in each plane's units), an X
+// that its parent's frame lets stand at the world's frame only so nearly
+// that its tool frame carries the difference into another plane
+// (mvfuzz::carriedOffWorld), the
 // null tool's nulls (its plane follows its link only at a refresh),
 // what a panel command makes (a construction plane and its group), and a
 // shape from the step in which the instance tool's reference link names it
@@ -1675,6 +1678,11 @@ struct LinkedPlane {
   HMat plane{}, tool{};
   std::vector<StepSeen> world;  ///< the world-plane run's steps
 };
+
+/// How far X put at the world's frame may stand from it, carried by its
+/// tool frame (mvfuzz::carriedOffWorld), for the second run to stand for
+/// the first: well below the comparison's tolerance of 1e-8.
+constexpr double kWorldFrameSlack = 1e-10;
 
 /// The planes compared in one input, at most: each costs a run.
 constexpr size_t kMaxComparedPlanes = 3;
@@ -1902,10 +1910,26 @@ void worldPlaneRun(const uint8_t* data, size_t size, const WorldPlaneReplay& r, 
       camera = host::geo::multiply(*inv, host::views::camera(h.activeView()));
       ok = mvfuzz::finite(camera) && host::geo::inverse(camera).has_value();
     }
+    std::string why = "the view's camera or the object cannot be carried into the tool frame";
     if (ok) {
       const HMat world = host::geo::identity();
       h.table()->obj->Obj_SetGlobalMatrix(x, &world);
       ok = mvfuzz::finite(h.table()->obj->Obj_GetLocalMatrix(x));
+      // X under a parent stands at its parent's frame times its own, which
+      // is the world's only to the last bits of its axes. Carried by a tool
+      // frame of very unequal axes, that is another plane: a lean of 1e-17
+      // of an axis of 1e-160 toward one of 10 turns it right over, and the
+      // same clicks then measure across that plane where the framed run
+      // measures along its normal.
+      const double off = mvfuzz::carriedOffWorld(p.tool, scene.globalMatrix(x));
+      if (ok && !(off <= kWorldFrameSlack)) {
+        char buf[160];
+        std::snprintf(buf, sizeof buf,
+                      "'%s' at the world's frame is off it by %.3g of an axis once the tool frame carries it",
+                      p.name.c_str(), off);
+        why = buf;
+        ok = false;
+      }
       // The document's work-plane object (the free polygon's HUD reads it,
       // and the tools set it from their plane) carried as the camera is.
       if (host::DocBody* d = host::sessionDocument(); d && d->workPlane) {
@@ -1915,7 +1939,7 @@ void worldPlaneRun(const uint8_t* data, size_t size, const WorldPlaneReplay& r, 
       }
     }
     if (!ok) {
-      note("  not compared: the view's camera or the object cannot be carried into the tool frame");
+      note("  not compared: " + why);
     } else {
       host::views::setCamera(h.activeView(), camera);
       host::Events(h).cycle();

@@ -650,4 +650,43 @@ TEST_F(FillOracle, OnAPlaneOfAxes1e155TheBoxIsComparedInThePlanesOwnUnits) {
   EXPECT_EQ(mvfuzz::madeFillsDraggedBox(huge, upright, half).kind, mvfuzz::FillVerdict::DoesNotFill);
 }
 
+// ===== The world-plane oracle: the world's frame as a parent lets it stand =====
+
+/// An object put at the world's frame under a parent stands there only to
+/// the last bits of its axes; the second run stands for the first only when
+/// the plane's tool frame keeps that difference as small. Each row: the
+/// tool frame, the axis 2 the object holds, and how far off the carried
+/// frame is, as a fraction of an axis's length.
+struct CarriedLean {
+  const char* what;
+  HMat frame;
+  HVec3 axis2;
+  double off;
+};
+
+TEST(WorldFrameOracle, ALeanOfTheLastBitsIsWeighedInTheWorldByTheToolFrame) {
+  using namespace mvtest::frames;
+  const HMat turn = Turn(150, -30, 10);
+  const double lean = 0x1p-54;  // 5.55e-17, one ulp of 1 toward axis 3
+  const CarriedLean rows[] = {
+      {"the world's frame, exact", Compose(turn, Diagonal(10, -1e-160, 10)), {0, 1, 0}, 0},
+      {"an even frame keeps the lean as it is", Compose(turn, Diagonal(10, 10, 10)), {0, 1, lean}, lean},
+      {"axes of 10 and 1e-3 make it 1e4 times more", Compose(turn, Diagonal(10, 1e-3, 10)), {0, 1, lean},
+       lean * 1e4},
+      {"an axis 2 of 1e-160 beside axes of 10 is turned right over", Compose(turn, Diagonal(10, -1e-160, 10)),
+       {0, 1, lean}, lean * 1e161},
+  };
+  for (const CarriedLean& r : rows) {
+    SCOPED_TRACE(r.what);
+    HMat near = Identity();
+    near.v2 = r.axis2;
+    const double off = mvfuzz::carriedOffWorld(r.frame, near);
+    EXPECT_NEAR(off, r.off, 1e-9 * r.off);
+  }
+  // Lengths past the doubles answer as far off.
+  HMat near = Identity();
+  near.v2 = {0, 1, lean};
+  EXPECT_EQ(mvfuzz::carriedOffWorld(Diagonal(1e300, 1e-300, 1e300), near), HUGE_VAL);
+}
+
 }  // namespace
