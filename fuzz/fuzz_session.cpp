@@ -27,10 +27,12 @@
 // in the tool target): where a line of the tool's own events (a pointer
 // line, a key, a qualifier, a panel write or command, a message, a dialog
 // line) makes objects and takes none away, their world box is the box of
-// the shape the tool drew in the last pass before it. A session reaches
-// what the tool target's steps do not: a `press` with no hover since the
-// last draw, after a `message` or a panel write has restarted the
-// sequence, is made from the pass that draw left on screen. Left out as in
+// the shape the tool drew in the last pass before it. A press (a click, a
+// double click, a drag) is held to that pass only when the line before it
+// is a hover at its point: with no hover there, it takes the idle stage at
+// its own pixel, snapped, as a hover and a press there would (the tool
+// tests compare those two), while a pass drawn after a redraw or a panel
+// write shows the plane under the pointer's last pixel. Left out as in
 // the tool target: the relief and the instance, the height popup's "Set"
 // in the long sequence, and lines that edit the scene by hand, undo or
 // redo (what they add no tool previewed).
@@ -230,6 +232,26 @@ void fail(const char* what, const std::string& detail, const std::vector<mvrun::
 
 size_t g_previewsCompared = 0;  ///< in this input, for the trace
 
+bool pointerEvent(const mvrun::Command& c) { return !c.points.empty(); }
+
+/// Whether the pass on screen was drawn for the piece's first press: a
+/// piece that starts with a hover draws its own; a press (a click, a
+/// double click, a drag) takes the idle stage at its own pixel as a hover
+/// there would, with the host's snap, so it is held to the pass only when
+/// the line just before it is a hover at the same point. After any other
+/// line (a redraw, a panel write, the cancel key, another press) the pass
+/// shows the plane under the pointer's last pixel, unsnapped, which the
+/// press does not promise to make.
+bool pressFollowsItsHover(const std::vector<mvrun::Command>& piece, const std::vector<mvrun::Command>& ran) {
+  const auto first = std::find_if(piece.begin(), piece.end(), pointerEvent);
+  if (first == piece.end() || first->name == "hover") return true;
+  // `ran` ends with the piece: the line before the piece's first pointer line.
+  const size_t before = ran.size() - piece.size() + static_cast<size_t>(first - piece.begin());
+  if (before == 0) return false;
+  const mvrun::Command& prior = ran[before - 1];
+  return prior.name == "hover" && !prior.points.empty() && samePoint(prior.points.back(), first->points.front());
+}
+
 /// The objects a piece of tool events made against the last preview
 /// before them (see the top of the file).
 void checkPreview(host::Host& h, const mvfuzz::PreviewWatch& w, const std::vector<mvrun::Command>& piece,
@@ -240,6 +262,7 @@ void checkPreview(host::Host& h, const mvfuzz::PreviewWatch& w, const std::vecto
     return c.name == "dialog" && c.words.size() >= 2 && c.words[0] == "press" && std::atoi(c.words[1].c_str()) == kHeightSet;
   });
   if (heightSet && mvfuzz::longSequence(h)) return;
+  if (!pressFollowsItsHover(piece, ran)) return;
   const mvfuzz::MadeAgainstPreview m = mvfuzz::madeSince(h, w);
   if (!m.seen || m.seen->preview.empty) return;
   ++g_previewsCompared;
