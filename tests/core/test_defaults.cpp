@@ -527,7 +527,8 @@ TEST(DefaultsFiles, AFileThatDoesNotDecodeReadsAsMissing) {
        [&](const std::string& path, const std::string& v) {
          WriteFile(path, customised(v));
          std::vector<uint8_t> bytes = mvtest::ReadBytes(path);
-         bytes.resize(bytes.size() - 9);
+         ASSERT_GT(bytes.size(), 9u);
+         bytes.erase(bytes.end() - 9, bytes.end());
          mvtest::WriteBytes(path, bytes);
        }},
       {"cut after the header",

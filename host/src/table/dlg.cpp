@@ -104,8 +104,13 @@ void followScript(GeDialog* d, ModalResponder& script) {
       // fuzz driver) can tell which dialog it met.
       std::string has;
       for (const Gadget& other : r->gadgets)
-        if (other.kind != GadgetKind::Group && other.kind != GadgetKind::Divider)
-          has += (has.empty() ? "" : " ") + std::to_string(other.id);
+        if (other.kind != GadgetKind::Group && other.kind != GadgetKind::Divider) {
+          // Appended piece by piece: GCC 12 misreads a prefix joined to a
+          // temporary string as an overlapping copy (-Wrestrict) in
+          // optimized builds.
+          if (!has.empty()) has += ' ';
+          has += std::to_string(other.id);
+        }
       hostError("modal script: gadget " + std::to_string(a.id) + (g ? " is disabled" : " is absent") +
                 " (the dialog has " + (has.empty() ? "no gadget" : has) + ")");
       continue;
