@@ -626,6 +626,11 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   /// (ApplyWorkPlane), then the pointer snapped on it (SnapIdlePoint).
   /// `hold`: the qualifier that freezes a preset preview is held.
   void TakeIdlePoint(HDoc* doc, const HSettings* settings, HView* view, double x, double y, bool hold);
+  /// In plane mode Surface, the plane of the face the idle snap just found
+  /// (or the world's, where it found none), taken in the same event; a
+  /// point that no hit snapped goes onto that plane.
+  void FollowSnappedSurface(HDoc* doc, const HSettings* settings, HView* view, double x, double y,
+                            const Matrix4x3& planeBefore, int32_t modeBefore);
   /// The idle stage's point at the pointer (x, y) on the tool plane: the
   /// host's snap first, the work plane only when nothing is hit, in plane
   /// mode Surface and in the pick the face under the pointer. A pointer

@@ -24,6 +24,7 @@
 // the work-plane pick.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -399,6 +400,98 @@ TEST(PressWithoutHover, ADoubleClickInThePick) {
     ASSERT_TRUE(run.play("click @150,100,250\nclick @250,100,150\n"));
     EXPECT_EQ(s.PlanePick.PlanePicked, 1) << "the plane through the three corners";
     EXPECT_EQ(s.PlanePick.PlanePickActive, 0);
+  }
+}
+
+// Plane mode Surface: the idle stage takes the plane of the face its snap
+// finds in the same event, not the plane of the snap before it. A single
+// hover onto the box's top face, then a press and a drag there, makes a
+// cube standing on that face, and so does a press with no hover; before
+// it, the pointer lay on the ground or on the box's front face, whose plane
+// would otherwise carry the cube. A hover from the top face onto the front
+// face takes the front face's plane at once.
+TEST(PressWithoutHover, PlaneModeSurfaceTakesTheFaceItSnapsToInTheSameEvent) {
+  const Tool cube{"cube", PluginId_Cube};
+  // The ground, a flat box whose top face is the plane y = 0 under the box.
+  const std::string ground = "scene add polygon name Ground at 0 -5 0 size 3000 10 3000\n";
+  const std::string front = "@200,50,150";  // the box's front face, normal -z
+  const std::string top = "@195,100,205";   // the box's top face, normal +y
+  const struct {
+    const char* name;
+    std::string before;    ///< where the pointer lay before
+    bool noHoverSince;     ///< no hover since the last press: a press alone is one of the ways
+  } befores[] = {
+      {"right after activation", "", true},
+      {"after a hover on the ground", "hover @-300,0,-100\n", false},
+      {"after a hover on the front face", "hover " + front + "\n", false},
+      {"after a press on the front face and the cancel key", "hover " + front + "\npress " + front + "\nkey cancel\n",
+       true},
+  };
+  const struct {
+    const char* name;
+    std::string lines;
+    bool hovered;
+  } ways[] = {
+      {"one hover and a drag", "drag " + top + " @200,100,210 steps 4\n", true},
+      {"one hover and a press", "hover " + top + "\npress " + top + "\n", true},
+      {"a press with no hover", "press " + top + "\n", false},
+  };
+  for (const auto& before : befores) {
+    std::optional<nlohmann::json> hoverAndPress;
+    for (const auto& way : ways) {
+      if (!way.hovered && !before.noHoverSince) continue;
+      SCOPED_TRACE(std::string(before.name) + ", " + way.name);
+      HostRun run;
+      ASSERT_TRUE(run.loaded());
+      ASSERT_TRUE(run.play(std::string(kScene) + ground));
+      ASSERT_TRUE(run.start(cube, true));
+      ASSERT_TRUE(run.play(before.before));
+      const size_t count = run.objects().size();
+      // The first corner on the top face, the opposite corner on it, the
+      // height at a pixel whose ray meets nothing.
+      ASSERT_TRUE(run.play(way.lines + "click @235,100,235\nhover @235,400,235\nclick @235,400,235\n"));
+      const nlohmann::json made = run.objects();
+      ASSERT_EQ(made.size(), count + 1) << made.dump(1);
+      if (way.hovered && !way.lines.starts_with("drag")) hoverAndPress = made;
+      if (!way.hovered) {
+        ASSERT_TRUE(hoverAndPress.has_value());
+        EXPECT_EQ(made, *hoverAndPress) << "a press alone as a hover and a press at its pixel";
+      }
+      const nlohmann::json* shape = nullptr;
+      for (const nlohmann::json& o : made)
+        if (o["name"] != "Box" && o["name"] != "Ref" && o["name"] != "Ground") shape = &o;
+      ASSERT_NE(shape, nullptr);
+      // The cube stands on the top face: its axis 2 along the face's
+      // normal, its base in the face.
+      const nlohmann::json& m = (*shape)["matrix"];
+      const nlohmann::json& size = (*shape)["params"]["1100"];
+      EXPECT_NEAR(m["v2"][0].get<double>(), 0.0, 1e-9) << shape->dump();
+      EXPECT_NEAR(m["v2"][1].get<double>(), 1.0, 1e-9);
+      EXPECT_NEAR(m["v2"][2].get<double>(), 0.0, 1e-9);
+      EXPECT_NEAR(m["off"][1].get<double>() - size[1].get<double>() / 2, 100.0, 1e-6) << "the base in the face";
+      EXPECT_GT(size[1].get<double>(), 1.0) << "a height above the face";
+      // Its middle over the top face (x and z from 150 to 250).
+      EXPECT_GT(m["off"][0].get<double>(), 150.0);
+      EXPECT_LT(m["off"][0].get<double>(), 250.0);
+      EXPECT_GT(m["off"][2].get<double>(), 150.0);
+      EXPECT_LT(m["off"][2].get<double>(), 250.0);
+    }
+  }
+  {
+    SCOPED_TRACE("a hover from the top face onto the front face");
+    HostRun run;
+    ASSERT_TRUE(run.loaded());
+    ASSERT_TRUE(run.play(std::string(kScene) + ground));
+    ASSERT_TRUE(run.start(cube, true));
+    ASSERT_TRUE(run.play("hover " + top + "\nhover " + front + "\n"));
+    const ToolInteractionState& s = run.state(cube);
+    Vector3 n;
+    NormalizedCopy(n, s.ToolPlane.v2);
+    EXPECT_NEAR(n.x, 0.0, 1e-9);
+    EXPECT_NEAR(n.y, 0.0, 1e-9);
+    EXPECT_NEAR(std::fabs(n.z), 1.0, 1e-9) << "the front face's normal";
+    EXPECT_NEAR(s.ToolPlane.off.z, 150, 1e-6) << "through the front face";
+    EXPECT_NEAR(s.SnappedPoint.z, 150, 1e-6);
   }
 }
 
