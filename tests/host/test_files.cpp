@@ -534,7 +534,8 @@ TEST_F(FilesTest, DumpPrintsEntriesInFileOrder) {
   EXPECT_LT(text.find("\"key\": 2000"), text.find("\"key\": 999"));
 
   std::vector<uint8_t> bytes = readAll(file);
-  bytes.resize(bytes.size() - 3);
+  ASSERT_GT(bytes.size(), 3u);
+  bytes.erase(bytes.end() - 3, bytes.end());
   writeAll(file, bytes);
   EXPECT_EQ(host::dumpSerFileJson(file), "");
   EXPECT_EQ(host::dumpSerFileJson(prefsFile("absent.dat")), "");
