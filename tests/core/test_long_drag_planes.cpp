@@ -163,17 +163,6 @@ std::string Text(const HVec3& v) {
   return s.str();
 }
 
-/// The largest distance from a point of `a` to the nearest point of `b`.
-double Farthest(const std::vector<HVec3>& a, const std::vector<HVec3>& b) {
-  double worst = 0;
-  for (const HVec3& p : a) {
-    double best = INFINITY;
-    for (const HVec3& q : b) best = std::min(best, Norm(Sub(p, q)));
-    worst = std::max(worst, best);
-  }
-  return worst;
-}
-
 struct Made {
   bool made = false;
   HMat matrix{};

@@ -780,17 +780,6 @@ class WorkPlaneFrames : public mvtest::SolidToolRoad, public ::testing::WithPara
   std::vector<HNode*> planeObjects_;
 };
 
-/// The largest distance from a point of `a` to the nearest point of `b`.
-double Farthest(const std::vector<HVec3>& a, const std::vector<HVec3>& b) {
-  double worst = 0;
-  for (const HVec3& p : a) {
-    double best = INFINITY;
-    for (const HVec3& q : b) best = std::min(best, Norm(Sub(p, q)));
-    worst = std::max(worst, best);
-  }
-  return worst;
-}
-
 bool Verbose() { return std::getenv("MV_FRAMES_TABLE") != nullptr; }
 
 /// The failures the running test has so far, so that a row can name which

@@ -9,9 +9,11 @@
 // sum holds.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <vector>
 
 #include "geom/vecmath.h"
 #include "hostapi/abi.h"
@@ -28,6 +30,16 @@ inline HVec3 Cross(const HVec3& a, const HVec3& b) { return host::geo::cross(a, 
 /// The length, without squaring.
 inline double Norm(const HVec3& a) { return std::hypot(a.x, a.y, a.z); }
 inline HVec3 Unit(const HVec3& a) { return Mul(a, 1.0 / Norm(a)); }
+/// The largest distance from a point of `a` to the nearest point of `b`.
+inline double Farthest(const std::vector<HVec3>& a, const std::vector<HVec3>& b) {
+  double worst = 0;
+  for (const HVec3& p : a) {
+    double best = INFINITY;
+    for (const HVec3& q : b) best = std::min(best, Norm(Sub(p, q)));
+    worst = std::max(worst, best);
+  }
+  return worst;
+}
 
 // ===== Frames ===============================================================
 
