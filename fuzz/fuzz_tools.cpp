@@ -1606,8 +1606,10 @@ void generateSeeds(const std::string& dir, int argc, char** argv) {
 // and 3 span). Where an input links a tool's work plane (2006) to one of
 // the start objects, X (up to three of them, each on its own), it runs a
 // second time in a fresh host: the same
-// start scene and frames, X put at the world's frame before the first
-// step (so that the same link gives the world plane), and the view's
+// start scene and frames, X put on the world's axes before the first
+// step, its origin where the tool frame sees X's (so that the same link
+// gives the world plane, and X's planes across it where the tool frame
+// carries them), and the view's
 // camera carried into the coordinates of X's tool frame, so that every
 // pixel casts the ray the framed run cast, seen in those coordinates; the
 // pixels are the framed run's. Each object a step makes while the active
@@ -1912,9 +1914,20 @@ void worldPlaneRun(const uint8_t* data, size_t size, const WorldPlaneReplay& r, 
     }
     std::string why = "the view's camera or the object cannot be carried into the tool frame";
     if (ok) {
-      const HMat world = host::geo::identity();
-      h.table()->obj->Obj_SetGlobalMatrix(x, &world);
-      ok = mvfuzz::finite(h.table()->obj->Obj_GetLocalMatrix(x));
+      // X on the world's axes, its origin where the tool frame sees the
+      // framed X's origin. That origin lies in X's plane, so the plane is
+      // the world's and a tool measuring about its point nearest the origin
+      // measures about the world's origin, as the framed tool measures
+      // about o. The planes through X's origin across it (plane modes XY
+      // and YZ on a linked plane) stand where the tool frame carries the
+      // framed ones: at the world's origin they would stand off them by X's
+      // distance from o.
+      HMat world = host::geo::identity();
+      HVec3 origin{};
+      ok = mvfuzz::inFrame(p.tool, p.plane.off, origin) && mvfuzz::finite(origin);
+      world.off = {origin.x, 0.0, origin.z};
+      if (ok) h.table()->obj->Obj_SetGlobalMatrix(x, &world);
+      ok = ok && mvfuzz::finite(h.table()->obj->Obj_GetLocalMatrix(x));
       // X under a parent stands at its parent's frame times its own, which
       // is the world's only to the last bits of its axes. Carried by a tool
       // frame of very unequal axes, that is another plane: a lean of 1e-17
