@@ -180,6 +180,7 @@ void MVfreeP::ResetToolState() {
   s.SecondPoint = {};
   s.PreviousSegmentStart = {};
   s.StripEndFixCount = -1;
+  s.StripEndCount = -1;
   s.OutlineClosing = 0;
   // A typed height or a pressed "Set" belongs to the sequence that ends here.
   s.HeightDialogChanged = 0;

@@ -111,6 +111,10 @@ struct FreePolygonState {
   int32_t OutlineClosing = 0;    ///< the cursor is on OutlineStartPoint
   Vector3 StripEndLeft;          ///< outline: free end corners of the last strip quad
   Vector3 StripEndRight;
+  /// The object's point count when StripEndLeft/Right were saved by a
+  /// straight click; -1 none. An arc, an undo or a redo since leaves
+  /// another last piece, whose end the close reads from the object.
+  int32_t StripEndCount = -1;
   int32_t ArcLastQuadrant = 0;   ///< circle arc: quadrant of the last sweep (kept by resets)
   int32_t ArcSweepLatch = 0;     ///< circle arc: latched sweep direction (kept by resets)
   int32_t ArcType = 0;           ///< 0 none, 1..4 the kind of the next arc

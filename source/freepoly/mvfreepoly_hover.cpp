@@ -337,6 +337,7 @@ bool MVfreeP::FollowDrawnObject(HDoc* doc, HSettings* settings) {
   const int32_t n = Obj_ElementCount(shape, kElementPoints);
   if (n == s.DrawnPointCount) return true;
   s.DrawnPointCount = n;
+  s.StripEndCount = -1;
   const Matrix4x3 M = GlobalOf(shape);
   bool hasEnd = false;
   Vector3 end;

@@ -386,6 +386,7 @@ bool MVfreeP::PointClick(HDoc* doc, HSettings* settings) {
   s.PointCount += 1;
   s.LastPlacedPoint = s.CursorPoint;
   s.DrawnPointCount = Obj_ElementCount(shape, kElementPoints);
+  s.StripEndCount = s.DrawnPointCount;
   return NormalEnding();
 }
 
@@ -447,8 +448,23 @@ bool MVfreeP::CloseShape(HDoc* doc, HSettings* settings) {
     ModelStep step(shape);
     bool moved = step.ok();
     if (freepoly::SideCode(Cfg_GetInt(settings, WidthAlign, WidthAlignCenter)) == 0) {
-      moved = moved && count >= 2 && step.Move(count - 2, ApplyToPoint(toObject, state_.StripEndLeft)) &&
-              step.Move(count - 1, ApplyToPoint(toObject, state_.StripEndRight));
+      // The square end the last straight click saved belongs to the piece
+      // it placed. After an arc, or an undo or a redo, the last piece is
+      // another: its square end is taken from the line as the object holds
+      // it (its last two points on the line, the width across the last).
+      Vector3 left = state_.StripEndLeft;
+      Vector3 right = state_.StripEndRight;
+      if (state_.StripEndCount != count) {
+        Vector3 from;
+        Vector3 to;
+        std::array<Vector3, 4> square{};
+        moved = moved && freepoly::LastPlacedEdge(shape, true, 0, from, to);
+        if (moved) freepoly::SegmentQuad(from, to, state_.ToolPlane, square, Cfg_GetFloat(settings, StripWidth, 0.0));
+        left = square[2];
+        right = square[3];
+      }
+      moved = moved && count >= 2 && step.Move(count - 2, ApplyToPoint(toObject, left)) &&
+              step.Move(count - 1, ApplyToPoint(toObject, right));
     } else if (state_.StripEndFixCount == count) {
       // The saved fix belongs to this point count only.
       for (const StripEndFixEntry& fix : state_.StripEndFix)
@@ -582,7 +598,19 @@ bool MVfreeP::ArcClick(HDoc* doc, HSettings* settings) {
   HNode* shape = Shape(doc);
   if (shape == nullptr) return Fail();
   s.DrawnPointCount = Obj_ElementCount(shape, kElementPoints);
-  s.LastPlacedPoint = WorldPoint(shape, s.DrawnPointCount - 1);
+  s.StripEndCount = -1;
+  // What comes next goes on from the arc's end on the line, and the
+  // distance, angle and offsets measure from there: a polygon's last
+  // corner; an outline's last pair is the strip's end, about that point
+  // (centred) or from it (one-sided), so the point is the pair's middle or
+  // its first, not its last.
+  Vector3 end = WorldPoint(shape, s.DrawnPointCount - 1);
+  if (Cfg_GetInt(settings, PolygonMode, PolygonModePlane) == PolygonModeOutline) {
+    Vector3 from;
+    const int32_t side = freepoly::SideCode(Cfg_GetInt(settings, WidthAlign, WidthAlignCenter));
+    if (!freepoly::LastPlacedEdge(shape, true, side, from, end)) return Fail();
+  }
+  s.LastPlacedPoint = s.PreviousPoint = end;
   return NormalEnding();
 }
 

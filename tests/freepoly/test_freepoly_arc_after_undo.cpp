@@ -16,6 +16,10 @@
 //   - the finished object is the one made by the same clicks with the
 //     undone click never given (an undo row) or with nothing undone (a redo
 //     row): the sequence follows the document.
+// Beside them, with nothing undone: what comes after an arc goes on from
+// the arc's end on the line (a second arc, a corner at a set distance), and
+// a double click whose first press builds the arc ends the strip square at
+// the arc's end.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -153,8 +157,8 @@ class FreePolyArcAfterUndo : public mvtest::FreePolyScene {
   /// of them is the line's end as the object holds it (or the outline's
   /// first click while no piece is there). `gone`: B, when an undo took it
   /// out of the document.
-  void buildArcAsPreviewed(const Mode& m, bool goneB) {
-    hover(kP2);
+  void buildArcAsPreviewed(const Mode& m, bool goneB, HVec3 at = kP2) {
+    hover(at);
     // The arc's points; the kinds that end at a clicked point mark it after
     // them.
     Points handles = arcHandles();
@@ -167,7 +171,7 @@ class FreePolyArcAfterUndo : public mvtest::FreePolyScene {
     HNode* o = drawn();
     ASSERT_NE(o, nullptr);
     const Points before = path(o, m);
-    press(kP2);
+    press(at);
     EXPECT_EQ(state().ArcType, 0) << "the arc is built";
     const Points after = path(o, m);
     ASSERT_GE(handles.size(), 2u) << "the arc is previewed";
@@ -304,6 +308,134 @@ TEST_F(FreePolyArcAfterUndo, TheArcAndThePreviewFollowTheDocumentAtEveryStageOfE
             while (q_.undoDepth() > depth) ASSERT_TRUE(q_.undo());
             ASSERT_TRUE(polygons().empty());
           }
+}
+
+TEST_F(FreePolyArcAfterUndo, WhatComesAfterAnArcGoesOnFromItsEndOnTheLine) {
+  // A second arc straight after the first, then a corner at a set distance
+  // from the second arc's end. An outline's last pair of points is its strip's
+  // end, around or beside the line: the line's end is the pair's middle (or
+  // its first point), not the last point.
+  const HVec3 q1{200, 0, 150};
+  const HVec3 q2{260, 0, 60};
+  const HVec3 towardC{400, 0, 60};
+  constexpr double kDistance = 50;
+  for (const Mode& m : kModes)
+    for (const Kind& k : kKinds) {
+      SCOPED_TRACE(std::string(m.name) + ", " + k.name);
+      const size_t depth = q_.undoDepth();
+      selectMode(m);
+      click(kA);
+      click(kB);
+      chooseArc(k);
+      click(kP1);
+      buildArcAsPreviewed(m, false);
+      if (HasFatalFailure()) return;
+      chooseArc(k);
+      click(q1);
+      ASSERT_EQ(state().ArcClickIndex, 1);
+      buildArcAsPreviewed(m, false, q2);
+      if (HasFatalFailure()) return;
+      HNode* o = drawn();
+      ASSERT_NE(o, nullptr);
+      const HVec3 arcEnd = path(o, m).back();
+      Cfg_SetBool(settings(), DistanceEnable, true);
+      Cfg_SetFloat(settings(), DistanceValue, kDistance);
+      click(towardC);
+      Cfg_SetBool(settings(), DistanceEnable, false);
+      const Points after = path(o, m);
+      ASSERT_GE(after.size(), 2u);
+      const HVec3 c = after.back();
+      EXPECT_NEAR(std::hypot(c.x - arcEnd.x, c.y - arcEnd.y, c.z - arcEnd.z), kDistance, kTol)
+          << "the set distance is measured from the arc's end";
+      doubleClick(towardC);
+      EXPECT_EQ(state().DrawStage, DrawIdle) << "the shape is finished";
+      while (q_.undoDepth() > depth) ASSERT_TRUE(q_.undo());
+      ASSERT_TRUE(polygons().empty());
+    }
+}
+
+TEST_F(FreePolyArcAfterUndo, ADoubleClickThatBuildsTheArcEndsTheStripSquareAtTheArcsEnd) {
+  // The double click's first press builds the arc; its second finishes the
+  // strip with no straight corner between. The strip's end is the arc's
+  // last piece's square end: width apart, across that piece, about (or
+  // from) the arc's end on the line.
+  for (const Mode& m : kModes) {
+    if (m.polygonMode != PolygonModeOutline) continue;
+    for (const Kind& k : kKinds) {
+      SCOPED_TRACE(std::string(m.name) + ", " + k.name);
+      const size_t depth = q_.undoDepth();
+      selectMode(m);
+      click(kA);
+      click(kB);
+      chooseArc(k);
+      click(kP1);
+      hover(kP2);
+      const Points handles = arcHandles();
+      const size_t held = static_cast<size_t>(state().ArcPointCount);
+      ASSERT_GE(held, 2u);
+      ASSERT_GE(handles.size(), held);
+      const HVec3 end = handles[held - 1];
+      const HVec3 before = handles[held - 2];
+      HNode* o = drawn();
+      ASSERT_NE(o, nullptr);
+      // The pointer stays put between the double click's two presses.
+      press(kP2);
+      ASSERT_EQ(state().ArcType, 0) << "the first press builds the arc";
+      const HVec3 s = pixel(kP2);
+      events_.press(s.x, s.y, {}, true);
+      EXPECT_EQ(state().DrawStage, DrawIdle) << "the shape is finished";
+      const Points w = world(o);
+      ASSERT_GE(w.size(), 4u);
+      const HVec3 a = w[w.size() - 2];
+      const HVec3 b = w[w.size() - 1];
+      const HVec3 line = m.align == WidthAlignCenter ? HVec3{(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2} : a;
+      EXPECT_TRUE(Near(line, end)) << "the strip ends at the arc's end";
+      EXPECT_NEAR(std::hypot(a.x - b.x, a.y - b.y, a.z - b.z), 40, kTol) << "one width across";
+      const HVec3 across{b.x - a.x, b.y - a.y, b.z - a.z};
+      const HVec3 piece{end.x - before.x, end.y - before.y, end.z - before.z};
+      EXPECT_NEAR(across.x * piece.x + across.y * piece.y + across.z * piece.z, 0, kTol * 40)
+          << "square to the arc's last piece";
+      while (q_.undoDepth() > depth) ASSERT_TRUE(q_.undo());
+      ASSERT_TRUE(polygons().empty());
+    }
+    {
+      // Its neighbour: a straight corner taken back by an undo, then a
+      // double click at D, its first press placing D. The strip is the one
+      // drawn with the undone corner never given.
+      SCOPED_TRACE(std::string(m.name) + ", a corner undone");
+      const HVec3 d{-20, 0, 150};
+      const size_t depth = q_.undoDepth();
+      auto finishAtD = [&] {
+        hover(d);
+        press(d);
+        const HVec3 s = pixel(d);
+        events_.press(s.x, s.y, {}, true);
+        EXPECT_EQ(state().DrawStage, DrawIdle) << "the shape is finished";
+      };
+      selectMode(m);
+      click(kA);
+      click(kB);
+      click(kC);
+      ASSERT_TRUE(q_.undo());
+      finishAtD();
+      HNode* row = drawn();
+      selectMode(m);
+      click(kA);
+      click(kB);
+      finishAtD();
+      const std::vector<HNode*> both = polygons();
+      ASSERT_EQ(both.size(), 2u);
+      const Points got = world(row);
+      const Points want = world(both.back());
+      ASSERT_EQ(got.size(), want.size());
+      for (size_t i = 0; i < want.size(); ++i) {
+        SCOPED_TRACE("point " + std::to_string(i));
+        mvtest::ExpectNear(got[i], want[i], kTol);
+      }
+      while (q_.undoDepth() > depth) ASSERT_TRUE(q_.undo());
+      ASSERT_TRUE(polygons().empty());
+    }
+  }
 }
 
 }  // namespace
