@@ -231,15 +231,44 @@ std::set<int32_t> g_fillTools;  ///< the solid tools of the fill oracle (plug-in
 /// or that was not a pointer's (settings, keys, views, undo change what a
 /// hover would take).
 bool g_idlePressUnsnapped = false;
+/// The active view's projection kind as the last view step set it (0,
+/// perspective, at the start of an input).
+int32_t g_viewKind = 0;
 
 /// The base of the band a free drag drew: after a double click with no
 /// snap, the sequence it started (or any sequence a later pointer step
 /// started without a snap) has its base on the work plane. Without the
 /// rule the second press starts where the last stage left the point (a
 /// height click's point above the plane), and the next shape stands in the
-/// air, previewed and made alike.
-void checkIdlePressBase(const HMat& frame, const mvfuzz::DraggedBox& band) {
+/// air, previewed and made alike. In the side views along X and Z a
+/// pointer's point lands on the work-plane object's coordinate plane that
+/// faces the viewer (about that plane's point nearest the origin), the
+/// hover's and the press's alike: there the base lies on that plane.
+void checkIdlePressBase(const HMat& plane, const HMat& frame, const mvfuzz::DraggedBox& band) {
   if (!g_idlePressUnsnapped) return;
+  constexpr int32_t kRight = 2, kLeft = 3, kFront = 4, kBack = 5;
+  const bool alongX = g_viewKind == kRight || g_viewKind == kLeft;
+  const bool alongZ = g_viewKind == kFront || g_viewKind == kBack;
+  if (alongX || alongZ) {
+    HMat facing = plane;
+    (alongX ? facing.v1 : facing.v3) = plane.v2;
+    HMat about = plane;
+    about.off = mvfuzz::nearestPointToOrigin(facing);
+    HVec3 base{};
+    if (!mvfuzz::inFrame(about, band.base, base)) return;
+    const double across = alongX ? base.x : base.z;
+    const double tol = 1e-6 * std::max({1.0, std::fabs(base.x), std::fabs(base.y), std::fabs(base.z)});
+    char buf[256];
+    std::snprintf(buf, sizeof buf, "the base (%.9g %.9g %.9g) about the facing plane's nearest point", base.x, base.y,
+                  base.z);
+    note(std::string("  a sequence started after a double click with no snap, in a side view: ") + buf);
+    if (!(std::fabs(across) <= tol))
+      fail("a press with no hover did not start where a hover would",
+           std::string("after a double click with nothing snapped the sequence's base lies off the plane facing "
+                        "the side view: ") +
+               buf);
+    return;
+  }
   HVec3 base{}, extent{}, top{};
   if (!mvfuzz::inFrame(frame, band.base, base) || !mvfuzz::inFrame(frame, band.extent, extent) ||
       !mvfuzz::inFrame(frame, band.top, top))
@@ -274,7 +303,7 @@ void checkFill(const PreviewWatch& w, const mvfuzz::DraggedBox& band) {
   const HMat plane = host::globalMatrix(d->workPlane);
   HMat frame{};
   if (!mvfuzz::toolFrame(plane, frame)) frame = plane;
-  checkIdlePressBase(frame, band);
+  checkIdlePressBase(plane, frame, band);
   host::NodeBody* o = made.front();
   static const std::set<int32_t> kFillingShapes = {
       hostapi::HostObj_Cube,    hostapi::HostObj_Cone,     hostapi::HostObj_Cylinder,
@@ -914,6 +943,7 @@ struct Driver {
         note("view kind " + std::to_string(s.choice));
         if (!h.activeView()) break;
         host::views::setKind(h.activeView(), s.choice);
+        g_viewKind = s.choice;
         host::views::setSize(h.activeView(), kViewW, kViewH);
         if (s.choice == 0) host::views::setCamera(h.activeView(), lookAt({0, 600, -1200}, {0, 0, 0}));
         events.redraw();
@@ -2159,6 +2189,7 @@ void framedRun(const uint8_t* data, size_t size, WorldPlaneReplay& replay) {
   h.selectTool(kCubeTool);
   host::Events(h).cycle();
   g_idlePressUnsnapped = false;
+  g_viewKind = 0;
   for (int i = 0; i < kMaxSteps && in.remaining_bytes() > 0; ++i) {
     Step s;
     stepSchema(reader, s);
