@@ -126,43 +126,75 @@ HNode* SceneQuery::find(const std::string& name) const {
   return d ? handle(objectNamed(d, name)) : nullptr;
 }
 
-std::string SceneQuery::name(HNode* n) const { return body(n)->name; }
-int32_t SceneQuery::type(HNode* n) const { return body(n)->type; }
-HMat SceneQuery::globalMatrix(HNode* o) const { return host::globalMatrix(body(o)); }
-HMat SceneQuery::localMatrix(HNode* o) const { return body(o)->local; }
+// A query on no node (a name that found nothing) answers as for an empty
+// object: no name, type 0, the world's frame, no parent, children, tags,
+// parameters, points or polygons.
+std::string SceneQuery::name(HNode* n) const { return n ? nodeOf(n).name : std::string(); }
+int32_t SceneQuery::type(HNode* n) const { return n ? nodeOf(n).type : 0; }
+HMat SceneQuery::globalMatrix(HNode* o) const { return o ? host::globalMatrix(&nodeOf(o)) : geo::identity(); }
+HMat SceneQuery::localMatrix(HNode* o) const { return o ? nodeOf(o).local : geo::identity(); }
 
 HNode* SceneQuery::parent(HNode* o) const {
-  NodeBody* p = body(o)->parent;
+  NodeBody* p = o ? nodeOf(o).parent : nullptr;
   return (p && p->cls == NodeClass::Object) ? handle(p) : nullptr;
 }
 
 std::vector<HNode*> SceneQuery::children(HNode* o) const {
   std::vector<HNode*> out;
-  for (NodeBody* c : body(o)->children) out.push_back(handle(c));
+  if (o)
+    for (NodeBody* c : nodeOf(o).children) out.push_back(handle(c));
   return out;
 }
 
 std::vector<HNode*> SceneQuery::tags(HNode* o) const {
   std::vector<HNode*> out;
-  for (NodeBody* t : body(o)->tags) out.push_back(handle(t));
+  if (o)
+    for (NodeBody* t : nodeOf(o).tags) out.push_back(handle(t));
   return out;
 }
 
 HNode* SceneQuery::tag(HNode* o, int32_t type) const {
-  for (NodeBody* t : body(o)->tags)
-    if (t->type == type) return handle(t);
+  if (o)
+    for (NodeBody* t : nodeOf(o).tags)
+      if (t->type == type) return handle(t);
   return nullptr;
 }
 
-std::string SceneQuery::layerName(HNode* n) const { return layerNameOf(body(n), doc()); }
+std::string SceneQuery::layerName(HNode* n) const { return n ? layerNameOf(&nodeOf(n), doc()) : std::string(); }
 
-double SceneQuery::paramFloat(HNode* n, int32_t id, double def) const { return body(n)->params.c().getFloat(id, def); }
-int32_t SceneQuery::paramInt(HNode* n, int32_t id, int32_t def) const { return body(n)->params.c().getInt(id, def); }
-bool SceneQuery::paramBool(HNode* n, int32_t id, bool def) const { return body(n)->params.c().getBool(id, def); }
-HVec3 SceneQuery::paramVector(HNode* n, int32_t id) const { return body(n)->params.c().getVector(id); }
-bool SceneQuery::hasParam(HNode* n, int32_t id) const { return body(n)->params.c().find(id) != nullptr; }
-std::vector<HVec3> SceneQuery::points(HNode* o) const { return body(o)->points; }
-std::vector<HPolygon> SceneQuery::polygons(HNode* o) const { return body(o)->polygons; }
+namespace {
+/// The parameters of a node, if it has any.
+const Container* paramsOf(HNode* n) {
+  if (!n) return nullptr;
+  const NodeBody& b = nodeOf(n);
+  return b.params.body ? &b.params.c() : nullptr;
+}
+}  // namespace
+
+double SceneQuery::paramFloat(HNode* n, int32_t id, double def) const {
+  const Container* c = paramsOf(n);
+  return c ? c->getFloat(id, def) : def;
+}
+int32_t SceneQuery::paramInt(HNode* n, int32_t id, int32_t def) const {
+  const Container* c = paramsOf(n);
+  return c ? c->getInt(id, def) : def;
+}
+bool SceneQuery::paramBool(HNode* n, int32_t id, bool def) const {
+  const Container* c = paramsOf(n);
+  return c ? c->getBool(id, def) : def;
+}
+HVec3 SceneQuery::paramVector(HNode* n, int32_t id) const {
+  const Container* c = paramsOf(n);
+  return c ? c->getVector(id) : HVec3{};
+}
+bool SceneQuery::hasParam(HNode* n, int32_t id) const {
+  const Container* c = paramsOf(n);
+  return c && c->find(id) != nullptr;
+}
+std::vector<HVec3> SceneQuery::points(HNode* o) const { return o ? nodeOf(o).points : std::vector<HVec3>(); }
+std::vector<HPolygon> SceneQuery::polygons(HNode* o) const {
+  return o ? nodeOf(o).polygons : std::vector<HPolygon>();
+}
 
 HNode* SceneQuery::active() const {
   DocBody* d = doc();
