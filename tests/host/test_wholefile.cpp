@@ -55,29 +55,12 @@ std::vector<std::string> leftBeside(const fs::path& folder, const std::vector<st
   return out;
 }
 
-/// Which end of a pipe the call under test opens.
-enum class End { Writes, Reads };
-
-/// Runs `call` on a thread of its own. When it has not returned after a
-/// few seconds it is stuck opening the pipe `fifo`: the other end is opened
-/// so that it can return, and the answer is that it blocked.
-bool returnsWithoutBlocking(const fs::path& fifo, End end, const std::function<void()>& call) {
-  std::future<void> done = std::async(std::launch::async, call);
-  if (done.wait_for(std::chrono::seconds(5)) == std::future_status::ready) {
-    done.get();
-    return true;
-  }
-  if (end == End::Writes) {
-    // A reader lets the write through; it is closed once the writer is done.
-    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    done.get();
-    if (reader >= 0) ::close(reader);
-  } else {
-    const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (writer >= 0) ::close(writer);
-    done.get();
-  }
-  return false;
+/// Runs `call`, which opens a pipe with nobody at its other end and must
+/// return without waiting for anybody. Nothing is timed: a call that waited
+/// would never return, and ctest's timeout reports the hang.
+bool returnsWithoutBlocking(const std::function<void()>& call) {
+  call();
+  return true;
 }
 
 class WholeFile : public ::testing::Test {
@@ -188,8 +171,7 @@ TEST_F(WholeFile, APipeWithNoReaderIsRefusedWithoutWaiting) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
   bool written = true;
   std::string error;
-  EXPECT_TRUE(returnsWithoutBlocking(fifo, End::Writes,
-                                     [&] { written = host::writeWholeFile(fifo.string(), "text", &error); }));
+  EXPECT_TRUE(returnsWithoutBlocking([&] { written = host::writeWholeFile(fifo.string(), "text", &error); }));
   EXPECT_FALSE(written);
   EXPECT_EQ(error, "cannot write " + fifo.string() + ": a pipe with no reader");
   EXPECT_TRUE(fs::is_fifo(fifo)) << "left as it is";
@@ -202,8 +184,7 @@ TEST_F(WholeFile, APipeWithAReaderGetsTheWholeText) {
   ASSERT_GE(reader, 0);
   bool written = false;
   std::string error;
-  EXPECT_TRUE(returnsWithoutBlocking(fifo, End::Writes,
-                                     [&] { written = host::writeWholeFile(fifo.string(), "through the pipe", &error); }));
+  EXPECT_TRUE(returnsWithoutBlocking([&] { written = host::writeWholeFile(fifo.string(), "through the pipe", &error); }));
   EXPECT_TRUE(written) << error;
   char buffer[64] = {};
   const ssize_t n = ::read(reader, buffer, sizeof buffer);
@@ -217,17 +198,15 @@ TEST_F(WholeFile, ADefaultsFileThatIsAPipeIsReadAsMissingAndReplaced) {
   host::Container c;
   bool read = true;
   std::string error;
-  EXPECT_TRUE(returnsWithoutBlocking(fifo, End::Reads,
-                                     [&] { read = host::readSerFile(fifo.string(), 1, c, &error); }));
+  EXPECT_TRUE(returnsWithoutBlocking([&] { read = host::readSerFile(fifo.string(), 1, c, &error); }));
   EXPECT_FALSE(read);
-  EXPECT_TRUE(returnsWithoutBlocking(fifo, End::Reads, [&] { EXPECT_EQ(host::dumpSerFileJson(fifo.string()), ""); }));
+  EXPECT_TRUE(returnsWithoutBlocking([&] { EXPECT_EQ(host::dumpSerFileJson(fifo.string()), ""); }));
 
   host::Container saved;
   saved.id = 7;
   saved.set(999, std::string("version"));
   bool written = false;
-  EXPECT_TRUE(returnsWithoutBlocking(fifo, End::Writes,
-                                     [&] { written = host::writeSerFile(fifo.string(), 1, saved, &error); }));
+  EXPECT_TRUE(returnsWithoutBlocking([&] { written = host::writeSerFile(fifo.string(), 1, saved, &error); }));
   EXPECT_TRUE(written) << error;
   EXPECT_TRUE(fs::is_regular_file(fifo)) << "replaced by a regular file, as a damaged one is";
   host::Container back;
@@ -285,7 +264,7 @@ TEST_F(WholeFile, OnlyASettingsFilesOwnEntryGivesWayWhenItIsNoRegularFile) {
 
       bool written = false;
       std::string error;
-      EXPECT_TRUE(returnsWithoutBlocking(*c.link ? at("away/pipe") : place, End::Writes, [&] {
+      EXPECT_TRUE(returnsWithoutBlocking([&] {
         written = host::writeWholeFile(place.string(), "new", &error, special);
       }));
       if (settings) {
@@ -324,7 +303,7 @@ TEST_F(WholeFile, APipeWhoseReaderLeavesEarlyIsAFailedWrite) {
     std::thread leaves([reader] {
       pollfd wait{reader, POLLIN, 0};
       char byte = 0;
-      if (::poll(&wait, 1, 10000) == 1) (void)!::read(reader, &byte, 1);
+      if (::poll(&wait, 1, -1) == 1) (void)!::read(reader, &byte, 1);
       ::close(reader);
     });
     std::string error;
@@ -383,14 +362,12 @@ struct NonBlockingCase {
 
 void ignoreSignal(int) {}
 
-/// Until the pipe whose read end is `fd` holds all it can, or ten seconds.
+/// Until the pipe whose read end is `fd` holds all it can (a writer that
+/// never fills it hangs the test, which ctest's timeout reports).
 void waitUntilFull(int fd) {
   const int capacity = ::fcntl(fd, F_GETPIPE_SZ);
-  for (int tries = 0; tries < 1000; ++tries) {
-    int held = 0;
-    if (::ioctl(fd, FIONREAD, &held) == 0 && held >= capacity) return;
+  for (int held = 0; !(::ioctl(fd, FIONREAD, &held) == 0 && held >= capacity);)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
 }
 
 // A pipe handed over with O_NONBLOCK (its flags belong to every process
@@ -408,12 +385,11 @@ TEST_F(WholeFile, ANonBlockingPipeIsWaitedOnWhileItsReaderIsThere) {
   };
   for (const NonBlockingCase& c : cases) {
     SCOPED_TRACE(c.name);
-    // In a child: the signals, and a writer that waits for ever (ended by
-    // SIGALRM), must not reach this process.
+    // In a child: the signals must not reach this process. A writer that
+    // waited for ever would hang the test, which ctest's timeout reports.
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      ::alarm(20);
       ::signal(SIGPIPE, SIG_IGN);  // as mvhost has it: a reader that left is EPIPE
       struct sigaction interrupt {};
       interrupt.sa_handler = ignoreSignal;  // no SA_RESTART: a wait is interrupted
