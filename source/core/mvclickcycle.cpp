@@ -207,10 +207,6 @@ bool DragSolidBase::FollowSettingsAtLastPointer(HDoc* doc, HSettings* settings, 
 
 namespace {
 
-/// Whether the host's snap mode is a face's: the one hit whose plane plane
-/// mode Surface takes.
-bool OnFace(int32_t mode) { return mode == hostapi::SnapMode_Polygon || mode == hostids::SnapMode_Polygon2; }
-
 /// Where the pointer's ray at (x, y) meets the plane; the plane's point
 /// nearest the world's origin (a point of the plane whatever the plane
 /// object's origin) when it gives no finite point or there is no view.
@@ -257,20 +253,10 @@ void DragSolidBase::SnapIdlePoint(HDoc* doc, const HSettings* settings, HView* v
 
 void DragSolidBase::FollowSnappedSurface(HDoc* doc, const HSettings* settings, HView* view, double x, double y,
                                          const Matrix4x3& planeBefore, int32_t modeBefore) {
-  // The plane was applied from the snap before this one (the host's snap
-  // reads the document's work-plane object, so it is set first). In plane
-  // mode Surface the snap may have found another face, or none: the plane
-  // is the one this snap gives, at once. Without a change the plane and
-  // the document's work-plane object stay as they were written.
-  // A linked plane object or a picked plane is the plane whatever is hit.
-  if (settings == nullptr || Cfg_GetInt(settings, ToolPlaneMode, PlaneModeXZ) != PlaneModeSurface ||
-      state_.PlanePick.PlanePicked != 0 || Cfg_ReadLinkedObject(settings, ToolPlaneObject, doc) != nullptr)
-    return;
-  const bool onFace = OnFace(state_.LastSnapMode);
-  if (onFace == OnFace(modeBefore) && (!onFace || state_.SnapPlane == planeBefore)) return;
   const MVTOOL core;
-  state_.ToolPlane =
-      core.ApplyWorkPlane(doc, view, settings, state_.PlanePick.PlanePicked, state_.SnapPlane, state_.LastSnapMode);
+  if (!core.FollowSnappedSurface(doc, view, settings, state_.PlanePick.PlanePicked, state_.SnapPlane,
+                                 state_.LastSnapMode, planeBefore, modeBefore, state_.ToolPlane))
+    return;
   // A snap that hit nothing put the point on the plane it was given: it
   // goes onto the plane taken now.
   if (state_.LastSnapMode != 0) return;

@@ -425,6 +425,17 @@ class MVTOOL {
   /// the document's work-plane object (unturned by the view).
   Matrix4x3 ApplyWorkPlane(HDoc* doc, HView* view, const HSettings* settings, int32_t planePicked,
                            Matrix4x3 snapPlane, int32_t snapMode) const;
+  /// After a snap at idle: in plane mode Surface, with no picked plane and
+  /// no linked plane object, the plane of the face this snap found (or the
+  /// plane of no face, when it found none) applied in the same event. The
+  /// plane was applied before the snap, from the snap before it (the host's
+  /// snap reads the document's work-plane object), so without this step
+  /// the plane lags one snap behind the pointer. True when the plane was
+  /// applied again, into toolPlane; false (toolPlane untouched) when the
+  /// snap found the face, or the lack of one, that the plane already had.
+  bool FollowSnappedSurface(HDoc* doc, HView* view, const HSettings* settings, int32_t planePicked,
+                            const Matrix4x3& snapPlane, int32_t snapMode, const Matrix4x3& planeBefore,
+                            int32_t modeBefore, Matrix4x3& toolPlane) const;
   /// The free polygon tool's turn of M by the current view and plane mode;
   /// M is changed and also answered.
   Matrix4x3 ViewPlaneMatrix(HDoc* doc, const HSettings* settings, Matrix4x3& m) const;

@@ -117,6 +117,19 @@ Matrix4x3 MVTOOL::PlaneModeMatrix(const HSettings* settings, Matrix4x3 plane) co
 
 // ===== 3. ApplyWorkPlane, ViewPlaneMatrix ===================================
 
+bool MVTOOL::FollowSnappedSurface(HDoc* doc, HView* view, const HSettings* settings, int32_t planePicked,
+                                  const Matrix4x3& snapPlane, int32_t snapMode, const Matrix4x3& planeBefore,
+                                  int32_t modeBefore, Matrix4x3& toolPlane) const {
+  // A linked plane object or a picked plane is the plane whatever is hit.
+  if (settings == nullptr || PlaneModeOf(settings) != PlaneModeSurface || planePicked != 0 ||
+      (doc != nullptr && Cfg_ReadLinkedObject(settings, ToolPlaneObject, doc) != nullptr))
+    return false;
+  const bool onFace = IsPolygonSnapMode(snapMode);
+  if (onFace == IsPolygonSnapMode(modeBefore) && (!onFace || snapPlane == planeBefore)) return false;
+  toolPlane = ApplyWorkPlane(doc, view, settings, planePicked, snapPlane, snapMode);
+  return true;
+}
+
 Matrix4x3 MVTOOL::ApplyWorkPlane(HDoc* doc, HView* view, const HSettings* settings, int32_t planePicked,
                                  Matrix4x3 snapPlane, int32_t snapMode) const {
   // The base frame: a linked plane object wins over a pick, a pick over a

@@ -129,10 +129,24 @@ bool MVfreeP::OnToolHover(HDoc* doc, HSettings* settings, HView* view, double x,
         if (doc != nullptr) {
           state_.ToolPlane = core.ApplyWorkPlane(doc, view, settings, state_.PlanePick.PlanePicked, state_.SnapPlane,
                                                  state_.SnapHitMode);
+          const Matrix4x3 planeBefore = state_.SnapPlane;
+          const int32_t modeBefore = state_.SnapHitMode;
           state_.CursorPoint = core.SnapCursorPoint(
               doc, settings, view, state_.SnapEngine, x, y, state_.ToolPlane, state_.SnapHitMode, DrawIdle,
               state_.CursorPoint, state_.ExtrudeBasePoint, state_.ExtrudeNormal, state_.PlanePick.PlanePickActive,
               state_.SnapPlane, state_.SnappedMouseX, state_.SnappedMouseY);
+          // In plane mode Surface the drawing starts on the face under the
+          // pointer now, not on the one the snap before found; a snap that
+          // hit nothing goes onto the plane taken now.
+          if (core.FollowSnappedSurface(doc, view, settings, state_.PlanePick.PlanePicked, state_.SnapPlane,
+                                        state_.SnapHitMode, planeBefore, modeBefore, state_.ToolPlane) &&
+              state_.SnapHitMode == 0) {
+            const Vector3 p = view != nullptr ? core.CursorOnWorkPlane(doc, view, x, y, state_.ToolPlane,
+                                                                       ConstraintWorkPlane, Vector3{}, Vector3{},
+                                                                       Vector3{})
+                                              : NearestPointToOrigin(state_.ToolPlane);
+            state_.CursorPoint = freepoly::VectorIsNumeric(p) ? p : NearestPointToOrigin(state_.ToolPlane);
+          }
         }
         break;
       case DrawDrawing:

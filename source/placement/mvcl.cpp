@@ -425,10 +425,23 @@ void MVcl::TakeIdlePoint(HDoc* doc, const HSettings* settings, HView* view, doub
   const MVTOOL core;
   state_.ToolPlane = core.ApplyWorkPlane(doc, view, settings, state_.PlanePick.PlanePicked, state_.SnapPlane,
                                          state_.LastSnapMode);
+  const Matrix4x3 planeBefore = state_.SnapPlane;
+  const int32_t modeBefore = state_.LastSnapMode;
   state_.SnappedPoint = core.SnapCursorPoint(doc, settings, view, state_.SnapEngine, x, y, state_.ToolPlane,
                                              state_.LastSnapMode, ConstraintWorkPlane, state_.PlacementFirstPoint,
                                              state_.PlacementAimPoint, Vector3{}, state_.PlanePick.PlanePickActive,
                                              state_.SnapPlane, state_.SnappedMouseX, state_.SnappedMouseY);
+  // In plane mode Surface the object stands on the face under the pointer
+  // now, not on the one the snap before found; a snap that hit nothing
+  // goes onto the plane taken now.
+  if (core.FollowSnappedSurface(doc, view, settings, state_.PlanePick.PlanePicked, state_.SnapPlane,
+                                state_.LastSnapMode, planeBefore, modeBefore, state_.ToolPlane) &&
+      state_.LastSnapMode == 0) {
+    const Vector3 p = view != nullptr ? core.CursorOnWorkPlane(doc, view, x, y, state_.ToolPlane, ConstraintWorkPlane,
+                                                               Vector3{}, Vector3{}, Vector3{})
+                                      : NearestPointToOrigin(state_.ToolPlane);
+    state_.SnappedPoint = mvgeo::Finite(p) ? p : NearestPointToOrigin(state_.ToolPlane);
+  }
 }
 
 // ===== 5. Press =============================================================

@@ -168,6 +168,8 @@ class HostRun {
   /// The document's objects (types, parameters, world matrices), as
   /// scene.json writes them.
   nlohmann::json objects() { return nlohmann::json::parse(host::SceneQuery(h_).sceneJson())["objects"]; }
+  /// The document's work-plane object, which the tools set to their plane.
+  HMat workPlane() { return host::SceneQuery(h_).globalMatrix(h_.workPlane()); }
 
  private:
   mvtest::TempPrefs prefs_;
@@ -492,6 +494,42 @@ TEST(PressWithoutHover, PlaneModeSurfaceTakesTheFaceItSnapsToInTheSameEvent) {
     EXPECT_NEAR(std::fabs(n.z), 1.0, 1e-9) << "the front face's normal";
     EXPECT_NEAR(s.ToolPlane.off.z, 150, 1e-6) << "through the front face";
     EXPECT_NEAR(s.SnappedPoint.z, 150, 1e-6);
+  }
+}
+
+// The same for the camera/light and the free polygon, which take their
+// idle point in their own code: a single hover onto a face takes that
+// face's plane, and so does a press with no hover since the camera's
+// placement button. Before, the plane was the face the pointer lay on
+// before.
+TEST(PressWithoutHover, PlaneModeSurfaceInTheCameraLightAndTheFreePolygon) {
+  const std::string front = "@200,50,150";  // the box's front face, normal -z
+  const std::string top = "@195,100,205";   // the box's top face, normal +y
+  const struct {
+    const char* name;
+    int32_t tool;
+    std::string lines;
+  } rows[] = {
+      {"the camera/light, a hover", PluginId_CameraLight, "hover " + top + "\nhover " + front + "\n"},
+      {"the camera/light, a press after its button", PluginId_CameraLight,
+       "hover " + top + "\ncommand 2603\npress " + front + "\n"},
+      {"the free polygon, a hover", PluginId_FreePolygon, "hover " + top + "\nhover " + front + "\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    HostRun run;
+    ASSERT_TRUE(run.loaded());
+    ASSERT_TRUE(run.play(kScene));
+    ASSERT_TRUE(run.play("tool " + std::to_string(row.tool) +
+                         "\nset 2021 true\nset 2022 true\nset 2023 true\nset 2024 true\nset 2033 4\nset 2000 2005\n"));
+    ASSERT_TRUE(run.play(row.lines));
+    const HMat plane = run.workPlane();
+    const double length = std::hypot(plane.v2.x, plane.v2.y, plane.v2.z);
+    ASSERT_GT(length, 0.0);
+    EXPECT_NEAR(plane.v2.x / length, 0.0, 1e-9);
+    EXPECT_NEAR(plane.v2.y / length, 0.0, 1e-9);
+    EXPECT_NEAR(std::fabs(plane.v2.z / length), 1.0, 1e-9) << "the front face's normal";
+    EXPECT_NEAR(plane.off.z, 150, 1e-6) << "through the front face";
   }
 }
 
