@@ -121,7 +121,9 @@ struct MadeAgainstPreview {
 
 /// The objects the step made since `w`, and the pass they are held to.
 /// Nothing when the step took an object away (a combine) or made none.
-inline MadeAgainstPreview madeSince(host::Host& h, const PreviewWatch& w) {
+/// `unseen`: objects made in the step that no preview stood for (they are
+/// left out of what was made).
+inline MadeAgainstPreview madeSince(host::Host& h, const PreviewWatch& w, const std::set<uint64_t>& unseen = {}) {
   // A creating event after which nothing was drawn leaves its preview on
   // screen.
   keepPassOnScreen(h);
@@ -132,7 +134,7 @@ inline MadeAgainstPreview madeSince(host::Host& h, const PreviewWatch& w) {
   host::DocBody* d = host::sessionDocument();
   if (!d || now.size() == w.uids.size()) return out;
   host::forEachNode(d, [&](host::NodeBody* n) {
-    if (n->cls != host::NodeClass::Object || w.uids.count(n->uid)) return;
+    if (n->cls != host::NodeClass::Object || w.uids.count(n->uid) || unseen.count(n->uid)) return;
     host::MeshRef ref;
     if (host::objectMesh(n, ref))
       for (const HVec3& p : *ref.points) out.made.add(applyMatrix(ref.world, p));

@@ -234,6 +234,11 @@ bool g_idlePressUnsnapped = false;
 /// The active view's projection kind as the last view step set it (0,
 /// perspective, at the start of an input).
 int32_t g_viewKind = 0;
+/// What a double click's second press made when its first press made
+/// something: the second press has no hover before it, so it starts where
+/// a hover at its pixel would, after the first press's object, and no
+/// preview on screen stood for it. Empty otherwise.
+std::set<uint64_t> g_secondPressMade;
 
 /// The base of the band a free drag drew: after a double click with no
 /// snap, the sequence it started (or any sequence a later pointer step
@@ -422,7 +427,7 @@ void checkPreview(host::Host& h, const PreviewWatch& w, bool mouse, bool keptSet
     note("  preview against what was made: not compared (the long sequence's Set, made without the edge turn)");
     return;
   }
-  const mvfuzz::MadeAgainstPreview m = mvfuzz::madeSince(h, w);
+  const mvfuzz::MadeAgainstPreview m = mvfuzz::madeSince(h, w, g_secondPressMade);
   if (!m.seen) return;
   if (mouse) checkFill(w, m.seen->band);
   if (m.seen->preview.empty) return;
@@ -842,6 +847,7 @@ struct Driver {
 
   void run(const Step& s) {
     double x = 0, y = 0;
+    g_secondPressMade.clear();
     switch (s.op) {
       case OpHover:
         pixel(s.p0, x, y);
@@ -863,7 +869,16 @@ struct Driver {
         note("double-click " + std::to_string(x) + " " + std::to_string(y));
         events.hover(x, y);
         notePointer();
-        events.doubleClick(x, y);
+        {
+          // The host's double click, its two presses taken apart.
+          const std::set<uint64_t> before = objectUids();
+          events.press(x, y);
+          const std::set<uint64_t> afterFirst = objectUids();
+          events.press(x, y, {}, true);
+          if (afterFirst != before)
+            for (uint64_t uid : objectUids())
+              if (!afterFirst.count(uid)) g_secondPressMade.insert(uid);
+        }
         break;
       case OpDrag: {
         double x1 = 0, y1 = 0;
