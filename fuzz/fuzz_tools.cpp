@@ -1959,6 +1959,29 @@ void worldPlaneRun(const uint8_t* data, size_t size, const WorldPlaneReplay& r, 
     }
     std::string why = "the view's camera or the object cannot be carried into the tool frame";
     if (ok) {
+      // The carried camera casts the framed run's rays only if the tool
+      // frame carries it back to the view's camera. A plane whose nearest
+      // point lies 1e284 from the camera (a plane through a point 1e300
+      // away, turned by a heading of 180 degrees, whose sine is 1.2e-16 in
+      // doubles) leaves no digit of the camera's own place in the tool
+      // frame's coordinates, and the two runs' pointers no longer meet the
+      // plane at one place.
+      const HMat view = host::views::camera(h.activeView());
+      const HMat back = host::geo::multiply(p.tool, camera);
+      double scale = 1, off = 0;
+      const HVec3 a[4] = {view.off, view.v1, view.v2, view.v3}, b[4] = {back.off, back.v1, back.v2, back.v3};
+      for (int k = 0; k < 4; ++k) {
+        scale = std::max({scale, std::fabs(a[k].x), std::fabs(a[k].y), std::fabs(a[k].z)});
+        off = std::max({off, std::fabs(a[k].x - b[k].x), std::fabs(a[k].y - b[k].y), std::fabs(a[k].z - b[k].z)});
+      }
+      if (!(off <= 1e-9 * scale)) {
+        char buf[160];
+        std::snprintf(buf, sizeof buf, "the view's camera, carried into the tool frame and back, is off by %.3g", off);
+        why = buf;
+        ok = false;
+      }
+    }
+    if (ok) {
       // X on the world's axes, its origin where the tool frame sees the
       // framed X's origin. That origin lies in X's plane, so the plane is
       // the world's and a tool measuring about its point nearest the origin
