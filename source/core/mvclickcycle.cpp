@@ -205,19 +205,6 @@ bool DragSolidBase::FollowSettingsAtLastPointer(HDoc* doc, HSettings* settings, 
   return restarted;
 }
 
-namespace {
-
-/// Where the pointer's ray at (x, y) meets the plane; the plane's point
-/// nearest the world's origin (a point of the plane whatever the plane
-/// object's origin) when it gives no finite point or there is no view.
-Vector3 PlanePointUnder(HDoc* doc, HView* view, double x, double y, const Matrix4x3& plane) {
-  if (view == nullptr) return NearestPointToOrigin(plane);
-  const Vector3 p = MVTOOL().CursorOnWorkPlane(doc, view, x, y, plane, ConstraintWorkPlane, {}, {}, {});
-  return IsFinite(p) ? p : NearestPointToOrigin(plane);
-}
-
-}  // namespace
-
 void DragSolidBase::TakeIdlePoint(HDoc* doc, const HSettings* settings, HView* view, double x, double y,
                                   bool hold) {
   state_.ToolPlane = MVTOOL().ApplyWorkPlane(doc, view, settings, state_.PlanePick.PlanePicked, state_.SnapPlane,
@@ -235,7 +222,7 @@ void DragSolidBase::TakeIdlePoint(HDoc* doc, const HSettings* settings, HView* v
     // A hover that does not snap (a held preset, no click mode) keeps the
     // idle point it took; the first one of an idle stage takes the plane
     // under the pointer, never a point of the stage before.
-    state_.SnappedPoint = PlanePointUnder(doc, view, x, y, state_.ToolPlane);
+    state_.SnappedPoint = MVTOOL().PlanePointUnder(doc, view, x, y, state_.ToolPlane);
   }
 }
 
@@ -260,16 +247,14 @@ void DragSolidBase::FollowSnappedSurface(HDoc* doc, const HSettings* settings, H
   // A snap that hit nothing put the point on the plane it was given: it
   // goes onto the plane taken now.
   if (state_.LastSnapMode != 0) return;
-  const Vector3 p = core.CursorOnWorkPlane(doc, view, x, y, state_.ToolPlane, ConstraintWorkPlane, state_.BasePoint,
-                                           state_.ExtentPoint, state_.FootprintNormal);
-  state_.SnappedPoint = IsFinite(p) ? p : NearestPointToOrigin(state_.ToolPlane);
+  state_.SnappedPoint = core.PlanePointUnder(doc, view, x, y, state_.ToolPlane);
 }
 
 void DragSolidBase::ShowIdlePointAtLastPointer(HDoc* doc, HView* view) {
   // The work-plane pick keeps the point its hover snapped: it draws its
   // band to it.
   if (state_.ClickState != ClickIdle || HoverTookIdlePoint() || state_.PlanePick.PlanePickActive != 0) return;
-  state_.SnappedPoint = PlanePointUnder(doc, view, state_.SnappedMouseX, state_.SnappedMouseY, state_.ToolPlane);
+  state_.SnappedPoint = MVTOOL().PlanePointUnder(doc, view, state_.SnappedMouseX, state_.SnappedMouseY, state_.ToolPlane);
 }
 
 bool DragSolidBase::RestartChangedSequence(HDoc* doc, HSettings* settings) {

@@ -416,6 +416,12 @@ Vector3 MVTOOL::CursorOnWorkPlane(HDoc* doc, HView* view, double x, double y, Ma
   }
 }
 
+Vector3 MVTOOL::PlanePointUnder(HDoc* doc, HView* view, double x, double y, const Matrix4x3& plane) const {
+  if (view == nullptr) return NearestPointToOrigin(plane);
+  const Vector3 p = CursorOnWorkPlane(doc, view, x, y, plane, ConstraintWorkPlane, {}, {}, {});
+  return Finite(p) ? p : NearestPointToOrigin(plane);
+}
+
 Vector3 MVTOOL::IntersectWorkPlane(HDoc* doc, HView* view, Vector3 D, double x, double y, Vector3 O,
                                    int32_t constraint, Vector3 W) const {
   if (view == nullptr) return W;

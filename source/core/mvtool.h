@@ -474,6 +474,10 @@ class MVTOOL {
   /// The cursor ray met with the plane the constraint chooses (no snapping).
   Vector3 CursorOnWorkPlane(HDoc* doc, HView* view, double x, double y, Matrix4x3 plane, int32_t constraint,
                             Vector3 C, Vector3 B, Vector3 A) const;
+  /// Where the pointer's ray at (x, y) meets the plane; the plane's point
+  /// nearest the world's origin (a point of the plane whatever the plane
+  /// object's origin) when it gives no finite point or there is no view.
+  Vector3 PlanePointUnder(HDoc* doc, HView* view, double x, double y, const Matrix4x3& plane) const;
   /// The cursor ray met with the plane through O with normal D; W is the
   /// point 500 deep under the cursor. Always finite for finite input.
   Vector3 IntersectWorkPlane(HDoc* doc, HView* view, Vector3 D, double x, double y, Vector3 O,

@@ -141,11 +141,7 @@ bool MVfreeP::OnToolHover(HDoc* doc, HSettings* settings, HView* view, double x,
           if (core.FollowSnappedSurface(doc, view, settings, state_.PlanePick.PlanePicked, state_.SnapPlane,
                                         state_.SnapHitMode, planeBefore, modeBefore, state_.ToolPlane) &&
               state_.SnapHitMode == 0) {
-            const Vector3 p = view != nullptr ? core.CursorOnWorkPlane(doc, view, x, y, state_.ToolPlane,
-                                                                       ConstraintWorkPlane, Vector3{}, Vector3{},
-                                                                       Vector3{})
-                                              : NearestPointToOrigin(state_.ToolPlane);
-            state_.CursorPoint = freepoly::VectorIsNumeric(p) ? p : NearestPointToOrigin(state_.ToolPlane);
+            state_.CursorPoint = core.PlanePointUnder(doc, view, x, y, state_.ToolPlane);
           }
         }
         break;
@@ -333,12 +329,8 @@ bool MVfreeP::FollowDocument(HDoc* doc, HSettings* settings, HView* view, double
     // nothing, and the height line would show a cap that is not there.
   }
   ResetToolState();
-  const Vector3 p = MVTOOL().CursorOnWorkPlane(doc, view, x, y, state_.ToolPlane, ConstraintWorkPlane, {}, {}, {});
-  // The stage's point is the cap's top: never where a new shape starts. A
-  // pointer whose ray gives no point on the plane leaves the plane's point
-  // nearest the world's origin.
-  state_.CursorPoint =
-      view != nullptr && freepoly::VectorIsNumeric(p) ? p : NearestPointToOrigin(state_.ToolPlane);
+  // The stage's point is the cap's top: never where a new shape starts.
+  state_.CursorPoint = MVTOOL().PlanePointUnder(doc, view, x, y, state_.ToolPlane);
   state_.SnappedMouseX = x;
   state_.SnappedMouseY = y;
   return true;

@@ -437,10 +437,7 @@ void MVcl::TakeIdlePoint(HDoc* doc, const HSettings* settings, HView* view, doub
   if (core.FollowSnappedSurface(doc, view, settings, state_.PlanePick.PlanePicked, state_.SnapPlane,
                                 state_.LastSnapMode, planeBefore, modeBefore, state_.ToolPlane) &&
       state_.LastSnapMode == 0) {
-    const Vector3 p = view != nullptr ? core.CursorOnWorkPlane(doc, view, x, y, state_.ToolPlane, ConstraintWorkPlane,
-                                                               Vector3{}, Vector3{}, Vector3{})
-                                      : NearestPointToOrigin(state_.ToolPlane);
-    state_.SnappedPoint = mvgeo::Finite(p) ? p : NearestPointToOrigin(state_.ToolPlane);
+    state_.SnappedPoint = core.PlanePointUnder(doc, view, x, y, state_.ToolPlane);
   }
 }
 
