@@ -11,10 +11,16 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "host/events.h"
 #include "host/host.h"
+#include "host/views.h"
+#include "hostapi/calls.h"
+#include "support/settings_support.h"
 #include "../../runner/session.h"
 
 namespace {
@@ -105,6 +111,67 @@ TEST(FarWorkPlaneRunner, TheCubeOnAMirroredGroundMovedFarAlongItselfStandsWhereI
   }
   std::error_code ec;
   fs::remove_all(root, ec);
+}
+
+TEST(FarWorkPlaneRunner, TheHeightBandOnAMirroredGroundMovedFarAlongItselfStandsOnItsClicks) {
+  // The cube's two footprint clicks, then a hover off the ground: the
+  // height band runs from the footprint's far corner (100, 0, 100) along
+  // the ground's normal, wherever the ground object's origin lies: its top
+  // stands straight over the corner. Measured about that origin, 1e18
+  // away, it would stand tens of units off.
+  struct Case {
+    const char* scaleX;
+    const char* distance;
+  };
+  for (const Case c : {Case{"1", "0"}, Case{"-1", "0"}, Case{"1", "1e18"}, Case{"-1", "1e18"}}) {
+    SCOPED_TRACE(std::string("scale ") + c.scaleX + ", moved " + c.distance);
+    std::string lines = MirroredGroundSession(c.scaleX, c.distance);
+    // Up to the second click: the height stage.
+    lines.resize(lines.find("hover @100,50,100"));
+    lines += "hover @37,50,91\n";
+    const mvrun::ParseResult parsed = mvrun::parseSession(lines);
+    ASSERT_FALSE(parsed.error.has_value()) << *parsed.error;
+    mvtest::TempPrefs prefs;
+    host::Host h(mvtest::OptionsFor(prefs));
+    ASSERT_TRUE(h.load(host::builtModulePath()));
+    {
+      mvtest::TableScope scope(h.table());
+      std::ostringstream printed;
+      const std::optional<std::string> error = mvrun::runSession(h, parsed.commands, {}, printed);
+      ASSERT_FALSE(error.has_value()) << *error;
+      host::Events(h).redraw();
+      constexpr double kTol = 1e-9;
+      const auto near = [&](const HVec3& a, const HVec3& b) {
+        return std::fabs(a.x - b.x) < kTol && std::fabs(a.y - b.y) < kTol && std::fabs(a.z - b.z) < kTol;
+      };
+      const HVec3 corner{100, 0, 100};
+      // The band: the line from the footprint's corner off the ground.
+      std::vector<HVec3> tops;
+      for (const host::views::DrawEntry& e : host::views::entries(h.activeView(), "line")) {
+        if (e.args.size() < 6) continue;
+        const HVec3 a{e.args[0], e.args[1], e.args[2]}, b{e.args[3], e.args[4], e.args[5]};
+        if (near(a, corner) && std::fabs(b.y) > 1) tops.push_back(b);
+      }
+      ASSERT_EQ(tops.size(), 1u) << "one band from the footprint's corner";
+      const HVec3 top = tops.front();
+      EXPECT_NEAR(top.x, corner.x, kTol) << "the band's top over the corner";
+      EXPECT_NEAR(top.z, corner.z, kTol) << "the band's top over the corner";
+      // Its handles: the base, the corner and the band's top.
+      bool base = false, atCorner = false, atTop = false;
+      for (const host::views::DrawEntry& e : host::views::entries(h.activeView(), "handle")) {
+        if (e.args.size() < 3) continue;
+        const HVec3 q{e.args[0], e.args[1], e.args[2]};
+        base = base || near(q, {0, 0, 0});
+        atCorner = atCorner || near(q, corner);
+        atTop = atTop || near(q, top);
+      }
+      EXPECT_TRUE(base) << "a handle at the base";
+      EXPECT_TRUE(atCorner) << "a handle at the footprint's corner";
+      EXPECT_TRUE(atTop) << "a handle at the band's top";
+      h.deselectTool();
+    }
+    mvtest::ExpectCleanUnload(h);
+  }
 }
 
 }  // namespace

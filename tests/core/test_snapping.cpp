@@ -394,6 +394,27 @@ TEST_F(SnappingTest, ParallelRayFallsBackOntoThePlane) {
   ExpectNear(p, {30, 0, W.z}, "projected");
 }
 
+TEST_F(SnappingTest, PlanePointUnderWithNoCursorRayIsThePlanesPointNearestTheOrigin) {
+  // With no view there is no cursor ray to meet the plane: the point is
+  // the plane's point nearest the world's origin, a point of the plane
+  // whatever the plane object's origin, never that far origin itself.
+  const struct {
+    const char* name;
+    Matrix4x3 plane;
+    Vector3 nearest;
+  } rows[] = {
+      {"the ground moved 1e18 along x", Axes({1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1e18, 0, 0}), {0, 0, 0}},
+      {"a mirrored ground 5 below, moved 1e18 along x and z", Axes({-1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1e18, -5, -5e17}),
+       {0, -5, 0}},
+      {"a wall 40 along z, moved 1e18 along y", Axes({1, 0, 0}, {0, 0, 1}, {0, -1, 0}, {0, 1e18, 40}), {0, 0, 40}},
+      {"the ground through the origin", Matrix4x3::Identity(), {0, 0, 0}},
+  };
+  for (const auto& row : rows) {
+    const Vector3 p = tool_.PlanePointUnder(doc(), nullptr, 400, 300, row.plane);
+    ExpectNear(p, row.nearest, row.name, kTol);
+  }
+}
+
 TEST_F(SnappingTest, IntersectWorkPlaneDegenerateNormalsStayFinite) {
   const Vector3 px = pixelOf({60, 0, 80});
   const Vector3 W = underCursor(px.x, px.y, 500);

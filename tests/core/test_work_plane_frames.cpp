@@ -53,7 +53,8 @@
 // heading, which the host's angles hold to about 3e-8.
 //
 // Rows beside the solids: the camera and the light aimed by their second
-// click (and aimed with the angle snap held), the angle snap of a
+// click (and aimed with the angle snap held), the area light spanned by its
+// two clicks, the angle snap of a
 // footprint, the line guide's heading shown in the panel, and tools clicked
 // in the top view, where the cursor's point is pressed onto the plane. The
 // top-view rows run on the planes whose normal lies along y, the view's
@@ -523,6 +524,15 @@ std::vector<Row> Rows() {
   rows.back().command = PlaceCameraButton;
   rows.back().qualifier = QualifierAngleSnap;
   rows.back().clicks = {{-30, 0, -20}, {70, 0, 60}};
+  // The area light: its rectangle spans the two clicks at the first one's
+  // height, the light made at its middle by the second click. Its aim is
+  // levelled in the plane about the plane's point nearest the origin, as
+  // every other aim.
+  Row areaLight{"area_light_aim", PluginId_CameraLight, Kind::Aim, {}};
+  areaLight.command = PlaceAreaLightButton;
+  areaLight.everyClick = true;
+  areaLight.previewIsTheObject = false;
+  rows.push_back(areaLight);
   // The angle snap of a footprint's corner: the cube's second corner 40
   // degrees off the plane's x axis (a multiple of the step, so that the
   // height click stands on the normal through it), the plane's turned to
@@ -1045,7 +1055,10 @@ TEST_P(WorkPlaneFrames, OnEveryPlaneTheToolMakesTheWorldPlanesObjectCarriedByThe
       }
       EXPECT_NEAR(lo, wantLo, tol) << "the lowest points' distance from the plane";
       EXPECT_NEAR(hi, wantHi, tol) << "the highest points' distance from the plane";
-      if (row.tool != PluginId_FreePolygon) {
+      if (row.command == PlaceAreaLightButton) {
+        // The area light shines along the plane's normal: its axis 3.
+        EXPECT_NEAR(std::fabs(Dot(Unit(got.matrix.v3), n)), 1.0, RelOf(row)) << "the light's axis 3 along the normal";
+      } else if (row.tool != PluginId_FreePolygon) {
         EXPECT_NEAR(std::fabs(Dot(Unit(got.matrix.v2), n)), 1.0, RelOf(row)) << "the object's axis 2 along the normal";
       }
     });

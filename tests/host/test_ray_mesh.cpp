@@ -14,6 +14,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "geom/raymesh.h"
@@ -440,6 +441,61 @@ TEST_F(RayColliderMeshes, OneHierarchyPerShapeOfTheMeshAndANewOneWhenItChanges) 
 
   Ray_Free(&before);
   Ray_Free(&r);
+}
+
+/// When the points are written through the writable pointer, and when the
+/// pointer was taken.
+enum class Written { NoMove, MovedAfterWriting, PointerBeforeAMove, PointerBeforeARayInit };
+
+/// Every point of a grid moved 100 along x through the writable pointer:
+/// the grid leaves the column x = 15 and comes to stand under x = 115. A
+/// hierarchy kept from before the write bounds the old place, so a shot
+/// down at (115, 100, 15) misses there; meeting the mesh as it now is, it
+/// hits the grid 100 below, and the shot at (15, 100, 15) meets nothing.
+void ExpectARayInitMeetsThePointsWritten(Written when) {
+  const Mesh grid = Grid(5, 10, [](int, int) { return 0.0; });
+  HNode* o = Obj_New(hostapi::HostObj_Polygon);
+  host::views::setPolygonObject(o, grid.points, grid.polygons);
+  HRayCollider* r = Ray_New();
+  ASSERT_NE(r, nullptr);
+  const auto distance = [&](const HVec3& at) {
+    HRayHit hit{};
+    if (!Ray_Shoot(r, at, {0, -1, 0}, 1000, 0) || !Ray_NearestHit(r, &hit)) return -1.0;
+    return hit.distance;
+  };
+  const auto move = [&] {
+    HMat m = Obj_GetLocalMatrix(o);
+    m.off = {-7, 3, 11};
+    Obj_SetLocalMatrix(o, &m);
+  };
+  // The hierarchy of the grid where it stands first.
+  ASSERT_TRUE(Ray_Init(r, o, 1));
+  EXPECT_EQ(distance({15, 100, 15}), 100.0);
+  EXPECT_EQ(distance({115, 100, 15}), -1.0);
+  auto* points = static_cast<HVec3*>(Obj_ElementData(o, 5600));
+  ASSERT_NE(points, nullptr);
+  if (when == Written::PointerBeforeAMove) move();
+  if (when == Written::PointerBeforeARayInit) {
+    EXPECT_TRUE(Ray_Init(r, o, 1));
+  }
+  for (size_t i = 0; i < grid.points.size(); ++i) points[i].x += 100;
+  if (when == Written::MovedAfterWriting) move();
+  EXPECT_TRUE(Ray_Init(r, o, 1));
+  // The ray is in the object's own space: a move leaves the answers.
+  EXPECT_EQ(distance({115, 100, 15}), 100.0) << "the grid where its points now stand";
+  EXPECT_EQ(distance({15, 100, 15}), -1.0) << "nothing where the grid stood";
+  Ray_Free(&r);
+  Node_FreeAndClear(&o);
+}
+
+TEST_F(RayColliderMeshes, ARayInitAfterPointsWrittenThroughTheWritablePointerMeetsThemWhereTheyNowStand) {
+  for (const auto& [name, when] : {std::pair{"written, no move", Written::NoMove},
+                                   std::pair{"written, then moved", Written::MovedAfterWriting},
+                                   std::pair{"the pointer taken before a move", Written::PointerBeforeAMove},
+                                   std::pair{"the pointer taken before a Ray_Init", Written::PointerBeforeARayInit}}) {
+    SCOPED_TRACE(name);
+    ExpectARayInitMeetsThePointsWritten(when);
+  }
 }
 
 TEST_F(RayColliderMeshes, AColliderOnAGeneratorMeetsItsMeshAfterTheGeneratorChanged) {
