@@ -16,10 +16,11 @@
 //   - the finished object is the one made by the same clicks with the
 //     undone click never given (an undo row) or with nothing undone (a redo
 //     row): the sequence follows the document.
-// Beside them, with nothing undone: what comes after an arc goes on from
-// the arc's end on the line (a second arc, a corner at a set distance), and
-// a double click whose first press builds the arc ends the strip square at
-// the arc's end.
+// Beside them: the arc around a clicked centre, after an undo that moved its
+// start, still runs around that centre; and with nothing undone, what comes
+// after an arc goes on from the arc's end on the line (a second arc, a
+// corner at a set distance), and a double click whose first press builds
+// the arc ends the strip square at the arc's end.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -308,6 +309,49 @@ TEST_F(FreePolyArcAfterUndo, TheArcAndThePreviewFollowTheDocumentAtEveryStageOfE
             while (q_.undoDepth() > depth) ASSERT_TRUE(q_.undo());
             ASSERT_TRUE(polygons().empty());
           }
+}
+
+TEST_F(FreePolyArcAfterUndo, AnArcAroundAClickedCentreStaysAroundItWhenAnUndoMovesItsStart) {
+  // A, B, the arc around a clicked centre, its centre clicked at P1, and an
+  // undo that takes B out: the arc now starts at A, and its circle turns
+  // from A toward P1, so that the arc the click builds runs around P1 at
+  // A's distance. A circle still turned from B would run around another
+  // centre. A reference drawn after the row in the same tool starts from
+  // the frame the row left, so the circle is checked against the clicked
+  // centre itself.
+  const Kind& around = kKinds[0];
+  ASSERT_EQ(around.button, ArcButtonClockwiseEnd);
+  const double radius = std::hypot(kP1.x - kA.x, kP1.y - kA.y, kP1.z - kA.z);
+  for (const Mode& m : kModes)
+    for (const Meet meet : {Meet::Draw, Meet::Hover, Meet::Press}) {
+      SCOPED_TRACE(std::string(m.name) + ", met by " + Name(meet));
+      const size_t depth = q_.undoDepth();
+      selectMode(m);
+      click(kA);
+      click(kB);
+      chooseArc(around);
+      click(kP1);
+      hover(kP2);
+      HNode* o = drawn();
+      ASSERT_NE(o, nullptr);
+      ASSERT_TRUE(q_.undo());
+      if (meet == Meet::Draw) events_.redraw();
+      if (meet != Meet::Press) hover(kP2);
+      press(kP2);
+      ASSERT_EQ(state().ArcType, 0) << "the arc is built";
+      const Points line = path(o, m);
+      ASSERT_GE(line.size(), 3u) << "the arc's points on the line";
+      EXPECT_TRUE(Near(line.front(), kA)) << "the line starts at A";
+      for (size_t i = 0; i < line.size(); ++i) {
+        const HVec3& p = line[i];
+        EXPECT_NEAR(std::hypot(p.x - kP1.x, p.y - kP1.y, p.z - kP1.z), radius, kTol)
+            << "path point " << i << " off the circle around the clicked centre";
+      }
+      doubleClick(kC);
+      EXPECT_EQ(state().DrawStage, DrawIdle) << "the shape is finished";
+      while (q_.undoDepth() > depth) ASSERT_TRUE(q_.undo());
+      ASSERT_TRUE(polygons().empty());
+    }
 }
 
 TEST_F(FreePolyArcAfterUndo, WhatComesAfterAnArcGoesOnFromItsEndOnTheLine) {
