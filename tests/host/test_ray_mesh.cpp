@@ -443,16 +443,21 @@ TEST_F(RayColliderMeshes, OneHierarchyPerShapeOfTheMeshAndANewOneWhenItChanges) 
   Ray_Free(&r);
 }
 
-/// When the points are written through the writable pointer, and when the
-/// pointer was taken.
-enum class Written { NoMove, MovedAfterWriting, PointerBeforeAMove, PointerBeforeARayInit };
+/// When the points are written through the writable pointer: what comes
+/// between taking the pointer and writing through it, and after.
+struct Written {
+  const char* name;
+  bool rayInitBefore;  ///< a Ray_Init between taking the pointer and writing
+  bool movedBefore;    ///< a move between taking the pointer and writing
+  bool movedAfter;     ///< a move after writing
+};
 
 /// Every point of a grid moved 100 along x through the writable pointer:
 /// the grid leaves the column x = 15 and comes to stand under x = 115. A
 /// hierarchy kept from before the write bounds the old place, so a shot
 /// down at (115, 100, 15) misses there; meeting the mesh as it now is, it
 /// hits the grid 100 below, and the shot at (15, 100, 15) meets nothing.
-void ExpectARayInitMeetsThePointsWritten(Written when) {
+void ExpectARayInitMeetsThePointsWritten(const Written& when) {
   const Mesh grid = Grid(5, 10, [](int, int) { return 0.0; });
   HNode* o = Obj_New(hostapi::HostObj_Polygon);
   host::views::setPolygonObject(o, grid.points, grid.polygons);
@@ -463,9 +468,9 @@ void ExpectARayInitMeetsThePointsWritten(Written when) {
     if (!Ray_Shoot(r, at, {0, -1, 0}, 1000, 0) || !Ray_NearestHit(r, &hit)) return -1.0;
     return hit.distance;
   };
-  const auto move = [&] {
+  const auto move = [&](const HVec3& to) {
     HMat m = Obj_GetLocalMatrix(o);
-    m.off = {-7, 3, 11};
+    m.off = to;
     Obj_SetLocalMatrix(o, &m);
   };
   // The hierarchy of the grid where it stands first.
@@ -474,12 +479,12 @@ void ExpectARayInitMeetsThePointsWritten(Written when) {
   EXPECT_EQ(distance({115, 100, 15}), -1.0);
   auto* points = static_cast<HVec3*>(Obj_ElementData(o, 5600));
   ASSERT_NE(points, nullptr);
-  if (when == Written::PointerBeforeAMove) move();
-  if (when == Written::PointerBeforeARayInit) {
+  if (when.rayInitBefore) {
     EXPECT_TRUE(Ray_Init(r, o, 1));
   }
+  if (when.movedBefore) move({-7, 3, 11});
   for (size_t i = 0; i < grid.points.size(); ++i) points[i].x += 100;
-  if (when == Written::MovedAfterWriting) move();
+  if (when.movedAfter) move({5, -2, 9});
   EXPECT_TRUE(Ray_Init(r, o, 1));
   // The ray is in the object's own space: a move leaves the answers.
   EXPECT_EQ(distance({115, 100, 15}), 100.0) << "the grid where its points now stand";
@@ -489,12 +494,16 @@ void ExpectARayInitMeetsThePointsWritten(Written when) {
 }
 
 TEST_F(RayColliderMeshes, ARayInitAfterPointsWrittenThroughTheWritablePointerMeetsThemWhereTheyNowStand) {
-  for (const auto& [name, when] : {std::pair{"written, no move", Written::NoMove},
-                                   std::pair{"written, then moved", Written::MovedAfterWriting},
-                                   std::pair{"the pointer taken before a move", Written::PointerBeforeAMove},
-                                   std::pair{"the pointer taken before a Ray_Init", Written::PointerBeforeARayInit}}) {
-    SCOPED_TRACE(name);
-    ExpectARayInitMeetsThePointsWritten(when);
+  const Written rows[] = {
+      {"written, no move", false, false, false},
+      {"written, then moved", false, false, true},
+      {"the pointer taken before a move, written after it", false, true, false},
+      {"the pointer taken before a Ray_Init, written after it, no move", true, false, false},
+      {"the pointer taken before a Ray_Init, written after it, then moved", true, false, true},
+  };
+  for (const Written& row : rows) {
+    SCOPED_TRACE(row.name);
+    ExpectARayInitMeetsThePointsWritten(row);
   }
 }
 
