@@ -316,9 +316,9 @@ TEST_F(FreePolyArcAfterUndo, AnArcAroundAClickedCentreStaysAroundItWhenAnUndoMov
   // undo that takes B out: the arc now starts at A, and its circle turns
   // from A toward P1, so that the arc the click builds runs around P1 at
   // A's distance. A circle still turned from B would run around another
-  // centre. A reference drawn after the row in the same tool starts from
-  // the frame the row left, so the circle is checked against the clicked
-  // centre itself.
+  // centre. The circle is checked against the clicked centre itself: a
+  // reference drawn afterwards in the same tool would start from whatever
+  // frame the row left, and share a frame left stale.
   const Kind& around = kKinds[0];
   ASSERT_EQ(around.button, ArcButtonClockwiseEnd);
   const double radius = std::hypot(kP1.x - kA.x, kP1.y - kA.y, kP1.z - kA.z);
