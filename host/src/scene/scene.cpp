@@ -273,10 +273,13 @@ void touch(NodeBody* n) {
 }
 
 void touchPlacement(NodeBody* n) {
-  const bool written = n->writableRevision == n->revision;
   ++n->revision;
-  if (written) n->shapeRevision = n->revision;
   noteTouched(n);
+}
+
+bool writableStillOut(const NodeBody& n) {
+  return (n.writablePoints != nullptr && n.writablePoints == n.points.data()) ||
+         (n.writablePolygons != nullptr && n.writablePolygons == n.polygons.data());
 }
 
 // --- Trees ---------------------------------------------------------------------------
