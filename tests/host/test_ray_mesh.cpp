@@ -5,9 +5,10 @@
 // mesh's border and meshes whose axes lie far apart; it keeps at most 24
 // bytes a polygon beyond the mesh; it never reads past the mesh, whatever
 // was written into it after it was made; and through the host's operations
-// it is made once for each shape of the mesh (a move keeps it) and made
-// again when the mesh changes, through a writable pointer too, however
-// long ago that was handed out.
+// it is made once for each shape of the mesh (a move keeps it, of a
+// polygon object and of a generator alike) and made again when the mesh
+// changes, through a writable pointer too, however long ago that was
+// handed out.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -771,6 +772,65 @@ TEST_F(RayColliderMeshes, EmptyNonFiniteAndDegenerateMeshesGiveAClearAnswer) {
     Ray_Free(&r);
     Node_FreeAndClear(&o);
   }
+}
+
+TEST_F(RayColliderMeshes, AGeneratorKeepsItsMeshAndHierarchyWhenItOrItsParentMoves) {
+  // A move changes only the matrix: the generator's cache and its ray
+  // hierarchy stay (made in the mesh's own coordinates), and the cache's
+  // matrix follows the generator's, a parent's move included. A change of
+  // the generator makes both again.
+  HDoc* doc = host_.document();
+  HNode* parent = Obj_New(hostapi::HostObj_Null);
+  HNode* cube = Obj_New(hostapi::HostObj_Cube);
+  Doc_AddObject(doc, parent, nullptr, nullptr, 0);
+  Node_InsertUnderLast(cube, parent);
+  HRayCollider* r = Ray_New();
+  ASSERT_TRUE(Ray_Init(r, cube, 1));
+  const HNode* cache = Obj_GetCache(cube);
+  ASSERT_NE(cache, nullptr);
+  const double top = Obj_BoundsRadius(cube).y;
+  const uint64_t rayBuilds = host::state().rayMeshBuilds, meshBuilds = host::state().generatorMeshBuilds;
+  const auto sameMatrix = [](HMat a, HMat b) { return std::memcmp(&a, &b, sizeof(HMat)) == 0; };
+
+  struct Move {
+    const char* name;
+    std::function<void()> apply;
+  };
+  const std::vector<Move> moves = {
+      {"the cube moved", [&] {
+         HMat m = Obj_GetLocalMatrix(cube);
+         m.off = {30, -20, 10};
+         Obj_SetLocalMatrix(cube, &m);
+       }},
+      {"the cube scaled", [&] { Obj_SetScale(cube, {2, 0.5, 3}); }},
+      {"the parent moved", [&] {
+         HMat m = Obj_GetLocalMatrix(parent);
+         m.off = {-500, 40, 7};
+         Obj_SetLocalMatrix(parent, &m);
+       }},
+      {"the cube placed in the world", [&] {
+         HMat m = Obj_GetGlobalMatrix(cube);
+         m.off = {1e6, 0, 0};
+         Obj_SetGlobalMatrix(cube, &m);
+       }},
+  };
+  for (const Move& move : moves) {
+    move.apply();
+    ASSERT_TRUE(Ray_Init(r, cube, 1)) << move.name;
+    EXPECT_EQ(Shot(r, {0, 1000, 0}, {0, -1, 0}), 1000 - top) << move.name;
+    EXPECT_EQ(Obj_GetCache(cube), cache) << move.name;
+    EXPECT_TRUE(sameMatrix(Obj_GetGlobalMatrix(Obj_GetCache(cube)), Obj_GetGlobalMatrix(cube))) << move.name;
+    EXPECT_EQ(host::state().rayMeshBuilds, rayBuilds) << move.name << ": the hierarchy made again";
+    EXPECT_EQ(host::state().generatorMeshBuilds, meshBuilds) << move.name << ": the mesh made again";
+  }
+
+  Node_Message(cube, 5, nullptr);
+  ASSERT_TRUE(Ray_Init(r, cube, 1));
+  EXPECT_EQ(Shot(r, {0, 1000, 0}, {0, -1, 0}), 1000 - top);
+  EXPECT_EQ(host::state().rayMeshBuilds, rayBuilds + 1);
+  EXPECT_EQ(host::state().generatorMeshBuilds, meshBuilds + 1);
+  EXPECT_TRUE(sameMatrix(Obj_GetGlobalMatrix(Obj_GetCache(cube)), Obj_GetGlobalMatrix(cube)));
+  Ray_Free(&r);
 }
 
 }  // namespace

@@ -122,7 +122,8 @@ struct NodeBody : HostObj {
   /// Byte block of a variable-data tag (5616).
   std::vector<uint8_t> tagData;
 
-  /// A generator's polygon object, rebuilt when `cacheRevision` is behind.
+  /// A generator's polygon object, rebuilt when `cacheRevision` is behind
+  /// the generator's shape revision.
   NodeBody* cache = nullptr;
   uint64_t cacheRevision = 0;
   /// A cache's generator (a cache lives no longer than its generator).
@@ -364,7 +365,9 @@ PrimitiveMesher primitiveMesher();
 /// A polygon object with the mesh of `type` for `params` (defaults of the
 /// type under the given values), or null.
 NodeBody* buildPrimitive(int32_t type, const Container& params);
-/// The cache of a generator (rebuilt when the object changed), or null.
+/// The cache of a generator, or null: rebuilt when the object's shape
+/// changed, kept (its matrix following the object's) when only the object
+/// or one of its parents moved.
 NodeBody* cacheOf(NodeBody* o);
 /// Bounding box of the object in its own space: centre and half size.
 bool boundsOf(NodeBody* o, HVec3& centre, HVec3& radius);
