@@ -123,15 +123,17 @@ double rayTriangleAtAnySize(HVec3 o, HVec3 d, HVec3 a, HVec3 b, HVec3 c) {
 }
 
 /// The smallest and largest coordinates of the points along each axis
-/// (infinite and the wrong way round for none).
-void extentsOf(std::span<const HVec3> points, HVec3& lo, HVec3& hi) {
-  lo = {INFINITY, INFINITY, INFINITY};
-  hi = {-INFINITY, -INFINITY, -INFINITY};
+/// (infinite and the wrong way round for none). Kept in locals while the
+/// points are read, which the compiler could not tell apart from them.
+void extentsOf(std::span<const HVec3> points, HVec3& lowest, HVec3& highest) {
+  HVec3 lo{INFINITY, INFINITY, INFINITY}, hi{-INFINITY, -INFINITY, -INFINITY};
   for (const HVec3& p : points)
     for (int i = 0; i < 3; ++i) {
       at(lo, i) = std::min(at(lo, i), at(p, i));
       at(hi, i) = std::max(at(hi, i), at(p, i));
     }
+  lowest = lo;
+  highest = hi;
 }
 
 bool sameBits(const HVec3& a, const HVec3& b) { return std::memcmp(&a, &b, sizeof(HVec3)) == 0; }
@@ -243,26 +245,22 @@ inline bool RayMesh::whole(const HPolygon& q) const {
   return ok(q.a) && ok(q.b) && ok(q.c) && ok(q.d);
 }
 
-void RayMesh::widenedBox(const HPolygon& q, double lo[3], double hi[3]) const {
-  const HVec3 first = point(q.a);
-  for (int i = 0; i < 3; ++i) lo[i] = hi[i] = at(first, i);
+inline RayMesh::Box RayMesh::widenedBox(const HPolygon& q) const {
+  HVec3 lo = point(q.a), hi = lo;
   for (const int32_t v : {q.b, q.c, q.d}) {
     const HVec3 c = point(v);
     for (int i = 0; i < 3; ++i) {
-      lo[i] = std::min(lo[i], at(c, i));
-      hi[i] = std::max(hi[i], at(c, i));
+      at(lo, i) = std::min(at(lo, i), at(c, i));
+      at(hi, i) = std::max(at(hi, i), at(c, i));
     }
   }
   double extent = 0.0, place = 0.0;
   for (int i = 0; i < 3; ++i) {
-    extent = std::max(extent, hi[i] * 0.5 - lo[i] * 0.5);
-    place = std::max({place, std::fabs(lo[i]), std::fabs(hi[i])});
+    extent = std::max(extent, at(hi, i) * 0.5 - at(lo, i) * 0.5);
+    place = std::max({place, std::fabs(at(lo, i)), std::fabs(at(hi, i))});
   }
   const double pad = 2.0 * extent * kBoxSlack + place * kCoordinateSlack;
-  for (int i = 0; i < 3; ++i) {
-    lo[i] -= pad;
-    hi[i] += pad;
-  }
+  return {lo, hi, pad};
 }
 
 bool RayMesh::fitsTheData() const {
@@ -280,10 +278,9 @@ bool RayMesh::fitsTheData() const {
     for (uint32_t k = n.first; k < n.first + n.count; ++k) {
       const HPolygon& q = polygons_[order_[k]];
       if (!whole(q)) return false;
-      double plo[3], phi[3];
-      widenedBox(q, plo, phi);
+      const Box box = widenedBox(q);
       for (int i = 0; i < 3; ++i)
-        if (plo[i] < n.lo[i] || phi[i] > n.hi[i]) return false;
+        if (at(box.lo, i) - box.pad < n.lo[i] || at(box.hi, i) + box.pad > n.hi[i]) return false;
     }
     inLeaves += n.count;
   }
@@ -499,11 +496,10 @@ struct RayMesh::Builder {
       for (size_t k = first; k < last; ++k) {
         const uint32_t p = static_cast<uint32_t>(keys[k]);
         mesh.order_.push_back(p);
-        double lo[3], hi[3];
-        mesh.widenedBox(mesh.polygons_[p], lo, hi);
+        const Box box = mesh.widenedBox(mesh.polygons_[p]);
         for (int i = 0; i < 3; ++i) {
-          n.lo[i] = std::min(n.lo[i], lo[i]);
-          n.hi[i] = std::max(n.hi[i], hi[i]);
+          n.lo[i] = std::min(n.lo[i], at(box.lo, i) - box.pad);
+          n.hi[i] = std::max(n.hi[i], at(box.hi, i) + box.pad);
         }
       }
       n.first = static_cast<uint32_t>(first);

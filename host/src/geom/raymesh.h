@@ -113,9 +113,14 @@ class RayMesh {
   /// along each axis where the mesh is balanced.
   HVec3 point(int32_t i) const;
   bool whole(const HPolygon& q) const;
-  /// The box of a whole polygon's corners as the rays meet them, widened
-  /// beyond them by what the triangle test and rounding may answer.
-  void widenedBox(const HPolygon& q, double lo[3], double hi[3]) const;
+  /// The box of a whole polygon's corners as the rays meet them, and how
+  /// far it is widened beyond them for what the triangle test and rounding
+  /// may answer.
+  struct Box {
+    HVec3 lo, hi;
+    double pad;
+  };
+  Box widenedBox(const HPolygon& q) const;
   double polygonDistance(const Ray& ray, size_t p) const;
   void hitOf(const Ray& ray, size_t p, double t, RayMeshHit& out) const;
   void build(HVec3 lo, HVec3 hi);
