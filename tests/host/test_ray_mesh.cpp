@@ -639,11 +639,13 @@ TEST_F(RayColliderMeshes, AShotNeverReadsPastAMeshWrittenAfterItsRayInit) {
 }
 
 TEST_F(RayColliderMeshes, ARayInitAfterAWriteThroughAnyWritablePointerMeetsTheMeshAsItIs) {
-  // A 4 x 4 grid of quads, x and z in [0, 40]. The steps before the write
-  // hand out the pointer, init the collider, move the object or tell the
-  // host it changed; then every point moves 100 along x through the
-  // pointer (or polygon 0 is written onto the far corner's quad), and a
-  // new Ray_Init must meet the mesh as it now is.
+  // The steps before the write hand out the pointer, init the collider,
+  // move the object or tell the host its mesh changed; then the mesh is
+  // written through the pointer, and a new Ray_Init must meet it as it now
+  // is. Written: every point of a 4 x 4 grid of quads (x and z in
+  // [0, 40]) moved 100 along x; the grid's polygon 0 written onto its far
+  // corner's quad; every point of a cube's cache (x, y and z in
+  // [-100, 100]) moved 100 along x.
   enum class Step { Pointer, Init, Move, Update };
   struct Row {
     const char* name;
@@ -659,20 +661,34 @@ TEST_F(RayColliderMeshes, ARayInitAfterAWriteThroughAnyWritablePointerMeetsTheMe
       {"pointer kept across an update and a Ray_Init", {S::Pointer, S::Update, S::Init}},
       {"pointer kept across two moves, then Ray_Init", {S::Pointer, S::Init, S::Move, S::Move, S::Init}},
   };
+  enum class Written { GridPoints, GridPolygons, CachePoints };
   const Mesh grid = Grid(5, 10, [](int, int) { return 0.0; });
-  for (const bool writePolygons : {false, true})
+  const HVec3 down{0, -1, 0};
+  for (const Written written : {Written::GridPoints, Written::GridPolygons, Written::CachePoints})
     for (const Row& row : rows) {
-      const std::string what = std::string(row.name) + (writePolygons ? " (polygons)" : " (points)");
-      HNode* o = PolygonObject(grid);
+      const bool cube = written == Written::CachePoints;
+      const std::string what = std::string(row.name) + (written == Written::GridPoints     ? " (the grid's points)"
+                                                        : written == Written::GridPolygons ? " (the grid's polygons)"
+                                                                                            : " (the cache's points)");
+      HNode* o = cube ? Obj_New(hostapi::HostObj_Cube) : PolygonObject(grid);
+      const double top = Obj_BoundsRadius(o).y;
       HRayCollider* r = Ray_New();
       void* data = nullptr;
+      size_t count = 0;
+      HNode* holder = nullptr;
       int moves = 0;
       for (const Step step : row.steps) {
-        if (step == S::Pointer) data = Obj_ElementData(o, writePolygons ? 5604 : 5600);
+        if (step == S::Pointer) {
+          holder = cube ? Obj_GetCache(o) : o;
+          ASSERT_NE(holder, nullptr) << what;
+          const int32_t kind = written == Written::GridPolygons ? 5604 : 5600;
+          data = Obj_ElementData(holder, kind);
+          count = static_cast<size_t>(Obj_ElementCount(holder, kind));
+        }
         if (step == S::Init) {
           ASSERT_TRUE(Ray_Init(r, o, 1)) << what;
         }
-        if (step == S::Update) Node_Message(o, 5, nullptr);
+        if (step == S::Update) Node_Message(holder, 5, nullptr);
         if (step == S::Move) {
           ++moves;
           HMat m = Obj_GetLocalMatrix(o);
@@ -682,27 +698,27 @@ TEST_F(RayColliderMeshes, ARayInitAfterAWriteThroughAnyWritablePointerMeetsTheMe
         }
       }
       ASSERT_NE(data, nullptr) << what;
-      if (writePolygons) {
+      if (written == Written::GridPolygons) {
         static_cast<HPolygon*>(data)[0] = grid.polygons[15];
       } else {
         auto* points = static_cast<HVec3*>(data);
-        for (size_t i = 0; i < grid.points.size(); ++i) points[i].x += 100;
+        for (size_t i = 0; i < count; ++i) points[i].x += 100;
       }
+      // Where the mesh was and is no more; where it now is.
+      const HVec3 was = cube ? HVec3{-50, 1000, 0} : written == Written::GridPolygons ? HVec3{5, 100, 5} : HVec3{15, 100, 15};
+      const HVec3 is = cube ? HVec3{150, 1000, 0} : written == Written::GridPolygons ? HVec3{35, 100, 35} : HVec3{115, 100, 15};
       // With no new Ray_Init the shot never meets the mesh as it was.
-      EXPECT_EQ(Down(r, writePolygons ? 5 : 15, writePolygons ? 5 : 15), -1.0) << what << ", no new Ray_Init";
+      EXPECT_EQ(Shot(r, was, down), -1.0) << what << ", no new Ray_Init";
 
       ASSERT_TRUE(Ray_Init(r, o, 1)) << what;
       int32_t p = -1;
-      if (writePolygons) {
-        // Two copies of the far quad: the lower index is the hit.
-        EXPECT_EQ(Down(r, 35, 35, &p), 100.0) << what;
-        EXPECT_EQ(p, 0) << what;
-        EXPECT_EQ(Down(r, 5, 5), -1.0) << what;
-      } else {
-        EXPECT_EQ(Down(r, 115, 15, &p), 100.0) << what;
-        EXPECT_EQ(p, 5) << what;
-        EXPECT_EQ(Down(r, 15, 15), -1.0) << what;
+      EXPECT_EQ(Shot(r, is, down, &p), is.y - top) << what;
+      // On the grid: polygon 5 moved; two copies of the far quad, of which
+      // the lower index is the hit.
+      if (!cube) {
+        EXPECT_EQ(p, written == Written::GridPolygons ? 0 : 5) << what;
       }
+      EXPECT_EQ(Shot(r, was, down), -1.0) << what;
       Ray_Free(&r);
       Node_FreeAndClear(&o);
     }
