@@ -15,6 +15,11 @@
 //                                 little (its mesh is the same: the snap
 //                                 index places it again, the ray hierarchy,
 //                                 made in the mesh's own coordinates, stays)
+//   SurfaceHoverAfterMoveWithPointerOut/...
+//                                 the same while a writable pointer to the
+//                                 grid's points is out: every Ray_Init then
+//                                 checks that the hierarchy still fits the
+//                                 data (what it costs beyond the move)
 //   GroundHoverAfterMove/...      the same in the world plane's mode, where
 //                                 no ray is shot: what a move costs the snap
 //   RayEveryPolygon/polygons:N    one ray tested against every polygon of
@@ -25,6 +30,16 @@
 //                                 kept_bytes_per_polygon is what the
 //                                 hierarchy keeps beyond the mesh
 //   RayShoot/polygons:N           one ray through the hierarchy made before
+//   RayFits/polygons:N            the check that the hierarchy made before
+//                                 still fits the grid's data, as Ray_Init
+//                                 runs it while a writable pointer is out
+//   RayInitAfterMove/polygon-object/polygons:N, .../generator/polygons:N
+//                                 Ray_Init and one shot on the grid's
+//                                 polygon object, or on a cube generator of
+//                                 about as many polygons, after each move
+//                                 of it (the move outside the time); its
+//                                 counter hierarchies_per_move says how
+//                                 often the hierarchy was made again
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -33,7 +48,10 @@
 #include <vector>
 
 #include "geom/raymesh.h"
+#include "host/host.h"
+#include "host/views.h"
 #include "hostapi/calls.h"
+#include "hostapi/ids.h"
 #include "scene/scene.h"
 #include "tool_scene.h"
 
@@ -129,11 +147,22 @@ void HoverAfterChange(benchmark::State& state, int64_t points) {
 }
 
 /// The first hover after each move of the grid (the move outside the time).
-void HoverAfterMove(benchmark::State& state, const ToolRow& row, int64_t points) {
+/// The grid's data is given fresh storage first, so that no writable
+/// pointer handed out by an earlier benchmark on the shared scene is out,
+/// unless `pointerOut` asks for one.
+void HoverAfterMove(benchmark::State& state, const ToolRow& row, int64_t points, bool pointerOut) {
   ToolScene* scene = SceneOrSkip(state, row, points);
   if (scene == nullptr) return;
+  {
+    const host::NodeBody& grid = host::objectOf(scene->grid());
+    host::views::setPolygonObject(scene->grid(), grid.points, grid.polygons);
+  }
+  if (pointerOut) (void)Obj_ElementData(scene->grid(), kElementPoints);
   scene->hover();
-  const host::geo::RayMesh* first = host::objectOf(scene->grid()).rayMesh.get();
+  // A hierarchy made again shows in the host's count of them (the grid's
+  // own revision of its hierarchy stays while its shape does).
+  const uint64_t builds = host::state().rayMeshBuilds;
+  const uint64_t revision = host::objectOf(scene->grid()).rayMeshRevision;
   bool moved = false;
   for (auto _ : state) {
     HMat m = Obj_GetGlobalMatrix(scene->grid());
@@ -145,7 +174,7 @@ void HoverAfterMove(benchmark::State& state, const ToolRow& row, int64_t points)
     const auto t1 = std::chrono::steady_clock::now();
     state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
   }
-  if (host::objectOf(scene->grid()).rayMesh.get() != first)
+  if (host::state().rayMeshBuilds != builds || host::objectOf(scene->grid()).rayMeshRevision != revision)
     state.SkipWithError("a move made the ray hierarchy again");
   state.counters["polygons"] = static_cast<double>(Polygons(points));
   if (const std::string errors = scene->hostErrors(); !errors.empty()) state.SkipWithError(errors.c_str());
@@ -226,6 +255,60 @@ void RayShoot(benchmark::State& state, int64_t n) {
   state.counters["polygons"] = static_cast<double>(s.polygons.size());
 }
 
+void RayFits(benchmark::State& state, int64_t n) {
+  RayScene& s = SharedRayScene(n);
+  const host::geo::RayMesh mesh(s.points, s.polygons);
+  size_t fits = 0;
+  for (auto _ : state) fits += mesh.fitsTheData();
+  if (fits != static_cast<size_t>(state.iterations())) state.SkipWithError("the unchanged grid did not fit");
+  state.counters["polygons"] = static_cast<double>(s.polygons.size());
+}
+
+/// Ray_Init and one shot after each move of an object of about n polygons:
+/// the grid as a polygon object, or a cube generator (its mesh is its
+/// cache, which a move must keep, with its hierarchy).
+void RayInitAfterMove(benchmark::State& state, int64_t n, bool generator) {
+  DropToolScene();  // one host at a time
+  RayScene& s = SharedRayScene(n);
+  host::Host h;
+  hostapi::SetTable(h.table());
+  HNode* o = nullptr;
+  HVec3 start = s.eye, dir = s.dirs.front();
+  if (generator) {
+    o = Obj_New(hostapi::HostObj_Cube);
+    const int32_t segments = static_cast<int32_t>(std::lround(std::sqrt(static_cast<double>(s.polygons.size()) / 6)));
+    for (const int32_t key : {1102, 1103, 1104}) Cfg_SetInt(Node_GetSettings(o), key, segments);
+    Node_Message(o, 5, nullptr);
+    start = {30, 1000, -20};
+    dir = {0.01, -1, 0.02};
+  } else {
+    o = Obj_New(hostapi::HostObj_Polygon);
+    host::views::setPolygonObject(o, s.points, s.polygons);
+  }
+  HRayCollider* r = Ray_New();
+  size_t hits = 0;
+  hits += Ray_Init(r, o, 1) && Ray_Shoot(r, start, dir, 2e7, 0);
+  const uint64_t builds = host::state().rayMeshBuilds;
+  bool moved = false;
+  for (auto _ : state) {
+    HMat m = Obj_GetGlobalMatrix(o);
+    moved = !moved;
+    m.off.y += moved ? 1e-3 : -1e-3;
+    Obj_SetGlobalMatrix(o, &m);
+    const auto t0 = std::chrono::steady_clock::now();
+    hits += Ray_Init(r, o, 1) && Ray_Shoot(r, start, dir, 2e7, 0);
+    const auto t1 = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+  }
+  if (hits != static_cast<size_t>(state.iterations()) + 1) state.SkipWithError("a ray missed the object");
+  state.counters["hierarchies_per_move"] =
+      static_cast<double>(host::state().rayMeshBuilds - builds) / static_cast<double>(state.iterations());
+  state.counters["polygons"] = static_cast<double>(Obj_ElementCount(generator ? Obj_GetCache(o) : o, 5604));
+  Ray_Free(&r);
+  Node_FreeAndClear(&o);
+  hostapi::SetTable(nullptr);
+}
+
 const bool g_registered = [] {
   for (const int64_t points : kGridPoints) {
     const std::string size = "/polygons:" + std::to_string(Polygons(points));
@@ -239,10 +322,13 @@ const bool g_registered = [] {
       HoverAfterChange(s, points);
     })->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
     benchmark::RegisterBenchmark(("SurfaceHoverAfterMove" + size).c_str(), [points](benchmark::State& s) {
-      HoverAfterMove(s, SurfaceCubeRow(), points);
+      HoverAfterMove(s, SurfaceCubeRow(), points, false);
+    })->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+    benchmark::RegisterBenchmark(("SurfaceHoverAfterMoveWithPointerOut" + size).c_str(), [points](benchmark::State& s) {
+      HoverAfterMove(s, SurfaceCubeRow(), points, true);
     })->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
     benchmark::RegisterBenchmark(("GroundHoverAfterMove" + size).c_str(), [points](benchmark::State& s) {
-      HoverAfterMove(s, CubeRow(), points);
+      HoverAfterMove(s, CubeRow(), points, false);
     })->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
     benchmark::RegisterBenchmark(("RayEveryPolygon" + size).c_str(), [points](benchmark::State& s) {
       RayEveryPolygon(s, points);
@@ -253,6 +339,16 @@ const bool g_registered = [] {
     benchmark::RegisterBenchmark(("RayShoot" + size).c_str(), [points](benchmark::State& s) {
       RayShoot(s, points);
     })->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("RayFits" + size).c_str(), [points](benchmark::State& s) {
+      RayFits(s, points);
+    })->Unit(benchmark::kMillisecond);
+    for (const bool generator : {false, true})
+      benchmark::RegisterBenchmark(
+          ("RayInitAfterMove/" + std::string(generator ? "generator" : "polygon-object") + size).c_str(),
+          [points, generator](benchmark::State& s) { RayInitAfterMove(s, points, generator); })
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(10);
   }
   return true;
 }();

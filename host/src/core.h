@@ -467,6 +467,9 @@ struct HostState {
   /// Raised each time a generator's mesh is built for its cache (a first
   /// build, or again after the generator changed).
   uint64_t generatorMeshBuilds = 0;
+  /// Raised each time a mesh's ray hierarchy is made (geom/raymesh.h): a
+  /// first one, or again after the mesh changed.
+  uint64_t rayMeshBuilds = 0;
   /// The handles of the elements put into a tree since the runner last
   /// asked for them (SceneQuery::takeInsertedObjects), oldest first, one
   /// per insertion; `insertedOverflow` when more went in than are kept, so

@@ -3,11 +3,15 @@
 // same polygon, distance, point and normal, to the bit), ties between
 // polygons that share an edge or a corner included, rays just past a
 // mesh's border and meshes whose axes lie far apart; it keeps at most 24
-// bytes a polygon beyond the mesh; and through the host's operations it is
-// made once for each shape of the mesh (a move keeps it) and made again
-// when the mesh changes.
+// bytes a polygon beyond the mesh; it never reads past the mesh, whatever
+// was written into it after it was made; and through the host's operations
+// it is made once for each shape of the mesh (a move keeps it, of a
+// polygon object and of a generator alike) and made again when the mesh
+// changes, through a writable pointer too, however long ago that was
+// handed out.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -351,7 +355,119 @@ TEST(RayMesh, KeepsAtMost24BytesAPolygonBeyondTheMeshItReads) {
   }
 }
 
-class RayColliderMeshes : public mvtest::HostFixture {};
+/// Corner indices a mesh of `count` points lacks, near and far past either end.
+std::vector<std::pair<const char*, int32_t>> IndicesOutOfRange(int32_t count) {
+  return {{"the point count", count},          {"one past it", count + 1},
+          {"a million past it", count + 1000000}, {"the largest index", INT32_MAX},
+          {"-1", -1},                           {"the smallest index", INT32_MIN}};
+}
+
+int32_t& Corner(HPolygon& q, int k) { return k == 0 ? q.a : k == 1 ? q.b : k == 2 ? q.c : q.d; }
+
+TEST(RayMesh, ACornerWrittenOutOfRangeAfterTheHierarchyWasMadeIsABrokenPolygonAndMissed) {
+  // Four quads: polygon 0 spans x and z in [0, 10], polygon 3 [10, 20]. The
+  // hierarchy reads the polygons where they lie, so a corner written after
+  // it was made is met at the next shot: every corner of every polygon it
+  // tests is checked before its point is read.
+  Mesh m = Grid(3, 10, [](int, int) { return 0.0; });
+  const RayMesh mesh(m.points, m.polygons);
+  const HPolygon whole = m.polygons[0];
+  for (const auto& [name, index] : IndicesOutOfRange(static_cast<int32_t>(m.points.size())))
+    for (int corner = 0; corner < 4; ++corner) {
+      m.polygons[0] = whole;
+      Corner(m.polygons[0], corner) = index;
+      const std::string what = std::string(name) + " as corner " + std::to_string(corner);
+      RayMeshHit hit;
+      EXPECT_FALSE(mesh.shoot({5, 50, 5}, {0, -1, 0}, 100, hit)) << what;
+      EXPECT_FALSE(mesh.shootEveryPolygon({5, 50, 5}, {0, -1, 0}, 100, hit)) << what;
+      ASSERT_TRUE(mesh.shoot({15, 50, 15}, {0, -1, 0}, 100, hit)) << what;
+      EXPECT_EQ(hit.polygon, 3) << what;
+      EXPECT_EQ(hit.distance, 50.0) << what;
+      EXPECT_FALSE(mesh.fitsTheData()) << what;
+    }
+  m.polygons[0] = whole;
+  EXPECT_TRUE(mesh.fitsTheData());
+  RayMeshHit hit;
+  ASSERT_TRUE(mesh.shoot({5, 50, 5}, {0, -1, 0}, 100, hit));
+  EXPECT_EQ(hit.polygon, 0);
+}
+
+TEST(RayMesh, AHierarchyFoundToFitWrittenDataGivesTheHitOfTheTestOfEveryPolygon) {
+  // One write at a time into a soup the hierarchy was made over: a point
+  // nudged or moved far, made NaN or infinite, a corner set to another
+  // point or out of range. Where the hierarchy is found to fit the data as
+  // written, every shot through it must be that of the test of every
+  // polygon, to the bit; where not, a new one is made (in the host).
+  std::mt19937_64 rng(99);
+  const Mesh original = Soup(rng, 300);
+  Mesh m = original;
+  const RayMesh mesh(m.points, m.polygons);
+  ASSERT_TRUE(mesh.fitsTheData());
+  std::uniform_int_distribution<size_t> point(0, m.points.size() - 1), polygon(0, m.polygons.size() - 1);
+  std::uniform_real_distribution<double> far(-20, 20);
+  int fitting = 0, notFitting = 0;
+  for (int round = 0; round < 250; ++round) {
+    std::copy(original.points.begin(), original.points.end(), m.points.begin());
+    std::copy(original.polygons.begin(), original.polygons.end(), m.polygons.begin());
+    HVec3& p = m.points[point(rng)];
+    HPolygon& q = m.polygons[polygon(rng)];
+    switch (round % 6) {
+      case 0: p.x += 1e-9; break;
+      case 1: p = {p.x + far(rng), p.y + far(rng), p.z + far(rng)}; break;
+      case 2: Corner(q, round % 4) = static_cast<int32_t>(point(rng)); break;
+      case 3: Corner(q, round % 4) = static_cast<int32_t>(m.points.size()) + round; break;
+      case 4: (round % 4 == 0 ? p.x : p.y) = NAN; break;
+      default: p.z = round % 2 ? INFINITY : -INFINITY; break;
+    }
+    if (!mesh.fitsTheData()) {
+      ++notFitting;
+      continue;
+    }
+    ++fitting;
+    const std::vector<Ray> rays = RaysAt(original, {1, 1, 1}, rng, 60);
+    for (size_t k = 0; k < rays.size(); ++k) {
+      const Ray& r = rays[k];
+      RayMeshHit fast, every;
+      const std::string what = "round " + std::to_string(round) + ", ray " + std::to_string(k);
+      const bool a = mesh.shoot(r.start, r.dir, r.length, fast);
+      ASSERT_EQ(a, mesh.shootEveryPolygon(r.start, r.dir, r.length, every)) << what;
+      if (!a) continue;
+      EXPECT_EQ(fast.polygon, every.polygon) << what;
+      EXPECT_TRUE(SameBits(fast.distance, every.distance)) << what;
+      EXPECT_TRUE(SameBits(fast.point, every.point)) << what;
+    }
+  }
+  // Both answers come up: the nudges fit, the far moves and broken corners do not.
+  EXPECT_GT(fitting, 40);
+  EXPECT_GT(notFitting, 100);
+}
+
+class RayColliderMeshes : public mvtest::HostFixture {
+ protected:
+  /// The distance of the hit of a ray from `start` along `dir` (in the
+  /// object's own space), or -1 for a miss; `polygon` takes its polygon.
+  static double Shot(HRayCollider* r, HVec3 start, HVec3 dir, int32_t* polygon = nullptr) {
+    HRayHit hit{};
+    if (polygon != nullptr) *polygon = -1;
+    if (!Ray_Shoot(r, start, dir, 1e6, 0)) {
+      EXPECT_FALSE(Ray_NearestHit(r, &hit));
+      return -1.0;
+    }
+    EXPECT_TRUE(Ray_NearestHit(r, &hit));
+    if (polygon != nullptr) *polygon = hit.polygon;
+    return hit.distance;
+  }
+  /// The same straight down from 100 above (x, 0, z).
+  static double Down(HRayCollider* r, double x, double z, int32_t* polygon = nullptr) {
+    return Shot(r, {x, 100, z}, {0, -1, 0}, polygon);
+  }
+  /// A polygon object holding the mesh, in no document.
+  static HNode* PolygonObject(const Mesh& m) {
+    HNode* o = Obj_New(hostapi::HostObj_Polygon);
+    host::views::setPolygonObject(o, m.points, m.polygons);
+    return o;
+  }
+};
 
 TEST_F(RayColliderMeshes, OneHierarchyPerShapeOfTheMeshAndANewOneWhenItChanges) {
   HNode* o = Obj_New(hostapi::HostObj_Polygon);
@@ -403,15 +519,16 @@ TEST_F(RayColliderMeshes, OneHierarchyPerShapeOfTheMeshAndANewOneWhenItChanges) 
   ASSERT_TRUE(Ray_Init(r, o, 1));
   EXPECT_EQ(distance(r), 70.0) << "the raised mesh";
   EXPECT_NE(body.rayMeshRevision, firstShape);
-  // Written, then moved before the next Ray_Init: the move ends the
-  // writing, and the written points are the mesh's shape.
+  // Written, then moved before the next Ray_Init: the written points are
+  // the mesh's shape.
   points = static_cast<HVec3*>(Obj_ElementData(o, 5600));
   for (size_t i = 0; i < grid.points.size(); ++i) points[i].y = 40;
   m.off = {0, 0, 0};
   Obj_SetLocalMatrix(o, &m);
   ASSERT_TRUE(Ray_Init(r, o, 1));
   EXPECT_EQ(distance(r), 60.0) << "written, then moved";
-  // After that move, the next one keeps the hierarchy.
+  // After that move, the next one keeps the hierarchy: with the pointer
+  // still out, the hierarchy is found to fit the data as it is.
   const uint64_t written = body.rayMeshRevision;
   const std::shared_ptr<const RayMesh> afterWriting = body.rayMesh;
   m.off = {1, 2, 3};
@@ -533,6 +650,268 @@ TEST_F(RayColliderMeshes, AColliderOnAGeneratorMeetsItsMeshAfterTheGeneratorChan
   Ray_Free(&fresh);
   Ray_Free(&r);
   Node_FreeAndClear(&cube);
+}
+
+TEST_F(RayColliderMeshes, AShotNeverReadsPastAMeshWrittenAfterItsRayInit) {
+  // A writable pointer to the polygons taken before Ray_Init, a corner
+  // written out of range through it after: the shot with no new Ray_Init
+  // and the one after a new Ray_Init both miss that polygon and still hit
+  // the others, on a polygon object and through a generator's cache.
+  struct Row {
+    const char* name;
+    bool generator;
+  };
+  for (const Row& row : {Row{"polygon object", false}, Row{"a cube's cache", true}}) {
+    for (int32_t k = 0; k < 6; ++k) {
+      HNode* o = row.generator ? Obj_New(hostapi::HostObj_Cube) : PolygonObject(Grid(5, 10, [](int, int) { return 0.0; }));
+      HNode* holder = row.generator ? Obj_GetCache(o) : o;
+      ASSERT_NE(holder, nullptr) << row.name;
+      const int32_t pointCount = Obj_ElementCount(holder, 5600);
+      const auto [name, index] = IndicesOutOfRange(pointCount)[static_cast<size_t>(k)];
+      const std::string what = std::string(row.name) + ", " + name;
+      // The cube's top face lies `top` above its centre, its bottom as far below.
+      const double top = row.generator ? Obj_BoundsRadius(o).y : 0.0;
+      const HVec3 above = row.generator ? HVec3{0, 1000, 0} : HVec3{5, 100, 5};
+      const HVec3 aside = row.generator ? HVec3{1000, 0, 0} : HVec3{15, 100, 15};
+      const HVec3 down{0, -1, 0}, inward = row.generator ? HVec3{-1, 0, 0} : down;
+      auto* polygons = static_cast<HPolygon*>(Obj_ElementData(holder, 5604));
+      ASSERT_NE(polygons, nullptr) << what;
+      HRayCollider* r = Ray_New();
+      ASSERT_TRUE(Ray_Init(r, o, 1)) << what;
+      int32_t hitPolygon = -1, asidePolygon = -1;
+      ASSERT_EQ(Shot(r, above, down, &hitPolygon), above.y - top) << what;
+      const double asideDistance = Shot(r, aside, inward, &asidePolygon);
+      ASSERT_GT(asideDistance, 0.0) << what;
+
+      Corner(polygons[hitPolygon], k % 4) = index;
+      // Behind the broken face: nothing on the grid, the cube's bottom.
+      const double behind = row.generator ? above.y + top : -1.0;
+      for (const bool newInit : {false, true}) {
+        const std::string when = what + (newInit ? ", after a new Ray_Init" : ", with no new Ray_Init");
+        if (newInit) {
+          ASSERT_TRUE(Ray_Init(r, o, 1)) << when;
+        }
+        int32_t p = -1;
+        EXPECT_EQ(Shot(r, above, down, &p), behind) << when;
+        EXPECT_NE(p, hitPolygon) << when;
+        EXPECT_EQ(Shot(r, aside, inward, &p), asideDistance) << when;
+        EXPECT_EQ(p, asidePolygon) << when;
+      }
+      Ray_Free(&r);
+      Node_FreeAndClear(&o);
+    }
+  }
+}
+
+TEST_F(RayColliderMeshes, ARayInitAfterAWriteThroughAnyWritablePointerMeetsTheMeshAsItIs) {
+  // The steps before the write hand out the pointer, init the collider,
+  // move the object or tell the host its mesh changed; then the mesh is
+  // written through the pointer, and a new Ray_Init must meet it as it now
+  // is. Written: every point of a 4 x 4 grid of quads (x and z in
+  // [0, 40]) moved 100 along x; the grid's polygon 0 written onto its far
+  // corner's quad; every point of a cube's cache (x, y and z in
+  // [-100, 100]) moved 100 along x.
+  enum class Step { Pointer, Init, Move, Update };
+  struct Row {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  using S = Step;
+  const std::vector<Row> rows = {
+      {"pointer, then the write", {S::Init, S::Pointer}},
+      {"pointer, a move, then the write", {S::Init, S::Pointer, S::Move}},
+      {"pointer, Ray_Init, then the write in the same revision", {S::Init, S::Pointer, S::Init}},
+      {"pointer kept across a move and a Ray_Init", {S::Init, S::Pointer, S::Move, S::Init}},
+      {"pointer taken before Ray_Init, kept across two moves", {S::Pointer, S::Init, S::Move, S::Init, S::Move, S::Init}},
+      {"pointer kept across an update and a Ray_Init", {S::Pointer, S::Update, S::Init}},
+      {"pointer kept across two moves, then Ray_Init", {S::Pointer, S::Init, S::Move, S::Move, S::Init}},
+  };
+  enum class Written { GridPoints, GridPolygons, CachePoints };
+  const Mesh grid = Grid(5, 10, [](int, int) { return 0.0; });
+  const HVec3 down{0, -1, 0};
+  for (const Written written : {Written::GridPoints, Written::GridPolygons, Written::CachePoints})
+    for (const Row& row : rows) {
+      const bool cube = written == Written::CachePoints;
+      const std::string what = std::string(row.name) + (written == Written::GridPoints     ? " (the grid's points)"
+                                                        : written == Written::GridPolygons ? " (the grid's polygons)"
+                                                                                            : " (the cache's points)");
+      HNode* o = cube ? Obj_New(hostapi::HostObj_Cube) : PolygonObject(grid);
+      const double top = Obj_BoundsRadius(o).y;
+      HRayCollider* r = Ray_New();
+      void* data = nullptr;
+      size_t count = 0;
+      HNode* holder = nullptr;
+      int moves = 0;
+      for (const Step step : row.steps) {
+        if (step == S::Pointer) {
+          holder = cube ? Obj_GetCache(o) : o;
+          ASSERT_NE(holder, nullptr) << what;
+          const int32_t kind = written == Written::GridPolygons ? 5604 : 5600;
+          data = Obj_ElementData(holder, kind);
+          count = static_cast<size_t>(Obj_ElementCount(holder, kind));
+        }
+        if (step == S::Init) {
+          ASSERT_TRUE(Ray_Init(r, o, 1)) << what;
+        }
+        if (step == S::Update) Node_Message(holder, 5, nullptr);
+        if (step == S::Move) {
+          ++moves;
+          HMat m = Obj_GetLocalMatrix(o);
+          m.off = {7.0 * moves, -3, 2};
+          Obj_SetLocalMatrix(o, &m);
+          Obj_SetScale(o, {1, 1.0 + moves, 1});
+        }
+      }
+      ASSERT_NE(data, nullptr) << what;
+      if (written == Written::GridPolygons) {
+        static_cast<HPolygon*>(data)[0] = grid.polygons[15];
+      } else {
+        auto* points = static_cast<HVec3*>(data);
+        for (size_t i = 0; i < count; ++i) points[i].x += 100;
+      }
+      // Where the mesh was and is no more; where it now is.
+      const HVec3 was = cube ? HVec3{-50, 1000, 0} : written == Written::GridPolygons ? HVec3{5, 100, 5} : HVec3{15, 100, 15};
+      const HVec3 is = cube ? HVec3{150, 1000, 0} : written == Written::GridPolygons ? HVec3{35, 100, 35} : HVec3{115, 100, 15};
+      // With no new Ray_Init the shot never meets the mesh as it was.
+      EXPECT_EQ(Shot(r, was, down), -1.0) << what << ", no new Ray_Init";
+
+      ASSERT_TRUE(Ray_Init(r, o, 1)) << what;
+      int32_t p = -1;
+      EXPECT_EQ(Shot(r, is, down, &p), is.y - top) << what;
+      // On the grid: polygon 5 moved; two copies of the far quad, of which
+      // the lower index is the hit.
+      if (!cube) {
+        EXPECT_EQ(p, written == Written::GridPolygons ? 0 : 5) << what;
+      }
+      EXPECT_EQ(Shot(r, was, down), -1.0) << what;
+      Ray_Free(&r);
+      Node_FreeAndClear(&o);
+    }
+}
+
+TEST_F(RayColliderMeshes, EmptyNonFiniteAndDegenerateMeshesGiveAClearAnswer) {
+  // Two quads side by side (x in [0, 10] and [10, 20], z in [0, 10]) and
+  // meshes made from them; each shot straight down at (x, z) names the
+  // polygon it must hit, or -1, and the test of every polygon agrees.
+  const std::vector<HVec3> two = {{0, 0, 0}, {10, 0, 0}, {20, 0, 0}, {0, 0, 10}, {10, 0, 10}, {20, 0, 10}};
+  const std::vector<HPolygon> quads = {{0, 1, 4, 3}, {1, 2, 5, 4}};
+  const auto with = [&](size_t i, HVec3 p) {
+    std::vector<HVec3> out = two;
+    out[i] = p;
+    return out;
+  };
+  struct Aim {
+    double x, z;
+    int32_t polygon;
+  };
+  struct Row {
+    const char* name;
+    std::vector<HVec3> points;
+    std::vector<HPolygon> polygons;
+    std::vector<Aim> shots;
+  };
+  const std::vector<Row> rows = {
+      {"the two quads", two, quads, {{5, 5, 0}, {15, 5, 1}, {25, 5, -1}}},
+      {"no points and no polygons", {}, {}, {{5, 5, -1}}},
+      {"points and no polygons", two, {}, {{5, 5, -1}}},
+      {"polygons and no points", {}, quads, {{5, 5, -1}, {15, 5, -1}}},
+      {"a NaN corner", with(0, {NAN, NAN, NAN}), quads, {{5, 5, -1}, {15, 5, 1}}},
+      {"an infinite corner", with(0, {INFINITY, 0, 0}), quads, {{5, 5, -1}, {15, 5, 1}}},
+      // Point 3 is in polygon 0's triangle 0-4-3 (z > x), not in 0-1-4.
+      {"a corner at -infinity along z", with(3, {0, 0, -INFINITY}), quads, {{2, 8, -1}, {8, 2, 0}, {15, 5, 1}}},
+      // Polygon 1's triangle 1-2-5 has the NaN; its triangle 1-5-4 is whole.
+      {"one coordinate NaN", with(2, {20, NAN, 0}), quads, {{19, 1, -1}, {11, 9, 1}, {5, 5, 0}}},
+      {"every point NaN", std::vector<HVec3>(6, HVec3{NAN, NAN, NAN}), quads, {{5, 5, -1}, {0, 0, -1}}},
+      {"every point at one place", std::vector<HVec3>(6, HVec3{5, 0, 5}), quads, {{5, 5, -1}}},
+      {"corners on one line", {{0, 0, 0}, {10, 0, 0}, {20, 0, 0}}, {{0, 1, 2, 2}, {0, 2, 1, 1}}, {{10, 0, -1}, {5, 0, -1}}},
+      {"a triangle that repeats a corner", two, {{0, 0, 4, 4}, {1, 2, 5, 4}}, {{5, 5, -1}, {15, 5, 1}}},
+      {"a quad that is a triangle twice", two, {{0, 1, 4, 1}, {1, 2, 5, 4}}, {{8, 2, 0}, {15, 5, 1}}},
+      {"corners 1e300 apart", {{-1e300, 0, -1e300}, {1e300, 0, -1e300}, {1e300, 0, 1e300}, {-1e300, 0, 1e300}},
+       {{0, 1, 2, 3}}, {{5, 5, 0}, {1e299, -1e299, 0}}},
+  };
+  for (const Row& row : rows) {
+    HNode* o = Obj_New(hostapi::HostObj_Polygon);
+    host::views::setPolygonObject(o, row.points, row.polygons);
+    const RayMesh reference(host::objectOf(o).points, host::objectOf(o).polygons);
+    HRayCollider* r = Ray_New();
+    ASSERT_TRUE(Ray_Init(r, o, 1)) << row.name;
+    for (const Aim& shot : row.shots) {
+      const std::string what = std::string(row.name) + " at " + std::to_string(shot.x) + ", " + std::to_string(shot.z);
+      int32_t p = -1;
+      const double d = Down(r, shot.x, shot.z, &p);
+      EXPECT_EQ(p, shot.polygon) << what;
+      RayMeshHit every;
+      const bool hit = reference.shootEveryPolygon({shot.x, 100, shot.z}, {0, -1, 0}, 1e6, every);
+      EXPECT_EQ(hit ? every.polygon : -1, shot.polygon) << what;
+      if (shot.polygon < 0) {
+        EXPECT_EQ(d, -1.0) << what;
+      } else {
+        EXPECT_NEAR(d, 100.0, 1e-9) << what;
+        EXPECT_TRUE(SameBits(d, every.distance)) << what;
+      }
+    }
+    Ray_Free(&r);
+    Node_FreeAndClear(&o);
+  }
+}
+
+TEST_F(RayColliderMeshes, AGeneratorKeepsItsMeshAndHierarchyWhenItOrItsParentMoves) {
+  // A move changes only the matrix: the generator's cache and its ray
+  // hierarchy stay (made in the mesh's own coordinates), and the cache's
+  // matrix follows the generator's, a parent's move included. A change of
+  // the generator makes both again.
+  HDoc* doc = host_.document();
+  HNode* parent = Obj_New(hostapi::HostObj_Null);
+  HNode* cube = Obj_New(hostapi::HostObj_Cube);
+  Doc_AddObject(doc, parent, nullptr, nullptr, 0);
+  Node_InsertUnderLast(cube, parent);
+  HRayCollider* r = Ray_New();
+  ASSERT_TRUE(Ray_Init(r, cube, 1));
+  const HNode* cache = Obj_GetCache(cube);
+  ASSERT_NE(cache, nullptr);
+  const double top = Obj_BoundsRadius(cube).y;
+  const uint64_t rayBuilds = host::state().rayMeshBuilds, meshBuilds = host::state().generatorMeshBuilds;
+  const auto sameMatrix = [](HMat a, HMat b) { return std::memcmp(&a, &b, sizeof(HMat)) == 0; };
+
+  struct Move {
+    const char* name;
+    std::function<void()> apply;
+  };
+  const std::vector<Move> moves = {
+      {"the cube moved", [&] {
+         HMat m = Obj_GetLocalMatrix(cube);
+         m.off = {30, -20, 10};
+         Obj_SetLocalMatrix(cube, &m);
+       }},
+      {"the cube scaled", [&] { Obj_SetScale(cube, {2, 0.5, 3}); }},
+      {"the parent moved", [&] {
+         HMat m = Obj_GetLocalMatrix(parent);
+         m.off = {-500, 40, 7};
+         Obj_SetLocalMatrix(parent, &m);
+       }},
+      {"the cube placed in the world", [&] {
+         HMat m = Obj_GetGlobalMatrix(cube);
+         m.off = {1e6, 0, 0};
+         Obj_SetGlobalMatrix(cube, &m);
+       }},
+  };
+  for (const Move& move : moves) {
+    move.apply();
+    ASSERT_TRUE(Ray_Init(r, cube, 1)) << move.name;
+    EXPECT_EQ(Shot(r, {0, 1000, 0}, {0, -1, 0}), 1000 - top) << move.name;
+    EXPECT_EQ(Obj_GetCache(cube), cache) << move.name;
+    EXPECT_TRUE(sameMatrix(Obj_GetGlobalMatrix(Obj_GetCache(cube)), Obj_GetGlobalMatrix(cube))) << move.name;
+    EXPECT_EQ(host::state().rayMeshBuilds, rayBuilds) << move.name << ": the hierarchy made again";
+    EXPECT_EQ(host::state().generatorMeshBuilds, meshBuilds) << move.name << ": the mesh made again";
+  }
+
+  Node_Message(cube, 5, nullptr);
+  ASSERT_TRUE(Ray_Init(r, cube, 1));
+  EXPECT_EQ(Shot(r, {0, 1000, 0}, {0, -1, 0}), 1000 - top);
+  EXPECT_EQ(host::state().rayMeshBuilds, rayBuilds + 1);
+  EXPECT_EQ(host::state().generatorMeshBuilds, meshBuilds + 1);
+  EXPECT_TRUE(sameMatrix(Obj_GetGlobalMatrix(Obj_GetCache(cube)), Obj_GetGlobalMatrix(cube)));
+  Ray_Free(&r);
 }
 
 }  // namespace

@@ -122,6 +122,22 @@ double rayTriangleAtAnySize(HVec3 o, HVec3 d, HVec3 a, HVec3 b, HVec3 c) {
   return t >= 0.0 ? std::ldexp(t, -exponent) : t;
 }
 
+/// The smallest and largest coordinates of the points along each axis
+/// (infinite and the wrong way round for none). Kept in locals while the
+/// points are read, which the compiler could not tell apart from them.
+void extentsOf(std::span<const HVec3> points, HVec3& lowest, HVec3& highest) {
+  HVec3 lo{INFINITY, INFINITY, INFINITY}, hi{-INFINITY, -INFINITY, -INFINITY};
+  for (const HVec3& p : points)
+    for (int i = 0; i < 3; ++i) {
+      at(lo, i) = std::min(at(lo, i), at(p, i));
+      at(hi, i) = std::max(at(hi, i), at(p, i));
+    }
+  lowest = lo;
+  highest = hi;
+}
+
+bool sameBits(const HVec3& a, const HVec3& b) { return std::memcmp(&a, &b, sizeof(HVec3)) == 0; }
+
 /// 10 bits spread to every third of 30.
 uint32_t spreadBits(uint32_t v) {
   v = (v | (v << 16)) & 0x030000FFu;
@@ -177,12 +193,10 @@ RayMesh::RayMesh(std::span<const HVec3> points, std::span<const HPolygon> polygo
     : points_(points), polygons_(polygons) {
   // The extent along each axis, from the halves so that a mesh wider than
   // the largest double still has one.
-  HVec3 lo{INFINITY, INFINITY, INFINITY}, hi{-INFINITY, -INFINITY, -INFINITY};
-  for (const HVec3& p : points_)
-    for (int i = 0; i < 3; ++i) {
-      at(lo, i) = std::min(at(lo, i), at(p, i));
-      at(hi, i) = std::max(at(hi, i), at(p, i));
-    }
+  HVec3 lo, hi;
+  extentsOf(points_, lo, hi);
+  extentLo_ = lo;
+  extentHi_ = hi;
   int spanning = 0, smallest = std::numeric_limits<int>::max(), largest = std::numeric_limits<int>::min();
   bool flat[3] = {true, true, true};
   if (!points_.empty() && finite(lo) && finite(hi)) {
@@ -231,6 +245,51 @@ inline bool RayMesh::whole(const HPolygon& q) const {
   return ok(q.a) && ok(q.b) && ok(q.c) && ok(q.d);
 }
 
+inline RayMesh::Box RayMesh::widenedBox(const HPolygon& q) const {
+  HVec3 lo = point(q.a), hi = lo;
+  for (const int32_t v : {q.b, q.c, q.d}) {
+    const HVec3 c = point(v);
+    for (int i = 0; i < 3; ++i) {
+      at(lo, i) = std::min(at(lo, i), at(c, i));
+      at(hi, i) = std::max(at(hi, i), at(c, i));
+    }
+  }
+  double extent = 0.0, place = 0.0;
+  for (int i = 0; i < 3; ++i) {
+    extent = std::max(extent, at(hi, i) * 0.5 - at(lo, i) * 0.5);
+    place = std::max({place, std::fabs(at(lo, i)), std::fabs(at(hi, i))});
+  }
+  const double pad = 2.0 * extent * kBoxSlack + place * kCoordinateSlack;
+  return {lo, hi, pad};
+}
+
+bool RayMesh::fitsTheData() const {
+  // Past the hierarchy's numbering every shot tests every polygon.
+  if (polygons_.size() > std::numeric_limits<uint32_t>::max()) return true;
+  // The extents chose the scaling the rays meet the points in.
+  HVec3 lo, hi;
+  extentsOf(points_, lo, hi);
+  if (!sameBits(lo, extentLo_) || !sameBits(hi, extentHi_)) return false;
+  // The polygons in the leaves, whole and inside their leaves' boxes. A
+  // comparison that fails on a NaN passes, as taking the box's minimum and
+  // maximum with it left the box as it was when the hierarchy was made.
+  size_t inLeaves = 0;
+  for (const Node& n : nodes_) {
+    for (uint32_t k = n.first; k < n.first + n.count; ++k) {
+      const HPolygon& q = polygons_[order_[k]];
+      if (!whole(q)) return false;
+      const Box box = widenedBox(q);
+      for (int i = 0; i < 3; ++i)
+        if (at(box.lo, i) - box.pad < n.lo[i] || at(box.hi, i) + box.pad > n.hi[i]) return false;
+    }
+    inLeaves += n.count;
+  }
+  // ... and no polygon whole now that was not then.
+  size_t wholeNow = 0;
+  for (const HPolygon& q : polygons_) wholeNow += whole(q) ? 1 : 0;
+  return wholeNow == inLeaves;
+}
+
 RayMesh::Ray RayMesh::rayFor(HVec3 start, HVec3 dir, double length, bool& usable) const {
   Ray r;
   r.start = start;
@@ -259,6 +318,8 @@ RayMesh::Ray RayMesh::rayFor(HVec3 start, HVec3 dir, double length, bool& usable
 
 double RayMesh::polygonDistance(const Ray& ray, size_t p) const {
   const HPolygon& q = polygons_[p];
+  // Its corners as they are now: one out of range is a broken polygon.
+  if (!whole(q)) return -1.0;
   const HVec3 a = point(q.a), b = point(q.b), c = point(q.c);
   double t = rayTriangleAtAnySize(ray.o, ray.d, a, b, c);
   if (q.c != q.d) {
@@ -298,7 +359,6 @@ bool RayMesh::shootEveryPolygon(HVec3 start, HVec3 dir, double length, RayMeshHi
   double best = INFINITY;
   size_t found = polygons_.size();
   for (size_t p = 0; p < polygons_.size(); ++p) {
-    if (!whole(polygons_[p])) continue;
     const double t = polygonDistance(ray, p);
     if (t < 0.0 || t > ray.reach || t >= best) continue;
     best = t;
@@ -436,25 +496,10 @@ struct RayMesh::Builder {
       for (size_t k = first; k < last; ++k) {
         const uint32_t p = static_cast<uint32_t>(keys[k]);
         mesh.order_.push_back(p);
-        // The polygon's box, widened beyond its corners.
-        const HPolygon& q = mesh.polygons_[p];
-        HVec3 lo = mesh.point(q.a), hi = lo;
-        for (const int32_t v : {q.b, q.c, q.d}) {
-          const HVec3 c = mesh.point(v);
-          for (int i = 0; i < 3; ++i) {
-            at(lo, i) = std::min(at(lo, i), at(c, i));
-            at(hi, i) = std::max(at(hi, i), at(c, i));
-          }
-        }
-        double extent = 0.0, place = 0.0;
+        const Box box = mesh.widenedBox(mesh.polygons_[p]);
         for (int i = 0; i < 3; ++i) {
-          extent = std::max(extent, at(hi, i) * 0.5 - at(lo, i) * 0.5);
-          place = std::max({place, std::fabs(at(lo, i)), std::fabs(at(hi, i))});
-        }
-        const double pad = 2.0 * extent * kBoxSlack + place * kCoordinateSlack;
-        for (int i = 0; i < 3; ++i) {
-          n.lo[i] = std::min(n.lo[i], at(lo, i) - pad);
-          n.hi[i] = std::max(n.hi[i], at(hi, i) + pad);
+          n.lo[i] = std::min(n.lo[i], at(box.lo, i) - box.pad);
+          n.hi[i] = std::max(n.hi[i], at(box.hi, i) + box.pad);
         }
       }
       n.first = static_cast<uint32_t>(first);
@@ -554,20 +599,21 @@ void RayMesh::build(HVec3 lo, HVec3 hi) {
 }
 
 std::shared_ptr<const RayMesh> rayMeshOf(NodeBody& holder) {
-  const bool current = holder.rayMesh != nullptr && holder.rayMeshRevision == holder.shapeRevision &&
-                       holder.writableRevision != holder.revision;
+  const bool current = rayMeshStillCurrent(holder, holder.rayMesh.get()) &&
+                       (!writableStillOut(holder) || holder.rayMesh->fitsTheData());
   if (!current) {
     // The old one first, so that the two are never kept at once here.
     holder.rayMesh.reset();
     holder.rayMesh = std::make_shared<const RayMesh>(holder.points, holder.polygons);
     holder.rayMeshRevision = holder.shapeRevision;
+    if (hasState()) ++state().rayMeshBuilds;
   }
   return holder.rayMesh;
 }
 
-bool rayMeshStillCurrent(const NodeBody& holder, const RayMesh* mesh, uint64_t writable) {
+bool rayMeshStillCurrent(const NodeBody& holder, const RayMesh* mesh) {
   return mesh != nullptr && holder.rayMesh.get() == mesh && holder.rayMeshRevision == holder.shapeRevision &&
-         holder.writableRevision == writable;
+         mesh->reads(holder.points, holder.polygons);
 }
 
 }  // namespace host::geo

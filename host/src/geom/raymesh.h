@@ -58,7 +58,11 @@ struct RayMeshAllocator {
 class RayMesh {
  public:
   /// The hierarchy over `points` and `polygons`. They are read at every
-  /// shot, not copied: they must stay alive and unchanged while it is used.
+  /// shot, not copied: they must stay alive while it is used. A corner
+  /// index is checked wherever it is read, so data written after the
+  /// hierarchy was made is never read past; a polygon with a corner out of
+  /// range is missed. Shots meet the answer of shootEveryPolygon while the
+  /// data stays as it was, or as long as fitsTheData says so.
   RayMesh(std::span<const HVec3> points, std::span<const HPolygon> polygons);
 
   /// The nearest hit of the ray from `start` along `dir` (any length; only
@@ -68,6 +72,19 @@ class RayMesh {
   bool shoot(HVec3 start, HVec3 dir, double length, RayMeshHit& out) const;
   /// The same answer, every polygon tested in index order.
   bool shootEveryPolygon(HVec3 start, HVec3 dir, double length, RayMeshHit& out) const;
+
+  /// Whether it reads these very arrays (the same storage and sizes).
+  bool reads(std::span<const HVec3> points, std::span<const HPolygon> polygons) const {
+    return points.data() == points_.data() && points.size() == points_.size() &&
+           polygons.data() == polygons_.data() && polygons.size() == polygons_.size();
+  }
+  /// Whether the hierarchy still fits the data it reads, as that data is
+  /// now: the points span the same extents, the same polygons have all
+  /// their corners, and each of those lies, widened as when it was made,
+  /// inside its leaf's box. Every shot then gives the answer of
+  /// shootEveryPolygon, as through a hierarchy made anew. One pass over the
+  /// points and one over the polygons, cheaper than making it again.
+  bool fitsTheData() const;
 
   size_t polygonCount() const { return polygons_.size(); }
   size_t nodeCount() const { return nodes_.size(); }
@@ -96,26 +113,39 @@ class RayMesh {
   /// along each axis where the mesh is balanced.
   HVec3 point(int32_t i) const;
   bool whole(const HPolygon& q) const;
+  /// The box of a whole polygon's corners as the rays meet them, and how
+  /// far it is widened beyond them for what the triangle test and rounding
+  /// may answer.
+  struct Box {
+    HVec3 lo, hi;
+    double pad;
+  };
+  Box widenedBox(const HPolygon& q) const;
   double polygonDistance(const Ray& ray, size_t p) const;
   void hitOf(const Ray& ray, size_t p, double t, RayMeshHit& out) const;
   void build(HVec3 lo, HVec3 hi);
 
   std::span<const HVec3> points_;
   std::span<const HPolygon> polygons_;
+  /// The points' smallest and largest coordinates along each axis when it
+  /// was made: they chose the scaling below.
+  HVec3 extentLo_{}, extentHi_{};
   bool balanced_ = false;
   int exponent_[3] = {0, 0, 0};
   std::vector<Node, RayMeshAllocator<Node>> nodes_;
   std::vector<uint32_t, RayMeshAllocator<uint32_t>> order_;
 };
 
-/// The ray mesh of the holder's points and polygons, made when the holder
-/// has none for its current shape (or a writable pointer to its data has
-/// been handed out in its current revision), reused otherwise: a move of
-/// the object changes its revision but not its shape.
+/// The ray mesh of the holder's points and polygons as they are now (what
+/// Ray_Init takes). The holder's is reused when it was made for the
+/// holder's current shape over its current storage (a move of the object
+/// changes its revision but not its shape) and, while a writable pointer
+/// to that storage is out (data written through it changes no revision),
+/// it still fits the data (RayMesh::fitsTheData); made anew otherwise.
 std::shared_ptr<const RayMesh> rayMeshOf(NodeBody& holder);
-/// Whether the holder's ray mesh is `mesh` and still meets the holder's
-/// data as it is, no writable pointer having been handed out since the
-/// holder's writable revision was `writable`.
-bool rayMeshStillCurrent(const NodeBody& holder, const RayMesh* mesh, uint64_t writable);
+/// Whether `mesh` is the holder's ray mesh, made for its current shape over
+/// its current storage (what a shot with no new Ray_Init keeps). Data
+/// written through a writable pointer since is not looked at.
+bool rayMeshStillCurrent(const NodeBody& holder, const RayMesh* mesh);
 
 }  // namespace host::geo

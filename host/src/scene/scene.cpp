@@ -210,6 +210,8 @@ void freeNode(NodeBody* n) {
 }
 
 HMat globalMatrix(const NodeBody* n) {
+  // A cache stands where its generator stands, moved since or not.
+  if (n->generator != nullptr) return globalMatrix(n->generator);
   HMat m = n->local;
   for (const NodeBody* p = n->parent; p != nullptr && p->cls == NodeClass::Object; p = p->parent)
     m = geo::multiply(p->local, m);
@@ -273,10 +275,13 @@ void touch(NodeBody* n) {
 }
 
 void touchPlacement(NodeBody* n) {
-  const bool written = n->writableRevision == n->revision;
   ++n->revision;
-  if (written) n->shapeRevision = n->revision;
   noteTouched(n);
+}
+
+bool writableStillOut(const NodeBody& n) {
+  return (n.writablePoints != nullptr && n.writablePoints == n.points.data()) ||
+         (n.writablePolygons != nullptr && n.writablePolygons == n.polygons.data());
 }
 
 // --- Trees ---------------------------------------------------------------------------
@@ -1266,7 +1271,14 @@ NodeBody* buildPrimitive(int32_t type, const Container& params) {
 
 NodeBody* cacheOf(NodeBody* o) {
   if (o->cls != NodeClass::Object || o->type == hostapi::HostObj_Polygon) return nullptr;
-  if (o->cache && o->cacheRevision == o->revision) return o->cache;
+  if (o->cache && o->cacheRevision == o->shapeRevision) {
+    // Moved (itself or a parent): the mesh is the same and its matrix
+    // follows. The cache's revision stays, as what is kept of it (its ray
+    // hierarchy, the mesh check's finding) is in its own coordinates; the
+    // snap index compares the world matrix itself.
+    o->cache->local = globalMatrix(o);
+    return o->cache;
+  }
   if (o->cache) {
     NodeBody* old = o->cache;
     o->cache = nullptr;
@@ -1279,7 +1291,7 @@ NodeBody* cacheOf(NodeBody* o) {
   c->generator = o;
   c->local = globalMatrix(o);
   o->cache = c;
-  o->cacheRevision = o->revision;
+  o->cacheRevision = o->shapeRevision;
   return c;
 }
 

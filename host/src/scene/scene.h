@@ -96,9 +96,13 @@ struct NodeBody : HostObj {
   /// never), and the check's epoch in which it was last touched.
   uint64_t checkedRevision = 0;
   uint64_t touchedEpoch = 0;
-  /// The revision in which a writable pointer to the mesh data was last
-  /// handed out: data written through it changes no revision.
-  uint64_t writableRevision = 0;
+  /// The storage of the points and of the polygons when a writable pointer
+  /// to it was last handed out (null: never). While the storage is still
+  /// that one the pointer is valid, and data written through it at any time
+  /// changes no revision: what is made from the mesh checks it against the
+  /// data before it is reused (writableStillOut).
+  const void* writablePoints = nullptr;
+  const void* writablePolygons = nullptr;
   /// The ray collider's view of this mesh and the shape revision it was
   /// made at (geom/raymesh.h).
   std::shared_ptr<const geo::RayMesh> rayMesh;
@@ -118,7 +122,8 @@ struct NodeBody : HostObj {
   /// Byte block of a variable-data tag (5616).
   std::vector<uint8_t> tagData;
 
-  /// A generator's polygon object, rebuilt when `cacheRevision` is behind.
+  /// A generator's polygon object, rebuilt when `cacheRevision` is behind
+  /// the generator's shape revision.
   NodeBody* cache = nullptr;
   uint64_t cacheRevision = 0;
   /// A cache's generator (a cache lives no longer than its generator).
@@ -279,9 +284,13 @@ NodeBody* newLayer();
 /// Marks the element changed: caches and bounds are rebuilt.
 void touch(NodeBody* n);
 /// The same for a change of the element's own matrix alone: its revision
-/// changes, its shape revision does not (unless data was written through
-/// a writable pointer handed out in the revision now ending).
+/// changes, its shape revision does not.
 void touchPlacement(NodeBody* n);
+/// Whether a writable pointer to the element's points or polygons may still
+/// be written through: one was handed out and the storage it points into is
+/// still the element's (a structural change gives new storage). Data
+/// written through it changes no revision.
+bool writableStillOut(const NodeBody& n);
 
 // ===== 6. Undo ===============================================================
 
@@ -356,7 +365,9 @@ PrimitiveMesher primitiveMesher();
 /// A polygon object with the mesh of `type` for `params` (defaults of the
 /// type under the given values), or null.
 NodeBody* buildPrimitive(int32_t type, const Container& params);
-/// The cache of a generator (rebuilt when the object changed), or null.
+/// The cache of a generator, or null: rebuilt when the object's shape
+/// changed, kept (its matrix following the object's) when only the object
+/// or one of its parents moved.
 NodeBody* cacheOf(NodeBody* o);
 /// Bounding box of the object in its own space: centre and half size.
 bool boundsOf(NodeBody* o, HVec3& centre, HVec3& radius);

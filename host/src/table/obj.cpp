@@ -90,10 +90,15 @@ int32_t Obj_ElementCount(HNode* o, int32_t kind) {
 void* Obj_ElementData(HNode* o, int32_t kind) {
   NodeBody& b = objectOf(o);
   if (b.type != hostapi::HostObj_Polygon) return nullptr;
-  touch(&b);  // the caller may write through the pointer
-  b.writableRevision = b.revision;
-  if (kind == kPoints) return b.points.empty() ? nullptr : b.points.data();
-  if (kind == kPolygons) return b.polygons.empty() ? nullptr : b.polygons.data();
+  touch(&b);  // the caller may write through the pointer, now or later
+  if (kind == kPoints && !b.points.empty()) {
+    b.writablePoints = b.points.data();
+    return b.points.data();
+  }
+  if (kind == kPolygons && !b.polygons.empty()) {
+    b.writablePolygons = b.polygons.data();
+    return b.polygons.data();
+  }
   return nullptr;
 }
 

@@ -2,6 +2,14 @@
 // polygon object's triangles (quads split a-b-c, a-c-d), met through the
 // mesh's bounding volume hierarchy (geom/raymesh.h), which its holder keeps
 // for as long as its shape stays: a move makes no new one.
+//
+// Ray_Init meets the mesh as it is then, whatever was written through a
+// writable pointer before it. A shot meets the hierarchy of the last
+// Ray_Init (or, after a change the host saw, one made for the mesh as it
+// is): data written through a writable pointer after that Ray_Init is read
+// as it is at the shot, so a hit lies on the mesh as it is, but a face
+// moved out of its old place may be missed until the next Ray_Init. No
+// corner index is read out of range: a polygon with one is missed.
 #include <memory>
 
 #include "geom/raymesh.h"
@@ -20,10 +28,8 @@ struct RayBody : HostObj {
   RayBody() : HostObj(kinds::RayCollider) {}
   /// The object given to Ray_Init (its handle: it may be freed since).
   const void* object = nullptr;
-  /// The hierarchy of its mesh holder, and the holder's writable revision
-  /// when it was taken.
+  /// The hierarchy of its mesh holder.
   std::shared_ptr<const RayMesh> mesh;
-  uint64_t writable = 0;
   bool hasHit = false;
   HRayHit hit{};
 };
@@ -34,11 +40,10 @@ RayBody& rayOf(const HRayCollider* r) { return *as<RayBody>(r, kinds::RayCollide
 /// cache of a generator; null for anything else.
 NodeBody* meshHolder(NodeBody& n) { return n.type == hostapi::HostObj_Polygon ? &n : cacheOf(&n); }
 
-/// The collider's hierarchy for its object's mesh as it is now. The
-/// hierarchy reads the holder's data where it lies, so one taken before the
-/// mesh changed (or its holder was freed) is never used again: the shot
-/// meets the mesh as it is at the shot. Null when the object is gone or
-/// has no mesh.
+/// The collider's hierarchy for its object's mesh. The hierarchy reads the
+/// holder's data where it lies, so one taken before the mesh changed in a
+/// way the host saw (or its holder was freed, or its storage replaced) is
+/// never used again. Null when the object is gone or has no mesh.
 const RayMesh* currentMesh(RayBody& r) {
   HostObj* live = r.object != nullptr ? state().registry.find(r.object) : nullptr;
   NodeBody* holder = live != nullptr && live->kind == Kind::Node ? meshHolder(*static_cast<NodeBody*>(live)) : nullptr;
@@ -46,10 +51,7 @@ const RayMesh* currentMesh(RayBody& r) {
     r.mesh.reset();
     return nullptr;
   }
-  if (!rayMeshStillCurrent(*holder, r.mesh.get(), r.writable)) {
-    r.mesh = rayMeshOf(*holder);
-    r.writable = holder->writableRevision;
-  }
+  if (!rayMeshStillCurrent(*holder, r.mesh.get())) r.mesh = rayMeshOf(*holder);
   return r.mesh.get();
 }
 
@@ -81,7 +83,6 @@ bool Ray_Init(HRayCollider* collider, HNode* o, int32_t flags) {
   if (holder == nullptr) return false;
   r.object = handleOf<void>(&n);
   r.mesh = rayMeshOf(*holder);
-  r.writable = holder->writableRevision;
   return true;
 }
 
