@@ -562,7 +562,7 @@ TEST_F(RayColliderMeshes, OneHierarchyPerShapeOfTheMeshAndANewOneWhenItChanges) 
 
 /// When the points are written through the writable pointer: what comes
 /// between taking the pointer and writing through it, and after.
-struct Written {
+struct WriteOrder {
   const char* name;
   bool rayInitBefore;  ///< a Ray_Init between taking the pointer and writing
   bool movedBefore;    ///< a move between taking the pointer and writing
@@ -574,7 +574,7 @@ struct Written {
 /// hierarchy kept from before the write bounds the old place, so a shot
 /// down at (115, 100, 15) misses there; meeting the mesh as it now is, it
 /// hits the grid 100 below, and the shot at (15, 100, 15) meets nothing.
-void ExpectARayInitMeetsThePointsWritten(const Written& when) {
+void ExpectARayInitMeetsThePointsWritten(const WriteOrder& when) {
   const Mesh grid = Grid(5, 10, [](int, int) { return 0.0; });
   HNode* o = Obj_New(hostapi::HostObj_Polygon);
   host::views::setPolygonObject(o, grid.points, grid.polygons);
@@ -611,14 +611,14 @@ void ExpectARayInitMeetsThePointsWritten(const Written& when) {
 }
 
 TEST_F(RayColliderMeshes, ARayInitAfterPointsWrittenThroughTheWritablePointerMeetsThemWhereTheyNowStand) {
-  const Written rows[] = {
+  const WriteOrder rows[] = {
       {"written, no move", false, false, false},
       {"written, then moved", false, false, true},
       {"the pointer taken before a move, written after it", false, true, false},
       {"the pointer taken before a Ray_Init, written after it, no move", true, false, false},
       {"the pointer taken before a Ray_Init, written after it, then moved", true, false, true},
   };
-  for (const Written& row : rows) {
+  for (const WriteOrder& row : rows) {
     SCOPED_TRACE(row.name);
     ExpectARayInitMeetsThePointsWritten(row);
   }
