@@ -350,9 +350,15 @@ void fillBuckets(const Frame& fr, size_t n, Buckets& b, Emit&& emit) {
     for (const Pair* p = pairs[0].data(), *e = p + sinks[0].size(); p != e; ++p) ++cnt[countOf(*p)];
   }
   // Offsets: cell by cell, chunk by chunk; each chunk's counts become its
-  // fill positions. Rows [ya, yb) starting at item `at`.
+  // fill positions. The rows are split in bands, done on all threads at
+  // once, each band counting from 0: band j's items start after those of
+  // the bands before it (`base`), which is added where an item or a cell's
+  // start is written, so the offsets take one round of the threads.
   b.start.resize(cells + 1);
-  auto offsets = [&](size_t ya, size_t yb, uint32_t at) {
+  const size_t bands = std::max<size_t>(1, std::min(k, h));
+  std::vector<uint32_t> base(bands + 1, 0);
+  auto offsets = [&](size_t band, size_t ya, size_t yb) {
+    uint32_t at = 0;
     for (size_t ly = ya; ly < yb; ++ly)
       for (size_t lx = 0; lx < w; ++lx) {
         const size_t ci = countAt(lx, ly);
@@ -363,28 +369,26 @@ void fillBuckets(const Frame& fr, size_t n, Buckets& b, Emit&& emit) {
           at += m;
         }
       }
+    base[band + 1] = at;
   };
-  const size_t bands = std::min(k, h);
-  if (bands <= 1) {
-    offsets(0, h, 0);
-  } else {
-    std::vector<uint32_t> first(bands + 1, 0);
-    inChunks(h, bands, [&](size_t band, size_t ya, size_t yb) {
-      uint32_t sum = 0;
-      for (size_t ly = ya; ly < yb; ++ly)
-        for (size_t lx = 0; lx < w; ++lx)
-          for (size_t c = 0; c < k; ++c) sum += counts[c][countAt(lx, ly)];
-      first[band + 1] = sum;
-    });
-    for (size_t band = 1; band <= bands; ++band) first[band] += first[band - 1];
-    inChunks(h, bands, [&](size_t band, size_t ya, size_t yb) { offsets(ya, yb, first[band]); });
-  }
+  inChunks(h, bands, offsets);
+  for (size_t band = 1; band <= bands; ++band) base[band] += base[band - 1];
+  // The base of each window row's band (the rows of band j are those
+  // inChunks gave it).
+  std::vector<uint32_t> rowBase(h);
+  for (size_t band = 0; band < bands; ++band)
+    for (size_t ly = h * band / bands; ly < h * (band + 1) / bands; ++ly) rowBase[ly] = base[band];
   b.start[cells] = static_cast<uint32_t>(total);
   b.items.resize(total);
   inChunks(k, k, [&](size_t c, size_t, size_t) {
     uint32_t* fill = counts[c].data();
     uint32_t* items = b.items.data();
-    for (const Pair* p = pairs[c].data(), *e = p + sinks[c].size(); p != e; ++p) items[fill[countOf(*p)]++] = p->item;
+    for (const Pair* p = pairs[c].data(), *e = p + sinks[c].size(); p != e; ++p)
+      items[rowBase[p->cy - by] + fill[countOf(*p)]++] = p->item;
+    // Chunk c also moves band c's cell starts by the band's base (each
+    // band's rows are written by one chunk only).
+    if (c < bands && base[c] != 0)
+      for (size_t i = h * c / bands * w; i < h * (c + 1) / bands * w; ++i) b.start[i] += base[c];
   });
 }
 
@@ -416,12 +420,18 @@ bool clipToGrid(const Frame& g, double& ax, double& ay, double& bx, double& by) 
 /// Registers a 2D segment in every cell a sample of it falls in; samples
 /// lie at most a quarter cell apart, and queries widen their square by one
 /// cell, so no segment within the radius is missed.
-void registerSegment(const Frame& g, double ax, double ay, double bx, double by, size_t item, Sink& out) {
+void registerLongSegment(const Frame& g, double ax, double ay, double bx, double by, size_t item, Sink& out);
+
+/// The inline step of registerSegment: both ends in one cell (most edges of
+/// a dense mesh); the rest are sampled.
+inline void registerSegment(const Frame& g, double ax, double ay, double bx, double by, size_t item, Sink& out) {
   int32_t ca, cya, cb, cyb;
-  if (g.cellOf(ax, ay, ca, cya) && g.cellOf(bx, by, cb, cyb) && ca == cb && cya == cyb) {
-    out.add(ca, cya, item);  // both ends in one cell (most edges of a dense mesh)
-    return;
-  }
+  if (g.cellOf(ax, ay, ca, cya) && g.cellOf(bx, by, cb, cyb) && ca == cb && cya == cyb) out.add(ca, cya, item);
+  else registerLongSegment(g, ax, ay, bx, by, item, out);
+}
+
+/// registerSegment for a segment whose ends are not in one cell.
+void registerLongSegment(const Frame& g, double ax, double ay, double bx, double by, size_t item, Sink& out) {
   if (!clipToGrid(g, ax, ay, bx, by)) return;
   const double len = std::sqrt((bx - ax) * (bx - ax) + (by - ay) * (by - ay));
   const int64_t steps = std::max<int64_t>(1, static_cast<int64_t>(std::ceil(len / (kCell / 4))));
@@ -691,20 +701,24 @@ void buildEdges(Part& part, const Frame& fr, const ViewState& vs) {
   ensureObjectEdges(d);
   const auto& edges = d.topo->edges;
   fillBuckets(fr, edges.size(), part.edges, [&](size_t lo, size_t hi, Sink& out) {
+    // Local copies: the pairs written cannot be taken to change them.
+    const Frame grid = fr;
+    const EdgeRec* const list = edges.data();
+    const ScreenPoint* const sp = part.sp.data();
     for (size_t e = lo; e < hi; ++e) {
-      const EdgeRec& r = edges[e];
-      const ScreenPoint &pa = part.sp[r.a], &pb = part.sp[r.b];
+      const EdgeRec& r = list[e];
+      const ScreenPoint &pa = sp[r.a], &pb = sp[r.b];
       // Both ends at or beyond the near plane: the segment stays as it is
       // and its ends' projections are the points' own.
       if (pa.d >= kNear && pb.d >= kNear) {
         if (finiteScreen(pa) && finiteScreen(pb))
-          registerSegment(fr, pa.x, pa.y, pb.x, pb.y, e, out);
+          registerSegment(grid, pa.x, pa.y, pb.x, pb.y, e, out);
         continue;
       }
       HVec3 a = d.wp[r.a], b = d.wp[r.b];
       if (!frontPart(vs, a, b)) continue;
       const HVec3 sa = projectPoint(vs, a), sb = projectPoint(vs, b);
-      if (finite(sa) && finite(sb)) registerSegment(fr, sa.x, sa.y, sb.x, sb.y, e, out);
+      if (finite(sa) && finite(sb)) registerSegment(grid, sa.x, sa.y, sb.x, sb.y, e, out);
     }
   });
   part.edgesBuilt = true;
@@ -715,8 +729,12 @@ void buildTris(Part& part, const Frame& fr, const ViewState& vs) {
   if (!d.topo->trisReady) makeTris(*d.topo, d.pointCount);
   const auto& tris = d.topo->tris;
   fillBuckets(fr, tris.size(), part.tris, [&](size_t lo, size_t hi, Sink& out) {
+    // Local copies: the pairs written cannot be taken to change them.
+    const Frame grid = fr;
+    const TriRec* const triangles = tris.data();
+    const ScreenPoint* const sp = part.sp.data();
     for (size_t t = lo; t < hi; ++t) {
-      const TriRec& tr = tris[t];
+      const TriRec& tr = triangles[t];
       const uint32_t v[3] = {tr.a, tr.b, tr.c};
       double xa = 1e300, ya = 1e300, xb = -1e300, yb = -1e300;
       bool any = false;
@@ -728,7 +746,7 @@ void buildTris(Part& part, const Frame& fr, const ViewState& vs) {
         xb = std::max(xb, x);
         yb = std::max(yb, y);
       };
-      const ScreenPoint &p0 = part.sp[v[0]], &p1 = part.sp[v[1]], &p2 = part.sp[v[2]];
+      const ScreenPoint &p0 = sp[v[0]], &p1 = sp[v[1]], &p2 = sp[v[2]];
       if (p0.d >= kNear && p1.d >= kNear && p2.d >= kNear) {
         // Wholly in front: the box of its corners' projections.
         for (const ScreenPoint* p : {&p0, &p1, &p2}) add(p->x, p->y, p->d);
@@ -744,9 +762,9 @@ void buildTris(Part& part, const Frame& fr, const ViewState& vs) {
           }
         }
       }
-      if (!any || xb < fr.x0 || yb < fr.y0 || xa >= fr.x1() || ya >= fr.y1()) continue;
+      if (!any || xb < grid.x0 || yb < grid.y0 || xa >= grid.x1() || ya >= grid.y1()) continue;
       int32_t cx0, cy0, cx1, cy1;
-      fr.cellRange(xa, ya, xb, yb, cx0, cy0, cx1, cy1);
+      grid.cellRange(xa, ya, xb, yb, cx0, cy0, cx1, cy1);
       for (int32_t cy = cy0; cy <= cy1; ++cy)
         for (int32_t cx = cx0; cx <= cx1; ++cx) out.add(cx, cy, t);
     }
@@ -761,28 +779,6 @@ void Frame::setup(int32_t w, int32_t h) {
   y0 = -kMargin;
   nx = static_cast<int32_t>(std::ceil((w + 2 * kMargin) / kCell));
   ny = static_cast<int32_t>(std::ceil((h + 2 * kMargin) / kCell));
-}
-
-namespace {
-/// floor(v) held to [lo, hi]; NaN gives lo. Holding v before the
-/// conversion keeps a far-off coordinate (a triangle reaching far out of
-/// the view near the camera) from overflowing the integer.
-int32_t cellFloor(double v, int32_t lo, int32_t hi) {
-  if (!(v > lo)) return lo;
-  if (v >= hi) return hi;
-  const int32_t t = static_cast<int32_t>(v);  // rounds toward zero
-  return static_cast<double>(t) > v ? t - 1 : t;
-}
-}  // namespace
-
-void Frame::cellRange(double xa, double ya, double xb, double yb, int32_t& cx0, int32_t& cy0, int32_t& cx1,
-                      int32_t& cy1) const {
-  // A range starting past the last cell or ending before the first one
-  // stays empty.
-  cx0 = cellFloor((xa - x0) / kCell, 0, nx);
-  cy0 = cellFloor((ya - y0) / kCell, 0, ny);
-  cx1 = cellFloor((xb - x0) / kCell, -1, nx - 1);
-  cy1 = cellFloor((yb - y0) / kCell, -1, ny - 1);
 }
 
 bool frontPart(const ViewState& vs, HVec3& a, HVec3& b) {
