@@ -417,20 +417,10 @@ bool clipToGrid(const Frame& g, double& ax, double& ay, double& bx, double& by) 
   return true;
 }
 
-/// Registers a 2D segment in every cell a sample of it falls in; samples
-/// lie at most a quarter cell apart, and queries widen their square by one
-/// cell, so no segment within the radius is missed.
-void registerLongSegment(const Frame& g, double ax, double ay, double bx, double by, size_t item, Sink& out);
-
-/// The inline step of registerSegment: both ends in one cell (most edges of
-/// a dense mesh); the rest are sampled.
-inline void registerSegment(const Frame& g, double ax, double ay, double bx, double by, size_t item, Sink& out) {
-  int32_t ca, cya, cb, cyb;
-  if (g.cellOf(ax, ay, ca, cya) && g.cellOf(bx, by, cb, cyb) && ca == cb && cya == cyb) out.add(ca, cya, item);
-  else registerLongSegment(g, ax, ay, bx, by, item, out);
-}
-
-/// registerSegment for a segment whose ends are not in one cell.
+/// Registers a 2D segment whose ends are not in one cell in every cell a
+/// sample of it falls in (the edge pass registers one in a single cell
+/// itself); samples lie at most a quarter cell apart, and queries widen
+/// their square by one cell, so no segment within the radius is missed.
 void registerLongSegment(const Frame& g, double ax, double ay, double bx, double by, size_t item, Sink& out) {
   if (!clipToGrid(g, ax, ay, bx, by)) return;
   const double len = std::sqrt((bx - ax) * (bx - ax) + (by - ay) * (by - ay));
@@ -705,20 +695,26 @@ void buildEdges(Part& part, const Frame& fr, const ViewState& vs) {
     const Frame grid = fr;
     const EdgeRec* const list = edges.data();
     const ScreenPoint* const sp = part.sp.data();
+    // A segment: in its one cell when both ends share one (most edges of
+    // a dense mesh), else sampled.
+    auto segment = [&](double ax, double ay, double bx, double by, size_t e) {
+      int32_t ca, cya, cb, cyb;
+      if (grid.cellOf(ax, ay, ca, cya) && grid.cellOf(bx, by, cb, cyb) && ca == cb && cya == cyb) out.add(ca, cya, e);
+      else registerLongSegment(grid, ax, ay, bx, by, e, out);
+    };
     for (size_t e = lo; e < hi; ++e) {
       const EdgeRec& r = list[e];
       const ScreenPoint &pa = sp[r.a], &pb = sp[r.b];
       // Both ends at or beyond the near plane: the segment stays as it is
       // and its ends' projections are the points' own.
       if (pa.d >= kNear && pb.d >= kNear) {
-        if (finiteScreen(pa) && finiteScreen(pb))
-          registerSegment(grid, pa.x, pa.y, pb.x, pb.y, e, out);
+        if (finiteScreen(pa) && finiteScreen(pb)) segment(pa.x, pa.y, pb.x, pb.y, e);
         continue;
       }
       HVec3 a = d.wp[r.a], b = d.wp[r.b];
       if (!frontPart(vs, a, b)) continue;
       const HVec3 sa = projectPoint(vs, a), sb = projectPoint(vs, b);
-      if (finite(sa) && finite(sb)) registerSegment(grid, sa.x, sa.y, sb.x, sb.y, e, out);
+      if (finite(sa) && finite(sb)) segment(sa.x, sa.y, sb.x, sb.y, e);
     }
   });
   part.edgesBuilt = true;
