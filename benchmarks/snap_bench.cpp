@@ -3,7 +3,10 @@
 // call after the object moved (its object data and its part of the index
 // are made again), the first call after the camera moved (the scene is
 // projected again) and the first call after a small cube was added beside
-// the large object (only the cube's part is made).
+// the large object (only the cube's part is made). The first call after the
+// move also runs on one thread: its whole work, whatever cores are free, to
+// set beside the cost of projecting and bucketing the points on one thread
+// (RESULTS.md).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
