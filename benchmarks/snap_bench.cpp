@@ -3,7 +3,10 @@
 // call after the object moved (its object data and its part of the index
 // are made again), the first call after the camera moved (the scene is
 // projected again) and the first call after a small cube was added beside
-// the large object (only the cube's part is made).
+// the large object (only the cube's part is made). The first call after the
+// move also runs on one thread: its whole work, whatever cores are free, to
+// set beside the cost of projecting and bucketing the points on one thread
+// (RESULTS.md).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -14,6 +17,7 @@
 #include "host/views.h"
 #include "hostapi/calls.h"
 #include "hostapi/ids.h"
+#include "snap/snapengine.h"
 #include "tool_scene.h"
 
 namespace {
@@ -128,6 +132,17 @@ void FirstSnapAfter(benchmark::State& state, Change&& change) {
 }
 
 void BM_SnapFirstCall(benchmark::State& state) { FirstSnapAfter(state, [](Scene& s) { s.change(); }); }
+/// The same on one thread: the whole work of the first call, whatever
+/// cores the machine has free (its CPU time is its wall time on a quiet
+/// machine).
+void BM_SnapFirstCallOneThread(benchmark::State& state) {
+  const host::snap::IndexOptions saved = host::snap::indexOptions();
+  host::snap::IndexOptions one = saved;
+  one.threads = 1;
+  host::snap::setIndexOptions(one);
+  FirstSnapAfter(state, [](Scene& s) { s.change(); });
+  host::snap::setIndexOptions(saved);
+}
 void BM_SnapAfterViewChange(benchmark::State& state) { FirstSnapAfter(state, [](Scene& s) { s.moveCamera(); }); }
 void BM_SnapAfterCubeAdded(benchmark::State& state) { FirstSnapAfter(state, [](Scene& s) { s.addCube(); }); }
 
@@ -136,6 +151,7 @@ void BM_SnapAfterCubeAdded(benchmark::State& state) { FirstSnapAfter(state, [](S
 BENCHMARK(BM_SnapHover)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SnapFirstCall)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_SnapFirstCall)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SnapFirstCallOneThread)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SnapAfterViewChange)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_SnapAfterViewChange)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SnapAfterCubeAdded)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(20);

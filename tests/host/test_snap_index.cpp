@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -285,6 +287,89 @@ TEST_F(SnapIndex, IncrementalUpdatesAnswerAsAFullRebuildThroughAScriptOfChanges)
     EXPECT_GT(hits, 0u) << s.what << ": the sweep found nothing to compare";
   }
   if (removed) Node_FreeAndClear(&removed);
+}
+
+TEST_F(SnapIndex, EverySplitOfTheBuildOverThreadsAnswersAsOneThread) {
+  // A jittered grid of quads and triangles at random heights, with one
+  // polygon in eight reaching across the whole grid (an item then falls in
+  // many cells and a chunk's pairs outgrow their first room), points
+  // repeated exactly and a twin object in the same place (ties, which the
+  // first candidate met wins), moved between sweeps (the moved object's
+  // world points are made in the projection's pass).
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> jitter(-9.0, 9.0), height(0.0, 120.0);
+  constexpr int32_t kSide = 28;
+  std::vector<HVec3> points;
+  for (int32_t i = 0; i < kSide * kSide; ++i) {
+    if (i % 9 == 8) points.push_back(points[static_cast<size_t>(i) / 2]);
+    else points.push_back({(i % kSide - kSide / 2) * 22.0 + jitter(rng), height(rng), (i / kSide - kSide / 2) * 22.0 + jitter(rng)});
+  }
+  std::uniform_int_distribution<int32_t> anyPoint(0, kSide * kSide - 1);
+  std::vector<HPolygon> polys;
+  for (int32_t y = 0; y + 1 < kSide; ++y)
+    for (int32_t x = 0; x + 1 < kSide; ++x) {
+      const int32_t a = y * kSide + x, n = static_cast<int32_t>(polys.size());
+      if (n % 8 == 7) polys.push_back({anyPoint(rng), anyPoint(rng), anyPoint(rng), anyPoint(rng)});
+      else if (n % 3 == 0) polys.push_back({a, a + 1, a + kSide, a + kSide});
+      else polys.push_back({a, a + 1, a + kSide + 1, a + kSide});
+    }
+  HNode* cloud = add(newPolygon());
+  host::views::setPolygonObject(cloud, points, polys);
+  HNode* twin = add(newPolygon());
+  host::views::setPolygonObject(twin, points, polys);
+  modes({hostapi::SnapMode_Vertex, hostapi::SnapMode_Edge, hostapi::SnapMode_Polygon, hostapi::SnapMode_Midpoint,
+         hostapi::SnapMode_Workplane});
+
+  struct Split {
+    const char* what;
+    IndexOptions options;
+  };
+  const Split splits[] = {
+      {"many chunks, one thread", {true, 64, 1}},
+      {"many chunks, two threads", {true, 64, 2}},
+      {"uneven chunks, three threads", {true, 7, 3}},
+      {"many chunks, eight threads", {true, 64, 8}},
+  };
+  const std::function<void()> moves[] = {
+      [] {},
+      [&] { place(cloud, {35.5, -12.25, 80.0}); },
+      [&] { place(twin, {35.5, -12.25, 80.0}); },
+      [&] { host::views::setCamera(persp_, lookAt({150, 700, -1300}, {0, 50, 0})); },
+  };
+  for (size_t m = 0; m < std::size(moves); ++m) {
+    moves[m]();
+    for (HView* v : {persp_, top_}) {
+      const std::vector<HVec3> at = queries(v);
+      const std::vector<Answer> want = sweep(v, at, IndexOptions{false, SIZE_MAX, 1});
+      size_t found = 0;
+      for (const Answer& a : want) found += a.found ? 1 : 0;
+      EXPECT_GT(found, at.size() / 2) << "step " << m;
+      for (const Split& split : splits) {
+        // Both objects moved away (seen by one query) and back: the sweep
+        // then meets data and parts made again under this split.
+        host::snap::setIndexOptions(split.options);
+        ASSERT_TRUE(Snap_Init(engine_, doc_, v, 0));
+        const HMat mc = Obj_GetGlobalMatrix(cloud), mt = Obj_GetGlobalMatrix(twin);
+        place(cloud, {1000, 0, 0});
+        place(twin, {1000, 0, 0});
+        HSnapHit away{};
+        Snap_SnapPoint(engine_, at.front(), &away, 0);
+        Obj_SetGlobalMatrix(cloud, &mc);
+        Obj_SetGlobalMatrix(twin, &mt);
+        const std::vector<Answer> got = sweep(v, at, split.options);
+        ASSERT_EQ(got.size(), want.size());
+        size_t wrong = 0;
+        for (size_t i = 0; i < got.size(); ++i) {
+          const bool same = got[i].found == want[i].found &&
+                            (!got[i].found || std::memcmp(&got[i].hit, &want[i].hit, sizeof(HSnapHit)) == 0);
+          if (!same && wrong++ < 3)
+            ADD_FAILURE() << split.what << ", step " << m << (v == persp_ ? ", perspective" : ", top") << ", query "
+                          << i << ": " << describe(got[i]) << ", one thread from nothing " << describe(want[i]);
+        }
+        EXPECT_EQ(wrong, 0u) << split.what << ", step " << m;
+      }
+    }
+  }
 }
 
 TEST_F(SnapIndex, AChangeRemakesOnlyTheChangedObjectsPart) {

@@ -75,15 +75,18 @@ class Pool {
     for (std::thread& t : workers_) t.join();
   }
 
-  /// Runs job(c) for c in [0, k) with up to `threads` threads in all.
+  /// Runs job(c) for c in [0, k) with up to `threads` threads in all
+  /// (workers made for an earlier, wider job sit this one out).
   void run(size_t k, size_t threads, const std::function<void(size_t)>& job) {
-    grow(std::min(threads, k) - 1);
+    const size_t helpers = std::min(threads, k) - 1;
+    grow(helpers);
     {
       std::lock_guard<std::mutex> lock(m_);
       job_ = &job;
       chunks_ = k;
       next_ = 0;
       left_ = k;
+      helpers_ = helpers;
       ++round_;
     }
     wake_.notify_all();
@@ -99,7 +102,8 @@ class Pool {
   void grow(size_t wanted) {
     while (workers_.size() < wanted) {
       try {
-        workers_.emplace_back([this] { work(); });
+        const size_t index = workers_.size();
+        workers_.emplace_back([this, index] { work(index); });
       } catch (...) {
         return;  // no more threads: the others (and the caller) do the work
       }
@@ -118,14 +122,16 @@ class Pool {
     }
   }
 
-  void work() {
+  /// Worker `index` (from 0) takes part in the jobs that want more than
+  /// `index` helpers.
+  void work(size_t index) {
     std::unique_lock<std::mutex> lock(m_);
     uint64_t seen = round_;
     for (;;) {
       wake_.wait(lock, [&] { return stop_ || round_ != seen; });
       if (stop_) return;
       seen = round_;
-      take(lock);
+      if (index < helpers_) take(lock);
     }
   }
 
@@ -133,7 +139,7 @@ class Pool {
   std::condition_variable wake_, done_;
   std::vector<std::thread> workers_;
   const std::function<void(size_t)>* job_ = nullptr;
-  size_t chunks_ = 0, next_ = 0, left_ = 0;
+  size_t chunks_ = 0, next_ = 0, left_ = 0, helpers_ = 0;
   uint64_t round_ = 0;
   bool stop_ = false;
 };
@@ -188,22 +194,85 @@ struct Pair {
   uint32_t item;
 };
 
-/// Collects one chunk's pairs and the range of cells they fall in; with
-/// `counts`, also counts them per cell of the whole grid (nx cells a row).
+/// The range of cells a chunk's pairs fall in.
+struct Window {
+  int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = -1, y1 = -1;
+  void take(const Window& o) {
+    x0 = std::min(x0, o.x0);
+    y0 = std::min(y0, o.y0);
+    x1 = std::max(x1, o.x1);
+    y1 = std::max(y1, o.y1);
+  }
+};
+
+/// Collects one chunk's pairs, written straight into the chunk's buffer,
+/// which is sized (not merely reserved) ahead: adding one is a compare and
+/// a store, small enough to be inlined into every emitting loop. The pairs
+/// are counted afterwards, in one tight pass (`tally`), unless the emitter
+/// counted them itself while it made them (`tallied`).
 struct Sink {
-  Array<Pair>* out;
+  Array<Pair>* buf = nullptr;
+  Pair* at = nullptr;
+  Pair* end = nullptr;
+  /// Where the pairs are counted per cell of the whole grid (nx cells a
+  /// row); none for a single chunk, which counts over its window later.
   uint32_t* counts = nullptr;
   uint32_t nx = 0;
-  int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = -1, y1 = -1;
+  /// Set by an emitter that counted its pairs into `counts` and `window`.
+  bool tallied = false;
+  Window window;
+
+  /// Writes into `b` from its start, with room for `room` pairs before it grows.
+  void open(Array<Pair>& b, size_t room) {
+    buf = &b;
+    if (b.size() < room) {
+      b.clear();  // nothing in it is kept: no copy when it grows
+      b.resize(room);
+    }
+    at = b.data();
+    end = b.data() + b.size();
+  }
+  /// Room for m more pairs, written from the pointer returned and handed
+  /// back with `close` (a loop that adds at most one pair an item keeps
+  /// its cursor in a register).
+  Pair* room(size_t m) {
+    if (static_cast<size_t>(end - at) < m) grow(size() + m);
+    return at;
+  }
+  void close(Pair* p) { at = p; }
+  const Pair* begin() const { return buf->data(); }
+  size_t size() const { return static_cast<size_t>(at - buf->data()); }
   void add(int32_t cx, int32_t cy, size_t item) {
-    out->push_back({static_cast<uint16_t>(cx), static_cast<uint16_t>(cy), static_cast<uint32_t>(item)});
+    if (at == end) grow(size() + 1);
+    *at++ = {static_cast<uint16_t>(cx), static_cast<uint16_t>(cy), static_cast<uint32_t>(item)};
+  }
+
+ private:
+  /// Makes room for at least `need` pairs in all (at least doubling it),
+  /// keeping the pairs written so far.
+  void grow(size_t need) {
+    const size_t used = size();
+    buf->resize(used);  // only the written pairs are copied
+    buf->resize(std::max({2 * used, need, size_t{1024}}));
+    at = buf->data() + used;
+    end = buf->data() + buf->size();
+  }
+};
+
+/// The window of the pairs [p, e); with `counts`, also counts them per cell
+/// of the whole grid (nx cells a row).
+Window tally(const Pair* p, const Pair* e, uint32_t* counts, uint32_t nx) {
+  int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = -1, y1 = -1;
+  for (; p != e; ++p) {
+    const int32_t cx = p->cx, cy = p->cy;
     if (counts != nullptr) ++counts[static_cast<uint32_t>(cy) * nx + static_cast<uint32_t>(cx)];
     x0 = std::min(x0, cx);
     x1 = std::max(x1, cx);
     y0 = std::min(y0, cy);
     y1 = std::max(y1, cy);
   }
-};
+  return {x0, y0, x1, y1};
+}
 
 /// Buffers of the bucket fills, kept from one build to the next: a large
 /// fresh allocation costs a page fault per page touched, which every
@@ -221,8 +290,9 @@ Scratch& scratch() { return runLocal<Scratch>(); }
 /// ascending order however the work was split.
 ///
 /// Split over several chunks, each chunk counts its pairs per cell of the
-/// whole grid while it makes them (the window is known only once all are
-/// made), which saves a pass over the pairs; the offsets are then worked
+/// whole grid (the window is known only once all are made): as it makes
+/// them when its emitter does so, else in a tight pass over them right
+/// after, while they are still in the cache. The offsets are then worked
 /// out in bands of rows on all threads, and the chunks scatter their items.
 /// A single chunk (a small part) counts over its window afterwards instead,
 /// so that it touches only the cells it covers.
@@ -237,27 +307,25 @@ void fillBuckets(const Frame& fr, size_t n, Buckets& b, Emit&& emit) {
   std::vector<Array<Pair>>& pairs = sc.pairs;
   std::vector<Array<uint32_t>>& counts = sc.counts;
   std::vector<Sink> sinks(k);
+  std::vector<Window> windows(k);
   inChunks(n, k, [&](size_t c, size_t lo, size_t hi) {
-    pairs[c].clear();
-    pairs[c].reserve(hi - lo);
     // On this thread's stack: no cache line shared with other chunks.
-    Sink sink{&pairs[c]};
+    Sink sink;
+    sink.open(pairs[c], hi - lo);
+    sink.nx = static_cast<uint32_t>(fr.nx);
     if (wholeGrid) {
       counts[c].assign(gridCells, 0);
       sink.counts = counts[c].data();
-      sink.nx = static_cast<uint32_t>(fr.nx);
     }
     emit(lo, hi, sink);
+    windows[c] = sink.tallied ? sink.window : tally(sink.begin(), sink.begin() + sink.size(), sink.counts, sink.nx);
     sinks[c] = sink;
   });
-  Sink all{nullptr};
+  Window all;
   size_t total = 0;
   for (size_t c = 0; c < k; ++c) {
-    all.x0 = std::min(all.x0, sinks[c].x0);
-    all.x1 = std::max(all.x1, sinks[c].x1);
-    all.y0 = std::min(all.y0, sinks[c].y0);
-    all.y1 = std::max(all.y1, sinks[c].y1);
-    total += pairs[c].size();
+    all.take(windows[c]);
+    total += sinks[c].size();
   }
   b.items.clear();
   if (total == 0) {
@@ -279,12 +347,18 @@ void fillBuckets(const Frame& fr, size_t n, Buckets& b, Emit&& emit) {
   if (!wholeGrid) {
     Array<uint32_t>& cnt = counts[0];
     cnt.assign(cells, 0);
-    for (const Pair& p : pairs[0]) ++cnt[countOf(p)];
+    for (const Pair* p = pairs[0].data(), *e = p + sinks[0].size(); p != e; ++p) ++cnt[countOf(*p)];
   }
   // Offsets: cell by cell, chunk by chunk; each chunk's counts become its
-  // fill positions. Rows [ya, yb) starting at item `at`.
+  // fill positions. The rows are split in bands, done on all threads at
+  // once, each band counting from 0: band j's items start after those of
+  // the bands before it (`base`), which is added where an item or a cell's
+  // start is written, so the offsets take one round of the threads.
   b.start.resize(cells + 1);
-  auto offsets = [&](size_t ya, size_t yb, uint32_t at) {
+  const size_t bands = std::max<size_t>(1, std::min(k, h));
+  std::vector<uint32_t> base(bands + 1, 0);
+  auto offsets = [&](size_t band, size_t ya, size_t yb) {
+    uint32_t at = 0;
     for (size_t ly = ya; ly < yb; ++ly)
       for (size_t lx = 0; lx < w; ++lx) {
         const size_t ci = countAt(lx, ly);
@@ -295,28 +369,26 @@ void fillBuckets(const Frame& fr, size_t n, Buckets& b, Emit&& emit) {
           at += m;
         }
       }
+    base[band + 1] = at;
   };
-  const size_t bands = std::min(k, h);
-  if (bands <= 1) {
-    offsets(0, h, 0);
-  } else {
-    std::vector<uint32_t> first(bands + 1, 0);
-    inChunks(h, bands, [&](size_t band, size_t ya, size_t yb) {
-      uint32_t sum = 0;
-      for (size_t ly = ya; ly < yb; ++ly)
-        for (size_t lx = 0; lx < w; ++lx)
-          for (size_t c = 0; c < k; ++c) sum += counts[c][countAt(lx, ly)];
-      first[band + 1] = sum;
-    });
-    for (size_t band = 1; band <= bands; ++band) first[band] += first[band - 1];
-    inChunks(h, bands, [&](size_t band, size_t ya, size_t yb) { offsets(ya, yb, first[band]); });
-  }
+  inChunks(h, bands, offsets);
+  for (size_t band = 1; band <= bands; ++band) base[band] += base[band - 1];
+  // The base of each window row's band (the rows of band j are those
+  // inChunks gave it).
+  std::vector<uint32_t> rowBase(h);
+  for (size_t band = 0; band < bands; ++band)
+    for (size_t ly = h * band / bands; ly < h * (band + 1) / bands; ++ly) rowBase[ly] = base[band];
   b.start[cells] = static_cast<uint32_t>(total);
   b.items.resize(total);
   inChunks(k, k, [&](size_t c, size_t, size_t) {
     uint32_t* fill = counts[c].data();
     uint32_t* items = b.items.data();
-    for (const Pair& p : pairs[c]) items[fill[countOf(p)]++] = p.item;
+    for (const Pair* p = pairs[c].data(), *e = p + sinks[c].size(); p != e; ++p)
+      items[rowBase[p->cy - by] + fill[countOf(*p)]++] = p->item;
+    // Chunk c also moves band c's cell starts by the band's base (each
+    // band's rows are written by one chunk only).
+    if (c < bands && base[c] != 0)
+      for (size_t i = h * c / bands * w; i < h * (c + 1) / bands * w; ++i) b.start[i] += base[c];
   });
 }
 
@@ -345,15 +417,11 @@ bool clipToGrid(const Frame& g, double& ax, double& ay, double& bx, double& by) 
   return true;
 }
 
-/// Registers a 2D segment in every cell a sample of it falls in; samples
-/// lie at most a quarter cell apart, and queries widen their square by one
-/// cell, so no segment within the radius is missed.
-void registerSegment(const Frame& g, double ax, double ay, double bx, double by, size_t item, Sink& out) {
-  int32_t ca, cya, cb, cyb;
-  if (g.cellOf(ax, ay, ca, cya) && g.cellOf(bx, by, cb, cyb) && ca == cb && cya == cyb) {
-    out.add(ca, cya, item);  // both ends in one cell (most edges of a dense mesh)
-    return;
-  }
+/// Registers a 2D segment whose ends are not in one cell in every cell a
+/// sample of it falls in (the edge pass registers one in a single cell
+/// itself); samples lie at most a quarter cell apart, and queries widen
+/// their square by one cell, so no segment within the radius is missed.
+void registerLongSegment(const Frame& g, double ax, double ay, double bx, double by, size_t item, Sink& out) {
   if (!clipToGrid(g, ax, ay, bx, by)) return;
   const double len = std::sqrt((bx - ax) * (bx - ax) + (by - ay) * (by - ay));
   const int64_t steps = std::max<int64_t>(1, static_cast<int64_t>(std::ceil(len / (kCell / 4))));
@@ -373,16 +441,49 @@ void registerSegment(const Frame& g, double ax, double ay, double bx, double by,
 
 /// Projects the n points world(i) gives into sp and buckets those in
 /// front of the camera.
+///
+/// A chunk works in blocks: it projects a block, then buckets it from what
+/// it just wrote (still in the first-level cache). Apart, each loop stays
+/// small: the projection's two divisions share one vector instruction and
+/// are not done again for the bucketing. The view and the grid are copied
+/// to the chunk's stack, so the stores cannot be taken to change them and
+/// they stay in registers.
 template <class World>
 void projectInto(const Frame& fr, const ViewState& vs, size_t n, World&& world, Array<ScreenPoint>& sp, Buckets& b) {
   sp.resize(n);
+  ScreenPoint* const screen = sp.data();
   fillBuckets(fr, n, b, [&](size_t lo, size_t hi, Sink& out) {
-    for (size_t i = lo; i < hi; ++i) {
-      const HVec3 s = projectPoint(vs, world(i));
-      sp[i] = {s.x, s.y, s.z};
-      int32_t cx, cy;
-      if (inFront(s.z) && fr.cellOf(s.x, s.y, cx, cy)) out.add(cx, cy, i);
+    const Frame grid = fr;
+    ViewState view;  // what projectPoint reads
+    view.kind = vs.kind;
+    view.cameraInverse = vs.cameraInverse;
+    view.proj = vs.proj;
+    Pair* at = out.room(hi - lo);
+    uint32_t* const counts = out.counts;
+    const uint32_t nx = out.nx;
+    Window w;
+    constexpr size_t kBlock = 256;
+    for (size_t b0 = lo; b0 < hi; b0 += kBlock) {
+      const size_t b1 = std::min(hi, b0 + kBlock);
+      for (size_t i = b0; i < b1; ++i) {
+        const HVec3 s = projectPoint(view, world(i));
+        screen[i] = {s.x, s.y, s.z};
+      }
+      for (size_t i = b0; i < b1; ++i) {
+        const ScreenPoint s = screen[i];
+        int32_t cx, cy;
+        if (!inFront(s.d) || !grid.cellOf(s.x, s.y, cx, cy)) continue;
+        *at++ = {static_cast<uint16_t>(cx), static_cast<uint16_t>(cy), static_cast<uint32_t>(i)};
+        if (counts != nullptr) ++counts[static_cast<uint32_t>(cy) * nx + static_cast<uint32_t>(cx)];
+        w.x0 = std::min(w.x0, cx);
+        w.x1 = std::max(w.x1, cx);
+        w.y0 = std::min(w.y0, cy);
+        w.y1 = std::max(w.y1, cy);
+      }
     }
+    out.close(at);
+    out.window = w;
+    out.tallied = true;
   });
 }
 
@@ -430,7 +531,21 @@ void gather(DocBody& doc, std::vector<Entry>& out) {
   });
 }
 
-/// The object's data for entry e; the topology of `old` is kept when the
+/// Whether the polygons are those of topology t (compared in chunks on
+/// several threads: a large mesh's list is tens of megabytes).
+bool samePolygons(const Topology& t, const std::vector<HPolygon>& polys) {
+  if (t.polygons.size() != polys.size()) return false;
+  const size_t k = chunkCount(polys.size());
+  std::vector<char> same(k, 0);
+  inChunks(polys.size(), k, [&](size_t c, size_t lo, size_t hi) {
+    same[c] = hi == lo || std::memcmp(t.polygons.data() + lo, polys.data() + lo, (hi - lo) * sizeof(HPolygon)) == 0;
+  });
+  return std::all_of(same.begin(), same.end(), [](char v) { return v != 0; });
+}
+
+/// The object's data for entry e, with its world points not yet written
+/// (the first view to project them writes them in the same pass:
+/// `buildPoints` with `writeWorld`); the topology of `old` is kept when the
 /// holder's polygons are the same, and its world points' storage is taken
 /// over when `takeOld` says nothing else holds it (an object being dragged
 /// then costs no fresh memory at every move).
@@ -445,21 +560,14 @@ std::shared_ptr<ObjectData> makeData(const Entry& e, ObjectData* old, bool takeO
   d->polyCount = e.polys;
   d->world = e.world;
   const std::vector<HPolygon>& polys = e.holder->polygons;
-  if (old != nullptr && old->topo && old->pointCount == e.points && old->topo->polygons.size() == polys.size() &&
-      (polys.empty() ||
-       std::memcmp(old->topo->polygons.data(), polys.data(), polys.size() * sizeof(HPolygon)) == 0)) {
+  if (old != nullptr && old->topo && old->pointCount == e.points && samePolygons(*old->topo, polys)) {
     d->topo = old->topo;
   } else {
     d->topo = std::make_shared<Topology>();
     d->topo->polygons = polys;
   }
-  const std::vector<HVec3>& P = e.holder->points;
   if (takeOld && old != nullptr) d->wp = std::move(old->wp);
-  d->wp.resize(P.size());
-  const HMat m = e.world;
-  parallelRange(P.size(), [&](size_t lo, size_t hi) {
-    for (size_t i = lo; i < hi; ++i) d->wp[i] = apply(m, P[i]);
-  });
+  d->wp.resize(e.holder->points.size());
   return d;
 }
 
@@ -556,9 +664,18 @@ void ensureObjectEdges(ObjectData& d) {
 
 // --- Parts ----------------------------------------------------------------------------
 
-void buildPoints(Part& part, const Frame& fr, const ViewState& vs) {
-  const Array<HVec3>& wp = part.data->wp;
-  projectInto(fr, vs, wp.size(), [&](size_t i) { return wp[i]; }, part.sp, part.points);
+/// Projects the part's points; with `writeWorld`, works out the object's
+/// world points from its holder's in the same pass (for data just made).
+void buildPoints(Part& part, const Frame& fr, const ViewState& vs, bool writeWorld) {
+  ObjectData& d = *part.data;
+  HVec3* wp = d.wp.data();
+  if (writeWorld) {
+    const HVec3* P = d.holder->points.data();
+    const HMat m = d.world;
+    projectInto(fr, vs, d.wp.size(), [&](size_t i) { return wp[i] = apply(m, P[i]); }, part.sp, part.points);
+  } else {
+    projectInto(fr, vs, d.wp.size(), [&](size_t i) { return wp[i]; }, part.sp, part.points);
+  }
   ++g_stats.builds;
 }
 
@@ -574,20 +691,30 @@ void buildEdges(Part& part, const Frame& fr, const ViewState& vs) {
   ensureObjectEdges(d);
   const auto& edges = d.topo->edges;
   fillBuckets(fr, edges.size(), part.edges, [&](size_t lo, size_t hi, Sink& out) {
+    // Local copies: the pairs written cannot be taken to change them.
+    const Frame grid = fr;
+    const EdgeRec* const list = edges.data();
+    const ScreenPoint* const sp = part.sp.data();
+    // A segment: in its one cell when both ends share one (most edges of
+    // a dense mesh), else sampled.
+    auto segment = [&](double ax, double ay, double bx, double by, size_t e) {
+      int32_t ca, cya, cb, cyb;
+      if (grid.cellOf(ax, ay, ca, cya) && grid.cellOf(bx, by, cb, cyb) && ca == cb && cya == cyb) out.add(ca, cya, e);
+      else registerLongSegment(grid, ax, ay, bx, by, e, out);
+    };
     for (size_t e = lo; e < hi; ++e) {
-      const EdgeRec& r = edges[e];
-      const ScreenPoint &pa = part.sp[r.a], &pb = part.sp[r.b];
+      const EdgeRec& r = list[e];
+      const ScreenPoint &pa = sp[r.a], &pb = sp[r.b];
       // Both ends at or beyond the near plane: the segment stays as it is
       // and its ends' projections are the points' own.
       if (pa.d >= kNear && pb.d >= kNear) {
-        if (finiteScreen(pa) && finiteScreen(pb))
-          registerSegment(fr, pa.x, pa.y, pb.x, pb.y, e, out);
+        if (finiteScreen(pa) && finiteScreen(pb)) segment(pa.x, pa.y, pb.x, pb.y, e);
         continue;
       }
       HVec3 a = d.wp[r.a], b = d.wp[r.b];
       if (!frontPart(vs, a, b)) continue;
       const HVec3 sa = projectPoint(vs, a), sb = projectPoint(vs, b);
-      if (finite(sa) && finite(sb)) registerSegment(fr, sa.x, sa.y, sb.x, sb.y, e, out);
+      if (finite(sa) && finite(sb)) segment(sa.x, sa.y, sb.x, sb.y, e);
     }
   });
   part.edgesBuilt = true;
@@ -598,8 +725,12 @@ void buildTris(Part& part, const Frame& fr, const ViewState& vs) {
   if (!d.topo->trisReady) makeTris(*d.topo, d.pointCount);
   const auto& tris = d.topo->tris;
   fillBuckets(fr, tris.size(), part.tris, [&](size_t lo, size_t hi, Sink& out) {
+    // Local copies: the pairs written cannot be taken to change them.
+    const Frame grid = fr;
+    const TriRec* const triangles = tris.data();
+    const ScreenPoint* const sp = part.sp.data();
     for (size_t t = lo; t < hi; ++t) {
-      const TriRec& tr = tris[t];
+      const TriRec& tr = triangles[t];
       const uint32_t v[3] = {tr.a, tr.b, tr.c};
       double xa = 1e300, ya = 1e300, xb = -1e300, yb = -1e300;
       bool any = false;
@@ -611,7 +742,7 @@ void buildTris(Part& part, const Frame& fr, const ViewState& vs) {
         xb = std::max(xb, x);
         yb = std::max(yb, y);
       };
-      const ScreenPoint &p0 = part.sp[v[0]], &p1 = part.sp[v[1]], &p2 = part.sp[v[2]];
+      const ScreenPoint &p0 = sp[v[0]], &p1 = sp[v[1]], &p2 = sp[v[2]];
       if (p0.d >= kNear && p1.d >= kNear && p2.d >= kNear) {
         // Wholly in front: the box of its corners' projections.
         for (const ScreenPoint* p : {&p0, &p1, &p2}) add(p->x, p->y, p->d);
@@ -627,9 +758,9 @@ void buildTris(Part& part, const Frame& fr, const ViewState& vs) {
           }
         }
       }
-      if (!any || xb < fr.x0 || yb < fr.y0 || xa >= fr.x1() || ya >= fr.y1()) continue;
+      if (!any || xb < grid.x0 || yb < grid.y0 || xa >= grid.x1() || ya >= grid.y1()) continue;
       int32_t cx0, cy0, cx1, cy1;
-      fr.cellRange(xa, ya, xb, yb, cx0, cy0, cx1, cy1);
+      grid.cellRange(xa, ya, xb, yb, cx0, cy0, cx1, cy1);
       for (int32_t cy = cy0; cy <= cy1; ++cy)
         for (int32_t cx = cx0; cx <= cx1; ++cx) out.add(cx, cy, t);
     }
@@ -644,28 +775,6 @@ void Frame::setup(int32_t w, int32_t h) {
   y0 = -kMargin;
   nx = static_cast<int32_t>(std::ceil((w + 2 * kMargin) / kCell));
   ny = static_cast<int32_t>(std::ceil((h + 2 * kMargin) / kCell));
-}
-
-namespace {
-/// floor(v) held to [lo, hi]; NaN gives lo. Holding v before the
-/// conversion keeps a far-off coordinate (a triangle reaching far out of
-/// the view near the camera) from overflowing the integer.
-int32_t cellFloor(double v, int32_t lo, int32_t hi) {
-  if (!(v > lo)) return lo;
-  if (v >= hi) return hi;
-  const int32_t t = static_cast<int32_t>(v);  // rounds toward zero
-  return static_cast<double>(t) > v ? t - 1 : t;
-}
-}  // namespace
-
-void Frame::cellRange(double xa, double ya, double xb, double yb, int32_t& cx0, int32_t& cy0, int32_t& cx1,
-                      int32_t& cy1) const {
-  // A range starting past the last cell or ending before the first one
-  // stays empty.
-  cx0 = cellFloor((xa - x0) / kCell, 0, nx);
-  cy0 = cellFloor((ya - y0) / kCell, 0, ny);
-  cx1 = cellFloor((xb - x0) / kCell, -1, nx - 1);
-  cy1 = cellFloor((yb - y0) / kCell, -1, ny - 1);
 }
 
 bool frontPart(const ViewState& vs, HVec3& a, HVec3& b) {
@@ -710,30 +819,39 @@ ViewIndex& update(DocBody& doc, ViewBody& view, const ViewState& vs) {
     ix.doc = docKey;
     ix.viewRevision = vs.revision;
   }
-  // The parts from before, by object.
+  // The parts from before, by object. Until the parts are all made again
+  // the index is not valid: a build that fails part way (no memory) leaves
+  // it to be made whole at the next query.
+  ix.valid = false;
   std::map<BodyKey, size_t> kept;
-  for (size_t i = 0; i < ix.parts.size(); ++i) kept.emplace(ix.parts[i].data->objectKey, i);
+  for (size_t i = 0; i < ix.parts.size(); ++i)
+    if (ix.parts[i].data) kept.emplace(ix.parts[i].data->objectKey, i);
   std::vector<Part> parts;
   parts.reserve(entries.size());
   for (const Entry& e : entries) {
     std::shared_ptr<ObjectData>& slot = dd.objects[e.objectKey];
     const auto it = kept.find(e.objectKey);
+    if (slot && matches(*slot, e) && it != kept.end() && viewSame && ix.parts[it->second].data == slot) {
+      parts.push_back(std::move(ix.parts[it->second]));
+      continue;
+    }
+    // New object data, whose world points this part's projection writes;
+    // it takes the slot once they are written.
+    std::shared_ptr<ObjectData> made;
     if (!slot || !matches(*slot, e)) {
       // The old data's storage may be taken when only the slot and this
       // view's part (made again below) hold it.
       const bool partHolds = it != kept.end() && ix.parts[it->second].data == slot;
       const bool takeOld = slot && slot.use_count() == (partHolds ? 2 : 1);
-      slot = makeData(e, slot.get(), takeOld);
-    }
-    if (it != kept.end() && viewSame && ix.parts[it->second].data == slot) {
-      parts.push_back(std::move(ix.parts[it->second]));
-      continue;
+      made = makeData(e, slot.get(), takeOld);
+      if (takeOld) slot.reset();  // its world points are gone to `made`
     }
     // A part made again keeps the storage of the object's old one.
     Part p = it != kept.end() ? std::move(ix.parts[it->second]) : Part{};
-    p.data = slot;
+    p.data = made ? made : slot;
     p.midsBuilt = p.edgesBuilt = p.trisBuilt = false;
-    buildPoints(p, ix.frame, vs);
+    buildPoints(p, ix.frame, vs, made != nullptr);
+    if (made) slot = std::move(made);
     parts.push_back(std::move(p));
   }
   ix.parts = std::move(parts);

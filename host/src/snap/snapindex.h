@@ -85,9 +85,27 @@ struct Frame {
     cy = std::min(ny - 1, static_cast<int32_t>((y - y0) / kCell));
     return true;
   }
-  /// The cell range a screen rectangle overlaps (clamped to the grid).
+  /// The cell range a screen rectangle overlaps (clamped to the grid); a
+  /// range starting past the last cell or ending before the first one
+  /// stays empty. Inline: every triangle of a part goes through it.
   void cellRange(double xa, double ya, double xb, double yb, int32_t& cx0, int32_t& cy0, int32_t& cx1,
-                 int32_t& cy1) const;
+                 int32_t& cy1) const {
+    cx0 = cellFloor((xa - x0) / kCell, 0, nx);
+    cy0 = cellFloor((ya - y0) / kCell, 0, ny);
+    cx1 = cellFloor((xb - x0) / kCell, -1, nx - 1);
+    cy1 = cellFloor((yb - y0) / kCell, -1, ny - 1);
+  }
+
+ private:
+  /// floor(v) held to [lo, hi]; NaN gives lo. Holding v before the
+  /// conversion keeps a far-off coordinate (a triangle reaching far out of
+  /// the view near the camera) from overflowing the integer.
+  static int32_t cellFloor(double v, int32_t lo, int32_t hi) {
+    if (!(v > lo)) return lo;
+    if (v >= hi) return hi;
+    const int32_t t = static_cast<int32_t>(v);  // rounds toward zero
+    return static_cast<double>(t) > v ? t - 1 : t;
+  }
 };
 
 /// One part's items per grid cell, in a window of the grid (the cells its
