@@ -766,11 +766,11 @@ struct Outcome {
   bool ok = false;
 };
 
-Outcome Play(const Subject& s, Way way, size_t stage, Variant variant) {
+Outcome Play(const Subject& s, Way way, size_t stage, Variant variant, const std::string& plane = "") {
   Outcome out;
   std::unique_ptr<HostRun> owner;
   HostRun* run = Begin(owner, s);
-  if (run == nullptr) return out;
+  if (run == nullptr || !run->play(plane)) return out;
   const std::vector<std::string>& points = Points(s);
   const size_t n = static_cast<size_t>(Clicks(s));
   const std::string& at = points[stage];
@@ -895,6 +895,78 @@ TEST_P(PressAtItsPixelTable, EveryStageMakesWhatAHoverAtItsPixelAndThatPressMake
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, PressAtItsPixelTable, ::testing::ValuesIn(Subjects()),
+                         [](const ::testing::TestParamInfo<Subject>& row) {
+                           std::string name;
+                           for (const char* c = row.param.name; *c != 0; ++c)
+                             if (std::isalnum(static_cast<unsigned char>(*c)) != 0) name += *c;
+                           return name;
+                         });
+
+// The same on other planes and views, for a tool of each family: plane
+// modes XY, YZ and Surface, a linked work plane turned, mirrored and
+// scaled unevenly, and the front view (whose press goes onto the plane
+// facing it). The press comes with no hover since the last press, or after
+// an undo or a redo with the last hover at its pixel.
+const std::vector<Subject>& PlaneSubjects() {
+  static const std::vector<Subject> subjects = [] {
+    std::vector<Subject> out;
+    for (const Subject& s : Subjects()) {
+      const std::string name = s.name;
+      if (name == "cube" || name == "line guide" || name == "null" || name == "camera with target" ||
+          name == "free polygon, Distance 50" || name == "free polygon, right outline, Angle 90 Local")
+        out.push_back(s);
+    }
+    return out;
+  }();
+  return subjects;
+}
+
+struct Plane {
+  const char* name;
+  std::string lines;
+};
+
+const std::vector<Plane>& Planes() {
+  static const std::vector<Plane> planes{
+      {"plane mode XY", "set 2000 2003\n"},
+      {"plane mode YZ", "set 2000 2004\n"},
+      {"plane mode Surface", "set 2000 2005\n"},
+      {"a linked plane turned, mirrored and scaled unevenly",
+       "scene add polygon name Plate at 0 -300 0 points -50,0,-50 -50,0,50 50,0,50 50,0,-50 polygons 0,1,2,3\n"
+       "rotate Plate 30 20 0\nscale Plate -1 1 2\nset 2006 Plate\n"},
+      {"the front view", "view front size 800 600\n"},
+  };
+  return planes;
+}
+
+class PressAtItsPixelOnPlanes : public ::testing::TestWithParam<Subject> {};
+
+TEST_P(PressAtItsPixelOnPlanes, EveryStageMakesWhatAHoverAtItsPixelAndThatPressMake) {
+  const Subject& s = GetParam();
+  const size_t n = static_cast<size_t>(Clicks(s));
+  ASSERT_GT(n, 0u);
+  for (const Plane& plane : Planes()) {
+    for (size_t stage = 0; stage < n; ++stage) {
+      for (const Way way : {Way::NoHover, Way::Undo, Way::Redo}) {
+        if (way == Way::NoHover && stage == 0) continue;
+        if (s.tool == PluginId_CameraLight && way == Way::Redo && stage > 0) continue;
+        SCOPED_TRACE(std::string(s.name) + ", " + plane.name + ", stage " + std::to_string(stage) + ", " + Name(way));
+        const Outcome alone = Play(s, way, stage, Variant::Alone, plane.lines);
+        const Outcome hovered = Play(s, way, stage, Variant::Hovered, plane.lines);
+        ASSERT_TRUE(alone.ok && hovered.ok);
+        ExpectSame(alone, hovered, "the press alone");
+        if (way == Way::Undo && s.clickUndoes && (stage > 0 || s.polygonMode == PolygonModePlane)) {
+          const Outcome without = Play(s, way, stage, Variant::WithoutUndone, plane.lines);
+          ASSERT_TRUE(without.ok);
+          EXPECT_EQ(without.objects, hovered.objects) << "the same clicks without the undone one";
+          ExpectSameMeshes(without.meshes, hovered.meshes);
+        }
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, PressAtItsPixelOnPlanes, ::testing::ValuesIn(PlaneSubjects()),
                          [](const ::testing::TestParamInfo<Subject>& row) {
                            std::string name;
                            for (const char* c = row.param.name; *c != 0; ++c)
