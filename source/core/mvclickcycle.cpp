@@ -300,15 +300,12 @@ bool DragSolidBase::OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWi
     Sys_PostUpdate(UpdateEventFlags);
     return true;
   }
-  // With no hover since the last press or return to idle, the press takes
-  // the idle stage at its own pixel, as a hover there would.
-  if (state_.ClickState == ClickIdle && !HoverTookIdlePoint()) {
-    const bool hold = ReadQualifiers(settings, x, y);
-    presetAtDragBox_ = false;
-    if (EnsureSnapEngine(doc, view)) TakeIdlePoint(doc, settings, view, x, y, hold);
-  }
-  // The press takes the point; the stage after it takes its own.
-  ++idleEpoch_;
+  // With no hover at its pixel since the tool's last event, or with the
+  // document changed since, the press first takes its stage there as a
+  // hover would, then presses.
+  if (pressWitness_.PressTakesItsPixel(view, x, y)) Hover(doc, settings, view, x, y, nullptr);
+  // The press takes the stage; the stage after it takes its own.
+  pressWitness_.Forget();
   return Press(doc, settings, view, window, x, y);
 }
 

@@ -41,6 +41,7 @@ void DragToolBase::OnToolDeactivate(HDoc* doc, HSettings* settings) {
 }
 
 bool DragToolBase::OnToolKey(HDoc* doc, HSettings* settings, HView*, HWindow*, const HSettings* message) {
+  pressWitness_.Doubt();
   if (InputCode(message) == CancelKeyCode) {
     ResumeWorkPlaneSnapping(doc, settings);
     ResetToolState();
@@ -56,7 +57,8 @@ void DragToolBase::ResetToolState() {
   // so it comes back here, before the flag is cleared. Paths that know the
   // document and settings resume it with them first.
   ResumeWorkPlaneSnapping();
-  ++idleEpoch_;
+  // The stage a hover took is over: a press now takes its own pixel.
+  pressWitness_.Forget();
   state_.ClickState = ClickIdle;
   state_.BelowPlaneFlag = 0;
   state_.ShapeValid = 0;

@@ -224,10 +224,6 @@ class DragToolBase : public ToolContractBase {
  protected:
   const DragToolTraits& traits_;
   ToolInteractionState state_;
-  /// Moves on at every return to idle (ResetToolState) and, in the drag
-  /// engine, at every press: the idle stage's point a hover took holds
-  /// until it moves on, and a press after that takes its own.
-  uint64_t idleEpoch_ = 0;
   SolidHeightDialog heightDialog_;
   PlaneNameDialog planeNameDialog_;
 };

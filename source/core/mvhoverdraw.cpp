@@ -91,7 +91,10 @@ bool DragSolidBase::OnToolHover(HDoc* doc, HSettings* settings, HView* view, dou
   // A sequence whose settings changed under it restarts: this hover is
   // the idle hover of the sequence they choose now.
   RestartChangedSequence(doc, settings);
-  return Hover(doc, settings, view, x, y, info);
+  if (!Hover(doc, settings, view, x, y, info)) return false;
+  Sys_RedrawViews(ToolRedrawFlags, 0);
+  pressWitness_.Hovered(view, x, y);
+  return true;
 }
 
 bool DragSolidBase::Hover(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info) {
@@ -109,7 +112,6 @@ bool DragSolidBase::Hover(HDoc* doc, HSettings* settings, HView* view, double x,
   const bool modeFirst = solid_.family == SolidCycleFamily::ModeFirst;
   if (stage == ClickIdle) {
     TakeIdlePoint(doc, settings, view, x, y, hold);
-    hoverIdleEpoch_ = idleEpoch_;
   } else if (!hold) {
     const MVTOOL core;
     const Matrix4x3 r = Rotation(state_.ToolPlane);
@@ -205,7 +207,6 @@ bool DragSolidBase::Hover(HDoc* doc, HSettings* settings, HView* view, double x,
   // The popup's field gives the height the shape has now: the one this
   // hover measured, or the typed one that a held hover keeps.
   if (Dlg_IsShown(&heightDialog_)) heightDialog_.ShowHeight(state_.DraggedSize.y);
-  Sys_RedrawViews(ToolRedrawFlags, 0);
   return true;
 }
 
@@ -353,6 +354,7 @@ void DragSolidBase::FollowHoveredLine(HSettings*) {}
 
 int32_t DragSolidBase::OnToolDraw(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void* thread,
                                   int32_t flags) {
+  pressWitness_.Drew();
   // Settings changed since the last hover (through the panel, by a script
   // or the host) may have chosen another sequence: it restarts here, so the
   // view shows what the next click makes, not the dropped stage. The draw

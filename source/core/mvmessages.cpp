@@ -22,6 +22,8 @@
 #include "core/mvsettings.h"
 
 bool DragToolBase::OnToolMessage(HDoc* doc, HSettings* settings, int32_t type, void* data) {
+  // A setting or a command may change what a hover at the same pixel takes.
+  pressWitness_.Doubt();
   if (settings_ == nullptr) return DescriptionToolData::OnToolMessage(doc, settings, type, data);
   switch (type) {
     case hostapi::MsgValidateSettings:

@@ -370,11 +370,13 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   /// The idle stage's point (and plane) is the pointer's, taken as the
   /// idle hover takes it (TakeIdlePoint). A hover takes it at its pixel and
   /// the press after it keeps it, so the object stands where the preview
-  /// did. A press with no hover since the last press or return to idle (the
-  /// second press of a double click, a press after the cancel key, a script
-  /// or a touch screen that presses without moving) takes it at its own
-  /// pixel first, so it starts exactly where a hover there and a press
-  /// would. The slots with no pixel of their own (the draw, the popup)
+  /// did. At every stage, a press with no hover at its pixel since the
+  /// tool's last event (the second press of a double click, a press after
+  /// the cancel key, a script or a touch screen that presses without
+  /// moving), or with the document changed since that hover (an undo, a
+  /// redo, a setting, a command), first runs the stage's hover at its own
+  /// pixel (PressWitness), so it makes exactly what a hover there and a
+  /// press would. The slots with no pixel of their own (the draw, the popup)
   /// show it at the pointer's last pixel (ShowIdlePointAtLastPointer)
   /// without keeping it for a press. True when it restarted.
   bool FollowSettingsAtLastPointer(HDoc* doc, HSettings* settings, HView* view);
@@ -640,7 +642,7 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   void SnapIdlePoint(HDoc* doc, const HSettings* settings, HView* view, double x, double y);
   /// A hover took the idle stage's point since the last press or return to
   /// idle.
-  bool HoverTookIdlePoint() const { return hoverIdleEpoch_ == idleEpoch_; }
+  bool HoverTookIdlePoint() const { return state_.ClickState == ClickIdle && pressWitness_.StageHovered(); }
   /// With no hover's point for the idle stage, SnappedPoint shows where
   /// the pointer's last pixel (the last hover's, drag step's or press's)
   /// meets the tool plane (its point nearest the world's origin when the
@@ -651,7 +653,10 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   /// the plane is not applied: a draw changes neither the document's
   /// work-plane object nor the last snap the next hover's plane follows.
   void ShowIdlePointAtLastPointer(HDoc* doc, HView* view);
-  /// The press and hover slots' bodies, after the restart.
+  /// The press and hover slots' bodies, after the restart. Hover is what a
+  /// hover takes at (x, y), for the hover slot (which then asks for the draw
+  /// that shows it) and for a press whose pixel no hover took (PressWitness);
+  /// false when a step failed.
   bool Press(HDoc* doc, HSettings* settings, HView* view, HWindow* window, double x, double y);
   bool Hover(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info);
 
@@ -661,9 +666,6 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   /// The choice the running sequence started under, taken at each press
   /// from idle; meaningless while idle.
   SequenceChoice running_{};
-  /// The idleEpoch_ in which a hover last took the idle stage's point
-  /// (HoverTookIdlePoint); written by the idle hover alone.
-  uint64_t hoverIdleEpoch_ = ~uint64_t{0};
   /// The preset previews stand at the middle of the drag box: set while a
   /// press-drag moves, cleared by the next hover. A dropped drag leaves
   /// Dragged set (its box stays drawn until the next press) but places

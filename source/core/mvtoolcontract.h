@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "hostapi/plugin.h"
+#include "core/mvpresswitness.h"
 #include "core/mvregister.h"
 
 /// Who a tool is: how it registers and which description it loads.
@@ -36,6 +37,13 @@ class ToolContractBase : public DescriptionToolData {
   int32_t ToolPluginId() override;
 
   const ToolIdentity& Identity() const { return identity_; }
+
+ protected:
+  /// What the last hover took and whether a press may act on it (see
+  /// PressWitness): every tool family reports its hovers, draws and other
+  /// events here, and a press that must take its own pixel runs its
+  /// stage's hover step there first.
+  PressWitness pressWitness_;
 
  private:
   const ToolIdentity& identity_;

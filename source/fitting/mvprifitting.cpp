@@ -411,6 +411,7 @@ void MVpri::ClearFitList() {
 }
 
 bool MVpri::OnToolActivate(HDoc*, HSettings* settings) {
+  pressWitness_.Forget();
   // The tool needs no document and no snap settings to become active; the
   // panel starts from the defaults file each time.
   ClearFitList();
@@ -420,17 +421,25 @@ bool MVpri::OnToolActivate(HDoc*, HSettings* settings) {
 }
 
 void MVpri::OnToolDeactivate(HDoc* doc, HSettings* settings) {
+  pressWitness_.Forget();
   if (doc != nullptr) ClearFitList();
   DescriptionToolData::OnToolDeactivate(doc, settings);
 }
 
-bool MVpri::OnToolMouse(HDoc*, HSettings*, HView*, HWindow*, const HSettings*) {
+bool MVpri::OnToolMouse(HDoc* doc, HSettings*, HView* view, HWindow*, const HSettings* message) {
+  // A press whose pixel no hover took since the tool's last event, or
+  // after the document changed, first takes what a hover there would.
+  const double x = Cfg_GetFloat(message, hostapi::InputXKey, 0.0);
+  const double y = Cfg_GetFloat(message, hostapi::InputYKey, 0.0);
+  if (pressWitness_.PressTakesItsPixel(view, x, y)) HoverStep(doc);
+  pressWitness_.Forget();
   // Clicks in the view do nothing but refresh.
   Sys_PostUpdate(UpdateEventFlags);
   return true;
 }
 
 bool MVpri::OnToolKey(HDoc*, HSettings*, HView*, HWindow*, const HSettings*) {
+  pressWitness_.Doubt();
   // No key does anything here, the cancel key included.
   return false;
 }
@@ -655,6 +664,7 @@ bool MVpri::CreateFittedPrimitives(HDoc* doc, const HSettings* settings) {
 
 int32_t MVpri::OnToolDraw(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void*, int32_t flags) {
   using namespace drawkit;
+  pressWitness_.Drew();
   if ((flags & DrawFlagsNeedTool) == 0) return 0;
   if (FitListReady_ == 0 || view == nullptr) return DrawAnswerDone;
   const FitKindRow* row = KindRow(KindOf(settings));
@@ -681,8 +691,15 @@ int32_t MVpri::OnToolDraw(HDoc* doc, HSettings* settings, HView* view, HDrawCtx*
   return DrawAnswerDone;
 }
 
-bool MVpri::OnToolHover(HDoc* doc, HSettings*, HView*, double, double, HSettings* info) {
+bool MVpri::OnToolHover(HDoc* doc, HSettings*, HView* view, double x, double y, HSettings* info) {
   if (drawkit::HoverStatusOrSkip(info)) return true;
+  if (!HoverStep(doc)) return false;
+  Sys_RedrawViews(ToolRedrawFlags, 0);
+  pressWitness_.Hovered(view, x, y);
+  return true;
+}
+
+bool MVpri::HoverStep(HDoc* doc) {
   if (doc == nullptr) return false;
   const HostArray objects;
   if (objects.get() == nullptr) return false;
@@ -692,7 +709,6 @@ bool MVpri::OnToolHover(HDoc* doc, HSettings*, HView*, double, double, HSettings
     FitListReady_ = 0;
     ReleaseFitList();
   }
-  Sys_RedrawViews(ToolRedrawFlags, 0);
   return true;
 }
 
@@ -772,6 +788,7 @@ bool MVpri::IsToolParameterEnabled(HDoc* doc, HSettings* settings, const HDescId
 }
 
 bool MVpri::OnToolMessage(HDoc* doc, HSettings* settings, int32_t type, void* data) {
+  pressWitness_.Doubt();
   switch (type) {
     case hostapi::MsgValidateSettings:
       // Every pair follows its orientation, whatever the chosen kind.

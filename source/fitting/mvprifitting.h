@@ -75,6 +75,10 @@ class MVpri : public OwnToolBase {
 
  private:
   void ReleaseFitList();
+  /// What the hover takes: the list is dropped once nothing is active; a
+  /// press whose pixel no hover took runs it first. False without a
+  /// document or an array.
+  bool HoverStep(HDoc* doc);
 
   FitRecord* FitList_ = nullptr;  ///< owned, host memory; one piece
   int32_t FitListReady_ = 0;      ///< the list may be previewed and created

@@ -186,6 +186,8 @@ void MVfreeP::ResetToolState() {
   s.HeightDialogChanged = 0;
   s.HeightDialogConfirmed = 0;
   if (Dlg_IsShown(&heightDialog_)) Dlg_Hide(&heightDialog_);
+  // The stage a hover took is over: a press now takes its own pixel.
+  pressWitness_.Forget();
 }
 
 bool MVfreeP::OnToolActivate(HDoc* doc, HSettings* settings) {
@@ -219,6 +221,7 @@ void MVfreeP::InitToolDefaults(HDoc* doc, HSettings* settings) {
 }
 
 bool MVfreeP::OnToolKey(HDoc* doc, HSettings*, HView*, HWindow*, const HSettings* message) {
+  pressWitness_.Doubt();
   if (InputCode(message) == CancelKeyCode) {
     // The unfinished shape goes: taken out of the document and freed. Only
     // the object this tool made, never whatever else is active.
@@ -295,6 +298,7 @@ bool MVfreeP::ReadToolParameter(HDoc* doc, HSettings* settings, const HDescId* i
 
 bool MVfreeP::WriteToolParameter(HDoc* doc, HSettings* settings, const HDescId* id, const HVariant* data,
                                  int32_t& flags) {
+  pressWitness_.Doubt();
   const int32_t first = Desc_FirstLevelId(id);
   for (const ArcButton& b : kArcButtons)
     if (first == b.id && state_.DrawStage == DrawDrawing) state_.ArcType = b.arcType;
@@ -361,6 +365,13 @@ bool MVfreeP::IsToolParameterEnabled(HDoc* doc, HSettings* settings, const HDesc
 // ===== 5. Messages ==========================================================
 
 bool MVfreeP::OnToolMessage(HDoc* doc, HSettings* settings, int32_t type, void* data) {
+  // A setting or a command may change what a hover at the same pixel takes.
+  // The point message (20) moves the pending point to the distance now
+  // set, from the last corner toward the pointer's point; a press after it
+  // takes its own pixel again with that distance, which is the same point
+  // while the pointer has not moved (and the one a hover there would show
+  // once it has).
+  pressWitness_.Doubt();
   const MVTOOL core;
   switch (type) {
     case hostapi::MsgValidateSettings: {

@@ -235,6 +235,13 @@ class MVfreeP : public OwnToolBase {
   bool Fail();
 
   // mvfreepoly_hover.cpp
+  /// What the hover takes at the pointer (x, y): the document followed,
+  /// the qualifiers, the stage's point with its constraints (the strip
+  /// mitred toward it, the cap raised). The hover slot then asks for the
+  /// draw that shows it; a press whose pixel no hover took since the tool's
+  /// last event, or after the document changed, runs it first at its own
+  /// pixel. False when a step failed.
+  bool HoverStep(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info);
   /// The height popup's typed height and "Set", done at a draw; false: a
   /// step failed (answer 0).
   bool ApplyHeightDialog(HDoc* doc, HSettings* settings);
@@ -289,6 +296,14 @@ class MVfreeP : public OwnToolBase {
   /// on. An arc with no corner left to start from is dropped; the drawing
   /// goes on. False when the object no longer resolves.
   bool FollowDrawnObject(HDoc* doc, HSettings* settings);
+  /// The outline's strip corners as a straight click leaves them: the
+  /// object's last two pairs (the join at the corner before, the strip's
+  /// end), in world space. After an undo, a redo or an arc the strip goes
+  /// on from the object as it now is, so a join the next hover cannot make
+  /// (a piece turned straight back) adds a piece of no length at the last
+  /// corner, never one built on corners of a piece that is not there.
+  /// Nothing changes while the object has fewer than two pairs.
+  void TakeStripCornersFromObject(HNode* shape);
   /// The object that was active when the shape began, when it resolves.
   HNode* StartObject(HDoc* doc) const;
   void SetLink(HLink*& link, HNode* node);

@@ -82,6 +82,13 @@ double QuantizedHeight(double h, int32_t g) {
 
 bool MVfreeP::OnToolHover(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info) {
   if (info != nullptr && Cfg_GetId(info) == hostapi::CursorInfoSkipId) return true;
+  if (!HoverStep(doc, settings, view, x, y, info)) return false;
+  Sys_RedrawViews(ToolRedrawFlags, 0);
+  pressWitness_.Hovered(view, x, y);
+  return true;
+}
+
+bool MVfreeP::HoverStep(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info) {
   FollowDocument(doc, settings, view, x, y);
   if (info != nullptr) {
     hostapi::Text status;
@@ -155,7 +162,6 @@ bool MVfreeP::OnToolHover(HDoc* doc, HSettings* settings, HView* view, double x,
     // The dialogs the HUD opened live only while its qualifier is held.
     LeaveAxisHud();
   }
-  Sys_RedrawViews(ToolRedrawFlags, 0);
   return true;
 }
 
@@ -172,8 +178,12 @@ bool MVfreeP::HoverDrawing(HDoc* doc, HSettings* settings, HView* view, double x
                                         DrawDrawing, s.FirstPoint, s.ExtrudeBasePoint, s.ExtrudeNormal, 0, s.SnapPlane,
                                         s.SnappedMouseX, s.SnappedMouseY);
   s.BaseStartPoint = s.CursorPoint;
-  const bool distance = Cfg_GetBool(settings, DistanceEnable, false);
-  const bool angle = Cfg_GetBool(settings, AngleEnable, false);
+  // A polygon whose corners an undo took back has no corner to measure
+  // from: its next corner is a first one, placed as the pointer gives it.
+  const bool corners = Cfg_GetInt(settings, PolygonMode, PolygonModePlane) == PolygonModeOutline ||
+                       Obj_ElementCount(shape, kElementPoints) > 0;
+  const bool distance = corners && Cfg_GetBool(settings, DistanceEnable, false);
+  const bool angle = corners && Cfg_GetBool(settings, AngleEnable, false);
   if (distance)
     s.PendingPoint = freepoly::PointTowardTarget(s.PendingPoint, s.PreviousPoint, s.ToolPlane,
                                                  Cfg_GetFloat(settings, DistanceValue, 0.0));
@@ -189,7 +199,7 @@ bool MVfreeP::HoverDrawing(HDoc* doc, HSettings* settings, HView* view, double x
           freepoly::SideCode(Cfg_GetInt(settings, WidthAlign, WidthAlignCenter)));
     }
   }
-  if (!distance && !angle) {
+  if (corners && !distance && !angle) {
     // Per axis: a switched-off axis keeps the previous point's coordinate,
     // an offset shifts the cursor's coordinate by a fixed amount.
     Matrix4x3 frame = s.ToolPlane;
@@ -344,6 +354,9 @@ bool MVfreeP::FollowDrawnObject(HDoc* doc, HSettings* settings) {
   if (n == s.DrawnPointCount) return true;
   s.DrawnPointCount = n;
   s.StripEndCount = -1;
+  // The document changed since the last hover took its point: a press
+  // takes its own pixel again, against the object as it now is.
+  pressWitness_.Doubt();
   const Matrix4x3 M = GlobalOf(shape);
   bool hasEnd = false;
   Vector3 end;
@@ -366,6 +379,7 @@ bool MVfreeP::FollowDrawnObject(HDoc* doc, HSettings* settings) {
       s.FirstPoint = end;
       if (s.PointCount < 2) s.PointCount = 2;
     }
+    TakeStripCornersFromObject(shape);
   } else if (s.PointCount > 0) {
     // No piece left: the line starts again from its first click, which is
     // the tool's own (it never entered the object, so no undo takes it
@@ -398,6 +412,13 @@ bool MVfreeP::FollowDrawnObject(HDoc* doc, HSettings* settings) {
   // a list that cannot be held is left empty, and the press then builds none.
   static_cast<void>(UpdateArc(settings));
   return true;
+}
+
+void MVfreeP::TakeStripCornersFromObject(HNode* shape) {
+  const int32_t n = Obj_ElementCount(shape, kElementPoints);
+  if (n < 4) return;
+  const Matrix4x3 M = GlobalOf(shape);
+  for (int32_t i = 0; i < 4; ++i) state_.StripCorners[static_cast<size_t>(i)] = WorldPoint(shape, M, n - 4 + i);
 }
 
 bool MVfreeP::HoverExtruding(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info) {
@@ -450,6 +471,7 @@ bool MVfreeP::MoveCap(HNode* shape, double h) {
 // ===== 4. Drawing ===========================================================
 
 int32_t MVfreeP::OnToolDraw(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void*, int32_t flags) {
+  pressWitness_.Drew();
   if ((flags & kDrawFlagVisible) == 0) return 0;
   // The pointer is the last hover's.
   FollowDocument(doc, settings, view, state_.SnappedMouseX, state_.SnappedMouseY);

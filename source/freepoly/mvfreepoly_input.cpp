@@ -182,6 +182,16 @@ bool MVfreeP::OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWindow* 
   // only ends the sequence: the view still shows it, and the next hover
   // shows what the next press makes.
   if (FollowDocument(doc, settings, view, x, y)) return NormalEnding();
+  // With no hover at its pixel since the tool's last event (right after
+  // the activation, a closed shape or the cancel key, the second press of
+  // a double click, a script pressing without moving), or with the
+  // document changed since (an undo, a redo, a setting), the press first
+  // takes its stage there as a hover would: the snapped point, the plane
+  // in plane mode Surface, the pick's point, the constraints measured from
+  // the last corner as the object now has it, the strip's join. Then it
+  // presses on what that took.
+  if (pressWitness_.PressTakesItsPixel(view, x, y)) HoverStep(doc, settings, view, x, y, nullptr);
+  pressWitness_.Forget();
   const bool doubleClick = Cfg_GetInt(msg, hostapi::InputDoubleClickKey, 0) == 1;
   const int32_t dragButton = doubleClick ? DoubleClickDragButton : DragButtonCode;
 
@@ -609,6 +619,7 @@ bool MVfreeP::ArcClick(HDoc* doc, HSettings* settings) {
     Vector3 from;
     const int32_t side = freepoly::SideCode(Cfg_GetInt(settings, WidthAlign, WidthAlignCenter));
     if (!freepoly::LastPlacedEdge(shape, true, side, from, end)) return Fail();
+    TakeStripCornersFromObject(shape);
   }
   s.LastPlacedPoint = s.PreviousPoint = end;
   return NormalEnding();

@@ -104,7 +104,7 @@ void MVcl::ResetToolState() {
   state_.AreaLightReady = 0;
   state_.DragMoved = 0;
   state_.PlacementKind = PlaceNothing;
-  idlePointHovered_ = false;
+  pressWitness_.Forget();
 }
 
 HNode* MVcl::Placed(HDoc* doc) const {
@@ -134,6 +134,7 @@ void MVcl::OnToolDeactivate(HDoc* doc, HSettings* settings) {
 }
 
 bool MVcl::OnToolKey(HDoc*, HSettings*, HView*, HWindow*, const HSettings* message) {
+  pressWitness_.Doubt();
   if (InputCode(message) == CancelKeyCode) ResetToolState();
   // Every key refreshes the panel, whose buttons follow the placement kind.
   Sys_PostUpdate(UpdateEventFlags);
@@ -204,6 +205,7 @@ bool MVcl::ReadToolParameter(HDoc* doc, HSettings* settings, const HDescId* id, 
 
 bool MVcl::WriteToolParameter(HDoc* doc, HSettings* settings, const HDescId* id, const HVariant* data,
                               int32_t& flags) {
+  pressWitness_.Doubt();
   if (id != nullptr) {
     switch (Desc_FirstLevelId(id)) {
       case ToolSetAsDefaultButton:
@@ -265,6 +267,9 @@ bool MVcl::IsToolParameterEnabled(HDoc* doc, HSettings* settings, const HDescId*
 // ===== 3. Messages ==========================================================
 
 bool MVcl::OnToolMessage(HDoc* doc, HSettings* settings, int32_t type, void* data) {
+  // A setting or a command may change what a hover at the same pixel takes
+  // (a command also comes from the panel, where the pointer was).
+  pressWitness_.Doubt();
   switch (type) {
     case hostapi::MsgValidateSettings:
       ValidatePlaneAndSnapSettings(doc, settings, state_.PlanePick.PlanePicked != 0);
@@ -272,9 +277,6 @@ bool MVcl::OnToolMessage(HDoc* doc, HSettings* settings, int32_t type, void* dat
     case hostapi::MsgCommand: {
       if (data == nullptr) return true;
       const int32_t command = Desc_FirstLevelId(static_cast<const HDescId*>(data));
-      // A command comes from the panel, where the pointer was: the next
-      // press takes its own pixel unless a hover comes first.
-      idlePointHovered_ = false;
       for (const KindButton& button : kKindButtons)
         if (button.id == command) state_.PlacementKind = button.kind;
       switch (command) {
@@ -396,12 +398,18 @@ void MVcl::Aim(HDoc* doc, bool levelAim) {
 
 bool MVcl::OnToolHover(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info) {
   if (drawkit::HoverStatusOrSkip(info)) return true;
+  if (!HoverStep(doc, settings, view, x, y)) return false;
+  Sys_RedrawViews(ToolRedrawFlags, 0);
+  pressWitness_.Hovered(view, x, y);
+  return true;
+}
+
+bool MVcl::HoverStep(HDoc* doc, const HSettings* settings, HView* view, double x, double y) {
   state_.AngleSnapRequested = drawkit::QualifierValue() == QualifierAngleSnap ? 1 : 0;
   if (!EnsureSnapEngine(doc, view)) return false;
   const MVTOOL core;
   if (state_.ClickState == 0) {
     TakeIdlePoint(doc, settings, view, x, y);
-    idlePointHovered_ = true;
   } else {
     Vector3 aim = core.SnapCursorPoint(doc, settings, view, state_.SnapEngine, x, y, state_.ToolPlane,
                                        state_.LastSnapMode, ConstraintThroughPoint, state_.PlacementFirstPoint,
@@ -417,7 +425,6 @@ bool MVcl::OnToolHover(HDoc* doc, HSettings* settings, HView* view, double x, do
     Aim(doc, true);
     if (state_.PlacementKind == PlaceAreaLight) state_.AreaLightReady = 1;
   }
-  Sys_RedrawViews(ToolRedrawFlags, 0);
   return true;
 }
 
@@ -448,13 +455,13 @@ bool MVcl::OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWindow* win
   state_.DragMoved = 0;
   double x = Cfg_GetFloat(message, hostapi::InputXKey, 0.0);
   double y = Cfg_GetFloat(message, hostapi::InputYKey, 0.0);
-  // With no hover since the last press or reset (a double click, a press
-  // after a placement button or the cancel key), the press takes the idle
-  // stage at its own pixel, as a hover there would: never a point of the
-  // last placement or of the pointer's earlier place.
-  if (state_.ClickState == 0 && !idlePointHovered_ && EnsureSnapEngine(doc, view))
-    TakeIdlePoint(doc, settings, view, x, y);
-  idlePointHovered_ = false;
+  // With no hover at its pixel since the tool's last event (a double
+  // click, a press after a placement button or the cancel key), or with the
+  // document changed since, the press takes its stage at its own pixel
+  // first, as a hover there would: never a point of the last placement or
+  // of the pointer's earlier place, at the first click and at the aim.
+  if (pressWitness_.PressTakesItsPixel(view, x, y)) HoverStep(doc, settings, view, x, y);
+  pressWitness_.Forget();
   const MVTOOL core;
   if (state_.PlanePick.PlanePickActive != 0) {
     if (state_.LastSnapMode != 0 && !core.StepPlaneByClicks(doc, settings, state_.ToolPlane, state_.SnappedPoint,
@@ -664,6 +671,7 @@ bool MVcl::DrawShapePreview(HDoc* doc, HView* view, HDrawCtx* ctx, Matrix4x3 fra
 
 int32_t MVcl::OnToolDraw(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void*, int32_t flags) {
   using namespace drawkit;
+  pressWitness_.Drew();
   if ((flags & DrawFlagsNeedTool) == 0 || view == nullptr) return 0;
   const CameraLightState& s = state_;
   if (s.PlacementKind != PlaceNothing && doc != nullptr) {

@@ -124,11 +124,12 @@ class MVcl : public OwnToolBase {
   /// The idle stage at the pointer (x, y), as the idle hover takes it: the
   /// work plane, then the pointer snapped on it.
   void TakeIdlePoint(HDoc* doc, const HSettings* settings, HView* view, double x, double y);
+  /// What the hover takes at the pointer (x, y): the idle point, or the aim
+  /// of the placed object; a press whose pixel no hover took runs it first.
+  /// False without a snap engine.
+  bool HoverStep(HDoc* doc, const HSettings* settings, HView* view, double x, double y);
 
   CameraLightState state_;
-  /// A hover took the idle stage's point since the last press, reset or
-  /// panel command; a press without one takes it at its own pixel first.
-  bool idlePointHovered_ = false;
   SavePressGate savePress_;
   PlaneNameDialog planeNameDialog_;
 };

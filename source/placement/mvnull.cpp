@@ -128,12 +128,17 @@ bool MVnull::RegisterTool() {
 
 bool MVnull::OnToolHover(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info) {
   if (drawkit::HoverStatusOrSkip(info)) return true;
+  if (!HoverStep(doc, settings, view, x, y)) return false;
+  Sys_RedrawViews(ToolRedrawFlags, 0);
+  pressWitness_.Hovered(view, x, y);
+  return true;
+}
+
+bool MVnull::HoverStep(HDoc* doc, const HSettings* settings, HView* view, double x, double y) {
   // Without an engine the snapped point keeps its last value; the next
   // hover tries again.
   if (!EnsureSnapEngine(doc, view)) return false;
   SnapPointer(doc, settings, view, x, y);
-  hoverEpoch_ = idleEpoch_;
-  Sys_RedrawViews(ToolRedrawFlags, 0);
   return true;
 }
 
@@ -149,13 +154,14 @@ void MVnull::SnapPointer(HDoc* doc, const HSettings* settings, HView* view, doub
 
 bool MVnull::OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWindow*, const HSettings* message) {
   if (doc == nullptr || InputCode(message) != kLeftButton) return false;
-  // With no hover since the last press or reset (a double click, a press
-  // after the activation or a command), the press snaps its own pixel
-  // first: never the point of an earlier place of the pointer.
-  if (hoverEpoch_ != idleEpoch_ && EnsureSnapEngine(doc, view))
-    SnapPointer(doc, settings, view, Cfg_GetFloat(message, hostapi::InputXKey, 0.0),
-                Cfg_GetFloat(message, hostapi::InputYKey, 0.0));
-  ++idleEpoch_;
+  // With no hover at its pixel since the tool's last event (a double
+  // click, a press after the activation or a command), or with the
+  // document changed since, the press snaps its own pixel first, as a
+  // hover there would: never the point of an earlier place of the pointer.
+  const double x = Cfg_GetFloat(message, hostapi::InputXKey, 0.0);
+  const double y = Cfg_GetFloat(message, hostapi::InputYKey, 0.0);
+  if (pressWitness_.PressTakesItsPixel(view, x, y)) HoverStep(doc, settings, view, x, y);
+  pressWitness_.Forget();
   PlanePickFields& pick = state_.PlanePick;
   if (pick.PlanePickActive == 0) {
     // A failed creation still answers the press.
@@ -225,6 +231,7 @@ bool MVnull::CreateResultObject(HDoc* doc, const HSettings* settings) {
 
 int32_t MVnull::OnToolDraw(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void*, int32_t flags) {
   using namespace drawkit;
+  pressWitness_.Drew();
   if ((flags & DrawFlagsNeedTool) == 0 || view == nullptr) return 0;
   const ToolInteractionState& s = state_;
   if (doc != nullptr) {

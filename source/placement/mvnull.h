@@ -40,8 +40,7 @@ class MVnull : public DragToolBase {
  private:
   /// The hover's snap of the pointer (x, y) on the tool plane.
   void SnapPointer(HDoc* doc, const HSettings* settings, HView* view, double x, double y);
-  /// The idleEpoch_ in which a hover last snapped the point: a press in a
-  /// later one (no hover since the last press or reset) snaps its own pixel
-  /// first, as a hover there would.
-  uint64_t hoverEpoch_ = ~uint64_t{0};
+  /// What the hover takes at the pointer (x, y): the snap; a press whose
+  /// pixel no hover took runs it first. False without a snap engine.
+  bool HoverStep(HDoc* doc, const HSettings* settings, HView* view, double x, double y);
 };

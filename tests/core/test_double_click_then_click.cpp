@@ -1,11 +1,13 @@
 // A double click in a drag tool, then clicks: the double click's second
 // press comes at the first press's pixel with no hover between, so the
-// running stage has built no shape yet. That press must not make the
-// frame, size and position a reset leaves behind (on a fresh tool a shape
-// of no size at the world's origin, after an earlier object a copy of it),
-// nor start the next stage from them. After the double click each click
-// makes what the view's last preview showed, and nothing where none was
-// drawn. The table runs every sequence of the tools on the drag engine
+// running stage has built no shape yet. That press takes its stage at its
+// own pixel first, as a hover there would, and then presses: it makes what
+// a hover and a press at that pixel make (a stage of no size, which some
+// tools take and some refuse), never the frame, size and position a reset
+// leaves behind (on a fresh tool a shape of no size at the world's origin,
+// after an earlier object a copy of it), nor a next stage started from
+// them. After the double click each click makes what the view's last
+// preview showed, and nothing where none was drawn. The table runs every sequence of the tools on the drag engine
 // whose clicks reach such a stage: the flat tools (plane, single polygon,
 // disc, relief) and solids (cube, cone) in their short, long and centre
 // drags. Each row first makes one object by plain clicks elsewhere, so a
@@ -92,6 +94,29 @@ std::vector<Row> Rows() {
 
 class DoubleClickThenClick : public mvtest::SolidToolRoad {
  protected:
+  /// What the presses at the first point make when each comes after a
+  /// hover at its pixel: the objects of the row's type (their points) and
+  /// the stage, on a cleared scene with the earlier object.
+  struct Twin {
+    std::vector<std::vector<HVec3>> objects;
+    ClickStage stage = ClickIdle;
+    HVec3 base{};
+  };
+  Twin hoveredTwin(const Row& row, const HVec3& away) {
+    clearScene();
+    start(row);
+    for (const HVec3& c : row.clicks) click({c.x + away.x, c.y, c.z + away.z});
+    const HVec3 first = screen(row.clicks[0]);
+    for (int i = 0; i < row.presses; ++i) {
+      events_.hover(first.x, first.y);
+      events_.press(first.x, first.y, {}, i == 1);
+    }
+    Twin twin;
+    for (HNode* n : ofType(row.type)) twin.objects.push_back(worldPoints(n));
+    twin.stage = state().ClickState;
+    twin.base = ToHost(state().BasePoint);
+    return twin;
+  }
   void start(const Row& row) {
     select(row.tool, row.dragMode, row.clickMode);
     // Nothing to snap to: the clicks land on the plane where they point.
@@ -119,11 +144,12 @@ class DoubleClickThenClick : public mvtest::SolidToolRoad {
 TEST_F(DoubleClickThenClick, EachClickMakesWhatThePreviewShowedOrNothing) {
   for (const Row& row : Rows()) {
     SCOPED_TRACE(row.name);
-    clearScene();
-    start(row);
     // An earlier object, away from the double click: its shape is what a
     // reset leaves in the tool.
     const HVec3 away{-400, 0, -400};
+    const Twin twin = hoveredTwin(row, away);
+    clearScene();
+    start(row);
     for (const HVec3& c : row.clicks) click({c.x + away.x, c.y, c.z + away.z});
     ASSERT_EQ(ofType(row.type).size(), 1u) << "the earlier object";
     HNode* const earlier = ofType(row.type)[0];
@@ -133,19 +159,31 @@ TEST_F(DoubleClickThenClick, EachClickMakesWhatThePreviewShowedOrNothing) {
     const HVec3 first = screen(row.clicks[0]);
     events_.hover(first.x, first.y);
     for (int i = 0; i < row.presses; ++i) events_.press(first.x, first.y, {}, i == 1);
-    EXPECT_EQ(ofType(row.type).size(), 1u) << "made by the double click itself";
+    // The presses make what a hover and a press at their pixel make.
+    ASSERT_EQ(ofType(row.type).size(), twin.objects.size()) << "made by the double click itself";
+    for (size_t k = 0; k < twin.objects.size(); ++k)
+      mvtest::ExpectSamePoints(worldPoints(ofType(row.type)[k]), twin.objects[k], kTol);
+    EXPECT_EQ(state().ClickState, twin.stage);
+    // A press that took a stage of no size leaves the next click's stage
+    // another than the sequence's second; the stage's own clicks follow.
+    const bool oneStage = twin.objects.size() == 1 && twin.stage == ClickFirstPointTaken;
 
     // Then the rest of the sequence by hovers and clicks: the object comes
     // at the last one, as the preview before it shows.
-    size_t made = 1;
+    size_t made = ofType(row.type).size();
     for (size_t i = 1; i < row.clicks.size(); ++i) {
+      const std::vector<HNode*> before = ofType(row.type);
       const std::vector<HVec3> preview = previewAt(row.clicks[i]);
       click(row.clicks[i]);
       const std::vector<HNode*> all = ofType(row.type);
       if (all.size() == made) continue;
       ASSERT_EQ(all.size(), made + 1);
-      EXPECT_EQ(i + 1, row.clicks.size()) << "made before the sequence's last click";
+      if (oneStage) {
+        EXPECT_EQ(i + 1, row.clicks.size()) << "made before the sequence's last click";
+      }
       HNode* n = all[0] == earlier ? all[1] : all[0];
+      for (HNode* other : all)
+        if (other != earlier && std::find(before.begin(), before.end(), other) == before.end()) n = other;
       if (row.pointsCompared) {
         mvtest::ExpectSamePoints(preview, worldPoints(n), kTol);
       } else {
@@ -159,25 +197,29 @@ TEST_F(DoubleClickThenClick, EachClickMakesWhatThePreviewShowedOrNothing) {
       }
       made = all.size();
     }
-    EXPECT_EQ(ofType(row.type).size(), 2u) << "one object after the double click's sequence";
+    if (oneStage) {
+      EXPECT_EQ(ofType(row.type).size(), 2u) << "one object after the double click's sequence";
+    }
   }
 }
 
-// A double click is one click: its first press takes the first point, its
-// second press (on that point, with nothing built from it) takes nothing,
-// in the long sequence too, whose first edge would have no direction. The
-// rubber band from the first point follows the next hover.
-TEST_F(DoubleClickThenClick, TheFirstPressTakesTheFirstPoint) {
-  for (const Row& row : Rows()) {
+// A double click's first press takes the first point; its second press, on
+// that point, makes what a hover there and a press make: in the long
+// sequence too, whose first edge would have no direction.
+TEST_F(DoubleClickThenClick, TheFirstPressTakesTheFirstPointAndTheSecondIsAHoveredPressThere) {
+  for (Row row : Rows()) {
     SCOPED_TRACE(row.name);
+    row.presses = 2;
+    const Twin twin = hoveredTwin(row, {-400, 0, -400});
     clearScene();
     start(row);
+    for (const HVec3& c : row.clicks) click({c.x - 400, c.y, c.z - 400});
     const HVec3 first = screen(row.clicks[0]);
     events_.hover(first.x, first.y);
     events_.doubleClick(first.x, first.y);
-    EXPECT_TRUE(ofType(row.type).empty());
-    EXPECT_EQ(state().ClickState, ClickFirstPointTaken);
-    mvtest::ExpectVec(ToHost(state().BasePoint), row.clicks[0], kTol);
+    EXPECT_EQ(ofType(row.type).size(), twin.objects.size());
+    EXPECT_EQ(state().ClickState, twin.stage);
+    if (twin.stage != ClickIdle) mvtest::ExpectVec(ToHost(state().BasePoint), row.clicks[0], kTol);
   }
 }
 

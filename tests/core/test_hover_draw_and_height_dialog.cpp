@@ -135,8 +135,8 @@ TEST_F(HoverDraw, APressAtTheHeightStageCreatesAtOnceWithoutADragLoop) {
   reachHeightStage();
   hover({100, 70, 100});
   const size_t loops = events_.drags().size();
-  // The press lands somewhere else: the height of the last hover counts.
-  const HVec3 s = screen({0, 0, 0});
+  // The press at the hovered pixel: the height of the hover counts.
+  const HVec3 s = screen({100, 70, 100});
   EXPECT_TRUE(events_.press(s.x, s.y));
   EXPECT_EQ(events_.drags().size(), loops) << "created on button-down";
   const std::vector<HNode*> cubes = ofType(hostapi::HostObj_Cube);
@@ -779,8 +779,12 @@ TEST_F(SetUntyped, AHeightTypedInTheSequenceBeforeIsNotHeldWhenThePopupOpensAgai
       ASSERT_EQ(state().ClickState, ClickFootprintTaken);
     };
     reachFootprint();
+    // The height click there with no height measured: the qualifier that
+    // holds the shape is held, so the press takes no height at its pixel.
     const HVec3 at = host::views::worldToScreen(view_, extent_);
+    events_.qualifiers(QualifierHeightDialog);
     events_.press(at.x, at.y);
+    events_.qualifiers(0);
     const std::optional<Made> clicked = takeMade(r);
     ASSERT_TRUE(clicked.has_value());
 

@@ -1,32 +1,44 @@
-// A press with no hover since the last press starts the sequence exactly as
-// a hover at the press's own pixel followed by that press would: the same
-// snap (the host's snap first, the work plane only when nothing is hit, in
-// plane mode Surface the face under the pointer), the same plane. A user
+// A press acts at its own pixel, on the document as it is: a press with no
+// hover at its pixel since the tool's last event, or with the document
+// changed since that hover, makes exactly what a hover at the press's own
+// pixel followed by that press makes: the same snap (the host's snap
+// first, the work plane only when nothing is hit, in plane mode Surface
+// the face under the pointer), the same plane, the same stage. A user
 // gives such a press with a double click on a shape's last click, with a
-// click after the cancel key, and with a double click on a face in the
-// work-plane pick; a script or a touch screen presses without moving.
+// click after the cancel key, with a double click on a face in the
+// work-plane pick, and with a click after an undo or a redo without moving
+// the mouse; a script or a touch screen presses without moving.
 //
-// One table: every tool on the drag engine x the ways such a press comes
-// (after a double click that ends a shape with a vertex, an edge or a face
-// under the pointer, in plane mode Surface too; the pick by a double click
-// on a face; the cancel key in a sequence; after a shape and the draws
-// after it; right after the tool's activation; after an undo; after a
-// restart by a switched drag mode). Each row is played twice end to end
-// through runner sessions in the stand-in host, on a host of its own: once
-// with the press alone and once with a hover at its pixel before it, then
-// the same clicks after it. Both runs must leave the same objects (types,
-// parameters, matrices), and the hovered run must have made one after the
-// press. The pointer lies on a box whose top corner is (250, 100, 250),
-// where a press that took the ground behind the box starts elsewhere.
+// Two tables. The first: every tool on the drag engine x the ways a press
+// that starts a sequence comes with no hover (after a double click that
+// ends a shape with a vertex, an edge or a face under the pointer, in
+// plane mode Surface too; the pick by a double click on a face; the cancel
+// key in a sequence; after a shape and the draws after it; right after the
+// tool's activation; after an undo; after a restart by a switched drag
+// mode). The second: every tool (the drag engine's, the null, each kind of
+// the camera/light, the free polygon in its modes) x every stage of its
+// sequence x what came before the press (no hover since the last press,
+// the activation, the cancel key, an undo, a redo, a setting). Each row is
+// played end to end through runner sessions in the stand-in host, on a
+// host of its own: once with the press alone and once with a hover at its
+// pixel before it, then the same clicks after it. Both runs must leave the
+// same objects (types, parameters, matrices); the second table also
+// compares the meshes and the draws, and after an undo the run with the
+// same clicks and without the undone one. The pointer lies on a box whose
+// top corner is (250, 100, 250), where a press that took the ground behind
+// the box starts elsewhere.
 //
-// Beside the table: the cube of the example in which it was first seen,
-// with the start point itself checked, and what a double click means in
-// the work-plane pick.
+// Beside the tables: a cube started by the second press of a double click
+// on the box's corner, with the start point itself checked, and what a
+// double click means in the work-plane pick.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -37,8 +49,10 @@
 #include "../../runner/session.h"
 #include "core/mvids.h"
 #include "core/mvtool.h"
+#include "host/events.h"
 #include "host/host.h"
 #include "host/scenequery.h"
+#include "host/views.h"
 #include "hostapi/calls.h"
 #include "support/settings_support.h"
 
@@ -170,6 +184,13 @@ class HostRun {
   nlohmann::json objects() { return nlohmann::json::parse(host::SceneQuery(h_).sceneJson())["objects"]; }
   /// The document's work-plane object, which the tools set to their plane.
   HMat workPlane() { return host::SceneQuery(h_).globalMatrix(h_.workPlane()); }
+  /// The meshes of the document's objects in world coordinates.
+  std::string meshes() { return host::SceneQuery(h_).sceneObj(); }
+  /// The active view drawn now, as the host draws it after any event.
+  std::string drawn() {
+    host::Events(h_).redraw(2);
+    return host::views::drawListJson(h_.activeView());
+  }
 
  private:
   mvtest::TempPrefs prefs_;
@@ -500,8 +521,7 @@ TEST(PressWithoutHover, PlaneModeSurfaceTakesTheFaceItSnapsToInTheSameEvent) {
 // The same for the camera/light and the free polygon, which take their
 // idle point in their own code: a single hover onto a face takes that
 // face's plane, and so does a press with no hover since the camera's
-// placement button. Before, the plane was the face the pointer lay on
-// before.
+// placement button, not the face the pointer lay on before.
 TEST(PressWithoutHover, PlaneModeSurfaceInTheCameraLightAndTheFreePolygon) {
   const std::string front = "@200,50,150";  // the box's front face, normal -z
   const std::string top = "@195,100,205";   // the box's top face, normal +y
@@ -514,6 +534,7 @@ TEST(PressWithoutHover, PlaneModeSurfaceInTheCameraLightAndTheFreePolygon) {
       {"the camera/light, a press after its button", PluginId_CameraLight,
        "hover " + top + "\ncommand 2603\npress " + front + "\n"},
       {"the free polygon, a hover", PluginId_FreePolygon, "hover " + top + "\nhover " + front + "\n"},
+      {"the free polygon, a press with no hover", PluginId_FreePolygon, "hover " + top + "\npress " + front + "\n"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -532,5 +553,436 @@ TEST(PressWithoutHover, PlaneModeSurfaceInTheCameraLightAndTheFreePolygon) {
     EXPECT_NEAR(plane.off.z, 150, 1e-6) << "through the front face";
   }
 }
+
+// The work-plane pick by presses alone, each at a corner of the box's top
+// face with no hover before it: the third corner aligns the work plane to
+// the face, in the drag engine and in the free polygon.
+TEST(PressWithoutHover, ThePickByPressesAloneTakesTheirCorners) {
+  for (const int32_t tool : {PluginId_Cube, PluginId_FreePolygon, PluginId_Null, PluginId_CameraLight}) {
+    SCOPED_TRACE(tool);
+    HostRun run;
+    ASSERT_TRUE(run.loaded());
+    ASSERT_TRUE(run.play(kScene));
+    ASSERT_TRUE(run.play("tool " + std::to_string(tool) +
+                         "\nset 2021 true\nset 2022 true\nset 2023 true\nset 2024 true\nset 2033 4\n"));
+    ASSERT_TRUE(run.play("hover " + kGround[0] + "\ncommand 2018\npress @250,100,250\npress @150,100,250\n"
+                         "press @250,100,150\n"));
+    const HMat plane = run.workPlane();
+    const double length = std::hypot(plane.v2.x, plane.v2.y, plane.v2.z);
+    ASSERT_GT(length, 0.0);
+    EXPECT_NEAR(std::fabs(plane.v2.y / length), 1.0, 1e-9) << "the top face's normal";
+    EXPECT_NEAR(plane.off.y, 100, 1e-6) << "through the top face";
+  }
+}
+
+// ===== Every tool, every stage ===============================================
+//
+// A press acts at its own pixel, on the document as it is, at every stage of
+// every tool's sequence. Each row names a tool, the stage of its compared
+// press (0: the press that starts the shape) and what came before that press:
+//   - no hover at its pixel since the last press (at stage 0: since the
+//     last press of a shape made elsewhere);
+//   - right after the tool's activation (stage 0);
+//   - after the cancel key (stage 0);
+//   - after an undo, with the last hover at the press's pixel before it;
+//   - after a redo, likewise;
+//   - after a setting changed (the snap radius widened), likewise.
+// The row is played with the press alone and with a hover at its pixel
+// before it, each on a host of its own; both must leave the same objects,
+// the same meshes, and the same draw after the press and after the shape's
+// last click. In the free polygon, after an undo of a corner, the row is
+// also played with the same clicks without the undone one, which must make
+// the same object (to the last few bits: the strip's joins are worked out
+// again from the object as the undo left it).
+//
+// The undone step lies under the pointer: for the drag tools, the null and
+// the camera/light, a whole shape made by the same clicks before (its
+// corners are where the later clicks' pixels snap); for the free polygon,
+// a corner clicked just before, from which the constraints would measure.
+
+namespace table {
+
+/// One tool with its settings.
+struct Subject {
+  const char* name;
+  int32_t tool;
+  /// Session lines after the tool's start, and again after its activation
+  /// (a placement button, a reference object).
+  std::string setup;
+  /// The drag engine's tools: free drag, short clicks, nothing preset.
+  bool dragEngine = true;
+  /// Each click is an undo step of its own (the free polygon).
+  bool clickUndoes = false;
+  /// The clicks of one shape; 0: as many as the drag engine takes.
+  int clicks = 0;
+  /// Free polygon settings, written once the tool runs.
+  int32_t polygonMode = 0;
+  int32_t align = 0;
+  bool distance = false;
+  bool localAngle = false;
+};
+
+const std::vector<Subject>& Subjects() {
+  static const std::vector<Subject> subjects = [] {
+    std::vector<Subject> out;
+    for (const Tool& t : Tools()) {
+      Subject s{t.name, t.id, ""};
+      if (t.id == PluginId_Instance) s.setup = "set 3001 Ref\n";
+      if (t.id == PluginId_Relief) s.setup = std::string("set 3231 ") + MV_SOURCE_DIR + "/examples/hills.png\n";
+      if (t.id == PluginId_Guide) s.name = "line guide";
+      out.push_back(s);
+    }
+    out.push_back({"plane guide", PluginId_Guide, "set 6241 6243\n"});
+    out.push_back({"null", PluginId_Null, "", false, false, 1});
+    const struct {
+      const char* name;
+      int32_t button;
+    } kinds[] = {{"camera", PlaceCameraButton},
+                 {"camera with target", PlaceCameraTargetButton},
+                 {"light", PlaceLightButton},
+                 {"light with target", PlaceLightTargetButton},
+                 {"area light", PlaceAreaLightButton}};
+    for (const auto& k : kinds) {
+      // The area light's button shows on its own panel page.
+      const std::string page = k.button == PlaceAreaLightButton ? "set 2600 2601\n" : "";
+      out.push_back(
+          {k.name, PluginId_CameraLight, page + "command " + std::to_string(k.button) + "\n", false, false, 2});
+    }
+    out.push_back({"free polygon", PluginId_FreePolygon, "", false, true, 4, PolygonModePlane, WidthAlignCenter, false,
+                   false});
+    out.push_back({"free polygon, Distance 50", PluginId_FreePolygon, "", false, true, 4, PolygonModePlane,
+                   WidthAlignCenter, true, false});
+    out.push_back({"free polygon, centred outline", PluginId_FreePolygon, "", false, true, 4, PolygonModeOutline,
+                   WidthAlignCenter, false, false});
+    out.push_back({"free polygon, right outline, Angle 90 Local", PluginId_FreePolygon, "", false, true, 4,
+                   PolygonModeOutline, WidthAlignRight, false, true});
+    return out;
+  }();
+  return subjects;
+}
+
+/// Where the compared presses go: the box's top corner, then points off
+/// the box (in the air above it at the height stages).
+const std::vector<std::string> kAt{kVertex, "@110,100,60", "@110,170,60", "@40,170,0", "@40,100,-40"};
+/// The camera/light's aim lies on the ground.
+const std::vector<std::string> kAim{kVertex, "@-100,0,300"};
+/// The free polygon's corners, and the one that is undone.
+const std::vector<std::string> kCorners{kVertex, "@60,0,40", "@-80,0,120", "@-120,0,-60"};
+const std::string kUndone = "@240,0,-160";
+
+enum class Way { NoHover, Activation, Cancel, Undo, Redo, Setting };
+
+const char* Name(Way w) {
+  switch (w) {
+    case Way::NoHover: return "no hover since the last press";
+    case Way::Activation: return "right after activation";
+    case Way::Cancel: return "after the cancel key";
+    case Way::Undo: return "after an undo";
+    case Way::Redo: return "after a redo";
+    case Way::Setting: return "after a setting changed";
+  }
+  return "";
+}
+
+/// The press alone, a hover at its pixel and the press, or (after an undo)
+/// the hover and the press with neither the undone step nor the undo.
+enum class Variant { Alone, Hovered, WithoutUndone };
+
+HostRun* Begin(std::unique_ptr<HostRun>& run, const Subject& s) {
+  run = std::make_unique<HostRun>();
+  if (!run->loaded() || !run->play(kScene)) return nullptr;
+  if (s.dragEngine) {
+    if (!run->start({s.name, s.tool}, false)) return nullptr;
+  } else if (!run->play("tool " + std::to_string(s.tool) +
+                        "\nset 2021 true\nset 2022 true\nset 2023 true\nset 2024 true\nset 2033 4\n")) {
+    return nullptr;
+  }
+  if (s.tool == PluginId_FreePolygon) {
+    HSettings* fp = run->settings({s.name, s.tool});
+    Cfg_SetInt(fp, PolygonMode, s.polygonMode);
+    Cfg_SetInt(fp, ShapeType, ShapeTypePlane);
+    Cfg_SetInt(fp, WidthAlign, s.align);
+    Cfg_SetFloat(fp, StripWidth, 40);
+    Cfg_SetBool(fp, DistanceEnable, s.distance);
+    Cfg_SetFloat(fp, DistanceValue, 50);
+    Cfg_SetBool(fp, AngleEnable, s.localAngle);
+    Cfg_SetFloat(fp, AngleValue, 90);
+    Cfg_SetInt(fp, AngleReference, AngleReferenceLocal);
+  }
+  if (!run->play(s.setup)) return nullptr;
+  return run.get();
+}
+
+/// How many clicks the subject's shape takes: clicks on the ground until
+/// an object is made.
+int Clicks(const Subject& s) {
+  if (s.clicks != 0) return s.clicks;
+  static std::map<std::string, int> known;
+  if (auto it = known.find(s.name); it != known.end()) return it->second;
+  std::unique_ptr<HostRun> owner;
+  HostRun* run = Begin(owner, s);
+  if (run == nullptr) return 0;
+  const size_t before = run->objects().size();
+  for (size_t i = 0; i < kGround.size(); ++i) {
+    if (!run->play("click " + kGround[i] + "\n")) return 0;
+    if (run->objects().size() > before) return known[s.name] = static_cast<int>(i + 1);
+  }
+  ADD_FAILURE() << "no shape from " << kGround.size() << " clicks";
+  return 0;
+}
+
+const std::vector<std::string>& Points(const Subject& s) {
+  if (s.tool == PluginId_CameraLight) return kAim;
+  if (s.tool == PluginId_FreePolygon) return kCorners;
+  return kAt;
+}
+
+std::string ClickLines(const std::vector<std::string>& points, size_t from, size_t to) {
+  std::string lines;
+  for (size_t i = from; i < to; ++i) lines += "click " + points[i] + "\n";
+  return lines;
+}
+
+/// A shape made with the tool: at the compared presses' points (under the
+/// pointer) or on the ground elsewhere; ready for the next sequence.
+std::string ShapeLines(const Subject& s, bool underThePointer) {
+  const size_t n = static_cast<size_t>(Clicks(s));
+  const std::vector<std::string>& points = underThePointer ? Points(s) : kGround;
+  std::string lines;
+  if (s.clickUndoes) {
+    lines = ClickLines(points, 0, n - 1) + "dclick " + points[n - 1] + "\n";
+  } else {
+    lines = ClickLines(points, 0, n);
+  }
+  // The camera/light's placement ends with its kind: the button again.
+  return lines + s.setup;
+}
+
+struct Outcome {
+  nlohmann::json objects;
+  std::string meshes;
+  std::string drawnAfterPress;
+  std::string drawnAtTheEnd;
+  bool ok = false;
+};
+
+Outcome Play(const Subject& s, Way way, size_t stage, Variant variant, const std::string& plane = "") {
+  Outcome out;
+  std::unique_ptr<HostRun> owner;
+  HostRun* run = Begin(owner, s);
+  if (run == nullptr || !run->play(plane)) return out;
+  const std::vector<std::string>& points = Points(s);
+  const size_t n = static_cast<size_t>(Clicks(s));
+  const std::string& at = points[stage];
+  const std::string before = ClickLines(points, 0, stage);
+  const bool without = variant == Variant::WithoutUndone;
+  std::string lines;
+  switch (way) {
+    case Way::NoHover:
+      lines = stage == 0 ? ShapeLines(s, false) : before;
+      break;
+    case Way::Activation:
+      lines = "hover " + kGround[4] + "\ntool " +
+              std::to_string(s.tool == PluginId_Cube ? PluginId_Cone : PluginId_Cube) + "\ntool " +
+              std::to_string(s.tool) + "\n" + s.setup;
+      break;
+    case Way::Cancel:
+      lines = "click " + kGround[0] + "\nhover " + kGround[1] + "\nkey cancel\n" + s.setup;
+      break;
+    case Way::Undo:
+      if (without) {
+        lines = before;
+      } else if (s.clickUndoes) {
+        lines = before + "click " + kUndone + "\nhover " + at + "\nundo\n";
+      } else {
+        lines = ShapeLines(s, true) + before + "hover " + at + "\nundo\n";
+      }
+      break;
+    case Way::Redo:
+      if (s.clickUndoes) {
+        lines = before + "click " + kUndone + "\nundo\nhover " + at + "\nredo\n";
+      } else {
+        lines = ShapeLines(s, true) + "undo\n" + before + "hover " + at + "\nredo\n";
+      }
+      break;
+    case Way::Setting:
+      lines = before + "hover " + at + "\nset 2033 40\n";
+      break;
+  }
+  if (!run->play(lines)) return out;
+  const std::string press = (variant == Variant::Alone ? std::string() : "hover " + at + "\n") + "press " + at + "\n";
+  if (!run->play(press)) return out;
+  out.drawnAfterPress = run->drawn();
+  if (!run->play(ClickLines(points, stage + 1, n))) return out;
+  out.objects = run->objects();
+  out.meshes = run->meshes();
+  out.drawnAtTheEnd = run->drawn();
+  out.ok = true;
+  return out;
+}
+
+/// Two scenes' meshes as OBJ text: the same lines, the vertices to the
+/// last few bits.
+void ExpectSameMeshes(const std::string& got, const std::string& want) {
+  std::istringstream a(got);
+  std::istringstream b(want);
+  std::string la;
+  std::string lb;
+  while (true) {
+    const bool moreA = static_cast<bool>(std::getline(a, la));
+    const bool moreB = static_cast<bool>(std::getline(b, lb));
+    ASSERT_EQ(moreA, moreB) << "as many lines\n" << got << "\n" << want;
+    if (!moreA) return;
+    if (la.starts_with("v ") && lb.starts_with("v ")) {
+      std::istringstream va(la.substr(2));
+      std::istringstream vb(lb.substr(2));
+      for (int i = 0; i < 3; ++i) {
+        double x = 0;
+        double y = 0;
+        va >> x;
+        vb >> y;
+        EXPECT_NEAR(x, y, 1e-9 * std::max(1.0, std::fabs(y))) << la << " | " << lb;
+      }
+    } else {
+      EXPECT_EQ(la, lb);
+    }
+  }
+}
+
+void ExpectSame(const Outcome& got, const Outcome& want, const char* what) {
+  EXPECT_EQ(got.objects, want.objects) << what << ":\n" << got.objects.dump(1) << "\nwith a hover:\n"
+                                       << want.objects.dump(1);
+  EXPECT_EQ(got.meshes, want.meshes) << what;
+  EXPECT_EQ(got.drawnAfterPress, want.drawnAfterPress) << what << ": the draw after the press";
+  EXPECT_EQ(got.drawnAtTheEnd, want.drawnAtTheEnd) << what << ": the draw after the last click";
+}
+
+void PrintTo(const Subject& s, std::ostream* os) { *os << s.name; }
+
+class PressAtItsPixelTable : public ::testing::TestWithParam<Subject> {};
+
+TEST_P(PressAtItsPixelTable, EveryStageMakesWhatAHoverAtItsPixelAndThatPressMake) {
+  const Subject& s = GetParam();
+  const size_t n = static_cast<size_t>(Clicks(s));
+  ASSERT_GT(n, 0u);
+  for (size_t stage = 0; stage < n; ++stage) {
+    for (const Way way : {Way::NoHover, Way::Activation, Way::Cancel, Way::Undo, Way::Redo, Way::Setting}) {
+      if (stage > 0 && (way == Way::Activation || way == Way::Cancel)) continue;
+      // The camera/light's placement ends with its kind, which its button
+      // chooses again: a press after the button is the cancel row's. And its
+      // first click records an undo step, so no redo follows it.
+      if (s.tool == PluginId_CameraLight && ((way == Way::NoHover && stage == 0) || (way == Way::Redo && stage > 0)))
+        continue;
+      SCOPED_TRACE(std::string(s.name) + ", stage " + std::to_string(stage) + ", " + Name(way));
+      const Outcome alone = Play(s, way, stage, Variant::Alone);
+      const Outcome hovered = Play(s, way, stage, Variant::Hovered);
+      ASSERT_TRUE(alone.ok && hovered.ok);
+      ExpectSame(alone, hovered, "the press alone");
+      // The free polygon's first click makes the object, then its first
+      // corner (a polygon's), two undo steps: the undo takes the corner
+      // back and leaves the object, which the press then builds on. An
+      // outline's first click writes nothing into the object.
+      if (way == Way::Undo && s.clickUndoes && (stage > 0 || s.polygonMode == PolygonModePlane)) {
+        const Outcome without = Play(s, way, stage, Variant::WithoutUndone);
+        ASSERT_TRUE(without.ok);
+        EXPECT_EQ(without.objects, hovered.objects) << "the same clicks without the undone one:\n"
+                                                    << without.objects.dump(1) << "\nafter the undo:\n"
+                                                    << hovered.objects.dump(1);
+        ExpectSameMeshes(without.meshes, hovered.meshes);
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, PressAtItsPixelTable, ::testing::ValuesIn(Subjects()),
+                         [](const ::testing::TestParamInfo<Subject>& row) {
+                           std::string name;
+                           for (const char* c = row.param.name; *c != 0; ++c)
+                             if (std::isalnum(static_cast<unsigned char>(*c)) != 0) name += *c;
+                           return name;
+                         });
+
+// The same on other planes and views, for a tool of each family: plane
+// modes XY, YZ and Surface, a linked work plane turned, mirrored and
+// scaled unevenly, and the front and right views (whose press goes onto
+// the plane facing them). The press comes with no hover since the last press, or after
+// an undo or a redo with the last hover at its pixel.
+const std::vector<Subject>& PlaneSubjects() {
+  static const std::vector<Subject> subjects = [] {
+    std::vector<Subject> out;
+    for (const Subject& s : Subjects()) {
+      const std::string name = s.name;
+      if (name == "cube" || name == "line guide" || name == "null" || name == "camera with target" ||
+          name == "free polygon, Distance 50" || name == "free polygon, right outline, Angle 90 Local")
+        out.push_back(s);
+    }
+    return out;
+  }();
+  return subjects;
+}
+
+struct Plane {
+  const char* name;
+  std::string lines;
+  /// An axis view, whose press goes onto the plane facing the view.
+  bool axisView = false;
+};
+
+const std::vector<Plane>& Planes() {
+  static const std::vector<Plane> planes{
+      {"plane mode XY", "set 2000 2003\n"},
+      {"plane mode YZ", "set 2000 2004\n"},
+      {"plane mode Surface", "set 2000 2005\n"},
+      {"a linked plane turned, mirrored and scaled unevenly",
+       "scene add polygon name Plate at 0 -300 0 points -50,0,-50 -50,0,50 50,0,50 50,0,-50 polygons 0,1,2,3\n"
+       "rotate Plate 30 20 0\nscale Plate -1 1 2\nset 2006 Plate\n"},
+      {"the front view", "view front size 800 600\n", true},
+      {"the right view", "view right size 800 600\n", true},
+  };
+  return planes;
+}
+
+class PressAtItsPixelOnPlanes : public ::testing::TestWithParam<Subject> {};
+
+TEST_P(PressAtItsPixelOnPlanes, EveryStageMakesWhatAHoverAtItsPixelAndThatPressMake) {
+  const Subject& s = GetParam();
+  const size_t n = static_cast<size_t>(Clicks(s));
+  ASSERT_GT(n, 0u);
+  for (const Plane& plane : Planes()) {
+    for (size_t stage = 0; stage < n; ++stage) {
+      for (const Way way : {Way::NoHover, Way::Undo, Way::Redo}) {
+        if (way == Way::NoHover && stage == 0) continue;
+        if (s.tool == PluginId_CameraLight && way == Way::Redo && stage > 0) continue;
+        SCOPED_TRACE(std::string(s.name) + ", " + plane.name + ", stage " + std::to_string(stage) + ", " + Name(way));
+        const Outcome alone = Play(s, way, stage, Variant::Alone, plane.lines);
+        const Outcome hovered = Play(s, way, stage, Variant::Hovered, plane.lines);
+        ASSERT_TRUE(alone.ok && hovered.ok);
+        ExpectSame(alone, hovered, "the press alone");
+        // In an axis view an outline's hover right after a click snaps onto
+        // the plane facing the view through the start of the piece before,
+        // and only later ones through the last corner, which is where the
+        // hover after an undo snaps from: those two runs part there.
+        const bool outlineInAxisView = plane.axisView && s.polygonMode == PolygonModeOutline;
+        if (way == Way::Undo && s.clickUndoes && (stage > 0 || s.polygonMode == PolygonModePlane) &&
+            !outlineInAxisView) {
+          const Outcome without = Play(s, way, stage, Variant::WithoutUndone, plane.lines);
+          ASSERT_TRUE(without.ok);
+          EXPECT_EQ(without.objects, hovered.objects) << "the same clicks without the undone one";
+          ExpectSameMeshes(without.meshes, hovered.meshes);
+        }
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, PressAtItsPixelOnPlanes, ::testing::ValuesIn(PlaneSubjects()),
+                         [](const ::testing::TestParamInfo<Subject>& row) {
+                           std::string name;
+                           for (const char* c = row.param.name; *c != 0; ++c)
+                             if (std::isalnum(static_cast<unsigned char>(*c)) != 0) name += *c;
+                           return name;
+                         });
+
+}  // namespace table
 
 }  // namespace

@@ -391,13 +391,14 @@ TEST_F(FreePoly, AnUndoInTheExtrusionStageEndsTheSequenceAndTheNextClickStartsAn
   EXPECT_EQ(objects(), flat);
 }
 
-// The same undo met first by a press or by a hover, with no draw after the
-// undo to end the stage before them. The press ends the sequence and makes
-// nothing: no finish of the flat object, no new object, no undo step. The
-// hover ends it too and then hovers as the idle tool does: with vertex
+// The same undo, then a press or a hover. The host evaluates the document
+// and draws after the undo; that draw meets the flat object first and ends
+// the sequence, the object as the undo left it (no finish, no undo step).
+// A press then starts the next shape at its own pixel, as a hover there
+// and a press would. A hover hovers as the idle tool does: with vertex
 // snapping on, the point a click would start the next shape at is the flat
 // object's corner under the pointer, not the plane point beside it.
-TEST_F(FreePoly, AfterAnUndoInTheExtrusionStageAPressOrAHoverWithNoDrawBeforeItSeesTheFlatObject) {
+TEST_F(FreePoly, AfterAnUndoInTheExtrusionStageTheDrawEndsTheSequenceAndAPressOrAHoverIsIdle) {
   const auto objects = [&] { return nlohmann::json::parse(q_.sceneJson())["objects"].dump(); };
   const Points triangle = {{0, 0, 200}, {0, 0, 0}, {200, 0, 0}};
   for (const bool byPress : {true, false}) {
@@ -415,25 +416,28 @@ TEST_F(FreePoly, AfterAnUndoInTheExtrusionStageAPressOrAHoverWithNoDrawBeforeItS
     const int drawsBefore = events_.redraws();
     ASSERT_TRUE(q_.undo());
     ASSERT_EQ(q_.points(o).size(), 3u) << "the undo left the flat triangle";
-    ASSERT_EQ(events_.redraws(), drawsBefore) << "no draw after the undo";
+    EXPECT_EQ(events_.redraws(), drawsBefore + 1) << "the host draws after the undo";
+    EXPECT_EQ(state().DrawStage, DrawIdle) << "the sequence ended";
     const std::string flat = objects();
     const size_t depth = q_.undoDepth();
     if (byPress) {
       const HVec3 pixel = screen({100, 0, 50});
       events_.press(pixel.x, pixel.y);
-      EXPECT_EQ(state().DrawStage, DrawIdle) << "the sequence ended";
-      EXPECT_EQ(objects(), flat) << "the flat object as the undo left it, and nothing new";
-      EXPECT_EQ(q_.undoDepth(), depth);
+      ASSERT_EQ(polygons().size(), 2u) << "the next shape started";
+      EXPECT_EQ(q_.points(o).size(), 3u) << "the flat object as the undo left it";
+      for (HNode* started : polygons())
+        if (started != o) expectPoints(started, {{100, 0, 50}});
     } else {
       Snap_SwitchMode(true, doc_, hostapi::SnapMode_Master);
       Snap_SwitchMode(true, doc_, hostapi::SnapMode_Vertex);
       const HVec3 corner = screen({200, 0, 0});
       events_.hover(corner.x + 3, corner.y - 2);
-      EXPECT_EQ(state().DrawStage, DrawIdle) << "the sequence ended";
+      EXPECT_EQ(state().DrawStage, DrawIdle);
       ExpectVec(state().CursorPoint, Vector3{200, 0, 0});
       EXPECT_EQ(objects(), flat);
       EXPECT_EQ(q_.undoDepth(), depth);
     }
+    events_.key(kCancelKey);
     Snap_SwitchMode(false, doc_, hostapi::SnapMode_Master);
     while (q_.undoDepth() > start) ASSERT_TRUE(q_.undo());
   }

@@ -54,6 +54,9 @@ class SceneQuery {
   /// A free object of a host type, inserted at the top level (last).
   HNode* addObject(int32_t type, const std::string& name = "");
 
+  /// Undoes / redoes the last step, then evaluates the document (the
+  /// tags execute) and draws the views, as a host does; false, with
+  /// nothing run, when there is no step.
   bool undo();
   bool redo();
   size_t undoDepth() const;

@@ -1055,6 +1055,9 @@ bool undo(DocBody* d) {
   UndoStep step = std::move(d->undoSteps.back());
   d->undoSteps.pop_back();
   d->redoSteps.push_back(applyStep(d, step));
+  // As a host does after an undo: the document is evaluated and the views
+  // are drawn again at the next scheduling step.
+  d->updatePending = true;
   return true;
 }
 
@@ -1064,6 +1067,8 @@ bool redo(DocBody* d) {
   UndoStep step = std::move(d->redoSteps.back());
   d->redoSteps.pop_back();
   d->undoSteps.push_back(applyStep(d, step));
+  // As after an undo: evaluated and drawn again at the next scheduling step.
+  d->updatePending = true;
   return true;
 }
 

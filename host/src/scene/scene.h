@@ -302,7 +302,9 @@ constexpr int32_t UndoKindTakenOut = 45;
 void recordUndo(DocBody* d, int32_t kind, NodeBody* n);
 void openUndoGroup(DocBody* d);
 void closeUndoGroup(DocBody* d);
-/// Undoes / redoes the last step; false when there is none.
+/// Undoes / redoes the last step; false when there is none. Either marks
+/// an update pending: the document is evaluated and the views are drawn
+/// again at the next scheduling step, as after any change.
 bool undo(DocBody* d);
 bool redo(DocBody* d);
 

@@ -237,11 +237,17 @@ HNode* SceneQuery::addObject(int32_t type, const std::string& name) {
 
 bool SceneQuery::undo() {
   DocBody* d = doc();
-  return d && host::undo(d);
+  if (d == nullptr || !host::undo(d)) return false;
+  // The host evaluates the document and draws its views after an undo, as
+  // after any other event.
+  runPendingCycle(d);
+  return true;
 }
 bool SceneQuery::redo() {
   DocBody* d = doc();
-  return d && host::redo(d);
+  if (d == nullptr || !host::redo(d)) return false;
+  runPendingCycle(d);
+  return true;
 }
 uint64_t SceneQuery::insertionCount() const { return state().insertions; }
 uint64_t SceneQuery::generatorMeshBuilds() const { return state().generatorMeshBuilds; }
