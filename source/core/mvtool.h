@@ -158,7 +158,10 @@ Vector3 Local(const Matrix4x3& m, const Vector3& p);
 /// out := the inverse of M, so that out(M(p)) = p; the identity when M's
 /// axes are singular (a not-a-number determinant is not singular). Axes so
 /// long or so short that their determinant leaves the range of doubles
-/// (1e155 or 1e-160 each) are inverted scaled, so their inverse is exact too.
+/// (1e155 or 1e-160 each), or of lengths so far apart that the reciprocal
+/// of their determinant does (0.001, 1e-300 and 1e-12), are inverted
+/// scaled by powers of two, so every frame whose inverse is finite inverts
+/// finite, to rounding.
 Matrix4x3& InvertMatrix(Matrix4x3& out, const Matrix4x3& m);
 /// The angle between a and b in radians, 0 to pi; pi/2 when either is zero
 /// (huge and tiny vectors are measured by their directions).
