@@ -294,6 +294,15 @@ PlaneCarrier::PlaneCarrier(const Matrix4x3& toolPlane)
   if (carries_) InvertMatrix(inverse_, about_);
 }
 
+PlaneCarrier PlaneCarrier::AlongEdge(const Matrix4x3& toolPlane, const Vector3& base, const Vector3& edge) {
+  PlaneCarrier carrier;
+  carrier.toolPlane_ = toolPlane;
+  carrier.about_ = LongDragFrame(toolPlane, base, edge);
+  carrier.carries_ = true;
+  InvertMatrix(carrier.inverse_, carrier.about_);
+  return carrier;
+}
+
 Matrix4x3 PlaneCarrier::Out(const Matrix4x3& m) const {
   if (!carries_) return m;
   Matrix4x3 out;

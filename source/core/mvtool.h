@@ -245,9 +245,18 @@ class PlaneCarrier {
   /// The world plane's: carries nothing.
   PlaneCarrier() = default;
   explicit PlaneCarrier(const Matrix4x3& toolPlane);
+  /// The long (edge-turned) drag's carrier on a plane whose axes differ in
+  /// length (LongDragOnPlaneItself): it carries by the frame of the dragged
+  /// edge and the plane's normal (LongDragFrame, from `base` to `edge`)
+  /// instead of the plane's axes, so the world plane's unturned shape,
+  /// measured in the plane's units, is carried out as the dragged box,
+  /// unsheared. It always carries, as the frame it holds is never the
+  /// world plane's; toolPlane() is the plane it was made on.
+  static PlaneCarrier AlongEdge(const Matrix4x3& toolPlane, const Vector3& base, const Vector3& edge);
   /// The tool plane it was made from, as given.
   const Matrix4x3& toolPlane() const { return toolPlane_; }
-  /// The tool plane with its offset at the point nearest the origin.
+  /// The frame it carries by: the tool plane with its offset at the point
+  /// nearest the origin (AlongEdge: the edge's frame, about that point).
   const Matrix4x3& about() const { return about_; }
   /// A world point in the plane's coordinates about o.
   Vector3 In(const Vector3& p) const { return carries_ ? ApplyToPoint(inverse_, p) : p; }
