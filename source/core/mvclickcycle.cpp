@@ -598,7 +598,7 @@ void DragSolidBase::AcceptLine(HDoc* doc, HSettings* settings) {
   }
   // The direction: the frame turned so that its z axis runs from the
   // position towards the second point, within the plane.
-  const double heading = MVTOOL().PlaneHeading(state_.BasePoint, state_.ExtentPoint, MeasuredPlane());
+  const double heading = MVTOOL().PlaneHeading(state_.BasePoint, state_.ExtentPoint, Carrier());
   const Matrix4x3 frame = Product(state_.ToolPlane, AxisYRotation(heading - std::numbers::pi / 2));
   const Vector3 size{0.0, 0.0, Length(state_.ExtentPoint - state_.BasePoint)};
   CreateResultObject(doc, settings, frame, size, state_.BasePoint);

@@ -512,19 +512,19 @@ class MVTOOL {
   /// corner opposite B. Always true.
   bool MeasureRectangle(Vector3& size, Vector3& A, Vector3 B, Vector3 C, Matrix4x3 plane, Vector3& centre) const;
   /// P turned about base to the nearest multiple of step (radians) in the
-  /// plane, measured about the plane's point nearest the world's origin.
-  /// A step of 0 (or not finite) leaves P as it is.
-  Vector3 SnapAngle(Vector3& P, Vector3 base, double step, Matrix4x3 plane) const;
-  /// The heading of b seen from a in the plane, -pi to pi, measured about
-  /// the plane's point nearest the world's origin.
-  double PlaneHeading(Vector3 a, Vector3 b, Matrix4x3 plane) const;
+  /// plane, measured in the carrier's frame (about the plane's point nearest
+  /// the world's origin). A step of 0 (or not finite) leaves P as it is.
+  Vector3 SnapAngle(Vector3& P, Vector3 base, double step, const PlaneCarrier& plane) const;
+  /// The heading of b seen from a in the plane, -pi to pi, measured in the
+  /// carrier's frame.
+  double PlaneHeading(Vector3 a, Vector3 b, const PlaneCarrier& plane) const;
   /// The height of top above base rounded to ToolGridSpacing (fixed round-up
   /// threshold of 50 units). A spacing below 1 leaves everything as measured.
   bool QuantizeHeight(const HSettings* settings, Vector3 base, Vector3& top, Vector3& centre, Vector3& size,
                       Matrix4x3 plane) const;
   /// b locked to the axis (plane x or z) along which it is farther from a,
-  /// measured about the plane's point nearest the world's origin.
-  Vector3 LockToDominantAxis(Vector3 a, Vector3 b, Matrix4x3 plane) const;
+  /// measured in the carrier's frame.
+  Vector3 LockToDominantAxis(Vector3 a, Vector3 b, const PlaneCarrier& plane) const;
   /// M's axes normalised and scaled by size (x and z of 0 taken as 0.001).
   Matrix4x3 ScaleMatrixFromSize(Matrix4x3 m, Vector3 size) const;
 

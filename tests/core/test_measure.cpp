@@ -113,8 +113,8 @@ TEST_F(MeasureTest, PlaneHeadingTable) {
       {"equal points", {3, 3, 3}, {3, 3, 3}, Matrix4x3::Identity(), std::numbers::pi / 2},
       {"45 degrees on the wall plane", {10, 20, 30}, {11, 19, 30}, WallPlane(), std::numbers::pi / 4},
   };
-  for (const auto& c : cases) EXPECT_NEAR(tool_.PlaneHeading(c.a, c.b, c.plane), c.heading, kTol) << c.name;
-  EXPECT_EQ(tool_.PlaneHeading({0, 0, 0}, {-5, 0, 0}, Matrix4x3::Identity()), SinglePrecisionPi);
+  for (const auto& c : cases) EXPECT_NEAR(tool_.PlaneHeading(c.a, c.b, PlaneCarrier(c.plane)), c.heading, kTol) << c.name;
+  EXPECT_EQ(tool_.PlaneHeading({0, 0, 0}, {-5, 0, 0}, PlaneCarrier()), SinglePrecisionPi);
 }
 
 // ===== SnapAngle ============================================================
@@ -132,7 +132,7 @@ TEST_F(MeasureTest, SnapAngleToTenDegreeSteps) {
   for (const auto& c : cases) {
     const double a = c.degrees * kDeg;
     Vector3 P = base + 200.0 * Vector3{std::cos(a), 0, std::sin(a)};
-    const Vector3 answer = tool_.SnapAngle(P, base, step, Matrix4x3::Identity());
+    const Vector3 answer = tool_.SnapAngle(P, base, step, PlaneCarrier());
     const double s = c.snapped * kDeg;
     const Vector3 expected = base + 200.0 * Vector3{std::cos(s), 0, std::sin(s)};
     ExpectNear(P, expected, std::to_string(c.degrees) + " degrees");
@@ -144,7 +144,7 @@ TEST_F(MeasureTest, SnapAngleKeepsTheFullDistanceAndDropsToTheBaseHeight) {
   // 3-4-5 with a height difference: the distance includes it.
   const Vector3 base{0, 0, 0};
   Vector3 P{3, 4, 0.1};
-  tool_.SnapAngle(P, base, 90 * kDeg, Matrix4x3::Identity());
+  tool_.SnapAngle(P, base, 90 * kDeg, PlaneCarrier());
   ExpectNear(P, {std::sqrt(9 + 16 + 0.01), 0, 0}, "snapped to +x at the base height");
 }
 
@@ -153,7 +153,7 @@ TEST_F(MeasureTest, SnapAngleOnAWallPlane) {
   const Vector3 base = ApplyToPoint(wall, {0, 0, 0});
   // 14 degrees in the wall's own x/z.
   Vector3 P = ApplyToPoint(wall, Vector3{std::cos(14 * kDeg), 0, std::sin(14 * kDeg)} * 50.0);
-  tool_.SnapAngle(P, base, 10 * kDeg, wall);
+  tool_.SnapAngle(P, base, 10 * kDeg, PlaneCarrier(wall));
   ExpectNear(P, ApplyToPoint(wall, Vector3{std::cos(10 * kDeg), 0, std::sin(10 * kDeg)} * 50.0), "wall");
 }
 
@@ -161,7 +161,7 @@ TEST_F(MeasureTest, SnapAngleSkipsStepsThatCannotSnap) {
   const Vector3 original{30, 0, 17};
   for (double step : {0.0, std::nan(""), HUGE_VAL, 1e-300}) {
     Vector3 P = original;
-    const Vector3 answer = tool_.SnapAngle(P, {1, 0, 1}, step, Matrix4x3::Identity());
+    const Vector3 answer = tool_.SnapAngle(P, {1, 0, 1}, step, PlaneCarrier());
     ExpectNear(P, original, "step " + std::to_string(step));
     ExpectNear(answer, original, "step " + std::to_string(step) + " (answer)");
   }
@@ -251,7 +251,7 @@ TEST_F(MeasureTest, LockToDominantAxisTable) {
       {"height is kept", {1, 1, 1}, {11, 7, 2}, Matrix4x3::Identity(), {11, 7, 1}},
       {"in the wall's own axes", {10, 20, 30}, {12, 10, 30}, WallPlane(), {10, 10, 30}},
   };
-  for (const auto& c : cases) ExpectNear(tool_.LockToDominantAxis(c.a, c.b, c.plane), c.locked, c.name);
+  for (const auto& c : cases) ExpectNear(tool_.LockToDominantAxis(c.a, c.b, PlaneCarrier(c.plane)), c.locked, c.name);
 }
 
 TEST_F(MeasureTest, ScaleMatrixFromSizeTable) {
