@@ -838,6 +838,14 @@ bool DragSolidBase::BuildShapeFrame(const Vector3& size, Vector3 centre, const H
   return true;
 }
 
+std::optional<Matrix4x3> DragSolidBase::DraggedBoxAxes(const HSettings* settings) const {
+  if (ShapeSequence(settings) != ClickSequence::LongFree) return std::nullopt;
+  const ShapeBuildFrame built = BuildFrame(settings);
+  Matrix4x3 axes = built.carrier.Out(built.orientation);
+  axes.off = {};
+  return axes;
+}
+
 void DragSolidBase::BuildShapeFrameOn(const Matrix4x3& orientation, const Vector3& base, const Vector3& size,
                                       Vector3 centre, const HSettings* settings) {
   state_.DraggedSize = size;

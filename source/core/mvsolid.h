@@ -33,6 +33,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "hostapi/calls.h"
@@ -429,6 +430,9 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
                               const Vector3& position) override;
   bool CreateHeightClickShape(HDoc* doc, HSettings* settings) override;
   void EndHeightStageFromDialog(HDoc* doc, HSettings* settings) override;
+  /// The long drag's frame above the plane (mvclickcycle.cpp, beside
+  /// BuildShapeFrame, which builds in it).
+  std::optional<Matrix4x3> DraggedBoxAxes(const HSettings* settings) const override;
 
  protected:
   // --- Hooks of the leaf classes ------------------------------------------
