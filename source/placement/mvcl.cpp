@@ -700,8 +700,9 @@ int32_t MVcl::OnToolDraw(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* 
     constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
     constexpr int32_t kFreeDigits = -1;
     constexpr int32_t kNoFill = 0;
-    const double degrees = MVTOOL().PlaneHeading(s.PlacementFirstPoint, s.PlacementAimPoint, PlaneCarrier(s.ToolPlane)) *
-                           kDegreesPerRadian;
+    const double degrees =
+        MVTOOL().PlaneHeading(s.PlacementFirstPoint, s.PlacementAimPoint, PlaneCarrier(s.ToolPlane)) *
+        kDegreesPerRadian;
     hostapi::Text label("  ");
     hostapi::Text number;
     Txt_FromFloat(degrees, kFreeDigits, kFreeDigits, false, kNoFill, number.get());

@@ -113,7 +113,8 @@ TEST_F(MeasureTest, PlaneHeadingTable) {
       {"equal points", {3, 3, 3}, {3, 3, 3}, Matrix4x3::Identity(), std::numbers::pi / 2},
       {"45 degrees on the wall plane", {10, 20, 30}, {11, 19, 30}, WallPlane(), std::numbers::pi / 4},
   };
-  for (const auto& c : cases) EXPECT_NEAR(tool_.PlaneHeading(c.a, c.b, PlaneCarrier(c.plane)), c.heading, kTol) << c.name;
+  for (const auto& c : cases)
+    EXPECT_NEAR(tool_.PlaneHeading(c.a, c.b, PlaneCarrier(c.plane)), c.heading, kTol) << c.name;
   EXPECT_EQ(tool_.PlaneHeading({0, 0, 0}, {-5, 0, 0}, PlaneCarrier()), SinglePrecisionPi);
 }
 
