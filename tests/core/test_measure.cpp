@@ -35,6 +35,11 @@ Matrix4x3 Axes(Vector3 a1, Vector3 a2, Vector3 a3, Vector3 off = {}) { return Ma
 /// A work plane that is neither at the origin nor aligned with the world:
 /// the XY wall (normal +z) moved to (10, 20, 30).
 Matrix4x3 WallPlane() { return Axes({1, 0, 0}, {0, 0, 1}, {0, -1, 0}, {10, 20, 30}); }
+/// The ground whose object's origin lies 1e18 along x: the plane still
+/// passes through the world's origin, where the measures take it (points
+/// some units apart, taken about the object's origin, would be 1e18 apart
+/// from it and lose every digit of their difference).
+Matrix4x3 FarGround() { return Axes({1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1e18, 0, 0}); }
 
 class MeasureTest : public mvtest::HostFixture {
  protected:
@@ -112,6 +117,7 @@ TEST_F(MeasureTest, PlaneHeadingTable) {
       {"along -x: single-precision pi", {0, 0, 0}, {-5, 0, 0}, Matrix4x3::Identity(), SinglePrecisionPi},
       {"equal points", {3, 3, 3}, {3, 3, 3}, Matrix4x3::Identity(), std::numbers::pi / 2},
       {"45 degrees on the wall plane", {10, 20, 30}, {11, 19, 30}, WallPlane(), std::numbers::pi / 4},
+      {"45 degrees on the far ground", {0, 0, 0}, {5, 0, 5}, FarGround(), std::numbers::pi / 4},
   };
   for (const auto& c : cases)
     EXPECT_NEAR(tool_.PlaneHeading(c.a, c.b, PlaneCarrier(c.plane)), c.heading, kTol) << c.name;
@@ -156,6 +162,12 @@ TEST_F(MeasureTest, SnapAngleOnAWallPlane) {
   Vector3 P = ApplyToPoint(wall, Vector3{std::cos(14 * kDeg), 0, std::sin(14 * kDeg)} * 50.0);
   tool_.SnapAngle(P, base, 10 * kDeg, PlaneCarrier(wall));
   ExpectNear(P, ApplyToPoint(wall, Vector3{std::cos(10 * kDeg), 0, std::sin(10 * kDeg)} * 50.0), "wall");
+}
+
+TEST_F(MeasureTest, SnapAngleOnTheFarGround) {
+  Vector3 P{200 * std::cos(14 * kDeg), 0, 200 * std::sin(14 * kDeg)};
+  tool_.SnapAngle(P, {0, 0, 0}, 10 * kDeg, PlaneCarrier(FarGround()));
+  ExpectNear(P, {200 * std::cos(10 * kDeg), 0, 200 * std::sin(10 * kDeg)}, "far ground");
 }
 
 TEST_F(MeasureTest, SnapAngleSkipsStepsThatCannotSnap) {
@@ -251,6 +263,7 @@ TEST_F(MeasureTest, LockToDominantAxisTable) {
       {"a tie stays", {0, 0, 0}, {3, 0, 3}, Matrix4x3::Identity(), {3, 0, 3}},
       {"height is kept", {1, 1, 1}, {11, 7, 2}, Matrix4x3::Identity(), {11, 7, 1}},
       {"in the wall's own axes", {10, 20, 30}, {12, 10, 30}, WallPlane(), {10, 10, 30}},
+      {"on the far ground", {0, 0, 0}, {10, 0, 3}, FarGround(), {10, 0, 0}},
   };
   for (const auto& c : cases) ExpectNear(tool_.LockToDominantAxis(c.a, c.b, PlaneCarrier(c.plane)), c.locked, c.name);
 }
