@@ -43,12 +43,9 @@ struct ToolInteractionState;
 /// (the field's untyped value is not applied: the field shows the height in
 /// the units the live sizes use, which a scaled plane's frames do not).
 ///
-/// After the long (edge-turned) drag, a policy that sizes the shape keeps
-/// the drag's frame (HeightDialogOwner::DraggedBoxAxes) in place of the
-/// plane's axes in the table, for the preview, the click and "Set" alike:
-/// the shape stays the dragged box, only its height typed. "Set" with no
-/// typed height held takes the plane's axes there (the click's shape with
-/// the edge's turn taken out).
+/// A policy that sizes the shape keeps the long (edge-turned) drag's
+/// frame for the preview and the click (HeightDialogOwner::DraggedBoxAxes);
+/// "Set" takes the plane's axes, as the table says.
 ///
 /// w and d are the footprint the dialog copied when it opened. In every
 /// policy HeightPoint moves to h above the base along the plane normal and
@@ -112,7 +109,7 @@ class HeightDialogOwner {
   /// inner radius within the outer one). Default: none.
   virtual void ConstrainTypedSize(Vector3& size) const { (void)size; }
   /// The axes (offset zero) in which a typed height that sizes the shape
-  /// shows it and the height click and "Set" make it: the frame the long
+  /// shows it and the height click makes it: the frame the long
   /// (edge-turned) drag builds the dragged box in, above the plane, so the
   /// box keeps its turn, its size and (on a plane whose axes differ in
   /// length) its frame from directions. None where the shape takes the

@@ -14,10 +14,9 @@
 //       plane's own axes (the edge's turn taken back out), at the box's
 //       centre
 //   LongDragPlanes.ATypedHeightKeepsTheDraggedBox
-//       the same drag with a height typed into the popup, ended by the
-//       click or by "Set" (cube and pyramid): the object is the dragged box
-//       at the typed height, and the preview after the typed height is that
-//       object
+//       the same drag with a height typed into the popup before the last
+//       click (cube and pyramid): the object is the dragged box at the
+//       typed height, and the preview after the typed height is that object
 //
 // Every expected value is derived here from the clicks and the plane
 // object's matrix alone. The planes: turned by heading only and turned in
@@ -73,8 +72,6 @@ enum class End {
   /// A height typed into the popup, then the click with the qualifier
   /// still held.
   TypedThenClick,
-  /// A height typed into the popup, then its "Set".
-  TypedThenSet,
 };
 
 /// The clicks pass through the view's pixels: every length is compared to
@@ -245,18 +242,14 @@ class LongDragPlanes : public mvtest::SolidToolRoad {
         EXPECT_TRUE(dialogs_.shown(tool.id).has_value()) << "the height popup opened";
         EXPECT_TRUE(dialogs_.press(HeightSetButton));
         events_.qualifiers(0);
-      } else if ((end == End::TypedThenClick || end == End::TypedThenSet) && i == 3) {
+      } else if (end == End::TypedThenClick && i == 3) {
         events_.qualifiers(QualifierHeightDialog);
         hover(box.clicks[i]);
         EXPECT_TRUE(dialogs_.shown(tool.id).has_value()) << "the height popup opened";
         EXPECT_TRUE(dialogs_.set(HeightValueField, kTypedHeight));
         events_.redraw();
         out.preview = drawnPreview();
-        if (end == End::TypedThenSet) {
-          EXPECT_TRUE(dialogs_.press(HeightSetButton));
-        } else {
-          click(box.clicks[i]);
-        }
+        click(box.clicks[i]);
         events_.qualifiers(0);
       } else {
         click(box.clicks[i]);
@@ -362,19 +355,15 @@ TEST_F(LongDragPlanes, ATypedHeightKeepsTheDraggedBox) {
   // The typed height changes the box's height only: its turn to the
   // dragged edge, its footprint and (on a plane whose axes differ in
   // length) its frame from directions stay the drag's.
-  // The click and "Set" make the same box.
   const Tool tools[] = {{"cube", PluginId_Cube, {}}, {"pyramid", PluginId_Pyramid, {}}};
   for (const Tool& tool : tools) {
     for (const Plane& plane : Planes()) {
-      for (const End end : {End::TypedThenClick, End::TypedThenSet}) {
-        SCOPED_TRACE(std::string(tool.name) + " on " + plane.name +
-                     (end == End::TypedThenSet ? ", ended by Set" : ", ended by the click"));
-        const Box box = DraggedBox(plane.frame, kTypedHeight);
-        const Made got = play(tool, plane.frame, box, end);
-        ASSERT_TRUE(got.made) << "nothing made";
-        ASSERT_FALSE(got.points.empty()) << "no mesh";
-        ExpectTheDraggedBox(got, box, tool);
-      }
+      SCOPED_TRACE(std::string(tool.name) + " on " + plane.name);
+      const Box box = DraggedBox(plane.frame, kTypedHeight);
+      const Made got = play(tool, plane.frame, box, End::TypedThenClick);
+      ASSERT_TRUE(got.made) << "nothing made";
+      ASSERT_FALSE(got.points.empty()) << "no mesh";
+      ExpectTheDraggedBox(got, box, tool);
     }
   }
 }

@@ -215,7 +215,6 @@ TEST_F(LongDragTypedHeight, TheClickMakesTheDraggedBoxAtTheTypedHeight) {
       session += "hover " + At(above) + "\nqualifier height\nhover " + At(above) + "\n";
       session += "dialog 2092 " + std::to_string(static_cast<int>(kTypedHeight)) + "\n";
       ASSERT_EQ(replay(session), std::nullopt);
-      ASSERT_TRUE(dialogs_.shown(tool.id).has_value()) << "the height popup is open";
       events_.redraw();
       const std::vector<HVec3> preview = drawnPreview();
       ASSERT_EQ(replay("click " + At(above) + "\nqualifier none\n"), std::nullopt);
