@@ -70,6 +70,8 @@ Matrix4x3 Product(const Matrix4x3& a, const Matrix4x3& b) {
   return MultiplyMatrix(out, a, b);
 }
 
+Matrix4x3 WithPositiveZeros(const Matrix4x3& m) { return Product(Matrix4x3::Identity(), m); }
+
 double PlanarDistance(const Matrix4x3& plane, const Vector3& a, const Vector3& b) {
   const Matrix4x3 r = Rotation(plane);
   const Vector3 d = Local(r, b) - Local(r, a);
@@ -593,7 +595,7 @@ void DragSolidBase::AcceptLine(HDoc* doc, HSettings* settings) {
   }
   // The direction: the frame turned so that its z axis runs from the
   // position towards the second point, within the plane.
-  const double heading = MVTOOL().PlaneHeading(state_.BasePoint, state_.ExtentPoint, MeasuredPlane());
+  const double heading = MVTOOL().PlaneHeading(state_.BasePoint, state_.ExtentPoint, Carrier());
   const Matrix4x3 frame = Product(state_.ToolPlane, AxisYRotation(heading - std::numbers::pi / 2));
   const Vector3 size{0.0, 0.0, Length(state_.ExtentPoint - state_.BasePoint)};
   CreateResultObject(doc, settings, frame, size, state_.BasePoint);
@@ -603,7 +605,7 @@ void DragSolidBase::AcceptLine(HDoc* doc, HSettings* settings) {
 // ===== 6. Preset placement and the picked-height base =======================
 
 Matrix4x3 DragSolidBase::PresetMatrix(const HSettings* settings, bool allowMirror) const {
-  Matrix4x3 m = Product(Matrix4x3::Identity(), AxisYRotation(PresetAngle(settings)));
+  Matrix4x3 m = WithPositiveZeros(AxisYRotation(PresetAngle(settings)));
   if (allowMirror && Cfg_GetBool(settings, solid_.mirrorId, false)) {
     if (!solid_.presetMirrorsNormalOnly) {
       m.v1 = -m.v1;
@@ -808,34 +810,37 @@ bool DragSolidBase::BuildsFreeShape(const HSettings* settings) const {
          sequence == ClickSequence::FreeNoClickMode;
 }
 
+DragSolidBase::ShapeBuildFrame DragSolidBase::BuildFrame(const HSettings* settings) const {
+  if (ShapeSequence(settings) != ClickSequence::LongFree) return {Carrier(), Matrix4x3::Identity()};
+  // The long drag on a plane whose axes differ in length: the world
+  // plane's shape, unturned, built in the frame of the edge, the normal and
+  // the direction across both, whose axes are one plane unit long. The box
+  // measured in the plane's units is then the dragged one, unsheared, its
+  // base in the plane.
+  if (LongDragOnPlaneItself(state_.ToolPlane))
+    return {PlaneCarrier::AlongEdge(state_.ToolPlane, state_.BasePoint, state_.EdgePoint), Matrix4x3::Identity()};
+  // Else the frame is turned to the edge's heading, taken in the plane's
+  // coordinates, and carried by the plane's frame.
+  return {Carrier(), WithPositiveZeros(AxisYRotation(EdgeHeading()))};
+}
+
 bool DragSolidBase::BuildShapeFrame(const Vector3& size, Vector3 centre, const HSettings* settings) {
-  const bool longDrag = ShapeSequence(settings) == ClickSequence::LongFree;
-  if (longDrag && LongDragOnPlaneItself(state_.ToolPlane)) {
-    // The long drag on a plane whose axes differ in length: the world
-    // plane's shape, unturned, built in the frame of the edge, the normal
-    // and the direction across both, whose axes are one plane unit long.
-    // The box measured in the plane's units is then the dragged one,
-    // unsheared, its base in the plane.
-    const Matrix4x3 frame = LongDragFrame(state_.ToolPlane, state_.BasePoint, state_.EdgePoint);
-    Matrix4x3 inverse;
-    InvertMatrix(inverse, frame);
-    BuildShapeFrameOn(Matrix4x3::Identity(), ApplyToPoint(inverse, state_.BasePoint), size,
-                      ApplyToPoint(inverse, centre), settings);
-    Matrix4x3 carried;
-    state_.ShapeFrame = MultiplyMatrix(carried, frame, state_.ShapeFrame);
-    state_.ShapePosition = ApplyToPoint(frame, state_.ShapePosition);
-    return true;
-  }
   // The world plane's shape from the same points in the plane's
-  // coordinates, carried by the plane's frame. The long drag's frame is
-  // turned to the edge's heading, taken in the plane's coordinates.
-  const PlaneCarrier& carrier = Carrier();
-  const Matrix4x3 world = Matrix4x3::Identity();
-  BuildShapeFrameOn(longDrag ? Product(world, AxisYRotation(EdgeHeading())) : world, carrier.In(state_.BasePoint),
-                    size, carrier.In(centre), settings);
+  // coordinates, carried by the plane's frame.
+  const ShapeBuildFrame built = BuildFrame(settings);
+  const PlaneCarrier& carrier = built.carrier;
+  BuildShapeFrameOn(built.orientation, carrier.In(state_.BasePoint), size, carrier.In(centre), settings);
   state_.ShapeFrame = carrier.Out(state_.ShapeFrame);
   state_.ShapePosition = carrier.Out(state_.ShapePosition);
   return true;
+}
+
+std::optional<Matrix4x3> DragSolidBase::DraggedBoxAxes(const HSettings* settings) const {
+  if (ShapeSequence(settings) != ClickSequence::LongFree) return std::nullopt;
+  const ShapeBuildFrame built = BuildFrame(settings);
+  Matrix4x3 axes = built.carrier.Out(built.orientation);
+  axes.off = {};
+  return axes;
 }
 
 void DragSolidBase::BuildShapeFrameOn(const Matrix4x3& orientation, const Vector3& base, const Vector3& size,

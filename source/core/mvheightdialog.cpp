@@ -136,8 +136,8 @@ bool SolidHeightDialog::ApplyTypedHeight(double h, const HSettings* settings) {
   // height is set there, where one plane unit is one unit, and the points
   // and the frame are carried back by the plane's frame. So the shape
   // stands h plane units above the base on any plane, along its normal on
-  // a mirrored or skewed one too, and the frame is the plane's own axes: a
-  // four-click edge turn is not part of it.
+  // a mirrored or skewed one too. The points keep their places within the
+  // plane, so a shape keeps its footprint.
   const PlaneCarrier carrier(s.ToolPlane);
   const Vector3 base = carrier.In(s.BasePoint);
   const Vector3 top = carrier.In(s.HeightPoint);
@@ -155,6 +155,8 @@ bool SolidHeightDialog::ApplyTypedHeight(double h, const HSettings* settings) {
   if (rule_.policy == HeightDialogPolicy::ScaleOrSize) {
     scale = Cfg_GetInt(settings, ToolDragMode, DragModeFree) == DragModeFree;
   }
+  // The frame the preview shows and the height click makes.
+  Matrix4x3 shown;
   if (scale) {
     // The fixed primitive stretched to the footprint and the typed height;
     // the scaled frame stays the dialog's, the work plane keeps its own.
@@ -162,20 +164,26 @@ bool SolidHeightDialog::ApplyTypedHeight(double h, const HSettings* settings) {
     frame_ = carrier.Out(MVTOOL().ScaleMatrixFromSize(
         Matrix4x3::Identity(), {Ratio(footprint_.x, d.x), Ratio(h, d.y), Ratio(footprint_.z, d.z)}));
     s.ShapeSize = rule_.size;
+    shown = frame_;
   } else {
     const bool sized = rule_.policy == HeightDialogPolicy::ScaleOrSize;
     s.ShapeSize.y = sized ? rule_.sizedHeightPart * h : h;
     // A radius never exceeds half the typed height.
     if (sized && rule_.radiusAtMostHalfHeight && s.ShapeSize.x > h / 2) s.ShapeSize.x = h / 2;
+    // "Set" makes the shape in the plane's own axes. The preview and the
+    // height click keep the long drag's frame: its turn to the dragged
+    // edge, and on a plane whose axes differ in length its frame from
+    // directions, so the box stays the dragged one, only its height typed.
     frame_ = carrier.Out(Matrix4x3::Identity());
+    shown = tool_->DraggedBoxAxes(settings).value_or(frame_);
   }
   tool_->ConstrainTypedSize(s.ShapeSize);
-  // The tool shows the shape as "Set" will make it: the preview in the
-  // dialog's frame, and the typed height as the shown height, which the
-  // next hover puts into the field and the next draw into the live sizes.
-  // Where the frame stretches the fixed primitive, the shown size is the
-  // stretched one: the footprint and the typed height.
-  s.ShapeFrame = frame_;
+  // The tool shows the shape as the height click makes it, and the typed
+  // height as the shown height, which the next hover puts into the field
+  // and the next draw into the live sizes. Where the frame stretches the
+  // fixed primitive, the shown size is the stretched one: the footprint and
+  // the typed height.
+  s.ShapeFrame = shown;
   s.ShapeFrame.off = s.ShapePosition;
   s.DraggedSize = scale ? Vector3{footprint_.x, h, footprint_.z} : Vector3{s.ShapeSize.x, h, s.ShapeSize.z};
   Sys_PostUpdate(UpdateEventFlags);

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "hostapi/plugin.h"
 #include "core/mvtool.h"
@@ -41,6 +42,10 @@ struct ToolInteractionState;
 /// makes what the click at the height stage would make from the last hover
 /// (the field's untyped value is not applied: the field shows the height in
 /// the units the live sizes use, which a scaled plane's frames do not).
+///
+/// A policy that sizes the shape keeps the long (edge-turned) drag's
+/// frame for the preview and the click (HeightDialogOwner::DraggedBoxAxes);
+/// "Set" takes the plane's axes, as the table says.
 ///
 /// w and d are the footprint the dialog copied when it opened. In every
 /// policy HeightPoint moves to h above the base along the plane normal and
@@ -103,6 +108,16 @@ class HeightDialogOwner {
   /// The tool's own limit on a size the dialog typed (the tube keeps its
   /// inner radius within the outer one). Default: none.
   virtual void ConstrainTypedSize(Vector3& size) const { (void)size; }
+  /// The axes (offset zero) in which a typed height that sizes the shape
+  /// shows it and the height click makes it: the frame the long
+  /// (edge-turned) drag builds the dragged box in, above the plane, so the
+  /// box keeps its turn, its size and (on a plane whose axes differ in
+  /// length) its frame from directions. None where the shape takes the
+  /// plane's own axes, as every shorter sequence's does. Default: none.
+  virtual std::optional<Matrix4x3> DraggedBoxAxes(const HSettings* settings) const {
+    (void)settings;
+    return std::nullopt;
+  }
 };
 
 // --- free polygon ---

@@ -249,7 +249,7 @@ Vector3 DragSolidBase::HoverSnapFromBase(HDoc* doc, const HSettings* settings, H
   Vector3 e = HoverSnap(doc, settings, view, x, y, ConstraintThroughPoint, 0);
   if (!IsFinite(e) || !snapAngle) return e;
   if (const double step = AngleSnapStep(settings); step != 0.0) {
-    e = MVTOOL().SnapAngle(e, state_.BasePoint, step, state_.ToolPlane);
+    e = MVTOOL().SnapAngle(e, state_.BasePoint, step, Carrier());
   }
   return e;
 }
@@ -467,7 +467,7 @@ void DragSolidBase::DrawStage(HDoc* doc, HView* view, const HSettings* settings,
         // stored extent stays where the hover put it, so the created shape
         // matches the preview built from it.
         const Vector3 e = solid_.centreRadiusLocksExtent
-                              ? MVTOOL().LockToDominantAxis(s.BasePoint, s.ExtentPoint, s.ToolPlane)
+                              ? MVTOOL().LockToDominantAxis(s.BasePoint, s.ExtentPoint, Carrier())
                               : s.ExtentPoint;
         Handle(view, e, kGreen);
         Line(view, s.BasePoint, e, kRed);
@@ -539,7 +539,7 @@ void DragSolidBase::DrawCommonTail(HView* view, const HSettings* settings) {
   if (s.ClickState == ClickFirstPointTaken && labelled) {
     const Vector3 e = ChooseSequence(settings) == ClickSequence::LongFree ? s.EdgePoint : s.ExtentPoint;
     const MVTOOL core;
-    const double angle = core.PlaneHeading(s.BasePoint, e, s.ToolPlane);
+    const double angle = core.PlaneHeading(s.BasePoint, e, Carrier());
     hostapi::Text label("R=");
     Append(label, NumberText(angle * 180.0 / std::numbers::pi));
     Append(label, hostapi::Text("  "));

@@ -94,7 +94,7 @@ bool MVTOOL::MeasureRectangle(Vector3& size, Vector3& A, Vector3 B, Vector3 C, M
   const Vector3 bl = Local(plane, B);
   const Vector3 cl = Local(plane, C);
   // R's axis1 runs along the edge B -> C (coincident points give pi / 2).
-  const double theta = PlaneHeading(bl, cl, Matrix4x3::Identity());
+  const double theta = PlaneHeading(bl, cl, PlaneCarrier());
   const Matrix4x3 R = FromHost(Math_AxisYRotation(theta));
   Matrix4x3 inv;
   InvertMatrix(inv, R);
@@ -109,13 +109,13 @@ bool MVTOOL::MeasureRectangle(Vector3& size, Vector3& A, Vector3 B, Vector3 C, M
 
 // ===== 3. SnapAngle, PlaneHeading ===========================================
 
-Vector3 MVTOOL::SnapAngle(Vector3& P, Vector3 base, double step, Matrix4x3 plane) const {
+Vector3 MVTOOL::SnapAngle(Vector3& P, Vector3 base, double step, const PlaneCarrier& carrier) const {
   // A step of 0 has no multiples to snap to; a non-finite one none either.
   if (step == 0.0 || !std::isfinite(step)) return P;
-  // Measured about the plane's point nearest the world's origin: the
-  // plane's coordinates of a drag some hundred units long keep their
-  // precision however far the plane object's origin lies.
-  plane = AboutNearestPoint(plane);
+  // Measured about the plane's point nearest the world's origin (the
+  // carrier's frame): the plane's coordinates of a drag some hundred units
+  // long keep their precision however far the plane object's origin lies.
+  const Matrix4x3& plane = carrier.about();
   const Vector3 pl = Local(plane, P);
   base = Local(plane, base);
   const Vector3 d = pl - base;
@@ -140,9 +140,9 @@ Vector3 MVTOOL::SnapAngle(Vector3& P, Vector3 base, double step, Matrix4x3 plane
   return P;
 }
 
-double MVTOOL::PlaneHeading(Vector3 a, Vector3 b, Matrix4x3 plane) const {
+double MVTOOL::PlaneHeading(Vector3 a, Vector3 b, const PlaneCarrier& carrier) const {
   // About the plane's point nearest the world's origin, as SnapAngle.
-  plane = AboutNearestPoint(plane);
+  const Matrix4x3& plane = carrier.about();
   Vector3 d = Local(plane, b) - Local(plane, a);
   NormalizeVector(d);
   const double angle = VectorAngle(Vector3{1, 0, 0}, d);
@@ -176,9 +176,9 @@ bool MVTOOL::QuantizeHeight(const HSettings* settings, Vector3 base, Vector3& to
 
 // ===== 5. LockToDominantAxis, ScaleMatrixFromSize ===========================
 
-Vector3 MVTOOL::LockToDominantAxis(Vector3 a, Vector3 b, Matrix4x3 plane) const {
+Vector3 MVTOOL::LockToDominantAxis(Vector3 a, Vector3 b, const PlaneCarrier& carrier) const {
   // About the plane's point nearest the world's origin, as SnapAngle.
-  plane = AboutNearestPoint(plane);
+  const Matrix4x3& plane = carrier.about();
   a = Local(plane, a);
   b = Local(plane, b);
   const double dx = std::fabs(b.x - a.x);

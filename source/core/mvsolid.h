@@ -33,6 +33,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "hostapi/calls.h"
@@ -312,6 +313,14 @@ double Length(const Vector3& v);
 Matrix4x3 AxisYRotation(double angle);
 /// A · B.
 Matrix4x3 Product(const Matrix4x3& a, const Matrix4x3& b);
+/// m carried by the identity: the same numbers, except that a -0 the host's
+/// rotation writes (-sin 0 in the rotation by 0 about Y) comes out +0, the
+/// identity's +0 terms added to it; a turn about Y then holds no -0. The
+/// frames a tool turns about the plane's normal start from this, so the
+/// angles read back from them (atan2(-0, -1) is -pi, atan2(+0, -1) is pi)
+/// and the matrices written with them are those of the turn carried by the
+/// plane's rotation, which on the world plane is the identity.
+Matrix4x3 WithPositiveZeros(const Matrix4x3& m);
 /// The distance of a and b within the plane (its x and z).
 double PlanarDistance(const Matrix4x3& plane, const Vector3& a, const Vector3& b);
 /// The frame that hangs a shape below its plane: the rotation of m,
@@ -423,6 +432,9 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
                               const Vector3& position) override;
   bool CreateHeightClickShape(HDoc* doc, HSettings* settings) override;
   void EndHeightStageFromDialog(HDoc* doc, HSettings* settings) override;
+  /// The long drag's frame above the plane (mvclickcycle.cpp, beside
+  /// BuildShapeFrame, which builds in it).
+  std::optional<Matrix4x3> DraggedBoxAxes(const HSettings* settings) const override;
 
  protected:
   // --- Hooks of the leaf classes ------------------------------------------
@@ -570,6 +582,17 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   /// the centre in the world plane's coordinates.
   void BuildShapeFrameOn(const Matrix4x3& orientation, const Vector3& base, const Vector3& size, Vector3 centre,
                          const HSettings* settings);
+  /// Where BuildShapeFrame builds the sequence's shape: the carrier that
+  /// takes the clicks into the coordinates the world plane's steps run in
+  /// and carries the shape out (the plane's, or on a plane whose axes
+  /// differ in length the long drag's edge frame, PlaneCarrier::AlongEdge),
+  /// and the shape's orientation there (the long drag's on the plane's own
+  /// axes turned to the edge's heading, else the identity).
+  struct ShapeBuildFrame {
+    PlaneCarrier carrier;
+    Matrix4x3 orientation;
+  };
+  ShapeBuildFrame BuildFrame(const HSettings* settings) const;
   /// The preset shape with the half shape's lift.
   PresetShape Preset(const HSettings* settings) const;
   /// The height-dialog rule with the half shape applied.

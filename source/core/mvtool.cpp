@@ -121,18 +121,25 @@ Vector3 ScaledToAboutOne(const Vector3& v) {
 }
 
 Matrix4x3& InvertMatrix(Matrix4x3& out, const Matrix4x3& m) {
-  // The axes as they are, or, when they are so long or so short that the
-  // cofactors or the determinant leave the range of doubles (axes of 1e155
-  // or 1e-160) although the inverse (about 1 / their length) lies well
-  // inside it, scaled to about 1 by a power of two, which is exact:
-  // inverse(A) = k inverse(k A).
+  // Three stages, each taken only where the one before cannot hold the
+  // inverse: the axes as they are; scaled together to about 1 by one power
+  // of two k, which is exact (inverse(A) = k inverse(k A)); each scaled to
+  // about 1 on its own. A stage holds the inverse when its cofactor rows
+  // and determinant do (CofactorsHold) and k / det, the factor every row
+  // is multiplied by, is a normal double: past the largest double it turns
+  // every row into infinities and NaNs, below the smallest normal one it
+  // loses the inverse's digits. Axes of 1e155 or 1e-160 leave the plain
+  // cofactors; axes of very different lengths (0.001, 1e-300 and 1e-12)
+  // leave k / det above the largest double after one common scale, and
+  // axes of 1e-300 beside 1e300 lose a cofactor row there.
   Matrix4x3 a = m;
   double k = 1.0;
   Vector3 row1 = Cross(a.v2, a.v3);
   Vector3 row2 = Cross(a.v3, a.v1);
   Vector3 row3 = Cross(a.v1, a.v2);
   double det = Dot(a.v1, row1);
-  const bool ordinary = CofactorsHold(row1, row2, row3, det);
+  const auto holds = [&] { return CofactorsHold(row1, row2, row3, det) && std::isnormal(k / det); };
+  const bool ordinary = holds();
   const double largest = LargestAxisComponent(m);
   if (!ordinary && std::isfinite(largest) && largest != 0.0) {
     const int exponent = std::ilogb(largest);
@@ -145,14 +152,11 @@ Matrix4x3& InvertMatrix(Matrix4x3& out, const Matrix4x3& m) {
     row3 = Cross(a.v1, a.v2);
     det = Dot(a.v1, row1);
   }
-  // Axes of very different lengths (1e-160 beside 1e-3 or 1) leave the
-  // determinant below the normal doubles even after one common scale, and
-  // its reciprocal past the largest; axes of 1e-300 beside 1e300 lose a
-  // cofactor row there. Each axis is then scaled to about 1 on its own,
-  // which is exact too. For S = diag(2^e1, 2^e2, 2^e3),
-  // inverse(A S) = S^-1 inverse(A): row i of the inverse takes 2^-ei.
+  // Each axis scaled on its own, which is exact too. For
+  // S = diag(2^e1, 2^e2, 2^e3), inverse(A S) = S^-1 inverse(A): row i of
+  // the inverse takes 2^-ei.
   int rowExponent[3] = {0, 0, 0};
-  if (!ordinary && !CofactorsHold(row1, row2, row3, det) && std::isfinite(largest)) {
+  if (!ordinary && !holds() && std::isfinite(largest)) {
     const Vector3* axes[3] = {&m.v1, &m.v2, &m.v3};
     Vector3* scaled[3] = {&a.v1, &a.v2, &a.v3};
     bool spans = true;
@@ -288,6 +292,15 @@ PlaneCarrier::PlaneCarrier(const Matrix4x3& toolPlane)
     : toolPlane_(toolPlane), about_(toolPlane), carries_(!(toolPlane == Matrix4x3::Identity())) {
   about_.off = NearestPointToOrigin(toolPlane);
   if (carries_) InvertMatrix(inverse_, about_);
+}
+
+PlaneCarrier PlaneCarrier::AlongEdge(const Matrix4x3& toolPlane, const Vector3& base, const Vector3& edge) {
+  PlaneCarrier carrier;
+  carrier.toolPlane_ = toolPlane;
+  carrier.about_ = LongDragFrame(toolPlane, base, edge);
+  carrier.carries_ = true;
+  InvertMatrix(carrier.inverse_, carrier.about_);
+  return carrier;
 }
 
 Matrix4x3 PlaneCarrier::Out(const Matrix4x3& m) const {

@@ -158,7 +158,10 @@ Vector3 Local(const Matrix4x3& m, const Vector3& p);
 /// out := the inverse of M, so that out(M(p)) = p; the identity when M's
 /// axes are singular (a not-a-number determinant is not singular). Axes so
 /// long or so short that their determinant leaves the range of doubles
-/// (1e155 or 1e-160 each) are inverted scaled, so their inverse is exact too.
+/// (1e155 or 1e-160 each), or of lengths so far apart that the reciprocal
+/// of their determinant does (0.001, 1e-300 and 1e-12), are inverted
+/// scaled by powers of two, so every frame whose inverse is finite inverts
+/// finite, to rounding.
 Matrix4x3& InvertMatrix(Matrix4x3& out, const Matrix4x3& m);
 /// The angle between a and b in radians, 0 to pi; pi/2 when either is zero
 /// (huge and tiny vectors are measured by their directions).
@@ -242,9 +245,18 @@ class PlaneCarrier {
   /// The world plane's: carries nothing.
   PlaneCarrier() = default;
   explicit PlaneCarrier(const Matrix4x3& toolPlane);
+  /// The long (edge-turned) drag's carrier on a plane whose axes differ in
+  /// length (LongDragOnPlaneItself): it carries by the frame of the dragged
+  /// edge and the plane's normal (LongDragFrame, from `base` to `edge`)
+  /// instead of the plane's axes, so the world plane's unturned shape,
+  /// measured in the plane's units, is carried out as the dragged box,
+  /// unsheared. It always carries, as the frame it holds is never the
+  /// world plane's; toolPlane() is the plane it was made on.
+  static PlaneCarrier AlongEdge(const Matrix4x3& toolPlane, const Vector3& base, const Vector3& edge);
   /// The tool plane it was made from, as given.
   const Matrix4x3& toolPlane() const { return toolPlane_; }
-  /// The tool plane with its offset at the point nearest the origin.
+  /// The frame it carries by: the tool plane with its offset at the point
+  /// nearest the origin (AlongEdge: the edge's frame, about that point).
   const Matrix4x3& about() const { return about_; }
   /// A world point in the plane's coordinates about o.
   Vector3 In(const Vector3& p) const { return carries_ ? ApplyToPoint(inverse_, p) : p; }
@@ -500,19 +512,19 @@ class MVTOOL {
   /// corner opposite B. Always true.
   bool MeasureRectangle(Vector3& size, Vector3& A, Vector3 B, Vector3 C, Matrix4x3 plane, Vector3& centre) const;
   /// P turned about base to the nearest multiple of step (radians) in the
-  /// plane, measured about the plane's point nearest the world's origin.
-  /// A step of 0 (or not finite) leaves P as it is.
-  Vector3 SnapAngle(Vector3& P, Vector3 base, double step, Matrix4x3 plane) const;
-  /// The heading of b seen from a in the plane, -pi to pi, measured about
-  /// the plane's point nearest the world's origin.
-  double PlaneHeading(Vector3 a, Vector3 b, Matrix4x3 plane) const;
+  /// plane, measured in the carrier's frame (about the plane's point nearest
+  /// the world's origin). A step of 0 (or not finite) leaves P as it is.
+  Vector3 SnapAngle(Vector3& P, Vector3 base, double step, const PlaneCarrier& plane) const;
+  /// The heading of b seen from a in the plane, -pi to pi, measured in the
+  /// carrier's frame.
+  double PlaneHeading(Vector3 a, Vector3 b, const PlaneCarrier& plane) const;
   /// The height of top above base rounded to ToolGridSpacing (fixed round-up
   /// threshold of 50 units). A spacing below 1 leaves everything as measured.
   bool QuantizeHeight(const HSettings* settings, Vector3 base, Vector3& top, Vector3& centre, Vector3& size,
                       Matrix4x3 plane) const;
   /// b locked to the axis (plane x or z) along which it is farther from a,
-  /// measured about the plane's point nearest the world's origin.
-  Vector3 LockToDominantAxis(Vector3 a, Vector3 b, Matrix4x3 plane) const;
+  /// measured in the carrier's frame.
+  Vector3 LockToDominantAxis(Vector3 a, Vector3 b, const PlaneCarrier& plane) const;
   /// M's axes normalised and scaled by size (x and z of 0 taken as 0.001).
   Matrix4x3 ScaleMatrixFromSize(Matrix4x3 m, Vector3 size) const;
 

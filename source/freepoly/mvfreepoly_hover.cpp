@@ -191,7 +191,7 @@ bool MVfreeP::HoverDrawing(HDoc* doc, HSettings* settings, HView* view, double x
     const double step = Cfg_GetFloat(settings, AngleValue, 0.0);
     if (Cfg_GetInt(settings, AngleReference, AngleReferenceGlobal) == AngleReferenceGlobal) {
       Vector3 p = s.PendingPoint;
-      s.PendingPoint = core.SnapAngle(p, s.PreviousPoint, step, s.ToolPlane);
+      s.PendingPoint = core.SnapAngle(p, s.PreviousPoint, step, PlaneCarrier(s.ToolPlane));
     } else {
       s.PendingPoint = freepoly::SnapAngleToPreviousEdge(
           s.PendingPoint, step, shape, s.ToolPlane,

@@ -417,8 +417,9 @@ bool MVcl::HoverStep(HDoc* doc, const HSettings* settings, HView* view, double x
                                        state_.SnappedMouseX, state_.SnappedMouseY);
     if (state_.AngleSnapRequested != 0) {
       const double step = Cfg_GetFloat(settings, ToolAngleStep, 0.0);
-      if (step != 0.0) aim = core.SnapAngle(aim, state_.PlacementFirstPoint, step, state_.ToolPlane);
-      aim = core.LockToDominantAxis(state_.PlacementFirstPoint, aim, state_.ToolPlane);
+      const PlaneCarrier plane(state_.ToolPlane);
+      if (step != 0.0) aim = core.SnapAngle(aim, state_.PlacementFirstPoint, step, plane);
+      aim = core.LockToDominantAxis(state_.PlacementFirstPoint, aim, plane);
     }
     state_.PlacementAimPoint = aim;
     state_.SnappedPoint = aim;
@@ -707,8 +708,9 @@ int32_t MVcl::OnToolDraw(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* 
     constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
     constexpr int32_t kFreeDigits = -1;
     constexpr int32_t kNoFill = 0;
-    const double degrees = MVTOOL().PlaneHeading(s.PlacementFirstPoint, s.PlacementAimPoint, s.ToolPlane) *
-                           kDegreesPerRadian;
+    const double degrees =
+        MVTOOL().PlaneHeading(s.PlacementFirstPoint, s.PlacementAimPoint, PlaneCarrier(s.ToolPlane)) *
+        kDegreesPerRadian;
     hostapi::Text label("  ");
     hostapi::Text number;
     Txt_FromFloat(degrees, kFreeDigits, kFreeDigits, false, kNoFill, number.get());

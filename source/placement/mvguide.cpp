@@ -141,7 +141,7 @@ void MVguide::FollowHoveredLine(HSettings* settings) {
   // The panel shows only numbers: a heading or length that is not finite
   // (points or a plane past the range of doubles) leaves the fields alone.
   if (!Cfg_GetBool(settings, GuideAngleSnap, false)) {
-    const double heading = MVTOOL().PlaneHeading(state_.BasePoint, state_.ExtentPoint, state_.ToolPlane);
+    const double heading = MVTOOL().PlaneHeading(state_.BasePoint, state_.ExtentPoint, Carrier());
     if (std::isfinite(heading)) Cfg_SetFloat(settings, GuideAngle, heading);
   }
   const double length = LineLength();

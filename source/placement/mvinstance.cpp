@@ -396,14 +396,10 @@ bool MVinstance::BuildShapeFrame(const Vector3& size, Vector3 centre, const HSet
     // On a plane whose axes differ in length: built unturned in the frame
     // of the edge and the plane's normal, whose axes are one plane unit
     // long, so the instance fills the dragged box, unsheared.
-    const Matrix4x3 frame = LongDragFrame(state_.ToolPlane, state_.BasePoint, state_.EdgePoint);
-    Matrix4x3 inverse;
-    InvertMatrix(inverse, frame);
-    BuildFrameOn(Matrix4x3::Identity(), ApplyToPoint(inverse, state_.BasePoint), size, ApplyToPoint(inverse, centre),
-                 settings);
-    Matrix4x3 carried;
-    state_.ShapeFrame = MultiplyMatrix(carried, frame, state_.ShapeFrame);
-    state_.ShapePosition = ApplyToPoint(frame, state_.ShapePosition);
+    const PlaneCarrier edge = PlaneCarrier::AlongEdge(state_.ToolPlane, state_.BasePoint, state_.EdgePoint);
+    BuildFrameOn(Matrix4x3::Identity(), edge.In(state_.BasePoint), size, edge.In(centre), settings);
+    state_.ShapeFrame = edge.Out(state_.ShapeFrame);
+    state_.ShapePosition = edge.Out(state_.ShapePosition);
     return true;
   }
   // The world plane's frame from the same points in the plane's
@@ -415,7 +411,7 @@ bool MVinstance::BuildShapeFrame(const Vector3& size, Vector3 centre, const HSet
   if (longDrag) {
     Vector3 d = carrier.In(state_.EdgePoint) - carrier.In(state_.BasePoint);
     NormalizeVector(d);
-    orientation = Product(orientation, AxisYRotation(Math_DirToAngles(ToHost(d)).x));
+    orientation = WithPositiveZeros(AxisYRotation(Math_DirToAngles(ToHost(d)).x));
   }
   BuildFrameOn(orientation, carrier.In(state_.BasePoint), size, carrier.In(centre), settings);
   state_.ShapeFrame = carrier.Out(state_.ShapeFrame);
@@ -491,7 +487,7 @@ DragSolidBase::PresetPlacement MVinstance::InstancePresetAt(const HSettings* set
   const double angle = Cfg_GetFloat(settings, InstancePresetAngle, 0.0);
   const bool mirrored = Cfg_GetBool(settings, InstanceMirrorFlag, false);
   const PlaneCarrier& carrier = Carrier();
-  Matrix4x3 p = Product(Matrix4x3::Identity(), AxisYRotation(angle));
+  Matrix4x3 p = WithPositiveZeros(AxisYRotation(angle));
   if (mirrored) {
     const Vector3 lengths{Length(p.v1), Length(p.v2), Length(p.v3)};
     p = Product(Product(AngleRotation(p), MirrorY()), Diagonal(lengths));

@@ -13,6 +13,10 @@
 //       the same drag ended by the height popup's "Set": the cube takes the
 //       plane's own axes (the edge's turn taken back out), at the box's
 //       centre
+//   LongDragPlanes.ATypedHeightKeepsTheDraggedBox
+//       the same drag with a height typed into the popup before the last
+//       click (cube and pyramid): the object is the dragged box at the
+//       typed height, and the preview after the typed height is that object
 //
 // Every expected value is derived here from the clicks and the plane
 // object's matrix alone. The planes: turned by heading only and turned in
@@ -56,6 +60,19 @@ const HVec3 kCorner{0, 0, 0};
 const HVec3 kEdgeEnd{100, 0, 30};
 const HVec3 kDepth{70, 0, 110};
 constexpr double kHeight = 60;
+/// The height typed into the popup, in the plane's units.
+constexpr double kTypedHeight = 45;
+
+/// How the drag's last stage ends.
+enum class End {
+  /// The click at the height point.
+  Click,
+  /// The height popup's "Set", nothing typed.
+  Set,
+  /// A height typed into the popup, then the click with the qualifier
+  /// still held.
+  TypedThenClick,
+};
 
 /// The clicks pass through the view's pixels: every length is compared to
 /// this share of the box's size.
@@ -129,7 +146,7 @@ struct Box {
   HMat toolFrame;
 };
 
-Box DraggedBox(const HMat& plane) {
+Box DraggedBox(const HMat& plane, double planeHeight = kHeight) {
   Box box;
   box.toolFrame = ToolFrame(plane).value_or(plane);
   HVec3 n = Unit(Cross(plane.v3, plane.v1));
@@ -141,18 +158,18 @@ Box DraggedBox(const HMat& plane) {
   const HVec3 foot = Add(b, Mul(along, Dot(Sub(d, b), along)));
   // One plane unit along the normal: the distance between the tool
   // frame's planes y = 0 and y = 1.
-  const double height = kHeight * Dot(box.toolFrame.v2, n);
+  const double unit = Dot(box.toolFrame.v2, n);
   box.corner = b;
   box.axis[0] = Unit(Sub(d, foot));
   box.axis[1] = n;
   box.axis[2] = along;
   box.extent[0] = Norm(Sub(d, foot));
-  box.extent[1] = height;
+  box.extent[1] = planeHeight * unit;
   box.extent[2] = Norm(Sub(foot, b));
   box.clicks[0] = b;
   box.clicks[1] = e;
   box.clicks[2] = d;
-  box.clicks[3] = Add(d, Mul(n, height));
+  box.clicks[3] = Add(d, Mul(n, kHeight * unit));
   return box;
 }
 
@@ -188,9 +205,11 @@ class LongDragPlanes : public mvtest::SolidToolRoad {
     return out;
   }
 
-  /// The tool's long drag through the box's clicks on the plane, ended by a
-  /// click or by the height popup's "Set"; answers the object made.
-  Made play(const Tool& tool, const HMat& frame, const Box& box, bool endBySet) {
+  /// The tool's long drag through the box's clicks on the plane, ended as
+  /// `end` says; answers the object made. The preview kept is the last one
+  /// drawn before the last click (after a typed height, the one drawn
+  /// after it).
+  Made play(const Tool& tool, const HMat& frame, const Box& box, End end) {
     HNode* plane = Obj_New(hostapi::HostObj_Plane);
     Doc_AddObject(doc_, plane, nullptr, nullptr, 0);
     Node_SetName(plane, hostapi::Text("Ground").get());
@@ -217,11 +236,20 @@ class LongDragPlanes : public mvtest::SolidToolRoad {
       hover(box.clicks[i]);
       events_.redraw();
       out.preview = drawnPreview();
-      if (endBySet && i == 3) {
+      if (end == End::Set && i == 3) {
         events_.qualifiers(QualifierHeightDialog);
         hover(box.clicks[i]);
         EXPECT_TRUE(dialogs_.shown(tool.id).has_value()) << "the height popup opened";
         EXPECT_TRUE(dialogs_.press(HeightSetButton));
+        events_.qualifiers(0);
+      } else if (end == End::TypedThenClick && i == 3) {
+        events_.qualifiers(QualifierHeightDialog);
+        hover(box.clicks[i]);
+        EXPECT_TRUE(dialogs_.shown(tool.id).has_value()) << "the height popup opened";
+        EXPECT_TRUE(dialogs_.set(HeightValueField, kTypedHeight));
+        events_.redraw();
+        out.preview = drawnPreview();
+        click(box.clicks[i]);
         events_.qualifiers(0);
       } else {
         click(box.clicks[i]);
@@ -268,6 +296,36 @@ std::vector<HVec3> InBox(const std::vector<HVec3>& points, const Box& box) {
   return out;
 }
 
+/// The object's axes at right angles, axis 2 along the normal and axis 3
+/// along the edge; where the tool's mesh spans its box, the mesh from the
+/// base on the plane to the height along the normal, from the first click
+/// along the edge to the second click's end, and across the edge to the
+/// depth; and the preview kept is the object made.
+void ExpectTheDraggedBox(const Made& got, const Box& box, const Tool& tool) {
+  const double tol = kRel * Size(box);
+  const HVec3 u[3] = {Unit(got.matrix.v1), Unit(got.matrix.v2), Unit(got.matrix.v3)};
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NEAR(Dot(u[i], u[(i + 1) % 3]), 0.0, kRel) << "axes " << i + 1 << " and " << (i + 1) % 3 + 1;
+  EXPECT_NEAR(std::fabs(Dot(u[1], box.axis[1])), 1.0, kRel) << "axis 2 " << Text(u[1]) << " along the normal";
+  EXPECT_NEAR(std::fabs(Dot(u[2], box.axis[2])), 1.0, kRel) << "axis 3 " << Text(u[2]) << " along the edge";
+  if (tool.fillsBox) {
+    const char* const along[3] = {"across the edge", "along the normal", "along the edge"};
+    for (int i = 0; i < 3; ++i) {
+      double low = INFINITY, high = -INFINITY;
+      for (const HVec3& p : got.points) {
+        const double c = Dot(Sub(p, box.corner), box.axis[i]);
+        low = std::min(low, c);
+        high = std::max(high, c);
+      }
+      EXPECT_NEAR(low, 0.0, tol) << along[i] << ": from the base";
+      EXPECT_NEAR(high, tool.flat && i == 1 ? 0.0 : box.extent[i], tol) << along[i] << ": to the far face";
+    }
+  }
+  EXPECT_FALSE(got.preview.empty()) << "a preview drawn";
+  EXPECT_LE(std::max(Farthest(got.preview, got.points), Farthest(got.points, got.preview)), tol)
+      << "the last preview lies off the object made";
+}
+
 TEST_F(LongDragPlanes, EveryToolMakesTheDraggedBox) {
   const std::vector<Plane> planes = Planes();
   for (const Tool& tool : Tools()) {
@@ -278,16 +336,10 @@ TEST_F(LongDragPlanes, EveryToolMakesTheDraggedBox) {
     for (const Plane& plane : planes) {
       SCOPED_TRACE(std::string(tool.name) + " on " + plane.name);
       const Box box = DraggedBox(plane.frame);
-      const double tol = kRel * Size(box);
-      const Made got = play(tool, plane.frame, box, false);
+      const Made got = play(tool, plane.frame, box, End::Click);
       ASSERT_TRUE(got.made) << "nothing made";
       ASSERT_FALSE(got.points.empty()) << "no mesh";
-      // Right angles; axis 2 along the normal, axis 3 along the edge.
-      const HVec3 u[3] = {Unit(got.matrix.v1), Unit(got.matrix.v2), Unit(got.matrix.v3)};
-      for (int i = 0; i < 3; ++i)
-        EXPECT_NEAR(Dot(u[i], u[(i + 1) % 3]), 0.0, kRel) << "axes " << i + 1 << " and " << (i + 1) % 3 + 1;
-      EXPECT_NEAR(std::fabs(Dot(u[1], box.axis[1])), 1.0, kRel) << "axis 2 " << Text(u[1]) << " along the normal";
-      EXPECT_NEAR(std::fabs(Dot(u[2], box.axis[2])), 1.0, kRel) << "axis 3 " << Text(u[2]) << " along the edge";
+      ExpectTheDraggedBox(got, box, tool);
       const std::vector<HVec3> inBox = InBox(got.points, box);
       if (world.empty()) {
         world = inBox;
@@ -295,26 +347,23 @@ TEST_F(LongDragPlanes, EveryToolMakesTheDraggedBox) {
         EXPECT_LE(std::max(Farthest(inBox, world), Farthest(world, inBox)), 1e-7)
             << "the object stands in its box otherwise than on the world plane";
       }
-      if (tool.fillsBox) {
-        // The mesh spans the box: from the base on the plane to the height
-        // along the normal, from the first click along the edge to the
-        // second click's end, and across the edge to the depth.
-        const char* const along[3] = {"across the edge", "along the normal", "along the edge"};
-        for (int i = 0; i < 3; ++i) {
-          double low = INFINITY, high = -INFINITY;
-          for (const HVec3& p : got.points) {
-            const double c = Dot(Sub(p, box.corner), box.axis[i]);
-            low = std::min(low, c);
-            high = std::max(high, c);
-          }
-          EXPECT_NEAR(low, 0.0, tol) << along[i] << ": from the base";
-          EXPECT_NEAR(high, tool.flat && i == 1 ? 0.0 : box.extent[i], tol) << along[i] << ": to the far face";
-        }
-      }
-      // The last preview is the object made.
-      EXPECT_FALSE(got.preview.empty()) << "a preview drawn";
-      EXPECT_LE(std::max(Farthest(got.preview, got.points), Farthest(got.points, got.preview)), tol)
-          << "the last preview lies off the object made";
+    }
+  }
+}
+
+TEST_F(LongDragPlanes, ATypedHeightKeepsTheDraggedBox) {
+  // The typed height changes the box's height only: its turn to the
+  // dragged edge, its footprint and (on a plane whose axes differ in
+  // length) its frame from directions stay the drag's.
+  const Tool tools[] = {{"cube", PluginId_Cube, {}}, {"pyramid", PluginId_Pyramid, {}}};
+  for (const Tool& tool : tools) {
+    for (const Plane& plane : Planes()) {
+      SCOPED_TRACE(std::string(tool.name) + " on " + plane.name);
+      const Box box = DraggedBox(plane.frame, kTypedHeight);
+      const Made got = play(tool, plane.frame, box, End::TypedThenClick);
+      ASSERT_TRUE(got.made) << "nothing made";
+      ASSERT_FALSE(got.points.empty()) << "no mesh";
+      ExpectTheDraggedBox(got, box, tool);
     }
   }
 }
@@ -325,7 +374,7 @@ TEST_F(LongDragPlanes, SetGivesThePlanesOwnAxes) {
     SCOPED_TRACE(plane.name);
     const Box box = DraggedBox(plane.frame);
     const double tol = kRel * Size(box);
-    const Made got = play(cube, plane.frame, box, true);
+    const Made got = play(cube, plane.frame, box, End::Set);
     ASSERT_TRUE(got.made) << "nothing made";
     const HMat& t = box.toolFrame;
     EXPECT_LE(Norm(Sub(got.matrix.v1, t.v1)), kRel * Norm(t.v1)) << "axis 1 " << Text(got.matrix.v1);

@@ -35,6 +35,11 @@ Matrix4x3 Axes(Vector3 a1, Vector3 a2, Vector3 a3, Vector3 off = {}) { return Ma
 /// A work plane that is neither at the origin nor aligned with the world:
 /// the XY wall (normal +z) moved to (10, 20, 30).
 Matrix4x3 WallPlane() { return Axes({1, 0, 0}, {0, 0, 1}, {0, -1, 0}, {10, 20, 30}); }
+/// The ground whose object's origin lies 1e18 along x: the plane still
+/// passes through the world's origin, where the measures take it (points
+/// some units apart, taken about the object's origin, would be 1e18 apart
+/// from it and lose every digit of their difference).
+Matrix4x3 FarGround() { return Axes({1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1e18, 0, 0}); }
 
 class MeasureTest : public mvtest::HostFixture {
  protected:
@@ -112,9 +117,11 @@ TEST_F(MeasureTest, PlaneHeadingTable) {
       {"along -x: single-precision pi", {0, 0, 0}, {-5, 0, 0}, Matrix4x3::Identity(), SinglePrecisionPi},
       {"equal points", {3, 3, 3}, {3, 3, 3}, Matrix4x3::Identity(), std::numbers::pi / 2},
       {"45 degrees on the wall plane", {10, 20, 30}, {11, 19, 30}, WallPlane(), std::numbers::pi / 4},
+      {"45 degrees on the far ground", {0, 0, 0}, {5, 0, 5}, FarGround(), std::numbers::pi / 4},
   };
-  for (const auto& c : cases) EXPECT_NEAR(tool_.PlaneHeading(c.a, c.b, c.plane), c.heading, kTol) << c.name;
-  EXPECT_EQ(tool_.PlaneHeading({0, 0, 0}, {-5, 0, 0}, Matrix4x3::Identity()), SinglePrecisionPi);
+  for (const auto& c : cases)
+    EXPECT_NEAR(tool_.PlaneHeading(c.a, c.b, PlaneCarrier(c.plane)), c.heading, kTol) << c.name;
+  EXPECT_EQ(tool_.PlaneHeading({0, 0, 0}, {-5, 0, 0}, PlaneCarrier()), SinglePrecisionPi);
 }
 
 // ===== SnapAngle ============================================================
@@ -132,7 +139,7 @@ TEST_F(MeasureTest, SnapAngleToTenDegreeSteps) {
   for (const auto& c : cases) {
     const double a = c.degrees * kDeg;
     Vector3 P = base + 200.0 * Vector3{std::cos(a), 0, std::sin(a)};
-    const Vector3 answer = tool_.SnapAngle(P, base, step, Matrix4x3::Identity());
+    const Vector3 answer = tool_.SnapAngle(P, base, step, PlaneCarrier());
     const double s = c.snapped * kDeg;
     const Vector3 expected = base + 200.0 * Vector3{std::cos(s), 0, std::sin(s)};
     ExpectNear(P, expected, std::to_string(c.degrees) + " degrees");
@@ -144,7 +151,7 @@ TEST_F(MeasureTest, SnapAngleKeepsTheFullDistanceAndDropsToTheBaseHeight) {
   // 3-4-5 with a height difference: the distance includes it.
   const Vector3 base{0, 0, 0};
   Vector3 P{3, 4, 0.1};
-  tool_.SnapAngle(P, base, 90 * kDeg, Matrix4x3::Identity());
+  tool_.SnapAngle(P, base, 90 * kDeg, PlaneCarrier());
   ExpectNear(P, {std::sqrt(9 + 16 + 0.01), 0, 0}, "snapped to +x at the base height");
 }
 
@@ -153,15 +160,21 @@ TEST_F(MeasureTest, SnapAngleOnAWallPlane) {
   const Vector3 base = ApplyToPoint(wall, {0, 0, 0});
   // 14 degrees in the wall's own x/z.
   Vector3 P = ApplyToPoint(wall, Vector3{std::cos(14 * kDeg), 0, std::sin(14 * kDeg)} * 50.0);
-  tool_.SnapAngle(P, base, 10 * kDeg, wall);
+  tool_.SnapAngle(P, base, 10 * kDeg, PlaneCarrier(wall));
   ExpectNear(P, ApplyToPoint(wall, Vector3{std::cos(10 * kDeg), 0, std::sin(10 * kDeg)} * 50.0), "wall");
+}
+
+TEST_F(MeasureTest, SnapAngleOnTheFarGround) {
+  Vector3 P{200 * std::cos(14 * kDeg), 0, 200 * std::sin(14 * kDeg)};
+  tool_.SnapAngle(P, {0, 0, 0}, 10 * kDeg, PlaneCarrier(FarGround()));
+  ExpectNear(P, {200 * std::cos(10 * kDeg), 0, 200 * std::sin(10 * kDeg)}, "far ground");
 }
 
 TEST_F(MeasureTest, SnapAngleSkipsStepsThatCannotSnap) {
   const Vector3 original{30, 0, 17};
   for (double step : {0.0, std::nan(""), HUGE_VAL, 1e-300}) {
     Vector3 P = original;
-    const Vector3 answer = tool_.SnapAngle(P, {1, 0, 1}, step, Matrix4x3::Identity());
+    const Vector3 answer = tool_.SnapAngle(P, {1, 0, 1}, step, PlaneCarrier());
     ExpectNear(P, original, "step " + std::to_string(step));
     ExpectNear(answer, original, "step " + std::to_string(step) + " (answer)");
   }
@@ -250,8 +263,9 @@ TEST_F(MeasureTest, LockToDominantAxisTable) {
       {"a tie stays", {0, 0, 0}, {3, 0, 3}, Matrix4x3::Identity(), {3, 0, 3}},
       {"height is kept", {1, 1, 1}, {11, 7, 2}, Matrix4x3::Identity(), {11, 7, 1}},
       {"in the wall's own axes", {10, 20, 30}, {12, 10, 30}, WallPlane(), {10, 10, 30}},
+      {"on the far ground", {0, 0, 0}, {10, 0, 3}, FarGround(), {10, 0, 0}},
   };
-  for (const auto& c : cases) ExpectNear(tool_.LockToDominantAxis(c.a, c.b, c.plane), c.locked, c.name);
+  for (const auto& c : cases) ExpectNear(tool_.LockToDominantAxis(c.a, c.b, PlaneCarrier(c.plane)), c.locked, c.name);
 }
 
 TEST_F(MeasureTest, ScaleMatrixFromSizeTable) {

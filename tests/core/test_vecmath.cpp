@@ -2,9 +2,12 @@
 // helpers with a running host but no module loaded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -300,8 +303,12 @@ TEST(MatrixBasics, InverseOfAxesOfMagnitudesFarApart) {
   // Row i of the inverse meets axis j in products of 1e300 by 1e300 where
   // the axes are that far apart, so each is taken at its own length: row i
   // times the length of axis i, against axis j over its length.
-  const Vector3 lengths[] = {{1, 1e-160, 1e-160}, {1e-160, 1, 1e-160}, {1e-300, 1e300, 1e-300},
-                             {1e300, 1e-300, 1e300}, {1e-300, 1e-300, 1e300}};
+  // Axes of 0.001, 1e-300 and 1e-12 pass the cofactor test once scaled
+  // together by 2^10, but the reciprocal of that determinant (1e-306) times
+  // the scale overflows: each axis is then scaled on its own.
+  const Vector3 lengths[] = {{1, 1e-160, 1e-160},     {1e-160, 1, 1e-160},    {1e-300, 1e300, 1e-300},
+                             {1e300, 1e-300, 1e300},  {1e-300, 1e-300, 1e300}, {0.001, 1e-300, 1e-12},
+                             {1e-12, 0.001, 1e-300}, {-0.001, 1e-300, 1e-12}};
   for (const Vector3& l : lengths) {
     for (const bool turned : {false, true}) {
       SCOPED_TRACE(testing::Message() << "axes of " << l.x << ", " << l.y << ", " << l.z
@@ -320,6 +327,110 @@ TEST(MatrixBasics, InverseOfAxesOfMagnitudesFarApart) {
               << "row " << i + 1 << " of the inverse on axis " << j + 1;
     }
   }
+}
+
+TEST(MatrixBasics, TheInverseOfAxesOfLengthsFarApartIsFiniteAndUndoesThem) {
+  // M times its inverse is the identity: each product pairs a length with
+  // its reciprocal, so it stays within the doubles however far apart the
+  // lengths lie.
+  for (const bool turned : {false, true}) {
+    SCOPED_TRACE(turned ? "turned" : "upright");
+    Matrix4x3 m = Diag(0.001, 1e-300, 1e-12);
+    if (turned) m = TurnedAxes(m);
+    m.off = {3, -7, 0.5};
+    Matrix4x3 inv;
+    InvertMatrix(inv, m);
+    for (const Vector3& v : {inv.off, inv.v1, inv.v2, inv.v3})
+      EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z))
+          << "(" << v.x << ", " << v.y << ", " << v.z << ")";
+    Matrix4x3 product;
+    ExpectNear(MultiplyMatrix(product, m, inv), Matrix4x3::Identity(), "M * inverse");
+  }
+}
+
+/// The inverse of M's axes in long doubles, whose exponents reach past
+/// 1e4000: the cofactors and the determinant of axes of 1e-307 to 1e307
+/// are exact there to the last bits of a double.
+struct WideInverse {
+  long double row[3][3];
+};
+WideInverse InverseInLongDoubles(const Matrix4x3& m) {
+  const long double a[3][3] = {{m.v1.x, m.v2.x, m.v3.x}, {m.v1.y, m.v2.y, m.v3.y}, {m.v1.z, m.v2.z, m.v3.z}};
+  const auto cof = [&](int r, int c) {
+    const int r1 = (r + 1) % 3, r2 = (r + 2) % 3, c1 = (c + 1) % 3, c2 = (c + 2) % 3;
+    return a[r1][c1] * a[r2][c2] - a[r1][c2] * a[r2][c1];
+  };
+  const long double det = a[0][0] * cof(0, 0) + a[0][1] * cof(0, 1) + a[0][2] * cof(0, 2);
+  WideInverse out;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) out.row[i][j] = cof(j, i) / det;
+  return out;
+}
+
+TEST(MatrixBasics, EveryFrameWhoseInverseIsFiniteInvertsFinite) {
+  static_assert(std::numeric_limits<long double>::max_exponent10 > 1000, "the wide inverse needs long doubles");
+  // Random frames (fixed seed): axes along random directions that span a
+  // volume well (their unit determinant at least 0.05), of lengths spread
+  // evenly in exponent from 1e-307 to 1e307, either sign. Wherever the
+  // exact inverse lies well within the doubles, the module's is finite and
+  // equals it to rounding, row by row against the row's largest entry.
+  std::mt19937_64 random(20261217);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  std::uniform_real_distribution<double> exponent(-307.0, 307.0);
+  const auto direction = [&] {
+    for (;;) {
+      const Vector3 d{unit(random), unit(random), unit(random)};
+      const double l = Len(d);
+      if (l > 0.1 && l <= 1.0) return d * (1.0 / l);
+    }
+  };
+  constexpr int kFrames = 20000;
+  int checked = 0, infinite = 0, wrong = 0;
+  std::string first;
+  for (int n = 0; n < kFrames; ++n) {
+    Vector3 d[3];
+    do {
+      for (Vector3& v : d) v = direction();
+    } while (std::fabs(Dot(d[0], Cross(d[1], d[2]))) < 0.05);
+    Matrix4x3 m;
+    Vector3* axes[3] = {&m.v1, &m.v2, &m.v3};
+    for (int i = 0; i < 3; ++i) {
+      const double length = std::pow(10.0, exponent(random)) * (unit(random) < 0 ? -1.0 : 1.0);
+      *axes[i] = d[i] * length;
+    }
+    const WideInverse want = InverseInLongDoubles(m);
+    long double largest[3] = {0, 0, 0};
+    bool withinDoubles = true;
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) {
+        largest[i] = std::max(largest[i], std::fabs(want.row[i][j]));
+        if (!(std::fabs(want.row[i][j]) < std::numeric_limits<double>::max() / 4)) withinDoubles = false;
+      }
+    if (!withinDoubles) continue;
+    ++checked;
+    Matrix4x3 inv;
+    InvertMatrix(inv, m);
+    const double got[3][3] = {{inv.v1.x, inv.v2.x, inv.v3.x}, {inv.v1.y, inv.v2.y, inv.v3.y},
+                              {inv.v1.z, inv.v2.z, inv.v3.z}};
+    bool finite = true, right = true;
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) {
+        if (!std::isfinite(got[i][j])) finite = false;
+        else if (std::fabs(got[i][j] - want.row[i][j]) > 1e-9L * largest[i]) right = false;
+      }
+    if (finite && right) continue;
+    (finite ? wrong : infinite) += 1;
+    if (first.empty()) {
+      std::ostringstream s;
+      s.precision(17);
+      s << "axes (" << m.v1.x << ", " << m.v1.y << ", " << m.v1.z << "), (" << m.v2.x << ", " << m.v2.y << ", "
+        << m.v2.z << "), (" << m.v3.x << ", " << m.v3.y << ", " << m.v3.z << ")";
+      first = s.str();
+    }
+  }
+  EXPECT_GT(checked, kFrames / 2) << "most frames have a finite inverse";
+  EXPECT_EQ(infinite, 0) << "of " << checked << " frames; the first: " << first;
+  EXPECT_EQ(wrong, 0) << "of " << checked << " frames; the first: " << first;
 }
 
 TEST(NormalBasics, ANormalStaysOnItsSurfaceAndItsSideInEveryFrame) {
