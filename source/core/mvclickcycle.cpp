@@ -246,6 +246,9 @@ void DragSolidBase::FollowSnappedSurface(HDoc* doc, const HSettings* settings, H
   if (!core.FollowSnappedSurface(doc, view, settings, state_.PlanePick.PlanePicked, state_.SnapPlane,
                                  state_.LastSnapMode, planeBefore, modeBefore, state_.ToolPlane))
     return;
+  // A snap onto the work-plane object found the plane the pointer left: it
+  // snaps again on the plane taken now.
+  if (core.SnappedOnWorkPlane(state_.LastSnapMode)) SnapIdlePoint(doc, settings, view, x, y);
   // A snap that hit nothing put the point on the plane it was given: it
   // goes onto the plane taken now.
   if (state_.LastSnapMode != 0) return;

@@ -448,6 +448,13 @@ class MVTOOL {
   bool FollowSnappedSurface(HDoc* doc, HView* view, const HSettings* settings, int32_t planePicked,
                             const Matrix4x3& snapPlane, int32_t snapMode, const Matrix4x3& planeBefore,
                             int32_t modeBefore, Matrix4x3& toolPlane) const;
+  /// Whether a snap of this mode found its point on the document's
+  /// work-plane object: the plane itself, its grid points or its grid
+  /// lines. When FollowSnappedSurface has just applied another plane, such
+  /// a point lies on the plane the pointer left (a face's plane, seen from
+  /// the ground beside it), so the snap is taken again on the plane applied
+  /// now, as the next hover at that pixel would take it.
+  bool SnappedOnWorkPlane(int32_t snapMode) const;
   /// The free polygon tool's turn of M by the current view and plane mode;
   /// M is changed and also answered.
   Matrix4x3 ViewPlaneMatrix(HDoc* doc, const HSettings* settings, Matrix4x3& m) const;

@@ -130,6 +130,11 @@ bool MVTOOL::FollowSnappedSurface(HDoc* doc, HView* view, const HSettings* setti
   return true;
 }
 
+bool MVTOOL::SnappedOnWorkPlane(int32_t snapMode) const {
+  return snapMode == hostapi::SnapMode_Workplane || snapMode == hostapi::SnapMode_GridPoint ||
+         snapMode == hostapi::SnapMode_GridLine;
+}
+
 Matrix4x3 MVTOOL::ApplyWorkPlane(HDoc* doc, HView* view, const HSettings* settings, int32_t planePicked,
                                  Matrix4x3 snapPlane, int32_t snapMode) const {
   // The base frame: a linked plane object wins over a pick, a pick over a

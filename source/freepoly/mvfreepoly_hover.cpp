@@ -138,17 +138,21 @@ bool MVfreeP::HoverStep(HDoc* doc, HSettings* settings, HView* view, double x, d
                                                  state_.SnapHitMode);
           const Matrix4x3 planeBefore = state_.SnapPlane;
           const int32_t modeBefore = state_.SnapHitMode;
-          state_.CursorPoint = core.SnapCursorPoint(
-              doc, settings, view, state_.SnapEngine, x, y, state_.ToolPlane, state_.SnapHitMode, DrawIdle,
-              state_.CursorPoint, state_.ExtrudeBasePoint, state_.ExtrudeNormal, state_.PlanePick.PlanePickActive,
-              state_.SnapPlane, state_.SnappedMouseX, state_.SnappedMouseY);
+          const auto snap = [&] {
+            state_.CursorPoint = core.SnapCursorPoint(
+                doc, settings, view, state_.SnapEngine, x, y, state_.ToolPlane, state_.SnapHitMode, DrawIdle,
+                state_.CursorPoint, state_.ExtrudeBasePoint, state_.ExtrudeNormal, state_.PlanePick.PlanePickActive,
+                state_.SnapPlane, state_.SnappedMouseX, state_.SnappedMouseY);
+          };
+          snap();
           // In plane mode Surface the drawing starts on the face under the
-          // pointer now, not on the one the snap before found; a snap that
-          // hit nothing goes onto the plane taken now.
+          // pointer now, not on the one the snap before found; a snap onto
+          // the work-plane object snaps again on the plane taken now, and a
+          // snap that hit nothing goes onto it.
           if (core.FollowSnappedSurface(doc, view, settings, state_.PlanePick.PlanePicked, state_.SnapPlane,
-                                        state_.SnapHitMode, planeBefore, modeBefore, state_.ToolPlane) &&
-              state_.SnapHitMode == 0) {
-            state_.CursorPoint = core.PlanePointUnder(doc, view, x, y, state_.ToolPlane);
+                                        state_.SnapHitMode, planeBefore, modeBefore, state_.ToolPlane)) {
+            if (core.SnappedOnWorkPlane(state_.SnapHitMode)) snap();
+            if (state_.SnapHitMode == 0) state_.CursorPoint = core.PlanePointUnder(doc, view, x, y, state_.ToolPlane);
           }
         }
         break;

@@ -435,17 +435,21 @@ void MVcl::TakeIdlePoint(HDoc* doc, const HSettings* settings, HView* view, doub
                                          state_.LastSnapMode);
   const Matrix4x3 planeBefore = state_.SnapPlane;
   const int32_t modeBefore = state_.LastSnapMode;
-  state_.SnappedPoint = core.SnapCursorPoint(doc, settings, view, state_.SnapEngine, x, y, state_.ToolPlane,
-                                             state_.LastSnapMode, ConstraintWorkPlane, state_.PlacementFirstPoint,
-                                             state_.PlacementAimPoint, Vector3{}, state_.PlanePick.PlanePickActive,
-                                             state_.SnapPlane, state_.SnappedMouseX, state_.SnappedMouseY);
+  const auto snap = [&] {
+    state_.SnappedPoint = core.SnapCursorPoint(doc, settings, view, state_.SnapEngine, x, y, state_.ToolPlane,
+                                               state_.LastSnapMode, ConstraintWorkPlane, state_.PlacementFirstPoint,
+                                               state_.PlacementAimPoint, Vector3{}, state_.PlanePick.PlanePickActive,
+                                               state_.SnapPlane, state_.SnappedMouseX, state_.SnappedMouseY);
+  };
+  snap();
   // In plane mode Surface the object stands on the face under the pointer
-  // now, not on the one the snap before found; a snap that hit nothing
-  // goes onto the plane taken now.
+  // now, not on the one the snap before found; a snap onto the work-plane
+  // object snaps again on the plane taken now, and a snap that hit nothing
+  // goes onto it.
   if (core.FollowSnappedSurface(doc, view, settings, state_.PlanePick.PlanePicked, state_.SnapPlane,
-                                state_.LastSnapMode, planeBefore, modeBefore, state_.ToolPlane) &&
-      state_.LastSnapMode == 0) {
-    state_.SnappedPoint = core.PlanePointUnder(doc, view, x, y, state_.ToolPlane);
+                                state_.LastSnapMode, planeBefore, modeBefore, state_.ToolPlane)) {
+    if (core.SnappedOnWorkPlane(state_.LastSnapMode)) snap();
+    if (state_.LastSnapMode == 0) state_.SnappedPoint = core.PlanePointUnder(doc, view, x, y, state_.ToolPlane);
   }
 }
 

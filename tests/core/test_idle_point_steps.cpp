@@ -2,9 +2,10 @@
 // sessions in the stand-in host:
 //   - in plane mode Surface, a hover that leaves a face keeps what the host
 //     snapped to (a vertex stays the vertex), and a hover that snaps to
-//     nothing lies on the base plane under the pointer, not on the plane of
-//     the face it left; in the drag engine, the camera/light and the free
-//     polygon, which each take their idle point in their own code;
+//     nothing, or onto the work plane, lies on the base plane under the
+//     pointer, not on the plane of the face it left; in the drag engine,
+//     the camera/light and the free polygon, which each take their idle
+//     point in their own code;
 //   - a preset held by qualifier 4 stays where the last free hover put it:
 //     a held hover elsewhere moves neither the preview nor the object the
 //     click makes;
@@ -128,38 +129,43 @@ TEST(IdlePointSteps, InPlaneModeSurfaceAHoverOffAFaceKeepsItsSnapOrLiesOnTheBase
       {"a hover on the face, then on a vertex: the vertex", kVertex},
       {"a hover on the face, then off the object: the base plane under the pointer", kGround},
   };
-  for (const auto& tool : tools)
-    for (const auto& move : moves) {
-      SCOPED_TRACE(std::string(tool.name) + ", " + move.name);
-      HostRun run;
-      ASSERT_TRUE(run.loaded());
-      ASSERT_TRUE(run.play(std::string(kView) + kBox));
-      // Snapping on vertices, edges and faces within 4 pixels (not on the
-      // work plane), plane mode Surface.
-      ASSERT_TRUE(run.play("tool " + std::to_string(tool.tool) +
-                           "\nset 2021 true\nset 2022 true\nset 2023 true\nset 2024 true\nset 2040 false\nset 2033 4\n"
-                           "set 2000 2005\n"));
-      if (tool.tool == PluginId_Cube) {
-        HSettings* s = run.settings(tool.tool);
-        Cfg_SetInt(s, ToolDragMode, DragModeFree);
-        Cfg_SetInt(s, ToolClickMode, ClickModeShort);
-        Cfg_SetBool(s, ToolPresetSize, false);
+  // Snapping onto the work plane too: the host snaps onto the document's
+  // work-plane object, which holds the plane of the face the pointer
+  // leaves until the tool takes the plane under the pointer now.
+  for (const bool onWorkPlane : {false, true})
+    for (const auto& tool : tools)
+      for (const auto& move : moves) {
+        SCOPED_TRACE(std::string(tool.name) + ", " + move.name +
+                     (onWorkPlane ? ", snapping onto the work plane" : ""));
+        HostRun run;
+        ASSERT_TRUE(run.loaded());
+        ASSERT_TRUE(run.play(std::string(kView) + kBox));
+        // Snapping on vertices, edges and faces within 4 pixels, plane mode
+        // Surface.
+        ASSERT_TRUE(run.play("tool " + std::to_string(tool.tool) +
+                             "\nset 2021 true\nset 2022 true\nset 2023 true\nset 2024 true\nset 2040 " +
+                             (onWorkPlane ? "true" : "false") + "\nset 2033 4\nset 2000 2005\n"));
+        if (tool.tool == PluginId_Cube) {
+          HSettings* s = run.settings(tool.tool);
+          Cfg_SetInt(s, ToolDragMode, DragModeFree);
+          Cfg_SetInt(s, ToolClickMode, ClickModeShort);
+          Cfg_SetBool(s, ToolPresetSize, false);
+        }
+        ASSERT_TRUE(run.play(std::string("hover ") + kTopFace + "\nhover " + At(move.to) + "\n"));
+        HVec3 point{};
+        switch (tool.tool) {
+          case PluginId_Cube:
+            point = ToHost(mvtest::StateOf(mvtest::DragTool(run.host(), tool.tool)).SnappedPoint);
+            break;
+          case PluginId_CameraLight:
+            point = ToHost(static_cast<MVcl*>(run.host().tool(tool.tool))->State().SnappedPoint);
+            break;
+          default:
+            point = ToHost(static_cast<MVfreeP*>(run.host().tool(tool.tool))->State().CursorPoint);
+            break;
+        }
+        ExpectPoint(point, move.to, "the tool's point");
       }
-      ASSERT_TRUE(run.play(std::string("hover ") + kTopFace + "\nhover " + At(move.to) + "\n"));
-      HVec3 point{};
-      switch (tool.tool) {
-        case PluginId_Cube:
-          point = ToHost(mvtest::StateOf(mvtest::DragTool(run.host(), tool.tool)).SnappedPoint);
-          break;
-        case PluginId_CameraLight:
-          point = ToHost(static_cast<MVcl*>(run.host().tool(tool.tool))->State().SnappedPoint);
-          break;
-        default:
-          point = ToHost(static_cast<MVfreeP*>(run.host().tool(tool.tool))->State().CursorPoint);
-          break;
-      }
-      ExpectPoint(point, move.to, "the tool's point");
-    }
 }
 
 // ===== A held preset ========================================================
