@@ -71,3 +71,39 @@ void DragToolBase::ResetToolState() {
   state_.EdgeDirection = {};
   if (traits_.hasHeightDialog && Dlg_IsShown(&heightDialog_)) Dlg_Hide(&heightDialog_);
 }
+
+// --- Work-plane snapping and the snap engine ---------------------------------
+
+namespace {
+/// Flags of the snap engine's set-up: none.
+constexpr int32_t kSnapFlagsNone = 0;
+}  // namespace
+
+void DragToolBase::ResumeWorkPlaneSnapping(HDoc* doc, HSettings* settings) {
+  if (state_.WorkPlaneSnapSuspended == 0) return;
+  state_.WorkPlaneSnapSuspended = 0;
+  if (settings != nullptr) Cfg_SetBool(settings, ToolSnapWorkplane, true);
+  if (doc != nullptr) Snap_SwitchMode(true, doc, hostapi::SnapMode_Workplane);
+}
+
+void DragToolBase::ResumeWorkPlaneSnapping() {
+  if (state_.WorkPlaneSnapSuspended == 0) return;
+  // Reached from paths that carry no document (the reset): the snapping
+  // belongs to the current document, the flag to this tool's settings there.
+  HDoc* doc = Sys_GetCurrentDocument();
+  HSettings* settings = doc ? Doc_GetToolSettings(doc, traits_.identity.registration.pluginId) : nullptr;
+  ResumeWorkPlaneSnapping(doc, settings);
+}
+
+void DragToolBase::SuspendWorkPlaneSnapping(HDoc* doc, HSettings* settings) {
+  if (doc == nullptr || !Snap_ModeIsOn(doc, hostapi::SnapMode_Workplane)) return;
+  state_.WorkPlaneSnapSuspended = 1;
+  if (settings != nullptr) Cfg_SetBool(settings, ToolSnapWorkplane, false);
+  Snap_SwitchMode(false, doc, hostapi::SnapMode_Workplane);
+}
+
+bool DragToolBase::EnsureSnapEngine(HDoc* doc, HView* view) {
+  if (state_.SnapEngine == nullptr) state_.SnapEngine = Snap_New();
+  if (state_.SnapEngine == nullptr) return false;
+  return Snap_Init(state_.SnapEngine, doc, view, kSnapFlagsNone);
+}

@@ -10,7 +10,7 @@
 // The base also runs the settings side of every drag tool (the panel, the
 // messages and command buttons, the defaults file: mvsettings.cpp,
 // mvmessages.cpp, mvdefaults.cpp) and the work-plane snapping of the height
-// stage (mvclickcycle.cpp). The mouse, hover and draw slots are filled by
+// stage (mvdragtool.cpp). The mouse, hover and draw slots are filled by
 // the solid engine DragSolidBase (mvsolid.h), which runs 17 of the 18 drag
 // tools, and by the null tool itself.
 //
@@ -133,7 +133,8 @@ class DragToolBase : public ToolContractBase {
   const DragToolTraits& Traits() const { return traits_; }
 
   // --- click cycle, hover, draw, creation ---
-  // (definitions in mvclickcycle.cpp)
+  // (the work-plane snapping in mvdragtool.cpp; the click cycle in
+  // mvclickcycle.cpp, the shape it builds in mvshapeframe.cpp)
   /// The height stage switches the host's work-plane snapping off; this puts
   /// it back (host mode 440000127 and ToolSnapWorkplane 2040) when it was
   /// suspended, and clears the flag. Every path that ends a sequence goes

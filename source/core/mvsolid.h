@@ -357,7 +357,8 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   bool OnToolHover(HDoc* doc, HSettings* settings, HView* view, double x, double y,
                    HSettings* info) final;
 
-  // --- The interaction pattern (mvclickcycle.cpp) -----------------------
+  // --- The interaction pattern (mvclickcycle.cpp; the shape and its frame
+  // in mvshapeframe.cpp) -------------------------------------------------
   /// The sequence the settings choose.
   ClickSequence ChooseSequence(const HSettings* settings) const;
   /// The click that is pending takes the height.
@@ -432,7 +433,7 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
                               const Vector3& position) override;
   bool CreateHeightClickShape(HDoc* doc, HSettings* settings) override;
   void EndHeightStageFromDialog(HDoc* doc, HSettings* settings) override;
-  /// The long drag's frame above the plane (mvclickcycle.cpp, beside
+  /// The long drag's frame above the plane (mvshapeframe.cpp, beside
   /// BuildShapeFrame, which builds in it).
   std::optional<Matrix4x3> DraggedBoxAxes(const HSettings* settings) const override;
 
@@ -540,7 +541,8 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   // --- end figure and instance ---
 
  private:
-  // Click cycle pieces (mvclickcycle.cpp).
+  // Click cycle pieces (mvclickcycle.cpp; preset placement and the picked
+  // height in mvshapeframe.cpp).
   /// The click snap of a press: a usable host snap hit moves SnappedPoint.
   void SnapClick(HDoc* doc);
   /// Runs one host mouse-drag loop; true when the button was released

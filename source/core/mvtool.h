@@ -368,7 +368,7 @@ void SnapPressPoint(HDoc* doc, HSnapEngine* engine, Vector3& point, int32_t& las
 /// A drag step on a surface (PlaneModeSurface with polygon snapping and
 /// snapping on) keeps the plane at the mean rotation of where the drag
 /// began and where it is now (angles of order 6), without offset
-/// (mvclickcycle.cpp). Any other settings leave the plane as it is.
+/// (mvshapeframe.cpp). Any other settings leave the plane as it is.
 void AlignPlaneDuringDrag(const HSettings* settings, const Matrix4x3& planeAtDragStart, Matrix4x3& plane);
 
 // ===== 5. PlanePickFields ===================================================
