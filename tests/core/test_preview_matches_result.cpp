@@ -1,30 +1,35 @@
 // The preview is what is made, for every tool that draws one: the last
-// preview the view draws before the creating click holds the points, in
-// world space, of the object that click makes, as many points as it has.
-// Each row is one tool in one mode, run on the world plane and on a
-// turned, scaled plane away from the origin; the instance's reference lies
-// away from the origin too, once with scaled axes. The modes are those a
-// user meets: free, long free and centre drags (their heights also dragged
-// below the plane, where the frame turns over), presets placed by a click
-// or by a press-drag (the object goes to the middle of the dragged box),
-// presets with a picked height (their base also placed by a press-drag,
-// where the preview of the base must stand where the release takes it),
-// and heights typed into the height popup and then made by "Set" or by the
-// height click. Each row starts from the tool's factory settings and sets
-// only what it names. Where the two are meant to differ, the row names the
-// difference and the check expects exactly it. Beside the table: shapes
-// below the plane against the same shapes above it, the drags and presets
-// in a front view (the plane turned to face the viewer), an instance of a
-// hierarchy, the instance's centre drag at each stage, the free polygon
-// corner by corner, and every combining tool's shapes combined into a
-// target away from the origin.
+// preview the view draws before the creating click holds the points, in world
+// space, of the object that click makes, as many points as it has. Each row
+// is one tool in one mode, run on the world plane and on a turned, scaled
+// plane away from the origin; the instance's reference lies away from the
+// origin too, once with scaled axes. The modes are those a user meets: free,
+// long free and centre drags (their heights also dragged below the plane,
+// where the frame turns over), presets placed by a click or by a press-drag
+// (the object goes to the middle of the dragged box), presets with a picked
+// height (their base also placed by a press-drag, where the preview of the
+// base must stand where the release takes it), and heights typed into the
+// height popup and then made by "Set" or by the height click. Each row starts
+// from the tool's factory settings and sets only what it names. Where the two
+// are meant to differ, the row names the difference and the check expects
+// exactly it. Each check of the table is one test per row it takes, named
+// after the row: the preview against the object made; shapes below the plane
+// against the same shapes above it; a drag on the scaled plane against the
+// same drag on the world plane; a preset after a dropped press-drag; the
+// drags and presets in a front view (the plane turned to face the viewer);
+// and every combining tool's shapes combined into a target away from the
+// origin. Beside the table: a preset and a free polygon corner snapped beside
+// an edge, an instance of a hierarchy, the instance's centre drag at each
+// stage, and the free polygon corner by corner, alone and combined.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <tuple>
@@ -184,15 +189,17 @@ class PreviewMatchesResult : public mvtest::SolidToolRoad {
     away.v1 = {2, 0, 0};
     references_[1] = addBox("Wide", kRefLo, kRefHi, away);
     for (HNode* n : everything()) kept_.insert(n);
-    // The factory settings of every tool of the table, taken before any
-    // row touches them.
-    for (const Row& row : Rows()) {
-      auto [at, fresh] = factory_.try_emplace(row.tool);
-      if (fresh) {
-        at->second = std::make_unique<hostapi::Settings>();
-        Cfg_Assign(at->second->get(), host_.toolSettings(row.tool));
-      }
+  }
+
+  /// The tool's factory settings, taken the first time a row selects it,
+  /// before any row has touched them.
+  const HSettings* factory(int32_t tool) {
+    auto [at, fresh] = factory_.try_emplace(tool);
+    if (fresh) {
+      at->second = std::make_unique<hostapi::Settings>();
+      Cfg_Assign(at->second->get(), host_.toolSettings(tool));
     }
+    return at->second->get();
   }
 
   HNode* addBox(const char* name, HVec3 lo, HVec3 hi, const HMat& at) {
@@ -302,7 +309,7 @@ class PreviewMatchesResult : public mvtest::SolidToolRoad {
   /// The row's tool selected on the plane with its settings and reference,
   /// from its factory settings: nothing a row before set stays.
   void start(const Row& row, const Plane& plane) {
-    Cfg_Assign(host_.toolSettings(row.tool), factory_.at(row.tool)->get());
+    Cfg_Assign(host_.toolSettings(row.tool), factory(row.tool));
     select(row.tool, row.dragMode, row.clickMode, row.preset);
     Cfg_SetBool(settings(), ToolSnapEnable, false);
     Cfg_SetLink(settings(), ToolPlaneObject, plane.linked ? floor_ : nullptr);
@@ -559,82 +566,159 @@ std::vector<Row> Rows() {
   return rows;
 }
 
-TEST_F(PreviewMatchesResult, TheLastPreviewBeforeTheCreatingClickIsTheObjectMade) {
-  for (const Row& row : Rows()) {
-    for (const Plane& plane : kPlanes) {
-      SCOPED_TRACE(row.label + " on the " + plane.name);
-      const std::vector<HVec3> preview = play(row, plane);
-      const std::vector<HNode*> objects = made();
-      std::vector<HVec3> result = worldPoints(objects);
-      if (row.input == Input::TypedThenSet || row.input == Input::TypedThenClick) {
-        EXPECT_TRUE(typed_) << "the height popup took the typed height";
-      }
-      const bool below =
-          row.clicks == Clicks::FreeBelow || row.clicks == Clicks::LongBelow || row.clicks == Clicks::CentreBelow ||
-          row.clicks == Clicks::PickHeightBelow;
-      // The relief builds a height dragged below its base above it.
-      if (below && row.tool != PluginId_Relief && !result.empty()) {
-        const HMat toPlane = host::geo::inverse(plane.matrix).value();
-        double lowest = INFINITY;
-        for (const HVec3& p : result) lowest = std::min(lowest, Apply(toPlane, p).y);
-        EXPECT_LT(lowest, -1.0) << "the object hangs below the plane";
-      }
-      if (row.clicks == Clicks::PickHeight || row.clicks == Clicks::PickHeightBelow) {
-        SCOPED_TRACE("the base");
-        ASSERT_GE(previews_.size(), 2u);
-        ExpectBaseOfTheObject(previews_.front(), result, plane.matrix);
-      }
-      switch (row.expect) {
-        case Expect::SamePoints: mvtest::ExpectSamePoints(preview, result, kTol); break;
-        case Expect::ReliefInItsBox:
-          ASSERT_EQ(objects.size(), 1u);
-          ExpectReliefInItsBox(preview, result, Obj_GetGlobalMatrix(objects.front()));
-          break;
-      }
-      host_.deselectTool();
-      removeMade();
+// ===== The table's checks: one test per row =================================
+
+/// A check of the rows of the table it takes, one test per row, named after
+/// the row: ctest splits the rows among processes (see
+/// cmake/suitetests.cmake.in).
+class PreviewRow : public PreviewMatchesResult, public ::testing::WithParamInterface<Row> {};
+
+/// A row as a test's parameter prints as its label.
+void PrintTo(const Row& row, std::ostream* out) { *out << row.label; }
+
+/// The row's label as a test name: its words joined by '_'.
+std::string RowName(const ::testing::TestParamInfo<Row>& info) {
+  std::string name;
+  bool gap = false;
+  for (const char c : info.param.label) {
+    if (std::isalnum(static_cast<unsigned char>(c)) == 0) {
+      gap = true;
+      continue;
     }
+    if (gap && !name.empty()) name += '_';
+    name += c;
+    gap = false;
   }
+  return name;
 }
 
-TEST_F(PreviewMatchesResult, BelowThePlaneTheObjectIsTheOneAboveItTurnedOver) {
+/// The rows of the table that `takes` takes, in the table's order.
+std::vector<Row> RowsWhere(bool (*takes)(const Row&)) {
+  std::vector<Row> out;
+  for (Row& row : Rows())
+    if (takes(row)) out.push_back(std::move(row));
+  return out;
+}
+
+/// The rows whose clicks take the height below the plane, clicked. The
+/// relief builds a height below its base above it; the instance's centre
+/// drag scales by a distance: neither takes part.
+bool ClickedBelowThePlane(const Row& row) {
+  const bool below = row.clicks == Clicks::FreeBelow || row.clicks == Clicks::LongBelow ||
+                     row.clicks == Clicks::CentreBelow || row.clicks == Clicks::PickHeightBelow;
+  return below && row.input == Input::Click && row.tool != PluginId_Relief && row.tool != PluginId_Instance;
+}
+
+/// The rows that drag out a box: the free and long free drags, their
+/// heights below the plane included, and the centre drag with a typed
+/// height.
+bool DragsABox(const Row& row) {
+  const bool typed = row.input == Input::TypedThenSet || row.input == Input::TypedThenClick;
+  const bool drag = row.clicks == Clicks::Free || row.clicks == Clicks::Long || row.clicks == Clicks::FreeBelow ||
+                    row.clicks == Clicks::LongBelow || (row.clicks == Clicks::Centre && typed);
+  return !row.preset && drag;
+}
+
+/// The preset rows placed by a click, whose preview is the object's points.
+bool ClickedPreset(const Row& row) {
+  return row.preset && row.clicks == Clicks::Preset && row.input == Input::Click && row.expect == Expect::SamePoints;
+}
+
+/// The rows clicked on the plane, presets and drags, whose preview is the
+/// object's points.
+bool ClickedOnThePlane(const Row& row) {
+  const bool drag = row.clicks == Clicks::Free || row.clicks == Clicks::Long || row.clicks == Clicks::Centre;
+  return (row.preset || drag) && row.expect == Expect::SamePoints && row.input == Input::Click;
+}
+
+/// The rows clicked with a tool that combines, whose preview is the
+/// object's points.
+bool ClickedCombining(const Row& row) {
+  const bool combines = row.tool != PluginId_Relief && row.tool != PluginId_Guide && row.tool != PluginId_Instance;
+  return combines && row.expect == Expect::SamePoints && row.input == Input::Click;
+}
+
+class PreviewOfEachRow : public PreviewRow {};
+class PreviewOfEachRowBelowThePlane : public PreviewRow {};
+class PreviewOfEachDragRow : public PreviewRow {};
+class PreviewOfEachClickedPresetRow : public PreviewRow {};
+class PreviewOfEachRowInAFrontView : public PreviewRow {};
+class PreviewOfEachCombiningRow : public PreviewRow {};
+
+TEST_P(PreviewOfEachRow, TheLastPreviewBeforeTheCreatingClickIsTheObjectMade) {
+  const Row& row = GetParam();
+  for (const Plane& plane : kPlanes) {
+    SCOPED_TRACE(row.label + " on the " + plane.name);
+    const std::vector<HVec3> preview = play(row, plane);
+    const std::vector<HNode*> objects = made();
+    std::vector<HVec3> result = worldPoints(objects);
+    if (row.input == Input::TypedThenSet || row.input == Input::TypedThenClick) {
+      EXPECT_TRUE(typed_) << "the height popup took the typed height";
+    }
+    const bool below =
+        row.clicks == Clicks::FreeBelow || row.clicks == Clicks::LongBelow || row.clicks == Clicks::CentreBelow ||
+        row.clicks == Clicks::PickHeightBelow;
+    // The relief builds a height dragged below its base above it.
+    if (below && row.tool != PluginId_Relief && !result.empty()) {
+      const HMat toPlane = host::geo::inverse(plane.matrix).value();
+      double lowest = INFINITY;
+      for (const HVec3& p : result) lowest = std::min(lowest, Apply(toPlane, p).y);
+      EXPECT_LT(lowest, -1.0) << "the object hangs below the plane";
+    }
+    if (row.clicks == Clicks::PickHeight || row.clicks == Clicks::PickHeightBelow) {
+      SCOPED_TRACE("the base");
+      ASSERT_GE(previews_.size(), 2u);
+      ExpectBaseOfTheObject(previews_.front(), result, plane.matrix);
+    }
+    switch (row.expect) {
+      case Expect::SamePoints: mvtest::ExpectSamePoints(preview, result, kTol); break;
+      case Expect::ReliefInItsBox:
+        ASSERT_EQ(objects.size(), 1u);
+        ExpectReliefInItsBox(preview, result, Obj_GetGlobalMatrix(objects.front()));
+        break;
+    }
+    host_.deselectTool();
+    removeMade();
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Rows, PreviewOfEachRow, ::testing::ValuesIn(Rows()), RowName);
+
+
+TEST_P(PreviewOfEachRowBelowThePlane, BelowThePlaneTheObjectIsTheOneAboveItTurnedOver) {
   // The clicks of every row whose height goes below the plane, given again
   // with that height above it: in the plane's frame the two objects span
   // the same width and depth, and heights of opposite sign. On the scaled
   // plane too, where the frame turned over keeps the plane's scale.
-  for (const Row& row : Rows()) {
-    const bool below = row.clicks == Clicks::FreeBelow || row.clicks == Clicks::LongBelow ||
-                       row.clicks == Clicks::CentreBelow || row.clicks == Clicks::PickHeightBelow;
-    // The relief builds a height below its base above it; the instance's
-    // centre drag scales by a distance.
-    if (!below || row.input != Input::Click || row.tool == PluginId_Relief || row.tool == PluginId_Instance) continue;
-    std::vector<HVec3> above = ClickPoints(row.clicks);
-    for (HVec3& p : above) p.y = -p.y;
-    for (const Plane& plane : kPlanes) {
-      SCOPED_TRACE(row.label + " on the " + plane.name);
-      const HMat toPlane = host::geo::inverse(plane.matrix).value();
-      const auto span = [&](const std::vector<HVec3>& clicks, double sign, HVec3& lo, HVec3& hi) {
-        play(row, plane, plane.matrix, 0, {}, clicks);
-        std::vector<HVec3> points = worldPoints(made());
-        host_.deselectTool();
-        removeMade();
-        ASSERT_FALSE(points.empty()) << "nothing made";
-        for (HVec3& p : points) {
-          p = Apply(toPlane, p);
-          p.y *= sign;
-        }
-        Bounds(points, lo, hi);
-      };
-      HVec3 lo, hi, turnedLo, turnedHi;
-      span(above, 1.0, lo, hi);
-      span({}, -1.0, turnedLo, turnedHi);
-      mvtest::ExpectVec(turnedLo, lo, kTol);
-      mvtest::ExpectVec(turnedHi, hi, kTol);
-    }
+  const Row& row = GetParam();
+  std::vector<HVec3> above = ClickPoints(row.clicks);
+  for (HVec3& p : above) p.y = -p.y;
+  for (const Plane& plane : kPlanes) {
+    SCOPED_TRACE(row.label + " on the " + plane.name);
+    const HMat toPlane = host::geo::inverse(plane.matrix).value();
+    const auto span = [&](const std::vector<HVec3>& clicks, double sign, HVec3& lo, HVec3& hi) {
+      play(row, plane, plane.matrix, 0, {}, clicks);
+      std::vector<HVec3> points = worldPoints(made());
+      host_.deselectTool();
+      removeMade();
+      ASSERT_FALSE(points.empty()) << "nothing made";
+      for (HVec3& p : points) {
+        p = Apply(toPlane, p);
+        p.y *= sign;
+      }
+      Bounds(points, lo, hi);
+    };
+    HVec3 lo, hi, turnedLo, turnedHi;
+    span(above, 1.0, lo, hi);
+    span({}, -1.0, turnedLo, turnedHi);
+    mvtest::ExpectVec(turnedLo, lo, kTol);
+    mvtest::ExpectVec(turnedHi, hi, kTol);
   }
 }
+INSTANTIATE_TEST_SUITE_P(Rows, PreviewOfEachRowBelowThePlane, ::testing::ValuesIn(RowsWhere(ClickedBelowThePlane)),
+                         RowName);
 
-TEST_F(PreviewMatchesResult, OnTheScaledPlaneADragMakesInThePlanesUnitsWhatItMakesOnTheWorldPlane) {
+
+TEST_P(PreviewOfEachDragRow, OnTheScaledPlaneADragMakesInThePlanesUnitsWhatItMakesOnTheWorldPlane) {
   // A size is measured in the plane's units, so the same clicks, given in
   // the plane's coordinates, make the same object in those coordinates on
   // any plane: on the plane scaled by 2 a free drag from -80 to 120 makes
@@ -644,51 +728,48 @@ TEST_F(PreviewMatchesResult, OnTheScaledPlaneADragMakesInThePlanesUnitsWhatItMak
   // as well. The centre drag's height click stands away from the radius,
   // where the height the view gives it differs from plane to plane: it
   // takes part with a typed height.
-  for (const Row& row : Rows()) {
-    const bool typed = row.input == Input::TypedThenSet || row.input == Input::TypedThenClick;
-    const bool drag = row.clicks == Clicks::Free || row.clicks == Clicks::Long || row.clicks == Clicks::FreeBelow ||
-                      row.clicks == Clicks::LongBelow || (row.clicks == Clicks::Centre && typed);
-    if (row.preset || !drag) continue;
-    SCOPED_TRACE(row.label);
-    HVec3 lo[2], hi[2];
-    for (int i = 0; i < 2; ++i) {
-      SCOPED_TRACE(kPlanes[i].name);
-      play(row, kPlanes[i]);
-      std::vector<HVec3> points = worldPoints(made());
-      host_.deselectTool();
-      removeMade();
-      ASSERT_FALSE(points.empty()) << "nothing made";
-      const HMat toPlane = host::geo::inverse(kPlanes[i].matrix).value();
-      for (HVec3& p : points) p = Apply(toPlane, p);
-      Bounds(points, lo[i], hi[i]);
-    }
-    mvtest::ExpectVec(lo[1], lo[0], kTol);
-    mvtest::ExpectVec(hi[1], hi[0], kTol);
+  const Row& row = GetParam();
+  SCOPED_TRACE(row.label);
+  HVec3 lo[2], hi[2];
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(kPlanes[i].name);
+    play(row, kPlanes[i]);
+    std::vector<HVec3> points = worldPoints(made());
+    host_.deselectTool();
+    removeMade();
+    ASSERT_FALSE(points.empty()) << "nothing made";
+    const HMat toPlane = host::geo::inverse(kPlanes[i].matrix).value();
+    for (HVec3& p : points) p = Apply(toPlane, p);
+    Bounds(points, lo[i], hi[i]);
   }
+  mvtest::ExpectVec(lo[1], lo[0], kTol);
+  mvtest::ExpectVec(hi[1], hi[0], kTol);
 }
+INSTANTIATE_TEST_SUITE_P(Rows, PreviewOfEachDragRow, ::testing::ValuesIn(RowsWhere(DragsABox)), RowName);
 
-TEST_F(PreviewMatchesResult, AfterADroppedPressDragThePresetIsPreviewedWhereTheNextClickPlacesIt) {
+
+TEST_P(PreviewOfEachClickedPresetRow, AfterADroppedPressDragThePresetIsPreviewedWhereTheNextClickPlacesIt) {
   // A press-drag cancelled before its release places nothing; its box stays
   // drawn until the next press. Once the cursor moves on, the preset's
   // preview stands under it, where the next click places the object, not
   // at the middle of the dropped box. Every preset row placed by a click.
-  for (const Row& row : Rows()) {
-    if (!row.preset || row.clicks != Clicks::Preset || row.input != Input::Click || row.expect != Expect::SamePoints)
-      continue;
-    for (const Plane& plane : kPlanes) {
-      SCOPED_TRACE(row.label + " on the " + plane.name);
-      start(row, plane);
-      drag(Apply(plane.matrix, {-120, 0, -90}), Apply(plane.matrix, {-40, 0, -30}), true);
-      ASSERT_TRUE(made().empty()) << "a dropped drag places nothing";
-      const HVec3 at = Apply(plane.matrix, ClickPoints(Clicks::Preset).front());
-      const std::vector<HVec3> preview = previewAt(at);
-      click(at);
-      mvtest::ExpectSamePoints(preview, worldPoints(made()), kTol);
-      host_.deselectTool();
-      removeMade();
-    }
+  const Row& row = GetParam();
+  for (const Plane& plane : kPlanes) {
+    SCOPED_TRACE(row.label + " on the " + plane.name);
+    start(row, plane);
+    drag(Apply(plane.matrix, {-120, 0, -90}), Apply(plane.matrix, {-40, 0, -30}), true);
+    ASSERT_TRUE(made().empty()) << "a dropped drag places nothing";
+    const HVec3 at = Apply(plane.matrix, ClickPoints(Clicks::Preset).front());
+    const std::vector<HVec3> preview = previewAt(at);
+    click(at);
+    mvtest::ExpectSamePoints(preview, worldPoints(made()), kTol);
+    host_.deselectTool();
+    removeMade();
   }
 }
+INSTANTIATE_TEST_SUITE_P(Rows, PreviewOfEachClickedPresetRow, ::testing::ValuesIn(RowsWhere(ClickedPreset)),
+                         RowName);
+
 
 /// A box alone under the cursor (the turned floor taken away, which would
 /// take the snap) and a pixel within the host's snap radius (10) of its
@@ -728,9 +809,7 @@ TEST_F(PreviewBesideAnEdge, APresetSnappedOntoTheEdgeIsMadeWhereItsPreviewStood)
   // The hover snaps onto the edge and the preset is previewed there; the
   // press places it there too, instead of snapping that point once more
   // onto the midpoint. Every preset row placed by a click.
-  for (const Row& row : Rows()) {
-    if (!row.preset || row.clicks != Clicks::Preset || row.input != Input::Click || row.expect != Expect::SamePoints)
-      continue;
+  for (const Row& row : RowsWhere(ClickedPreset)) {
     SCOPED_TRACE(row.label);
     start(row, kPlanes[0]);
     snapOn();
@@ -772,25 +851,25 @@ TEST_F(PreviewBesideAnEdge, AFreePolygonCornerSnappedOntoTheEdgeIsWhereItsHandle
       << "the corner stands on the edge beside its midpoint";
 }
 
-TEST_F(PreviewMatchesResult, InAFrontViewThePreviewIsTheObjectMade) {
+TEST_P(PreviewOfEachRowInAFrontView, InAFrontViewThePreviewIsTheObjectMade) {
   // The front view turns the tool's plane to face the viewer: the drags
   // run on it (their footprint faces the viewer, not seen edge-on) and the
   // presets stand on it, previewed and made alike.
   host::views::setKind(view_, 4);
   // The turn of the plane in a front view: its normal along the view.
   const HMat facing{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, -1, 0}};
-  for (const Row& row : Rows()) {
-    const bool drag = row.clicks == Clicks::Free || row.clicks == Clicks::Long || row.clicks == Clicks::Centre;
-    if (!(row.preset || drag) || row.expect != Expect::SamePoints || row.input != Input::Click) continue;
-    for (const Plane& plane : kPlanes) {
-      SCOPED_TRACE(row.label + " on the " + plane.name);
-      const std::vector<HVec3> preview = play(row, plane, host::geo::multiply(plane.matrix, facing));
-      mvtest::ExpectSamePoints(preview, worldPoints(made()), kTol);
-      host_.deselectTool();
-      removeMade();
-    }
+  const Row& row = GetParam();
+  for (const Plane& plane : kPlanes) {
+    SCOPED_TRACE(row.label + " on the " + plane.name);
+    const std::vector<HVec3> preview = play(row, plane, host::geo::multiply(plane.matrix, facing));
+    mvtest::ExpectSamePoints(preview, worldPoints(made()), kTol);
+    host_.deselectTool();
+    removeMade();
   }
 }
+INSTANTIATE_TEST_SUITE_P(Rows, PreviewOfEachRowInAFrontView, ::testing::ValuesIn(RowsWhere(ClickedOnThePlane)),
+                         RowName);
+
 
 TEST_F(PreviewMatchesResult, AnInstanceOfAHierarchyIsPreviewedAsItShowsIt) {
   // A reference with a child is drawn from one object joined in world
@@ -893,34 +972,34 @@ TEST_F(PreviewMatchesResult, EachFreePolygonCornerIsWhereItsPreviewStood) {
   }
 }
 
-TEST_F(PreviewMatchesResult, ACombinedShapeJoinsItsTargetWhereItsPreviewStood) {
+TEST_P(PreviewOfEachCombiningRow, ACombinedShapeJoinsItsTargetWhereItsPreviewStood) {
   // Every tool that combines, in each of its modes: combined into the
   // active polygon object (turned, scaled and away from the origin), the
   // shape made is the preview: the result holds the target's points and
   // the preview's, nothing else.
   HMat turned = kPlanes[1].matrix;
   turned.off = {-700, 80, 350};
-  for (Row row : Rows()) {
-    const bool combines = row.tool != PluginId_Relief && row.tool != PluginId_Guide && row.tool != PluginId_Instance;
-    if (!combines || row.expect != Expect::SamePoints || row.input != Input::Click) continue;
-    row.settings.push_back(mvtest::IntSetting(ToolCombineMode, CombineModeConnect));
-    for (const Plane& plane : kPlanes) {
-      SCOPED_TRACE(row.label + " on the " + plane.name);
-      HNode* target = addBox("Target", {-30, -20, -10}, {40, 25, 35}, turned);
-      const std::vector<HVec3> targetPoints = worldPoints({target});
-      host::SceneQuery(host_).select(target);
-      const std::vector<HVec3> preview = play(row, plane, plane.matrix, QualifierCombine,
-                                              [&] { return worldPoints(made()).size() > targetPoints.size(); });
-      const std::vector<HNode*> objects = made();
-      ASSERT_EQ(objects.size(), 1u) << "one combined result";
-      std::vector<HVec3> expected = targetPoints;
-      expected.insert(expected.end(), preview.begin(), preview.end());
-      mvtest::ExpectSamePoints(worldPoints(objects), expected, kTol);
-      host_.deselectTool();
-      removeMade();
-    }
+  Row row = GetParam();
+  row.settings.push_back(mvtest::IntSetting(ToolCombineMode, CombineModeConnect));
+  for (const Plane& plane : kPlanes) {
+    SCOPED_TRACE(row.label + " on the " + plane.name);
+    HNode* target = addBox("Target", {-30, -20, -10}, {40, 25, 35}, turned);
+    const std::vector<HVec3> targetPoints = worldPoints({target});
+    host::SceneQuery(host_).select(target);
+    const std::vector<HVec3> preview = play(row, plane, plane.matrix, QualifierCombine,
+                                            [&] { return worldPoints(made()).size() > targetPoints.size(); });
+    const std::vector<HNode*> objects = made();
+    ASSERT_EQ(objects.size(), 1u) << "one combined result";
+    std::vector<HVec3> expected = targetPoints;
+    expected.insert(expected.end(), preview.begin(), preview.end());
+    mvtest::ExpectSamePoints(worldPoints(objects), expected, kTol);
+    host_.deselectTool();
+    removeMade();
   }
 }
+INSTANTIATE_TEST_SUITE_P(Rows, PreviewOfEachCombiningRow, ::testing::ValuesIn(RowsWhere(ClickedCombining)),
+                         RowName);
+
 
 TEST_F(PreviewMatchesResult, AFreePolygonCombinedJoinsItsTargetWhereItsCornersStood) {
   // The free polygon combines too: drawn with the combine qualifier held

@@ -162,7 +162,11 @@ TEST(ModuleStart, FullStartRegistersEverythingInOrder) {
   }
   for (size_t i = 0; i < h.registrations().size(); ++i)
     EXPECT_EQ(h.registrations()[i].name, ResourceString(kOrder[i].nameString)) << kOrder[i].pluginId;
-  EXPECT_EQ(Find(h, PluginId_HeightTag)->symbol, "MVheight_tag");
+  if (const host::Registration* tag = Find(h, PluginId_HeightTag)) {
+    EXPECT_EQ(tag->symbol, "MVheight_tag");
+  } else {
+    ADD_FAILURE() << "the height tag is not registered";
+  }
   for (int32_t icon : kAllIcons) EXPECT_TRUE(h.hasIcon(icon)) << icon;
   ExpectCleanUnload(h);
 }

@@ -115,7 +115,9 @@ TEST_F(EventsTest, UpdatesRunTagsInPriorityOrderThenDraws) {
   hostapi::Variant v;
   HNode* tagB = Obj_FirstTag(b);
   ASSERT_TRUE(Node_ReadParam(tagB, prio.get(), v.get()));
-  Var_GetCustomData(v.get(), hostapi::HostData_Priority)->element[2] = -5;
+  auto* priority = Var_GetCustomData(v.get(), hostapi::HostData_Priority);
+  ASSERT_NE(priority, nullptr) << "the priority parameter reads as a priority";
+  priority->element[2] = -5;
   Node_WriteParam(tagB, prio.get(), v.get(), 0);
   (void)a;
   Sys_PostUpdate(0);

@@ -102,6 +102,10 @@ struct WeldModel {
     for (const Face& face : faces) {
       Face f;
       for (int32_t i : face) f.push_back(remap[static_cast<size_t>(i)]);
+      if (f.size() < 3) {
+        ADD_FAILURE() << "the model holds a face of " << f.size() << " corners";
+        continue;
+      }
       if (f.size() <= 4) {
         polys.push_back({f[0], f[1], f[2], f.size() == 4 ? f[3] : f[2]});
         continue;

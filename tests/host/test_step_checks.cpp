@@ -184,7 +184,11 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "mesh of 'Sheet': polygon 1 names point 3 (3 points)"},
         LaterEdit{"ModuleWritesThroughThePolygonData", false,
-                  [](host::Host&, HNode* s, HNode*) { static_cast<HPolygon*>(Obj_ElementData(s, 5604))[1].c = 6; },
+                  [](host::Host&, HNode* s, HNode*) {
+                    auto* polygons = static_cast<HPolygon*>(Obj_ElementData(s, 5604));
+                    ASSERT_NE(polygons, nullptr) << "the sheet hands out its polygons";
+                    polygons[1].c = 6;
+                  },
                   "mesh of 'Sheet': polygon 1 names point 6 (6 points)"},
         LaterEdit{"GeneratorParameterChanges", true,
                   [](host::Host&, HNode*, HNode* box) { ASSERT_TRUE(host::objectparams::set(box, 1100, "300,300,300")); },
