@@ -130,6 +130,12 @@ enum class Expect {
   /// heights come from its image: in the relief's own frame the preview
   /// spans the relief's width and depth exactly and holds its heights.
   ReliefInItsBox,
+  /// After the long drag, a typed height's "Set" makes the shape in the
+  /// plane's own axes, the dragged edge's turn taken back out (the height
+  /// click keeps it, as the preview shows): in the plane's frame the object
+  /// is the preview turned about the plane's normal through its centre,
+  /// from the first edge onto the plane's z axis.
+  TurnedOntoThePlanesAxes,
 };
 
 /// The instance's references: a box from (0, 0, 0) to (100, 60, 40) whose
@@ -560,6 +566,12 @@ std::vector<Row> Rows() {
         row.text = {ReliefImageFile, image};
         row.expect = Expect::ReliefInItsBox;
       }
+      // The tools whose typed height sizes the shape, rather than
+      // stretching a fixed primitive or rebuilding the plane's rotation.
+      if ((t.tool == PluginId_Cube || t.tool == PluginId_Pyramid) && m.clicks == Clicks::Long &&
+          m.input == Input::TypedThenSet) {
+        row.expect = Expect::TurnedOntoThePlanesAxes;
+      }
       rows.push_back(row);
     }
   }
@@ -638,6 +650,30 @@ bool ClickedCombining(const Row& row) {
   return combines && row.expect == Expect::SamePoints && row.input == Input::Click;
 }
 
+/// The preview's points turned, in the plane's frame, about the plane's
+/// normal through their centre by the turn that takes the first dragged
+/// edge (clicks 0 to 1, in plane coordinates) onto the plane's z axis.
+std::vector<HVec3> TurnedOntoThePlanesAxes(const std::vector<HVec3>& preview, const std::vector<HVec3>& clicks,
+                                           const HMat& plane) {
+  const HMat toPlane = host::geo::inverse(plane).value();
+  const double dx = clicks[1].x - clicks[0].x, dz = clicks[1].z - clicks[0].z;
+  const double length = std::hypot(dx, dz);
+  const double sin = dx / length, cos = dz / length;
+  std::vector<HVec3> local;
+  HVec3 centre{};
+  for (const HVec3& p : preview) {
+    local.push_back(Apply(toPlane, p));
+    centre.x += local.back().x / static_cast<double>(preview.size());
+    centre.z += local.back().z / static_cast<double>(preview.size());
+  }
+  std::vector<HVec3> out;
+  for (const HVec3& p : local) {
+    const double x = p.x - centre.x, z = p.z - centre.z;
+    out.push_back(Apply(plane, {centre.x + x * cos - z * sin, p.y, centre.z + x * sin + z * cos}));
+  }
+  return out;
+}
+
 class PreviewOfEachRow : public PreviewRow {};
 class PreviewOfEachRowBelowThePlane : public PreviewRow {};
 class PreviewOfEachDragRow : public PreviewRow {};
@@ -675,6 +711,10 @@ TEST_P(PreviewOfEachRow, TheLastPreviewBeforeTheCreatingClickIsTheObjectMade) {
       case Expect::ReliefInItsBox:
         ASSERT_EQ(objects.size(), 1u);
         ExpectReliefInItsBox(preview, result, Obj_GetGlobalMatrix(objects.front()));
+        break;
+      case Expect::TurnedOntoThePlanesAxes:
+        mvtest::ExpectSamePoints(TurnedOntoThePlanesAxes(preview, ClickPoints(row.clicks), plane.matrix), result,
+                                 kTol);
         break;
     }
     host_.deselectTool();
