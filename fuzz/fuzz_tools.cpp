@@ -351,13 +351,59 @@ void checkFill(const PreviewWatch& w, const mvfuzz::DraggedBox& band) {
 // one the test of every polygon in index order gives, to the last bit. A
 // leaf left out of it, or a box too tight, loses the faces under it only
 // where a ray passes: the tool then falls back on the work plane, and its
-// preview and object agree. So each mesh the document holds, once per
-// revision, is shot at through the centre of each of its polygons (from
-// both sides, along a slanted direction) both ways, and the two answers
-// must be the same: the polygon and the distance. Meshes of one leaf hold
-// nothing to compare.
+// preview and object agree. So each mesh the document holds is shot at,
+// once per revision, along a slanted direction through a point of each of
+// its polygons, from both sides, in two ways:
+//
+//  - every polygon: the ray aimed at the middle of its first triangle must
+//    hit no farther than that triangle. A polygon the hierarchy loses is
+//    then seen wherever nothing else lies in front of it, and this costs
+//    what the hierarchy costs, a few boxes and polygons a ray;
+//  - a sample of the polygons: the hierarchy's answer must be the test of
+//    every polygon's, the polygon and the distance to the last bit. That
+//    test costs the whole mesh a ray, so the sample is as large as a fixed
+//    number of polygon tests allows (every polygon of a mesh of up to 128
+//    polygons), spread evenly over the indices and started
+//    elsewhere at each revision, so that a mesh the steps change is
+//    sampled anew each time.
+//
+// The first way leaves out a triangle the ray would cross at a graze, or
+// one of no area, whose own test may miss; the comparison of the second
+// way leaves out nothing. Meshes of one leaf hold nothing to compare.
 
 std::set<std::pair<uint64_t, uint64_t>> g_raysChecked;  ///< (holder uid, revision) shot at
+
+/// The polygon tests the exact comparison may spend on one mesh revision:
+/// two rays of the whole mesh per sampled polygon, every polygon of a mesh
+/// of up to 128 polygons.
+constexpr size_t kEveryPolygonTests = size_t{1} << 15;
+
+namespace rays {
+
+HVec3 sub(const HVec3& a, const HVec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+HVec3 cross(const HVec3& a, const HVec3& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+double dot(const HVec3& a, const HVec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+double norm(const HVec3& a) { return std::hypot(a.x, a.y, a.z); }
+/// `v` brought to about unit size by a power of two: its direction only.
+HVec3 toOne(const HVec3& v) {
+  const double m = std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
+  if (!(m > 0) || !std::isfinite(m)) return v;
+  const int e = -std::ilogb(m);
+  return {std::ldexp(v.x, e), std::ldexp(v.y, e), std::ldexp(v.z, e)};
+}
+/// How squarely the ray along `d` crosses the triangle of edges e1 and e2:
+/// the triple product over the product of the lengths (1 for a ray along
+/// the normal of a right triangle, 0 for a graze or a triangle of no
+/// area), each vector first brought to unit size.
+double squareness(const HVec3& e1, const HVec3& e2, const HVec3& d) {
+  const HVec3 a = toOne(e1), b = toOne(e2), c = toOne(d);
+  const double r = std::fabs(dot(a, cross(c, b))) / (norm(a) * norm(b) * norm(c));
+  return std::isfinite(r) ? r : 0.0;
+}
+
+}  // namespace rays
 
 void checkRayStructure() {
   host::DocBody* d = host::sessionDocument();
@@ -366,9 +412,10 @@ void checkRayStructure() {
     if (n->cls != host::NodeClass::Object) return;
     host::MeshRef ref;
     if (!host::objectMesh(n, ref) || !ref.holder || !ref.points || !ref.polys) return;
-    if (!g_raysChecked.insert({ref.holder->uid, ref.holder->revision}).second) return;
+    const uint64_t revision = ref.holder->revision;
+    if (!g_raysChecked.insert({ref.holder->uid, revision}).second) return;
     const std::shared_ptr<const host::geo::RayMesh> mesh = host::geo::rayMeshOf(*ref.holder);
-    if (!mesh || mesh->nodeCount() <= 1) return;
+    if (!mesh || mesh->nodeCount() <= 1 || ref.polys->empty()) return;
     const std::vector<HVec3>& pts = *ref.points;
     HVec3 lo{HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi{-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
     for (const HVec3& q : pts) {
@@ -380,15 +427,61 @@ void checkRayStructure() {
     const HVec3 span{std::max(hi.x - lo.x, 1e-300), std::max(hi.y - lo.y, 1e-300), std::max(hi.z - lo.z, 1e-300)};
     if (!std::isfinite(span.x) || !std::isfinite(span.y) || !std::isfinite(span.z)) return;
     const HVec3 dir{0.31 * span.x, -span.y, 0.17 * span.z};
+    const double dirLength = rays::norm(dir);
     const std::vector<HPolygon>& polys = *ref.polys;
-    const size_t stride = std::max<size_t>(1, polys.size() / 2048);
-    for (size_t i = 0; i < polys.size(); i += stride) {
+    auto sound = [&](int32_t v) { return v >= 0 && static_cast<size_t>(v) < pts.size(); };
+    // A point in the mesh's extents: each coordinate taken to 0..1 along
+    // its axis, where a mesh of 1e300 by 1e-300 is a shape like any other.
+    auto unit = [&](const HVec3& q) {
+      return HVec3{(q.x - lo.x) / span.x, (q.y - lo.y) / span.y, (q.z - lo.z) / span.z};
+    };
+    const HVec3 unitDir{0.31, -1.0, 0.17};
+    auto report = [&](const char* what, size_t i, const HVec3& start, const HVec3& along, bool hitA,
+                      const host::geo::RayMeshHit& a, const char* other, bool hitB, int32_t bPolygon,
+                      double bDistance) {
+      char buf[600];
+      std::snprintf(buf, sizeof buf,
+                    "'%s' (type %d, %zu polygons, %zu nodes): the ray from (%.9g %.9g %.9g) along (%.9g %.9g %.9g) "
+                    "toward polygon %zu: the hierarchy %s polygon %d at %.17g, %s %s polygon %d at %.17g",
+                    n->name.c_str(), n->type, polys.size(), mesh->nodeCount(), start.x, start.y, start.z, along.x,
+                    along.y, along.z, i, hitA ? "hits" : "misses", hitA ? a.polygon : -1, hitA ? a.distance : 0.0,
+                    other, hitB ? "hits" : "misses", bPolygon, bDistance);
+      fail(what, buf);
+    };
+    // Every polygon: no farther than the middle of its first triangle.
+    for (size_t i = 0; i < polys.size(); ++i) {
+      const HPolygon& f = polys[i];
+      if (!sound(f.a) || !sound(f.b) || !sound(f.c) || !sound(f.d)) continue;
+      const HVec3 &pa = pts[f.a], &pb = pts[f.b], &pc = pts[f.c];
+      constexpr double kSquare = 1e-6;
+      if (rays::squareness(rays::sub(pb, pa), rays::sub(pc, pa), dir) < kSquare ||
+          rays::squareness(rays::sub(unit(pb), unit(pa)), rays::sub(unit(pc), unit(pa)), unitDir) < kSquare)
+        continue;
+      const HVec3 c{pa.x / 3 + pb.x / 3 + pc.x / 3, pa.y / 3 + pb.y / 3 + pc.y / 3, pa.z / 3 + pb.z / 3 + pc.z / 3};
+      for (double side : {1.0, -1.0}) {
+        const HVec3 along{side * dir.x, side * dir.y, side * dir.z};
+        const HVec3 start{c.x - 2 * along.x, c.y - 2 * along.y, c.z - 2 * along.z};
+        const double reach = 2 * dirLength;
+        if (!std::isfinite(start.x) || !std::isfinite(start.y) || !std::isfinite(start.z) || !std::isfinite(reach))
+          continue;
+        host::geo::RayMeshHit a;
+        const bool hitA = mesh->shoot(start, along, HUGE_VAL, a);
+        if (hitA && a.distance <= reach * (1 + 1e-6)) continue;
+        report("the ray structure loses a polygon that lies across the ray", i, start, along, hitA, a,
+               "while its own first triangle lies across the ray: the ray", true, static_cast<int32_t>(i), reach);
+      }
+    }
+    // A sample: the test of every polygon's very answer.
+    const size_t sampled = std::clamp<size_t>(kEveryPolygonTests / (2 * polys.size()), 1, polys.size());
+    const size_t stride = polys.size() / sampled;
+    const size_t first = static_cast<size_t>((revision * 2654435761u) % stride);
+    for (size_t i = first; i < polys.size(); i += stride) {
       const HPolygon& f = polys[i];
       const int32_t corners[4] = {f.a, f.b, f.c, f.d};
       HVec3 c{0, 0, 0};
       int k = 0;
       for (int32_t v : corners) {
-        if (v < 0 || static_cast<size_t>(v) >= pts.size() || (k == 3 && v == f.c)) continue;
+        if (!sound(v) || (k == 3 && v == f.c)) continue;
         c = {c.x + pts[v].x, c.y + pts[v].y, c.z + pts[v].z};
         ++k;
       }
@@ -402,14 +495,8 @@ void checkRayStructure() {
         const bool hitA = mesh->shoot(start, along, HUGE_VAL, a);
         const bool hitB = mesh->shootEveryPolygon(start, along, HUGE_VAL, b);
         if (hitA == hitB && (!hitA || (a.polygon == b.polygon && a.distance == b.distance))) continue;
-        char buf[512];
-        std::snprintf(buf, sizeof buf,
-                      "'%s' (type %d, %zu polygons, %zu nodes): the ray from (%.9g %.9g %.9g) along (%.9g %.9g %.9g) "
-                      "toward polygon %zu: the hierarchy %s polygon %d at %.17g, every polygon %s polygon %d at %.17g",
-                      n->name.c_str(), n->type, polys.size(), mesh->nodeCount(), start.x, start.y, start.z, along.x,
-                      along.y, along.z, i, hitA ? "hits" : "misses", hitA ? a.polygon : -1, hitA ? a.distance : 0.0,
-                      hitB ? "hits" : "misses", hitB ? b.polygon : -1, hitB ? b.distance : 0.0);
-        fail("the ray structure answers otherwise than the test of every polygon", buf);
+        report("the ray structure answers otherwise than the test of every polygon", i, start, along, hitA, a,
+               "every polygon", hitB, hitB ? b.polygon : -1, hitB ? b.distance : 0.0);
       }
     }
   });
