@@ -24,7 +24,11 @@
 // host complaint about a dialog gadget is the module's fault too. At the
 // end: undo all the way back restores the objects exactly (scene JSON), the
 // found values and link handles alive are still those of live containers,
-// and unloading the module leaves no leak.
+// and unloading the module leaves no leak. Then the input runs again to
+// hold two relations (checkRelations, fuzz_relations.h): each press alone
+// makes what the hover at its pixel and the press make, and in the free
+// polygon a corner click undone with only hovers between makes what the
+// input without the click and its undo makes.
 //
 // The panel is used as the host uses it: a tool's description counts as
 // built when the tool loaded it and set the flag bit that says so, whatever
@@ -67,6 +71,7 @@
 #include "fuzz_document.h"
 #include "fuzz_oracles.h"
 #include "fuzz_preview.h"
+#include "fuzz_relations.h"
 #include "host/dialogs.h"
 #include "host/edits.h"
 #include "host/events.h"
@@ -895,6 +900,23 @@ struct Driver {
   /// hover since the link: its press places the point, and makes the object
   /// on the plane, that a hover took before the link.
   bool heldFromBeforeLink = false;
+  /// Clicks, double clicks and drags press with no hover at their pixel
+  /// first (a relation run: the press alone must make what the hover and
+  /// the press make).
+  bool barePresses = false;
+  /// Only a press that follows an undo or a redo with no pointer step
+  /// between does so: the undo key pressed and the mouse not moved since.
+  bool barePressesAfterUndo = false;
+  bool undoneSincePointer = false;
+
+  /// The hover a real mouse makes at a press's pixel before it presses.
+  void hoverBeforePress(double x, double y) {
+    const bool bare = barePresses || (barePressesAfterUndo && undoneSincePointer);
+    undoneSincePointer = false;
+    if (bare) return note("  (no hover before the press)");
+    events.hover(x, y);
+    notePointer();
+  }
 
   void notePointer() {
     constexpr int32_t kHudQualifier = 2, kHeightQualifier = 4;
@@ -941,21 +963,20 @@ struct Driver {
         note("hover " + std::to_string(x) + " " + std::to_string(y));
         events.hover(x, y);
         notePointer();
+        undoneSincePointer = false;
         break;
       case OpClick: {
         pixel(s.p0, x, y);
         const int32_t button = s.choice < 4 ? host::MouseLeft : s.choice == 4 ? host::MouseRight : host::MouseMiddle;
         note("click " + std::to_string(x) + " " + std::to_string(y) + " button " + std::to_string(button));
-        events.hover(x, y);
-        notePointer();
+        hoverBeforePress(x, y);
         events.pressButton(x, y, button);
         break;
       }
       case OpDoubleClick:
         pixel(s.p0, x, y);
         note("double-click " + std::to_string(x) + " " + std::to_string(y));
-        events.hover(x, y);
-        notePointer();
+        hoverBeforePress(x, y);
         {
           // The host's double click, its two presses taken apart.
           const std::set<uint64_t> before = objectUids();
@@ -975,8 +996,7 @@ struct Driver {
         g.abort = s.flag;
         note("drag " + std::to_string(x) + " " + std::to_string(y) + " -> " + std::to_string(x1) + " " +
              std::to_string(y1) + (g.abort ? " aborted" : ""));
-        events.hover(x, y);
-        notePointer();
+        hoverBeforePress(x, y);
         events.press(x, y, g);
         break;
       }
@@ -1005,11 +1025,13 @@ struct Driver {
         note("undo");
         scene.undo();
         events.cycle();
+        undoneSincePointer = true;
         break;
       case OpRedo:
         note("redo");
         scene.redo();
         events.cycle();
+        undoneSincePointer = true;
         break;
       case OpTool: {
         const int32_t id = tools[static_cast<size_t>(s.sel) % tools.size()];
@@ -2249,6 +2271,197 @@ void compareWithWorldPlane(const WorldPlaneReplay& r, const LinkedPlane& p) {
   }
 }
 
+
+// --- Relations: a press acts at its own pixel, on the document as it is -----------
+//
+// Two relations between runs of one input (fuzz_relations.h), each run in
+// a fresh host with the same start scene and frames, every step followed
+// by a pass drawn at once, and what the run shows recorded after it: the
+// objects and that pass.
+//
+//  - A press alone makes what the hover at its pixel and the press make.
+//    The steps' clicks, double clicks and drags come with the hover a real
+//    mouse makes at their pixel before it presses; the run as given is
+//    compared with the run in which each of them presses with no hover
+//    before it (a double click's second press has none in either), after
+//    every step. The first difference is a finding.
+//  - In the free polygon, a corner click undone later, with only hovers
+//    and draws between them, makes what the input without that click and
+//    its undo makes. The click is the first left click of the input that
+//    adds a step to the undo list while the free polygon is active, the
+//    undo the one that takes it away, and between them only hovers and
+//    draws (OpExecute) that add none. Both runs press with no hover a press
+//    that comes right after an undo or a redo (no pointer step between), as
+//    a person who undoes by the key and clicks without moving the mouse
+//    does; the other presses come with their hover, so that the corners
+//    are placed as the input means them. The run as given is compared with
+//    the one without the two steps (whose press after them comes with its
+//    hover, as no undo comes before it), from the undo on: the objects
+//    after the undo and after every later step, the draw after every later
+//    step, up to a redo (which brings the click back in one run only).
+//
+// MVFUZZ_RELATIONS picks them: "a", "b", both ("ab", the default) or none
+// ("none"), so that each can be shown alone on a module that breaks both.
+
+constexpr int32_t kFreePolygon = 1027757;
+bool g_relationPress = true;   ///< the first relation
+bool g_relationUndone = true;  ///< the second
+
+/// A step as a relation run took it.
+struct RelationStep {
+  int op = 0;
+  bool leftClick = false;
+  int32_t tool = 0;  ///< the active tool when it came
+  size_t undoBefore = 0, undoAfter = 0;
+  std::string what;     ///< the step as the trace writes it
+  mvfuzz::Shown shown;  ///< what the run shows after it
+};
+
+bool pressOp(int op) { return op == OpClick || op == OpDoubleClick || op == OpDrag; }
+
+/// Which presses of a relation run come with no hover at their pixel.
+enum class Bare { None, All, AfterUndo };
+
+/// The input run again: `bare` says which presses come with no hover
+/// before them; `skipped`, steps read and left out (what is shown after
+/// one is what the step before it left, drawn again).
+std::vector<RelationStep> relationRun(const uint8_t* data, size_t size, Bare bare, const std::set<size_t>& skipped,
+                                      const std::string& title) {
+  note("-- " + title);
+  const bool strict = g_strict;
+  g_strict = false;
+  std::vector<RelationStep> out;
+  const Options dirs = folders();
+  host::HostOptions options;
+  options.prefsFolder = dirs.prefs.string();
+  options.documentFolder = dirs.document.string();
+  {
+    host::Host h(options);
+    if (!h.load(host::builtModulePath())) fail("the module did not load", "");
+    setUpScene(h, dirs.document);
+    std::vector<Frame> frames;
+    const size_t framesSize = readFrames(data, size, frames);
+    applyFrames(h, frames);
+    FuzzedDataProvider in(data + framesSize, size - framesSize);
+    Reader reader{in};
+    Driver driver(h);
+    for (const host::Registration& reg : h.registrations())
+      if (reg.type == host::Registration::Type::Tool) driver.tools.push_back(reg.pluginId);
+    driver.barePresses = bare == Bare::All;
+    driver.barePressesAfterUndo = bare == Bare::AfterUndo;
+    host::SceneQuery scene(h);
+    h.selectTool(kCubeTool);
+    host::Events(h).cycle();
+    for (size_t i = 0; i < static_cast<size_t>(kMaxSteps) && in.remaining_bytes() > 0; ++i) {
+      Step s;
+      stepSchema(reader, s);
+      RelationStep r;
+      r.op = s.op;
+      r.leftClick = s.op == OpClick && s.choice < 4;
+      r.tool = h.activeTool();
+      r.undoBefore = scene.undoDepth();
+      if (skipped.count(i)) {
+        r.what = "left out";
+        note("  step " + std::to_string(i + 1) + " left out");
+      } else {
+        const size_t from = g_trace.size();
+        driver.run(s);
+        r.what = g_trace.substr(from, g_trace.find('\n', from) - from);
+      }
+      h.takeErrors();
+      r.undoAfter = scene.undoDepth();
+      r.shown = mvfuzz::shownNow(h);
+      h.takeErrors();
+      out.push_back(std::move(r));
+    }
+    h.setDocumentless(false);
+    h.deselectTool();
+    host::Events(h).cycle();
+    std::error_code ec;
+    std::filesystem::remove_all(hostFolder(), ec);
+    h.unload();
+  }
+  g_strict = strict;
+  return out;
+}
+
+/// The first difference between two runs' records at step i, "" for none:
+/// the objects, then (with `draw`) the pass after the step.
+std::string shownDiffers(const RelationStep& a, const RelationStep& b, bool draw, const std::string& other) {
+  if (std::string bad = mvfuzz::shownDiffers(a.shown.objects, b.shown.objects, "object", other); !bad.empty())
+    return "the objects differ: " + bad;
+  if (!draw) return "";
+  if (std::string bad = mvfuzz::shownDiffers(a.shown.draw, b.shown.draw, "draw entry", other); !bad.empty())
+    return "the draw after it differs: " + bad;
+  return "";
+}
+
+void checkPressAlone(const std::vector<RelationStep>& hovered, const std::vector<RelationStep>& bare) {
+  std::string presses;
+  for (size_t i = 0; i < hovered.size() && i < bare.size(); ++i) {
+    if (pressOp(hovered[i].op)) presses += " " + std::to_string(i + 1);
+    const std::string bad = shownDiffers(hovered[i], bare[i], true, "without the hovers");
+    if (bad.empty()) continue;
+    fail("a press alone makes otherwise than the hover at its pixel and the press",
+         "after step " + std::to_string(i + 1) + " (" + hovered[i].what + "), the presses of steps" + presses +
+             " taken with and without the hover at their pixel before them: " + bad);
+  }
+  note("  the same with and without the hovers before the presses, over " + std::to_string(hovered.size()) + " steps");
+}
+
+/// The free polygon's first corner click that a later undo takes away with
+/// only hovers and draws between them: the steps of the click and the
+/// undo, or none.
+std::optional<std::pair<size_t, size_t>> undoneCorner(const std::vector<RelationStep>& run) {
+  for (size_t c = 0; c < run.size(); ++c) {
+    const RelationStep& k = run[c];
+    if (!k.leftClick || k.tool != kFreePolygon || k.undoAfter != k.undoBefore + 1) continue;
+    size_t u = c + 1;
+    while (u < run.size() && (run[u].op == OpHover || run[u].op == OpExecute) && run[u].undoAfter == run[u].undoBefore)
+      ++u;
+    if (u < run.size() && run[u].op == OpUndo && run[u].undoAfter == k.undoBefore) return std::pair{c, u};
+  }
+  return std::nullopt;
+}
+
+void checkUndoneCorner(const std::vector<RelationStep>& with, const std::vector<RelationStep>& without, size_t click,
+                       size_t undo) {
+  for (size_t i = undo; i < with.size() && i < without.size(); ++i) {
+    if (i > undo && with[i].op == OpRedo) {
+      note("  compared up to step " + std::to_string(i + 1) + ", a redo");
+      return;
+    }
+    const std::string bad = shownDiffers(with[i], without[i], i > undo, "without the click and its undo");
+    if (bad.empty()) continue;
+    fail("a free polygon corner undone makes otherwise than the same input without it",
+         "after step " + std::to_string(i + 1) + " (" + with[i].what + "), the corner click of step " +
+             std::to_string(click + 1) + " undone at step " + std::to_string(undo + 1) +
+             " (a press right after an undo with no hover before it): " + bad);
+  }
+  note("  the same from the undo on as without the click and its undo");
+}
+
+void checkRelations(const uint8_t* data, size_t size) {
+  if (!g_relationPress && !g_relationUndone) return;
+  const std::vector<RelationStep> hovered =
+      relationRun(data, size, Bare::None, {}, "relations: each press after the hover at its pixel");
+  if (std::none_of(hovered.begin(), hovered.end(), [](const RelationStep& r) { return pressOp(r.op); })) {
+    note("  no press: nothing to compare");
+    return;
+  }
+  if (g_relationPress)
+    checkPressAlone(hovered, relationRun(data, size, Bare::All, {}, "relations: each press with no hover before it"));
+  if (!g_relationUndone) return;
+  const std::optional<std::pair<size_t, size_t>> undone = undoneCorner(hovered);
+  if (!undone) return;
+  const std::vector<RelationStep> with =
+      relationRun(data, size, Bare::AfterUndo, {}, "relations: a press right after an undo with no hover before it");
+  const std::vector<RelationStep> without =
+      relationRun(data, size, Bare::AfterUndo, {undone->first, undone->second},
+                  "relations: the same without the corner click of step " + std::to_string(undone->first + 1) +
+                      " and its undo at step " + std::to_string(undone->second + 1));
+  checkUndoneCorner(with, without, undone->first, undone->second);
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -2259,6 +2472,11 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   });
   if (const char* dir = std::getenv("MVFUZZ_GENERATE")) generateSeeds(dir, *argc, *argv);
   if (const char* strict = std::getenv("MVFUZZ_STRICT")) g_strict = std::string(strict) == "1";
+  if (const char* relations = std::getenv("MVFUZZ_RELATIONS")) {
+    const std::string r = relations;
+    g_relationPress = r.find('a') != std::string::npos && r != "none";
+    g_relationUndone = r.find('b') != std::string::npos;
+  }
   return 0;
 }
 
@@ -2387,6 +2605,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       worldPlaneRun(data, size, replay, p);
       compareWithWorldPlane(replay, p);
     }
+  checkRelations(data, size);
   if (std::getenv("MVFUZZ_TRACE")) std::fprintf(stderr, "%s", g_trace.substr(traced).c_str());
   return 0;
 }
