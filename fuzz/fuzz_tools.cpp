@@ -348,6 +348,70 @@ void checkFill(const PreviewWatch& w, const mvfuzz::DraggedBox& band) {
     fail("the free drag does not fill its box", "tool " + std::to_string(w.tool) + ": " + v.detail);
 }
 
+// --- The long drag's box ----------------------------------------------------------
+//
+// The long (four-click) drag builds its shape in a frame of directions on a
+// plane whose axes differ in length (LongDragFrame: along the dragged edge,
+// along the plane's normal and across both), and carries the world plane's
+// shape on a plane whose axes are of one length: on a work plane whose tool
+// frame has its axes at right angles, either way the shape's axes stand at
+// right angles in the world. Carried by a plane of unequal axes, the edge's
+// turn (L Ry(heading)) would shear it, a cube made a parallelepiped that
+// its preview shows alike; the fill oracle leaves the long drag out, and the
+// world-plane comparison leaves it out on planes that do not keep angles.
+// So each object a step makes while the tool runs the long sequence, and
+// that stands in no parent (whose frame is the parent's business), must
+// have its axes at right angles where the work plane's tool frame has its.
+
+/// The largest |cos| between two of the frame's axes that have a length,
+/// and which two (1-based); 0 for a frame at right angles.
+double skewOf(const HMat& m, int& first, int& second) {
+  const HVec3 a[3] = {m.v1, m.v2, m.v3};
+  HVec3 u[3];
+  bool has[3];
+  for (int k = 0; k < 3; ++k) {
+    const double l = std::hypot(a[k].x, a[k].y, a[k].z);
+    has[k] = l > 0 && std::isfinite(l);
+    u[k] = has[k] ? HVec3{a[k].x / l, a[k].y / l, a[k].z / l} : HVec3{};
+  }
+  double worst = 0;
+  for (int i = 0; i < 3; ++i)
+    for (int j = i + 1; j < 3; ++j) {
+      if (!has[i] || !has[j]) continue;
+      const double c = std::fabs(u[i].x * u[j].x + u[i].y * u[j].y + u[i].z * u[j].z);
+      if (c > worst) {
+        worst = c;
+        first = i + 1;
+        second = j + 1;
+      }
+    }
+  return worst;
+}
+
+void checkLongDragSquare(host::Host& h, const PreviewWatch& w) {
+  if (!mvfuzz::longSequence(h)) return;
+  host::DocBody* d = host::sessionDocument();
+  if (!d || !d->workPlane) return;
+  HMat frame{};
+  int i = 0, j = 0;
+  constexpr double kRightAngle = 1e-6;  // |cos| of 0.00006 degrees off
+  if (!mvfuzz::toolFrame(host::globalMatrix(d->workPlane), frame) || !(skewOf(frame, i, j) <= kRightAngle)) return;
+  host::forEachNode(d, [&](host::NodeBody* n) {
+    if (n->cls != host::NodeClass::Object || w.uids.count(n->uid) || n->parent != nullptr) return;
+    const HMat m = host::globalMatrix(n);
+    if (!mvfuzz::finite(m)) return;
+    const double c = skewOf(m, i, j);
+    if (c <= kRightAngle) return;
+    char buf[400];
+    std::snprintf(buf, sizeof buf,
+                  "tool %d: '%s' (type %d): its axes %d and %d stand at %.6g degrees, where the work plane's tool "
+                  "frame has right angles; its axes (%.9g %.9g %.9g), (%.9g %.9g %.9g), (%.9g %.9g %.9g)",
+                  w.tool, n->name.c_str(), n->type, i, j, std::acos(std::min(1.0, c)) * 180 / 3.14159265358979323846,
+                  m.v1.x, m.v1.y, m.v1.z, m.v2.x, m.v2.y, m.v2.z, m.v3.x, m.v3.y, m.v3.z);
+    fail("the long drag made a sheared shape", buf);
+  });
+}
+
 // --- The ray structure ---------------------------------------------------------------
 //
 // The host meets the cursor's ray with a mesh (the surface snap, the
@@ -2549,8 +2613,10 @@ void framedRun(const uint8_t* data, size_t size, WorldPlaneReplay& replay) {
     checkRayStructure();
     constexpr int32_t kHeightSet = 2093;
     const bool keptSet = s.op == OpDialogPress && driver.dialogPressed == kHeightSet && longSequence(h);
-    if (s.op != OpUndo && s.op != OpRedo)
+    if (s.op != OpUndo && s.op != OpRedo) {
       checkPreview(h, watch, s.op == OpClick || s.op == OpDoubleClick || s.op == OpDrag, keptSet);
+      checkLongDragSquare(h, watch);
+    }
     const bool pointer = s.op == OpHover || s.op == OpClick || s.op == OpDoubleClick || s.op == OpDrag;
     if (g_snapHits > 0 || !pointer) g_idlePressUnsnapped = false;
     else if (s.op == OpDoubleClick) g_idlePressUnsnapped = true;
