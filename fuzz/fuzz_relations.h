@@ -126,15 +126,23 @@ inline std::string numbersText(const std::vector<double>& v, size_t at) {
 
 /// The objects of the session document as a person sees them: each top
 /// object as the scene shows it (name, type, frame, settings, tags, layer,
-/// children, point and polygon counts), then each object's mesh carried to
-/// the world, its polygons with it.
+/// children, point and polygon counts), the document's work plane, then
+/// each object's mesh carried to the world, its polygons with it.
 inline std::vector<ShownLine> shownObjects(host::Host& h) {
   std::vector<ShownLine> out;
-  nlohmann::json objects = nlohmann::json::parse(host::SceneQuery(h).sceneJson())["objects"];
-  for (nlohmann::json& o : objects) {
+  nlohmann::json scene = nlohmann::json::parse(host::SceneQuery(h).sceneJson());
+  for (nlohmann::json& o : scene["objects"]) {
     ShownLine l;
     detail::takeNumbers(o, l.numbers);
     l.label = o.dump();
+    out.push_back(std::move(l));
+  }
+  // The document's work plane, which the host shows as its grid and snaps
+  // to, and which the tools set from the plane they take.
+  if (scene.contains("work_plane")) {
+    ShownLine l;
+    detail::takeNumbers(scene["work_plane"], l.numbers);
+    l.label = "the work plane " + scene["work_plane"].dump();
     out.push_back(std::move(l));
   }
   if (host::DocBody* d = host::sessionDocument())

@@ -972,6 +972,20 @@ struct Driver {
   /// between does so: the undo key pressed and the mouse not moved since.
   bool barePressesAfterUndo = false;
   bool undoneSincePointer = false;
+  /// A hover while the active tool's plane mode is Surface, a press's
+  /// hover too, comes twice at its pixel (a relation run: the second must
+  /// change nothing).
+  bool hoverTwiceOnSurface = false;
+
+  /// Whether the active tool's plane mode (2000) is Surface (2005).
+  bool onSurface() const {
+    constexpr int32_t kPlaneMode = 2000, kSurface = 2005;
+    host::DocBody* d = host::sessionDocument();
+    if (!d || !h.activeTool()) return false;
+    const auto it = d->toolSettings.find(h.activeTool());
+    return it != d->toolSettings.end() && it->second && it->second->body &&
+           it->second->c().getInt(kPlaneMode, 0) == kSurface;
+  }
 
   /// The hover a real mouse makes at a press's pixel before it presses.
   void hoverBeforePress(double x, double y) {
@@ -980,6 +994,10 @@ struct Driver {
     if (bare) return note("  (no hover before the press)");
     events.hover(x, y);
     notePointer();
+    if (hoverTwiceOnSurface && onSurface()) {
+      note("  the same hover again (plane mode Surface)");
+      events.hover(x, y);
+    }
   }
 
   void notePointer() {
@@ -1028,6 +1046,10 @@ struct Driver {
         events.hover(x, y);
         notePointer();
         undoneSincePointer = false;
+        if (hoverTwiceOnSurface && onSurface()) {
+          note("  the same hover again (plane mode Surface)");
+          events.hover(x, y);
+        }
         break;
       case OpClick: {
         pixel(s.p0, x, y);
@@ -2338,7 +2360,7 @@ void compareWithWorldPlane(const WorldPlaneReplay& r, const LinkedPlane& p) {
 
 // --- Relations: a press acts at its own pixel, on the document as it is -----------
 //
-// Two relations between runs of one input (fuzz_relations.h), each run in
+// Relations between runs of one input (fuzz_relations.h), each run in
 // a fresh host with the same start scene and frames, every step followed
 // by a pass drawn at once, and what the run shows recorded after it: the
 // objects and that pass.
@@ -2364,18 +2386,32 @@ void compareWithWorldPlane(const WorldPlaneReplay& r, const LinkedPlane& p) {
 //    after the undo and after every later step, the draw after every later
 //    step, up to a redo (which brings the click back in one run only).
 //
-// MVFUZZ_RELATIONS picks them: "a", "b", both ("ab", the default) or none
-// ("none"), so that each can be shown alone on a module that breaks both.
+//  - A hover again at its pixel in plane mode Surface changes nothing: a
+//    hover there takes the plane of the face it snaps to in the same event,
+//    so the second has nothing left to take. Where the input hovers while
+//    the active tool's plane mode is Surface, the run as given is compared
+//    with the one that makes each such hover twice (the hover a click, a
+//    double click or a drag makes before it presses too), after every
+//    step. (A
+//    plane taken one event late, from the face the hover before snapped
+//    to, is previewed and made alike, and a press alone takes it as the
+//    hover and the press do.)
+//
+// MVFUZZ_RELATIONS picks them by letter: "a", "b", "c", any of them ("abc",
+// the default) or "none", so that each can be shown alone on a module that
+// breaks several.
 
 constexpr int32_t kFreePolygon = 1027757;
-bool g_relationPress = true;   ///< the first relation
-bool g_relationUndone = true;  ///< the second
+bool g_relationPress = true;       ///< the first relation
+bool g_relationUndone = true;      ///< the second
+bool g_relationHoverAgain = true;  ///< the third
 
 /// A step as a relation run took it.
 struct RelationStep {
   int op = 0;
   bool leftClick = false;
   int32_t tool = 0;  ///< the active tool when it came
+  bool surfaceHover = false;  ///< a hover (a press's too) while the active tool's plane mode was Surface
   size_t undoBefore = 0, undoAfter = 0;
   std::string what;     ///< the step as the trace writes it
   mvfuzz::Shown shown;  ///< what the run shows after it
@@ -2384,7 +2420,7 @@ struct RelationStep {
 bool pressOp(int op) { return op == OpClick || op == OpDoubleClick || op == OpDrag; }
 
 /// Which presses of a relation run come with no hover at their pixel.
-enum class Bare { None, All, AfterUndo };
+enum class Bare { None, All, AfterUndo, HoverTwiceOnSurface };
 
 /// The input run again: `bare` says which presses come with no hover
 /// before them; `skipped`, steps read and left out (what is shown after
@@ -2413,6 +2449,7 @@ std::vector<RelationStep> relationRun(const uint8_t* data, size_t size, Bare bar
       if (reg.type == host::Registration::Type::Tool) driver.tools.push_back(reg.pluginId);
     driver.barePresses = bare == Bare::All;
     driver.barePressesAfterUndo = bare == Bare::AfterUndo;
+    driver.hoverTwiceOnSurface = bare == Bare::HoverTwiceOnSurface;
     host::SceneQuery scene(h);
     h.selectTool(kCubeTool);
     host::Events(h).cycle();
@@ -2423,6 +2460,7 @@ std::vector<RelationStep> relationRun(const uint8_t* data, size_t size, Bare bar
       r.op = s.op;
       r.leftClick = s.op == OpClick && s.choice < 4;
       r.tool = h.activeTool();
+      r.surfaceHover = (s.op == OpHover || pressOp(s.op)) && driver.onSurface();
       r.undoBefore = scene.undoDepth();
       if (skipped.count(i)) {
         r.what = "left out";
@@ -2473,6 +2511,15 @@ void checkPressAlone(const std::vector<RelationStep>& hovered, const std::vector
   note("  the same with and without the hovers before the presses, over " + std::to_string(hovered.size()) + " steps");
 }
 
+void checkHoverAgain(const std::vector<RelationStep>& once, const std::vector<RelationStep>& twice) {
+  for (size_t i = 0; i < once.size() && i < twice.size(); ++i) {
+    const std::string bad = shownDiffers(once[i], twice[i], true, "with each such hover twice");
+    if (bad.empty()) continue;
+    fail("a hover again at its pixel in plane mode Surface changes what the first one showed",
+         "after step " + std::to_string(i + 1) + " (" + once[i].what + "), each hover in plane mode Surface once and twice: " + bad);
+  }
+}
+
 /// The free polygon's first corner click that a later undo takes away with
 /// only hovers and draws between them: the steps of the click and the
 /// undo, or none.
@@ -2506,7 +2553,7 @@ void checkUndoneCorner(const std::vector<RelationStep>& with, const std::vector<
 }
 
 void checkRelations(const uint8_t* data, size_t size) {
-  if (!g_relationPress && !g_relationUndone) return;
+  if (!g_relationPress && !g_relationUndone && !g_relationHoverAgain) return;
   const std::vector<RelationStep> hovered =
       relationRun(data, size, Bare::None, {}, "relations: each press after the hover at its pixel");
   if (std::none_of(hovered.begin(), hovered.end(), [](const RelationStep& r) { return pressOp(r.op); })) {
@@ -2515,6 +2562,9 @@ void checkRelations(const uint8_t* data, size_t size) {
   }
   if (g_relationPress)
     checkPressAlone(hovered, relationRun(data, size, Bare::All, {}, "relations: each press with no hover before it"));
+  if (g_relationHoverAgain && std::any_of(hovered.begin(), hovered.end(), [](const RelationStep& r) { return r.surfaceHover; }))
+    checkHoverAgain(hovered, relationRun(data, size, Bare::HoverTwiceOnSurface, {},
+                                         "relations: each hover in plane mode Surface twice"));
   if (!g_relationUndone) return;
   const std::optional<std::pair<size_t, size_t>> undone = undoneCorner(hovered);
   if (!undone) return;
@@ -2540,6 +2590,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     const std::string r = relations;
     g_relationPress = r.find('a') != std::string::npos && r != "none";
     g_relationUndone = r.find('b') != std::string::npos;
+    g_relationHoverAgain = r.find('c') != std::string::npos;
   }
   return 0;
 }
