@@ -124,6 +124,24 @@ inline std::string numbersText(const std::vector<double>& v, size_t at) {
 
 }  // namespace detail
 
+/// An int setting of the active tool (`fallback` without a tool, its
+/// settings or the value).
+inline int32_t activeToolInt(host::Host& h, int32_t id, int32_t fallback) {
+  host::DocBody* d = host::sessionDocument();
+  if (!d || !h.activeTool()) return fallback;
+  const auto it = d->toolSettings.find(h.activeTool());
+  if (it == d->toolSettings.end() || !it->second || !it->second->body) return fallback;
+  return it->second->c().getInt(id, fallback);
+}
+
+/// Whether a click of the free polygon now would place a corner: no arc
+/// is chosen (its arc choice, 3138, is 0). A click while an arc is chosen
+/// is one of the arc's.
+inline bool freePolygonPlacesCorners(host::Host& h) {
+  constexpr int32_t kArcChoice = 3138;
+  return activeToolInt(h, kArcChoice, 0) == 0;
+}
+
 /// The objects of the session document as a person sees them: each top
 /// object as the scene shows it (name, type, frame, settings, tags, layer,
 /// children, point and polygon counts), the document's work plane, then

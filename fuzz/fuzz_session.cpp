@@ -294,8 +294,9 @@ void checkPreview(host::Host& h, const mvfuzz::PreviewWatch& w, const std::vecto
 //  - In the free polygon, a corner click undone later, with only hovers
 //    between them, makes what the session without that click and its undo
 //    makes: the first `click` or `press` of the left button that adds a
-//    step to the undo list while the free polygon is active, followed by
-//    hover lines only and then an `undo` that takes the step away, against
+//    step to the undo list while the free polygon is active with no arc
+//    chosen (a click while an arc is chosen is one of the arc's), followed
+//    by hover lines only and then an `undo` that takes the step away, against
 //    the session without those two lines: the objects after the undo, and
 //    the objects and the draw after every later line, up to a `redo`.
 //
@@ -316,6 +317,7 @@ struct RelationLine {
 /// What a relation run showed after a piece that ended with a line that ran.
 struct RelationPiece {
   int32_t tool = 0;  ///< the active tool when the piece came
+  bool placesCorners = false;  ///< the free polygon's click would place a corner then (no arc chosen)
   size_t undoBefore = 0, undoAfter = 0;
   mvfuzz::Shown shown;
 };
@@ -349,6 +351,7 @@ std::map<int, RelationPiece> relationRun(const std::vector<RelationLine>& lines)
       if (continuesScript(lines[i].c) && i + 1 < lines.size()) continue;
       RelationPiece r;
       r.tool = h.activeTool();
+      r.placesCorners = mvfuzz::freePolygonPlacesCorners(h);
       r.undoBefore = scene.undoDepth();
       std::vector<mvrun::Command> commands;
       for (const RelationLine& l : piece) commands.push_back(l.c);
@@ -441,7 +444,7 @@ void checkRelations(const std::vector<mvrun::Command>& ran) {
   for (int c = 0; c < static_cast<int>(ran.size()) && !undone; ++c) {
     const auto k = base.find(c);
     if (!leftPress(ran[static_cast<size_t>(c)]) || k == base.end() || k->second.tool != kFreePolygon ||
-        k->second.undoAfter != k->second.undoBefore + 1)
+        !k->second.placesCorners || k->second.undoAfter != k->second.undoBefore + 1)
       continue;
     int u = c + 1;
     for (; u < static_cast<int>(ran.size()) && ran[static_cast<size_t>(u)].name == "hover"; ++u) {

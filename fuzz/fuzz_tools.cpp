@@ -2374,7 +2374,8 @@ void compareWithWorldPlane(const WorldPlaneReplay& r, const LinkedPlane& p) {
 //  - In the free polygon, a corner click undone later, with only hovers
 //    and draws between them, makes what the input without that click and
 //    its undo makes. The click is the first left click of the input that
-//    adds a step to the undo list while the free polygon is active, the
+//    adds a step to the undo list while the free polygon is active with no
+//    arc chosen (a click while an arc is chosen is one of the arc's), the
 //    undo the one that takes it away, and between them only hovers and
 //    draws (OpExecute) that add none. Both runs press with no hover a press
 //    that comes right after an undo or a redo (no pointer step between), as
@@ -2410,6 +2411,7 @@ bool g_relationHoverAgain = true;  ///< the third
 struct RelationStep {
   int op = 0;
   bool leftClick = false;
+  bool cornerClick = false;  ///< a left click of the free polygon with no arc chosen
   int32_t tool = 0;  ///< the active tool when it came
   bool surfaceHover = false;  ///< a hover (a press's too) while the active tool's plane mode was Surface
   size_t undoBefore = 0, undoAfter = 0;
@@ -2460,6 +2462,7 @@ std::vector<RelationStep> relationRun(const uint8_t* data, size_t size, Bare bar
       r.op = s.op;
       r.leftClick = s.op == OpClick && s.choice < 4;
       r.tool = h.activeTool();
+      r.cornerClick = r.leftClick && r.tool == kFreePolygon && mvfuzz::freePolygonPlacesCorners(h);
       r.surfaceHover = (s.op == OpHover || pressOp(s.op)) && driver.onSurface();
       r.undoBefore = scene.undoDepth();
       if (skipped.count(i)) {
@@ -2526,7 +2529,7 @@ void checkHoverAgain(const std::vector<RelationStep>& once, const std::vector<Re
 std::optional<std::pair<size_t, size_t>> undoneCorner(const std::vector<RelationStep>& run) {
   for (size_t c = 0; c < run.size(); ++c) {
     const RelationStep& k = run[c];
-    if (!k.leftClick || k.tool != kFreePolygon || k.undoAfter != k.undoBefore + 1) continue;
+    if (!k.cornerClick || k.undoAfter != k.undoBefore + 1) continue;
     size_t u = c + 1;
     while (u < run.size() && (run[u].op == OpHover || run[u].op == OpExecute) && run[u].undoAfter == run[u].undoBefore)
       ++u;
