@@ -291,12 +291,15 @@ void checkPreview(host::Host& h, const mvfuzz::PreviewWatch& w, const std::vecto
 //    the session as it ran against the same with a hover inserted at each
 //    `press` line's point just before it, where the line before is no hover
 //    at that point (a `click`, `dclick` or `drag` hovers first as it is).
-//  - In the free polygon, a corner click undone later, with only hovers
-//    between them, makes what the session without that click and its undo
+//  - In the free polygon, a corner click undone later, with hovers between
+//    them, makes what the session without that click and its undo
 //    makes: the first `click` or `press` of the left button that adds a
 //    step to the undo list while the free polygon is active with no arc
 //    chosen (a click while an arc is chosen is one of the arc's), followed
-//    by hover lines only and then an `undo` that takes the step away, against
+//    by the free polygon's own lines that add no step to the undo list
+//    (hovers, clicks, panel writes, commands, keys: what they took from
+//    the last corner follows the undo as the hovers' points do), then an
+//    `undo` that takes the step away, against
 //    the session without those two lines: the objects after the undo, and
 //    the objects and the draw after every later line, up to a `redo`.
 //
@@ -447,9 +450,13 @@ void checkRelations(const std::vector<mvrun::Command>& ran) {
         !k->second.placesCorners || k->second.undoAfter != k->second.undoBefore + 1)
       continue;
     int u = c + 1;
-    for (; u < static_cast<int>(ran.size()) && ran[static_cast<size_t>(u)].name == "hover"; ++u) {
+    // Between them: the free polygon's own lines (hovers, clicks, panel
+    // writes, commands, keys ...) that add no step to the undo list.
+    for (; u < static_cast<int>(ran.size()); ++u) {
       const auto v = base.find(u);
-      if (v == base.end() || v->second.undoAfter != v->second.undoBefore) break;
+      if (!toolEvent(ran[static_cast<size_t>(u)]) || v == base.end() || v->second.tool != kFreePolygon ||
+          v->second.undoAfter != v->second.undoBefore)
+        break;
     }
     const auto v = base.find(u);
     if (u < static_cast<int>(ran.size()) && ran[static_cast<size_t>(u)].name == "undo" && v != base.end() &&

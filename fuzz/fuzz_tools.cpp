@@ -2376,8 +2376,11 @@ void compareWithWorldPlane(const WorldPlaneReplay& r, const LinkedPlane& p) {
 //    its undo makes. The click is the first left click of the input that
 //    adds a step to the undo list while the free polygon is active with no
 //    arc chosen (a click while an arc is chosen is one of the arc's), the
-//    undo the one that takes it away, and between them only hovers and
-//    draws (OpExecute) that add none. Both runs press with no hover a press
+//    undo the one that takes it away, and between them only hovers, draws
+//    (OpExecute) and the free polygon's own panel writes, buttons and
+//    clicks, none of which adds a step to the undo list: what they took
+//    from the last corner (an arc chosen, and its first click, start at the
+//    line's end) follows the undo as the hovers' points do. Both runs press with no hover a press
 //    that comes right after an undo or a redo (no pointer step between), as
 //    a person who undoes by the key and clicks without moving the mouse
 //    does; the other presses come with their hover, so that the corners
@@ -2524,15 +2527,19 @@ void checkHoverAgain(const std::vector<RelationStep>& once, const std::vector<Re
 }
 
 /// The free polygon's first corner click that a later undo takes away with
-/// only hovers and draws between them: the steps of the click and the
-/// undo, or none.
+/// only hovers, draws and the free polygon's own panel steps and clicks
+/// between them (none of which adds a step to the undo list): the steps of
+/// the click and the undo, or none.
 std::optional<std::pair<size_t, size_t>> undoneCorner(const std::vector<RelationStep>& run) {
   for (size_t c = 0; c < run.size(); ++c) {
     const RelationStep& k = run[c];
     if (!k.cornerClick || k.undoAfter != k.undoBefore + 1) continue;
     size_t u = c + 1;
-    while (u < run.size() && (run[u].op == OpHover || run[u].op == OpExecute) && run[u].undoAfter == run[u].undoBefore)
-      ++u;
+    const auto between = [&](const RelationStep& r) {
+      const bool own = (r.op == OpPanelSet || r.op == OpPanelPress || r.op == OpClick) && r.tool == kFreePolygon;
+      return (r.op == OpHover || r.op == OpExecute || own) && r.undoAfter == r.undoBefore;
+    };
+    while (u < run.size() && between(run[u])) ++u;
     if (u < run.size() && run[u].op == OpUndo && run[u].undoAfter == k.undoBefore) return std::pair{c, u};
   }
   return std::nullopt;
