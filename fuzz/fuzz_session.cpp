@@ -289,8 +289,9 @@ void checkPreview(host::Host& h, const mvfuzz::PreviewWatch& w, const std::vecto
 //
 //  - A press alone makes what the hover at its pixel and the press make:
 //    the session as it ran against the same with a hover inserted at each
-//    `press` line's point just before it, where the line before is no hover
-//    at that point (a `click`, `dclick` or `drag` hovers first as it is).
+//    left-button `press` line's point just before it, where the line before
+//    is no hover at that point (a `click`, `dclick` or `drag` hovers first
+//    as it is; a right or middle press is no press of the tool's sequence).
 //  - In the free polygon, a corner click undone later, with hovers between
 //    them, makes what the session without that click and its undo
 //    makes: the first `click` or `press` of the left button that adds a
@@ -410,7 +411,7 @@ void checkRelations(const std::vector<mvrun::Command>& ran) {
   std::string inserted;
   for (size_t i = 0; i < ran.size(); ++i) {
     const mvrun::Command& c = ran[i];
-    const bool press = c.name == "press" && !c.points.empty();
+    const bool press = c.name == "press" && !c.points.empty() && leftPress(c);
     const bool hoverBefore = press && i > 0 && ran[i - 1].name == "hover" && !ran[i - 1].points.empty() &&
                              samePoint(ran[i - 1].points.back(), c.points.front());
     if (press && !hoverBefore) {

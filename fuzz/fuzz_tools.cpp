@@ -964,9 +964,10 @@ struct Driver {
   /// hover since the link: its press places the point, and makes the object
   /// on the plane, that a hover took before the link.
   bool heldFromBeforeLink = false;
-  /// Clicks, double clicks and drags press with no hover at their pixel
-  /// first (a relation run: the press alone must make what the hover and
-  /// the press make).
+  /// Left clicks, double clicks and drags press with no hover at their
+  /// pixel first (a relation run: the press alone must make what the hover
+  /// and the press make). A right or middle click is no press of the tool's
+  /// sequence: it comes after its hover in every run.
   bool barePresses = false;
   /// Only a press that follows an undo or a redo with no pointer step
   /// between does so: the undo key pressed and the mouse not moved since.
@@ -987,9 +988,10 @@ struct Driver {
            it->second->c().getInt(kPlaneMode, 0) == kSurface;
   }
 
-  /// The hover a real mouse makes at a press's pixel before it presses.
-  void hoverBeforePress(double x, double y) {
-    const bool bare = barePresses || (barePressesAfterUndo && undoneSincePointer);
+  /// The hover a real mouse makes at a press's pixel before it presses
+  /// (`left`: a press of the left button).
+  void hoverBeforePress(double x, double y, bool left = true) {
+    const bool bare = left && (barePresses || (barePressesAfterUndo && undoneSincePointer));
     undoneSincePointer = false;
     if (bare) return note("  (no hover before the press)");
     events.hover(x, y);
@@ -1055,7 +1057,7 @@ struct Driver {
         pixel(s.p0, x, y);
         const int32_t button = s.choice < 4 ? host::MouseLeft : s.choice == 4 ? host::MouseRight : host::MouseMiddle;
         note("click " + std::to_string(x) + " " + std::to_string(y) + " button " + std::to_string(button));
-        hoverBeforePress(x, y);
+        hoverBeforePress(x, y, button == host::MouseLeft);
         events.pressButton(x, y, button);
         break;
       }
@@ -2368,9 +2370,11 @@ void compareWithWorldPlane(const WorldPlaneReplay& r, const LinkedPlane& p) {
 //  - A press alone makes what the hover at its pixel and the press make.
 //    The steps' clicks, double clicks and drags come with the hover a real
 //    mouse makes at their pixel before it presses; the run as given is
-//    compared with the run in which each of them presses with no hover
-//    before it (a double click's second press has none in either), after
-//    every step. The first difference is a finding.
+//    compared with the run in which each press of the left button does so
+//    with no hover before it (a double click's second press has none in
+//    either; a right or middle click is no press of the tool's sequence
+//    and keeps its hover), after every step. The first difference is a
+//    finding.
 //  - In the free polygon, a corner click undone later, with only hovers
 //    and draws between them, makes what the input without that click and
 //    its undo makes. The click is the first left click of the input that
@@ -2422,7 +2426,8 @@ struct RelationStep {
   mvfuzz::Shown shown;  ///< what the run shows after it
 };
 
-bool pressOp(int op) { return op == OpClick || op == OpDoubleClick || op == OpDrag; }
+/// A press of the left button: a left click, a double click, a drag.
+bool leftPress(const RelationStep& r) { return r.leftClick || r.op == OpDoubleClick || r.op == OpDrag; }
 
 /// Which presses of a relation run come with no hover at their pixel.
 enum class Bare { None, All, AfterUndo, HoverTwiceOnSurface };
@@ -2466,7 +2471,7 @@ std::vector<RelationStep> relationRun(const uint8_t* data, size_t size, Bare bar
       r.leftClick = s.op == OpClick && s.choice < 4;
       r.tool = h.activeTool();
       r.cornerClick = r.leftClick && r.tool == kFreePolygon && mvfuzz::freePolygonPlacesCorners(h);
-      r.surfaceHover = (s.op == OpHover || pressOp(s.op)) && driver.onSurface();
+      r.surfaceHover = (s.op == OpHover || s.op == OpClick || s.op == OpDoubleClick || s.op == OpDrag) && driver.onSurface();
       r.undoBefore = scene.undoDepth();
       if (skipped.count(i)) {
         r.what = "left out";
@@ -2507,7 +2512,7 @@ std::string shownDiffers(const RelationStep& a, const RelationStep& b, bool draw
 void checkPressAlone(const std::vector<RelationStep>& hovered, const std::vector<RelationStep>& bare) {
   std::string presses;
   for (size_t i = 0; i < hovered.size() && i < bare.size(); ++i) {
-    if (pressOp(hovered[i].op)) presses += " " + std::to_string(i + 1);
+    if (leftPress(hovered[i])) presses += " " + std::to_string(i + 1);
     const std::string bad = shownDiffers(hovered[i], bare[i], true, "without the hovers");
     if (bad.empty()) continue;
     fail("a press alone makes otherwise than the hover at its pixel and the press",
@@ -2566,7 +2571,7 @@ void checkRelations(const uint8_t* data, size_t size) {
   if (!g_relationPress && !g_relationUndone && !g_relationHoverAgain) return;
   const std::vector<RelationStep> hovered =
       relationRun(data, size, Bare::None, {}, "relations: each press after the hover at its pixel");
-  if (std::none_of(hovered.begin(), hovered.end(), [](const RelationStep& r) { return pressOp(r.op); })) {
+  if (std::none_of(hovered.begin(), hovered.end(), leftPress)) {
     note("  no press: nothing to compare");
     return;
   }
