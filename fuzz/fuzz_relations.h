@@ -35,9 +35,9 @@
 #include "geom/mesh.h"
 #include "host/events.h"
 #include "host/host.h"
-#include "host/scenequery.h"
 #include "host/views.h"
 #include "scene/scene.h"
+#include "scene/valuejson.h"
 
 namespace mvfuzz {
 
@@ -142,40 +142,55 @@ inline bool freePolygonPlacesCorners(host::Host& h) {
   return activeToolInt(h, kArcChoice, 0) == 0;
 }
 
-/// The objects of the session document as a person sees them: each top
-/// object as the scene shows it (name, type, frame, settings, tags, layer,
-/// children, point and polygon counts), the document's work plane, then
-/// each object's mesh carried to the world, its polygons with it.
-inline std::vector<ShownLine> shownObjects(host::Host& h) {
+/// The objects of the session document as a person sees them: each object
+/// in the document's order with its name, type, parent, layer, world frame,
+/// settings and tags, the document's work plane (which the host shows as
+/// its grid and snaps to, and which the tools set from the plane they
+/// take), then each object's mesh carried to the world, its polygons with
+/// it. Read from the document itself: a scene dump written and parsed
+/// again at every step would cost more than the steps.
+inline std::vector<ShownLine> shownObjects(host::Host&) {
   std::vector<ShownLine> out;
-  nlohmann::json scene = nlohmann::json::parse(host::SceneQuery(h).sceneJson());
-  for (nlohmann::json& o : scene["objects"]) {
+  host::DocBody* d = host::sessionDocument();
+  if (!d) return out;
+  // By name: a layer's ID is another in a run that made other elements.
+  const auto layerName = [d](const host::NodeBody* n) {
+    const host::NodeBody* l = n->layer.elementId ? host::findInDocument(d, n->layer.elementId) : nullptr;
+    return l ? nlohmann::json(l->name) : nlohmann::json(nullptr);
+  };
+  host::forEachNode(d, [&](host::NodeBody* n) {
+    if (n->cls != host::NodeClass::Object) return;
     ShownLine l;
-    detail::takeNumbers(o, l.numbers);
-    l.label = o.dump();
+    nlohmann::json j = {{"name", n->name},
+                        {"type", n->type},
+                        {"parent", n->parent ? nlohmann::json(n->parent->name) : nlohmann::json(nullptr)},
+                        {"layer", layerName(n)},
+                        {"params", host::containerJson(n->params.c(), d)}};
+    for (const host::NodeBody* t : n->tags)
+      j["tags"].push_back({{"type", t->type}, {"name", t->name}, {"params", host::containerJson(t->params.c(), d)}});
+    detail::addMat(l.numbers, host::globalMatrix(n));
+    detail::takeNumbers(j, l.numbers);
+    l.label = "object " + j.dump();
+    out.push_back(std::move(l));
+  });
+  if (d->workPlane) {
+    ShownLine l;
+    l.label = "the work plane";
+    detail::addMat(l.numbers, host::globalMatrix(d->workPlane));
     out.push_back(std::move(l));
   }
-  // The document's work plane, which the host shows as its grid and snaps
-  // to, and which the tools set from the plane they take.
-  if (scene.contains("work_plane")) {
+  host::forEachNode(d, [&](host::NodeBody* n) {
+    if (n->cls != host::NodeClass::Object) return;
+    host::MeshRef ref;
+    if (!host::objectMesh(n, ref) || !ref.points || !ref.polys) return;
     ShownLine l;
-    detail::takeNumbers(scene["work_plane"], l.numbers);
-    l.label = "the work plane " + scene["work_plane"].dump();
+    l.label = "the mesh of '" + n->name + "' (type " + std::to_string(n->type) + ", " +
+              std::to_string(ref.points->size()) + " points, " + std::to_string(ref.polys->size()) + " polygons)";
+    for (const HVec3& p : *ref.points) detail::addVec(l.numbers, applyMatrix(ref.world, p));
+    for (const HPolygon& q : *ref.polys)
+      for (int32_t c : {q.a, q.b, q.c, q.d}) l.numbers.push_back(c);
     out.push_back(std::move(l));
-  }
-  if (host::DocBody* d = host::sessionDocument())
-    host::forEachNode(d, [&](host::NodeBody* n) {
-      if (n->cls != host::NodeClass::Object) return;
-      host::MeshRef ref;
-      if (!host::objectMesh(n, ref) || !ref.points || !ref.polys) return;
-      ShownLine l;
-      l.label = "the mesh of '" + n->name + "' (type " + std::to_string(n->type) + ", " +
-                std::to_string(ref.points->size()) + " points, " + std::to_string(ref.polys->size()) + " polygons)";
-      for (const HVec3& p : *ref.points) detail::addVec(l.numbers, applyMatrix(ref.world, p));
-      for (const HPolygon& q : *ref.polys)
-        for (int32_t c : {q.a, q.b, q.c, q.d}) l.numbers.push_back(c);
-      out.push_back(std::move(l));
-    });
+  });
   return out;
 }
 

@@ -70,6 +70,7 @@
 #include "fuzz_preview.h"
 #include "fuzz_relations.h"
 #include "host/panel.h"
+#include "host/scenequery.h"
 #include "host/host.h"
 #include "../runner/session.h"  // host/src has a session.h of its own
 
