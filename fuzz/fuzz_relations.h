@@ -170,7 +170,9 @@ inline std::vector<ShownLine> shownObjects(host::Host&) {
       j["tags"].push_back({{"type", t->type}, {"name", t->name}, {"params", host::containerJson(t->params.c(), d)}});
     detail::addMat(l.numbers, host::globalMatrix(n));
     detail::takeNumbers(j, l.numbers);
-    l.label = "object " + j.dump();
+    // Names are bytes to the host: a name that is not UTF-8 is written
+    // with U+FFFD for its stray bytes, as the host's dumps write it.
+    l.label = "object " + j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     out.push_back(std::move(l));
   });
   if (d->workPlane) {
