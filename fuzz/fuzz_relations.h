@@ -220,7 +220,8 @@ inline std::string shownDiffers(const std::vector<ShownLine>& a, const std::vect
                                 const std::string& other) {
   for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
     const std::string at = std::string(what) + " " + std::to_string(i + 1) + ": ";
-    if (i >= a.size()) return at + "missing, " + other + " has " + b[i].label + " " + detail::numbersText(b[i].numbers, 0);
+    if (i >= a.size())
+      return at + "missing, " + other + " has " + b[i].label + " " + detail::numbersText(b[i].numbers, 0);
     if (i >= b.size()) return at + a[i].label + " " + detail::numbersText(a[i].numbers, 0) + ", missing " + other;
     if (a[i].label != b[i].label || a[i].numbers.size() != b[i].numbers.size())
       return at + a[i].label + " (" + std::to_string(a[i].numbers.size()) + " numbers), " + other + " " + b[i].label +

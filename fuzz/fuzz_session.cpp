@@ -386,7 +386,8 @@ std::map<int, RelationPiece> relationRun(const std::vector<RelationLine>& lines)
 }
 
 std::string lineText(const std::vector<mvrun::Command>& ran, int origin) {
-  return "line " + std::to_string(ran[static_cast<size_t>(origin)].line) + ": " + text(ran[static_cast<size_t>(origin)]);
+  const mvrun::Command& c = ran[static_cast<size_t>(origin)];
+  return "line " + std::to_string(c.line) + ": " + text(c);
 }
 
 /// The first difference after the same line, "" for none.

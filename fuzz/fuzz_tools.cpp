@@ -2471,7 +2471,8 @@ std::vector<RelationStep> relationRun(const uint8_t* data, size_t size, Bare bar
       r.leftClick = s.op == OpClick && s.choice < 4;
       r.tool = h.activeTool();
       r.cornerClick = r.leftClick && r.tool == kFreePolygon && mvfuzz::freePolygonPlacesCorners(h);
-      r.surfaceHover = (s.op == OpHover || s.op == OpClick || s.op == OpDoubleClick || s.op == OpDrag) && driver.onSurface();
+      r.surfaceHover =
+          (s.op == OpHover || s.op == OpClick || s.op == OpDoubleClick || s.op == OpDrag) && driver.onSurface();
       r.undoBefore = scene.undoDepth();
       if (skipped.count(i)) {
         r.what = "left out";
@@ -2527,7 +2528,8 @@ void checkHoverAgain(const std::vector<RelationStep>& once, const std::vector<Re
     const std::string bad = shownDiffers(once[i], twice[i], true, "with each such hover twice");
     if (bad.empty()) continue;
     fail("a hover again at its pixel in plane mode Surface changes what the first one showed",
-         "after step " + std::to_string(i + 1) + " (" + once[i].what + "), each hover in plane mode Surface once and twice: " + bad);
+         "after step " + std::to_string(i + 1) + " (" + once[i].what +
+             "), each hover in plane mode Surface once and twice: " + bad);
   }
 }
 
@@ -2577,7 +2579,8 @@ void checkRelations(const uint8_t* data, size_t size) {
   }
   if (g_relationPress)
     checkPressAlone(hovered, relationRun(data, size, Bare::All, {}, "relations: each press with no hover before it"));
-  if (g_relationHoverAgain && std::any_of(hovered.begin(), hovered.end(), [](const RelationStep& r) { return r.surfaceHover; }))
+  const auto surfaceHover = [](const RelationStep& r) { return r.surfaceHover; };
+  if (g_relationHoverAgain && std::any_of(hovered.begin(), hovered.end(), surfaceHover))
     checkHoverAgain(hovered, relationRun(data, size, Bare::HoverTwiceOnSurface, {},
                                          "relations: each hover in plane mode Surface twice"));
   if (!g_relationUndone) return;
