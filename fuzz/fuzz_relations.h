@@ -172,7 +172,7 @@ inline std::vector<ShownLine> shownObjects(host::Host&) {
     detail::takeNumbers(j, l.numbers);
     // Names are bytes to the host: a name that is not UTF-8 is written
     // with U+FFFD for its stray bytes, as the host's dumps write it.
-    l.label = "object " + j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    l.label = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     out.push_back(std::move(l));
   });
   if (d->workPlane) {
