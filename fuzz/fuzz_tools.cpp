@@ -573,10 +573,12 @@ void checkRayStructure() {
 
 using mvfuzz::longSequence;
 
-/// `keptSet`: the step was the height popup's "Set" in the long sequence,
-/// which makes the shape in the plane's frame without the turn along the
-/// dragged edge that its preview shows (a typed height gives the shape the
-/// plane's own axes): its box is not the preview's, and it is not compared.
+/// `keptSet`: the step was the height popup's "Set" in the long (four-click)
+/// sequence. A typed height there keeps the dragged box, its turn along the
+/// dragged edge included, for the preview and for the click that follows;
+/// only "Set" makes the shape in the plane's own axes, without that turn
+/// (kept as the product defines it). Its box is then not the preview's, and
+/// that step alone is not compared.
 void checkPreview(host::Host& h, const PreviewWatch& w, bool mouse, bool keptSet) {
   if (std::find(g_previewExcluded.begin(), g_previewExcluded.end(), w.tool) != g_previewExcluded.end()) return;
   if (keptSet) {
