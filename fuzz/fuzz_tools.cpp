@@ -239,10 +239,16 @@ bool g_idlePressUnsnapped = false;
 /// The active view's projection kind as the last view step set it (0,
 /// perspective, at the start of an input).
 int32_t g_viewKind = 0;
-/// What a double click's second press made when its first press made
-/// something: the second press has no hover before it, so it starts where
-/// a hover at its pixel would, after the first press's object, and no
-/// preview on screen stood for it. Empty otherwise.
+/// What a double click's second press made. The second press has no hover
+/// before it: it takes the stage the first press left (the next stage of
+/// the sequence, or a new one after the first press's object) at its own
+/// pixel, as a hover there would, and then presses. The last pass on
+/// screen shows the stage before the first press, so no preview stood for
+/// what the second press makes: at the height stage its pixel's snap may
+/// find a point above the footprint that the footprint's band never
+/// showed (`fuzz/regressions/tools/double-click-height-from-its-own-snap`).
+/// That a press alone makes what a hover at its pixel and the press make
+/// is the first relation's to hold.
 std::set<uint64_t> g_secondPressMade;
 
 /// The base of the band a free drag drew: after a double click with no
@@ -1069,13 +1075,11 @@ struct Driver {
         hoverBeforePress(x, y);
         {
           // The host's double click, its two presses taken apart.
-          const std::set<uint64_t> before = objectUids();
           events.press(x, y);
           const std::set<uint64_t> afterFirst = objectUids();
           events.press(x, y, {}, true);
-          if (afterFirst != before)
-            for (uint64_t uid : objectUids())
-              if (!afterFirst.count(uid)) g_secondPressMade.insert(uid);
+          for (uint64_t uid : objectUids())
+            if (!afterFirst.count(uid)) g_secondPressMade.insert(uid);
         }
         break;
       case OpDrag: {
