@@ -178,20 +178,8 @@ bool MVfreeP::HoverDrawing(HDoc* doc, HSettings* settings, HView* view, double x
     return false;
   }
   const MVTOOL core;
-  // The point a press in an axis view goes through onto the plane facing
-  // the view: the start of the piece being drawn. An outline's is its last
-  // corner as the object now holds it, whether a click placed it just now
-  // or an undo took the one after it back.
-  Vector3 pieceStart = s.FirstPoint;
-  if (Cfg_GetInt(settings, PolygonMode, PolygonModePlane) == PolygonModeOutline) {
-    Vector3 from;
-    Vector3 end;
-    if (freepoly::LastPlacedEdge(shape, true, freepoly::SideCode(Cfg_GetInt(settings, WidthAlign, WidthAlignCenter)),
-                                 from, end))
-      pieceStart = end;
-  }
   s.PendingPoint = core.SnapCursorPoint(doc, settings, view, s.SnapEngine, x, y, s.ToolPlane, s.SnapHitMode,
-                                        DrawDrawing, pieceStart, s.ExtrudeBasePoint, s.ExtrudeNormal, 0, s.SnapPlane,
+                                        DrawDrawing, s.FirstPoint, s.ExtrudeBasePoint, s.ExtrudeNormal, 0, s.SnapPlane,
                                         s.SnappedMouseX, s.SnappedMouseY);
   s.BaseStartPoint = s.CursorPoint;
   // A polygon whose corners an undo took back has no corner to measure

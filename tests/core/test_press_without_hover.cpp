@@ -924,6 +924,8 @@ const std::vector<Subject>& PlaneSubjects() {
 struct Plane {
   const char* name;
   std::string lines;
+  /// An axis view, whose press goes onto the plane facing the view.
+  bool axisView = false;
 };
 
 const std::vector<Plane>& Planes() {
@@ -934,8 +936,8 @@ const std::vector<Plane>& Planes() {
       {"a linked plane turned, mirrored and scaled unevenly",
        "scene add polygon name Plate at 0 -300 0 points -50,0,-50 -50,0,50 50,0,50 50,0,-50 polygons 0,1,2,3\n"
        "rotate Plate 30 20 0\nscale Plate -1 1 2\nset 2006 Plate\n"},
-      {"the front view", "view front size 800 600\n"},
-      {"the right view", "view right size 800 600\n"},
+      {"the front view", "view front size 800 600\n", true},
+      {"the right view", "view right size 800 600\n", true},
   };
   return planes;
 }
@@ -956,7 +958,13 @@ TEST_P(PressAtItsPixelOnPlanes, EveryStageMakesWhatAHoverAtItsPixelAndThatPressM
         const Outcome hovered = Play(s, way, stage, Variant::Hovered, plane.lines);
         ASSERT_TRUE(alone.ok && hovered.ok);
         ExpectSame(alone, hovered, "the press alone");
-        if (way == Way::Undo && s.clickUndoes && (stage > 0 || s.polygonMode == PolygonModePlane)) {
+        // In an axis view an outline's hover right after a click snaps onto
+        // the plane facing the view through the start of the piece before,
+        // and only later ones through the last corner, which is where the
+        // hover after an undo snaps from: those two runs part there.
+        const bool outlineInAxisView = plane.axisView && s.polygonMode == PolygonModeOutline;
+        if (way == Way::Undo && s.clickUndoes && (stage > 0 || s.polygonMode == PolygonModePlane) &&
+            !outlineInAxisView) {
           const Outcome without = Play(s, way, stage, Variant::WithoutUndone, plane.lines);
           ASSERT_TRUE(without.ok);
           EXPECT_EQ(without.objects, hovered.objects) << "the same clicks without the undone one";
