@@ -37,6 +37,11 @@
 // in the long sequence, and lines that edit the scene by hand, undo or
 // redo (what they add no tool previewed).
 //
+// Then the lines that ran run again to hold two relations (checkRelations,
+// fuzz_relations.h): a hover inserted at a `press` line's point just before
+// it changes nothing, and in the free polygon a corner click undone with
+// only hovers between makes what the session without the two lines makes.
+//
 // The host's complaints are findings (a broken mesh is one), but for those
 // about the session's own dialog lines: a value a gadget does not take
 // (a popup value that is none of its entries too), a disabled gadget
@@ -51,6 +56,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
+#include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -60,7 +68,9 @@
 #include "fuzz_document.h"
 #include "fuzz_oracles.h"
 #include "fuzz_preview.h"
+#include "fuzz_relations.h"
 #include "host/panel.h"
+#include "host/scenequery.h"
 #include "host/host.h"
 #include "../runner/session.h"  // host/src has a session.h of its own
 
@@ -270,7 +280,222 @@ void checkPreview(host::Host& h, const mvfuzz::PreviewWatch& w, const std::vecto
     fail("the preview is not what the click made", "tool " + std::to_string(w.tool) + ": " + bad, ran);
 }
 
-void run(const std::vector<mvrun::Command>& commands) {
+
+// --- Relations: a press acts at its own pixel, on the document as it is -----------
+//
+// Two relations between runs of the lines that ran (fuzz_relations.h),
+// each run in a fresh host, every piece of lines followed by a pass drawn
+// at once, and what the run shows recorded after it: the objects and that
+// pass.
+//
+//  - A press alone makes what the hover at its pixel and the press make:
+//    the session as it ran against the same with a hover inserted at each
+//    left-button `press` line's point just before it, where the line before
+//    is no hover at that point (a `click`, `dclick` or `drag` hovers first
+//    as it is; a right or middle press is no press of the tool's sequence).
+//  - In the free polygon, a corner click undone later, with hovers between
+//    them, makes what the session without that click and its undo
+//    makes: the first `click` or `press` of the left button that adds a
+//    step to the undo list while the free polygon is active with no arc
+//    chosen (a click while an arc is chosen is one of the arc's), followed
+//    by the free polygon's own lines that add no step to the undo list
+//    (hovers, clicks, panel writes, commands, keys: what they took from
+//    the last corner follows the undo as the hovers' points do), then an
+//    `undo` that takes the step away, against
+//    the session without those two lines: the objects after the undo, and
+//    the objects and the draw after every later line, up to a `redo`.
+//
+// MVFUZZ_RELATIONS picks them, as in the tool target: "a", "b", both
+// ("ab", the default) or "none".
+
+constexpr int32_t kFreePolygon = 1027757;
+bool g_relationPress = true;
+bool g_relationUndone = true;
+
+/// A line of a relation run: one that ran (its index among them), or one
+/// the relation added (-1).
+struct RelationLine {
+  mvrun::Command c;
+  int origin = -1;
+};
+
+/// What a relation run showed after a piece that ended with a line that ran.
+struct RelationPiece {
+  int32_t tool = 0;  ///< the active tool when the piece came
+  bool placesCorners = false;  ///< the free polygon's click would place a corner then (no arc chosen)
+  size_t undoBefore = 0, undoAfter = 0;
+  mvfuzz::Shown shown;
+};
+
+/// The lines run again in a fresh host, as run() runs them (pieces, a
+/// refusal ending a piece where it happened, the time budget), a pass drawn
+/// after each piece; what it showed by the line each piece ended with.
+std::map<int, RelationPiece> relationRun(const std::vector<RelationLine>& lines) {
+  std::map<int, RelationPiece> out;
+  const std::filesystem::path hostFolder = mvfuzz::scratch() / "host";
+  const std::filesystem::path document = mvfuzz::scratch() / "document";
+  const std::filesystem::path outDir = mvfuzz::scratch() / "relation-out";
+  for (const auto& d : {hostFolder / "prefs", document, outDir}) std::filesystem::create_directories(d);
+  host::HostOptions options;
+  options.prefsFolder = (hostFolder / "prefs").string();
+  options.documentFolder = document.string();
+  {
+    host::Host h(options);
+    if (!h.load(host::builtModulePath())) mvfuzz::violated("the module did not load", "");
+    if (std::string error; !mvfuzz::writeReliefImage(h, document / kReliefImage, error))
+      mvfuzz::violated("the relief image", error);
+    host::SceneQuery scene(h);
+    mvrun::RunOptions ro;
+    ro.outDir = outDir.string();
+    std::ostringstream printed;
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<RelationLine> piece;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (std::chrono::steady_clock::now() - start > kTimeBudget) break;
+      piece.push_back(lines[i]);
+      if (continuesScript(lines[i].c) && i + 1 < lines.size()) continue;
+      RelationPiece r;
+      r.tool = h.activeTool();
+      r.placesCorners = mvfuzz::freePolygonPlacesCorners(h);
+      r.undoBefore = scene.undoDepth();
+      std::vector<mvrun::Command> commands;
+      for (const RelationLine& l : piece) commands.push_back(l.c);
+      while (!commands.empty()) {
+        const std::optional<std::string> refused = mvrun::runSession(h, commands, ro, printed);
+        h.takeErrors();
+        if (!refused) break;
+        const int line = std::atoi(refused->c_str() + 5);
+        size_t k = 0;
+        while (k < commands.size() && commands[k].line <= line) ++k;
+        commands.erase(commands.begin(), commands.begin() + static_cast<std::ptrdiff_t>(k ? k : commands.size()));
+      }
+      r.undoAfter = scene.undoDepth();
+      r.shown = mvfuzz::shownNow(h);
+      h.takeErrors();
+      if (piece.back().origin >= 0) out[piece.back().origin] = std::move(r);
+      piece.clear();
+    }
+    h.deselectTool();
+    h.takeErrors();
+    h.unload();
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(hostFolder, ec);
+  std::filesystem::remove_all(outDir, ec);
+  return out;
+}
+
+std::string lineText(const std::vector<mvrun::Command>& ran, int origin) {
+  const mvrun::Command& c = ran[static_cast<size_t>(origin)];
+  return "line " + std::to_string(c.line) + ": " + text(c);
+}
+
+/// The first difference after the same line, "" for none.
+std::string shownDiffers(const RelationPiece& a, const RelationPiece& b, bool draw, const std::string& other) {
+  if (std::string bad = mvfuzz::shownDiffers(a.shown.objects, b.shown.objects, "object", other); !bad.empty())
+    return "the objects differ: " + bad;
+  if (!draw) return "";
+  if (std::string bad = mvfuzz::shownDiffers(a.shown.draw, b.shown.draw, "draw entry", other); !bad.empty())
+    return "the draw after it differs: " + bad;
+  return "";
+}
+
+/// A click or press of the left button: one that names no other button
+/// (its last word, after the point, names the button when it names one).
+bool leftPress(const mvrun::Command& c) {
+  return (c.name == "click" || c.name == "press") &&
+         (c.words.empty() || (c.words.back() != "right" && c.words.back() != "middle"));
+}
+
+void checkRelations(const std::vector<mvrun::Command>& ran) {
+  if (!g_relationPress && !g_relationUndone) return;
+  std::vector<RelationLine> asRan, hovered;
+  std::string inserted;
+  for (size_t i = 0; i < ran.size(); ++i) {
+    const mvrun::Command& c = ran[i];
+    const bool press = c.name == "press" && !c.points.empty() && leftPress(c);
+    const bool hoverBefore = press && i > 0 && ran[i - 1].name == "hover" && !ran[i - 1].points.empty() &&
+                             samePoint(ran[i - 1].points.back(), c.points.front());
+    if (press && !hoverBefore) {
+      mvrun::Command hover;
+      hover.line = c.line;
+      hover.name = "hover";
+      hover.points = {c.points.front()};
+      hovered.push_back({hover, -1});
+      inserted += " " + std::to_string(c.line);
+    }
+    asRan.push_back({c, static_cast<int>(i)});
+    hovered.push_back({c, static_cast<int>(i)});
+  }
+  const bool anyUndo = std::any_of(ran.begin(), ran.end(), [](const mvrun::Command& c) { return c.name == "undo"; });
+  const bool pressTest = g_relationPress && !inserted.empty();
+  if (!pressTest && !(g_relationUndone && anyUndo)) return;
+  const std::map<int, RelationPiece> base = relationRun(asRan);
+  if (pressTest) {
+    const std::map<int, RelationPiece> other = relationRun(hovered);
+    for (const auto& [origin, a] : base) {
+      const auto b = other.find(origin);
+      if (b == other.end()) break;
+      const std::string bad = shownDiffers(a, b->second, true, "with a hover before each press");
+      if (!bad.empty())
+        fail("a press alone makes otherwise than the hover at its pixel and the press",
+             "after " + lineText(ran, origin) + ", the presses of lines" + inserted +
+                 " taken without and with a hover at their point before them: " + bad,
+             ran);
+    }
+  }
+  if (!g_relationUndone || !anyUndo) return;
+  // The free polygon's first corner click undone with only hovers between.
+  std::optional<std::pair<int, int>> undone;
+  for (int c = 0; c < static_cast<int>(ran.size()) && !undone; ++c) {
+    const auto k = base.find(c);
+    if (!leftPress(ran[static_cast<size_t>(c)]) || k == base.end() || k->second.tool != kFreePolygon ||
+        !k->second.placesCorners || k->second.undoAfter != k->second.undoBefore + 1)
+      continue;
+    int u = c + 1;
+    // Between them: the free polygon's own lines (hovers, clicks, panel
+    // writes, commands, keys ...) that add no step to the undo list.
+    for (; u < static_cast<int>(ran.size()); ++u) {
+      const auto v = base.find(u);
+      if (!toolEvent(ran[static_cast<size_t>(u)]) || v == base.end() || v->second.tool != kFreePolygon ||
+          v->second.undoAfter != v->second.undoBefore)
+        break;
+    }
+    const auto v = base.find(u);
+    if (u < static_cast<int>(ran.size()) && ran[static_cast<size_t>(u)].name == "undo" && v != base.end() &&
+        v->second.undoAfter == k->second.undoBefore)
+      undone = std::pair{c, u};
+  }
+  if (!undone) return;
+  std::vector<RelationLine> without;
+  for (const RelationLine& l : asRan)
+    if (l.origin != undone->first && l.origin != undone->second) without.push_back(l);
+  const std::map<int, RelationPiece> other = relationRun(without);
+  const std::string context = ", the corner click of " + lineText(ran, undone->first) + " undone at line " +
+                              std::to_string(ran[static_cast<size_t>(undone->second)].line);
+  // After the undo: the objects the session without the two lines shows
+  // after the line before the click or the hovers.
+  const auto before = other.lower_bound(undone->second);
+  if (before != other.begin()) {
+    const std::string bad = shownDiffers(base.at(undone->second), std::prev(before)->second, false,
+                                         "without the click and its undo");
+    if (!bad.empty())
+      fail("a free polygon corner undone makes otherwise than the same session without it",
+           "after " + lineText(ran, undone->second) + context + ": " + bad, ran);
+  }
+  for (auto a = base.upper_bound(undone->second); a != base.end(); ++a) {
+    if (ran[static_cast<size_t>(a->first)].name == "redo") break;
+    const auto b = other.find(a->first);
+    if (b == other.end()) break;
+    const std::string bad = shownDiffers(a->second, b->second, true, "without the click and its undo");
+    if (!bad.empty())
+      fail("a free polygon corner undone makes otherwise than the same session without it",
+           "after " + lineText(ran, a->first) + context + ": " + bad, ran);
+  }
+}
+
+/// Runs what parsed with every check; answers the lines that ran.
+std::vector<mvrun::Command> run(const std::vector<mvrun::Command>& commands) {
   // The prefs folder's parent holds the tools' defaults files
   // (plugins/Morvane): both go at the end, so that no input sees what
   // another saved.
@@ -358,12 +583,18 @@ void run(const std::vector<mvrun::Command>& commands) {
   std::error_code ec;
   std::filesystem::remove_all(hostFolder, ec);
   if (!std::getenv("MVFUZZ_TRACE")) std::filesystem::remove_all(out, ec);
+  return ran;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   host::setDrawPassHook(mvfuzz::onDrawPass);
+  if (const char* relations = std::getenv("MVFUZZ_RELATIONS")) {
+    const std::string r = relations;
+    g_relationPress = r.find('a') != std::string::npos && r != "none";
+    g_relationUndone = r.find('b') != std::string::npos;
+  }
   return 0;
 }
 
@@ -376,6 +607,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   checkParse(r);
-  run(r.commands);
+  // The relations run the lines again, each run in a host of its own: after
+  // the first host is gone.
+  checkRelations(run(r.commands));
   return 0;
 }

@@ -24,7 +24,11 @@
 // host complaint about a dialog gadget is the module's fault too. At the
 // end: undo all the way back restores the objects exactly (scene JSON), the
 // found values and link handles alive are still those of live containers,
-// and unloading the module leaves no leak.
+// and unloading the module leaves no leak. Then the input runs again to
+// hold two relations (checkRelations, fuzz_relations.h): each press alone
+// makes what the hover at its pixel and the press make, and in the free
+// polygon a corner click undone with only hovers between makes what the
+// input without the click and its undo makes.
 //
 // The panel is used as the host uses it: a tool's description counts as
 // built when the tool loaded it and set the flag bit that says so, whatever
@@ -67,6 +71,7 @@
 #include "fuzz_document.h"
 #include "fuzz_oracles.h"
 #include "fuzz_preview.h"
+#include "fuzz_relations.h"
 #include "host/dialogs.h"
 #include "host/edits.h"
 #include "host/events.h"
@@ -234,10 +239,16 @@ bool g_idlePressUnsnapped = false;
 /// The active view's projection kind as the last view step set it (0,
 /// perspective, at the start of an input).
 int32_t g_viewKind = 0;
-/// What a double click's second press made when its first press made
-/// something: the second press has no hover before it, so it starts where
-/// a hover at its pixel would, after the first press's object, and no
-/// preview on screen stood for it. Empty otherwise.
+/// What a double click's second press made. The second press has no hover
+/// before it: it takes the stage the first press left (the next stage of
+/// the sequence, or a new one after the first press's object) at its own
+/// pixel, as a hover there would, and then presses. The last pass on
+/// screen shows the stage before the first press, so no preview stood for
+/// what the second press makes: at the height stage its pixel's snap may
+/// find a point above the footprint that the footprint's band never
+/// showed (`fuzz/regressions/tools/double-click-height-from-its-own-snap`).
+/// That a press alone makes what a hover at its pixel and the press make
+/// is the first relation's to hold.
 std::set<uint64_t> g_secondPressMade;
 
 /// The base of the band a free drag drew: after a double click with no
@@ -343,6 +354,70 @@ void checkFill(const PreviewWatch& w, const mvfuzz::DraggedBox& band) {
     fail("the free drag does not fill its box", "tool " + std::to_string(w.tool) + ": " + v.detail);
 }
 
+// --- The long drag's box ----------------------------------------------------------
+//
+// The long (four-click) drag builds its shape in a frame of directions on a
+// plane whose axes differ in length (LongDragFrame: along the dragged edge,
+// along the plane's normal and across both), and carries the world plane's
+// shape on a plane whose axes are of one length: on a work plane whose tool
+// frame has its axes at right angles, either way the shape's axes stand at
+// right angles in the world. Carried by a plane of unequal axes, the edge's
+// turn (L Ry(heading)) would shear it, a cube made a parallelepiped that
+// its preview shows alike; the fill oracle leaves the long drag out, and the
+// world-plane comparison leaves it out on planes that do not keep angles.
+// So each object a step makes while the tool runs the long sequence, and
+// that stands in no parent (whose frame is the parent's business), must
+// have its axes at right angles where the work plane's tool frame has its.
+
+/// The largest |cos| between two of the frame's axes that have a length,
+/// and which two (1-based); 0 for a frame at right angles.
+double skewOf(const HMat& m, int& first, int& second) {
+  const HVec3 a[3] = {m.v1, m.v2, m.v3};
+  HVec3 u[3];
+  bool has[3];
+  for (int k = 0; k < 3; ++k) {
+    const double l = std::hypot(a[k].x, a[k].y, a[k].z);
+    has[k] = l > 0 && std::isfinite(l);
+    u[k] = has[k] ? HVec3{a[k].x / l, a[k].y / l, a[k].z / l} : HVec3{};
+  }
+  double worst = 0;
+  for (int i = 0; i < 3; ++i)
+    for (int j = i + 1; j < 3; ++j) {
+      if (!has[i] || !has[j]) continue;
+      const double c = std::fabs(u[i].x * u[j].x + u[i].y * u[j].y + u[i].z * u[j].z);
+      if (c > worst) {
+        worst = c;
+        first = i + 1;
+        second = j + 1;
+      }
+    }
+  return worst;
+}
+
+void checkLongDragSquare(host::Host& h, const PreviewWatch& w) {
+  if (!mvfuzz::longSequence(h)) return;
+  host::DocBody* d = host::sessionDocument();
+  if (!d || !d->workPlane) return;
+  HMat frame{};
+  int i = 0, j = 0;
+  constexpr double kRightAngle = 1e-6;  // |cos| of 0.00006 degrees off
+  if (!mvfuzz::toolFrame(host::globalMatrix(d->workPlane), frame) || !(skewOf(frame, i, j) <= kRightAngle)) return;
+  host::forEachNode(d, [&](host::NodeBody* n) {
+    if (n->cls != host::NodeClass::Object || w.uids.count(n->uid) || n->parent != nullptr) return;
+    const HMat m = host::globalMatrix(n);
+    if (!mvfuzz::finite(m)) return;
+    const double c = skewOf(m, i, j);
+    if (c <= kRightAngle) return;
+    char buf[400];
+    std::snprintf(buf, sizeof buf,
+                  "tool %d: '%s' (type %d): its axes %d and %d stand at %.6g degrees, where the work plane's tool "
+                  "frame has right angles; its axes (%.9g %.9g %.9g), (%.9g %.9g %.9g), (%.9g %.9g %.9g)",
+                  w.tool, n->name.c_str(), n->type, i, j, std::acos(std::min(1.0, c)) * 180 / 3.14159265358979323846,
+                  m.v1.x, m.v1.y, m.v1.z, m.v2.x, m.v2.y, m.v2.z, m.v3.x, m.v3.y, m.v3.z);
+    fail("the long drag made a sheared shape", buf);
+  });
+}
+
 // --- The ray structure ---------------------------------------------------------------
 //
 // The host meets the cursor's ray with a mesh (the surface snap, the
@@ -351,13 +426,59 @@ void checkFill(const PreviewWatch& w, const mvfuzz::DraggedBox& band) {
 // one the test of every polygon in index order gives, to the last bit. A
 // leaf left out of it, or a box too tight, loses the faces under it only
 // where a ray passes: the tool then falls back on the work plane, and its
-// preview and object agree. So each mesh the document holds, once per
-// revision, is shot at through the centre of each of its polygons (from
-// both sides, along a slanted direction) both ways, and the two answers
-// must be the same: the polygon and the distance. Meshes of one leaf hold
-// nothing to compare.
+// preview and object agree. So each mesh the document holds is shot at,
+// once per revision, along a slanted direction through a point of each of
+// its polygons, from both sides, in two ways:
+//
+//  - every polygon: the ray aimed at the middle of its first triangle must
+//    hit no farther than that triangle. A polygon the hierarchy loses is
+//    then seen wherever nothing else lies in front of it, and this costs
+//    what the hierarchy costs, a few boxes and polygons a ray;
+//  - a sample of the polygons: the hierarchy's answer must be the test of
+//    every polygon's, the polygon and the distance to the last bit. That
+//    test costs the whole mesh a ray, so the sample is as large as a fixed
+//    number of polygon tests allows (every polygon of a mesh of up to 128
+//    polygons), spread evenly over the indices and started
+//    elsewhere at each revision, so that a mesh the steps change is
+//    sampled anew each time.
+//
+// The first way leaves out a triangle the ray would cross at a graze, or
+// one of no area, whose own test may miss; the comparison of the second
+// way leaves out nothing. Meshes of one leaf hold nothing to compare.
 
 std::set<std::pair<uint64_t, uint64_t>> g_raysChecked;  ///< (holder uid, revision) shot at
+
+/// The polygon tests the exact comparison may spend on one mesh revision:
+/// two rays of the whole mesh per sampled polygon, every polygon of a mesh
+/// of up to 128 polygons.
+constexpr size_t kEveryPolygonTests = size_t{1} << 15;
+
+namespace rays {
+
+HVec3 sub(const HVec3& a, const HVec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+HVec3 cross(const HVec3& a, const HVec3& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+double dot(const HVec3& a, const HVec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+double norm(const HVec3& a) { return std::hypot(a.x, a.y, a.z); }
+/// `v` brought to about unit size by a power of two: its direction only.
+HVec3 toOne(const HVec3& v) {
+  const double m = std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
+  if (!(m > 0) || !std::isfinite(m)) return v;
+  const int e = -std::ilogb(m);
+  return {std::ldexp(v.x, e), std::ldexp(v.y, e), std::ldexp(v.z, e)};
+}
+/// How squarely the ray along `d` crosses the triangle of edges e1 and e2:
+/// the triple product over the product of the lengths (1 for a ray along
+/// the normal of a right triangle, 0 for a graze or a triangle of no
+/// area), each vector first brought to unit size.
+double squareness(const HVec3& e1, const HVec3& e2, const HVec3& d) {
+  const HVec3 a = toOne(e1), b = toOne(e2), c = toOne(d);
+  const double r = std::fabs(dot(a, cross(c, b))) / (norm(a) * norm(b) * norm(c));
+  return std::isfinite(r) ? r : 0.0;
+}
+
+}  // namespace rays
 
 void checkRayStructure() {
   host::DocBody* d = host::sessionDocument();
@@ -366,9 +487,10 @@ void checkRayStructure() {
     if (n->cls != host::NodeClass::Object) return;
     host::MeshRef ref;
     if (!host::objectMesh(n, ref) || !ref.holder || !ref.points || !ref.polys) return;
-    if (!g_raysChecked.insert({ref.holder->uid, ref.holder->revision}).second) return;
+    const uint64_t revision = ref.holder->revision;
+    if (!g_raysChecked.insert({ref.holder->uid, revision}).second) return;
     const std::shared_ptr<const host::geo::RayMesh> mesh = host::geo::rayMeshOf(*ref.holder);
-    if (!mesh || mesh->nodeCount() <= 1) return;
+    if (!mesh || mesh->nodeCount() <= 1 || ref.polys->empty()) return;
     const std::vector<HVec3>& pts = *ref.points;
     HVec3 lo{HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi{-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
     for (const HVec3& q : pts) {
@@ -380,15 +502,61 @@ void checkRayStructure() {
     const HVec3 span{std::max(hi.x - lo.x, 1e-300), std::max(hi.y - lo.y, 1e-300), std::max(hi.z - lo.z, 1e-300)};
     if (!std::isfinite(span.x) || !std::isfinite(span.y) || !std::isfinite(span.z)) return;
     const HVec3 dir{0.31 * span.x, -span.y, 0.17 * span.z};
+    const double dirLength = rays::norm(dir);
     const std::vector<HPolygon>& polys = *ref.polys;
-    const size_t stride = std::max<size_t>(1, polys.size() / 2048);
-    for (size_t i = 0; i < polys.size(); i += stride) {
+    auto sound = [&](int32_t v) { return v >= 0 && static_cast<size_t>(v) < pts.size(); };
+    // A point in the mesh's extents: each coordinate taken to 0..1 along
+    // its axis, where a mesh of 1e300 by 1e-300 is a shape like any other.
+    auto unit = [&](const HVec3& q) {
+      return HVec3{(q.x - lo.x) / span.x, (q.y - lo.y) / span.y, (q.z - lo.z) / span.z};
+    };
+    const HVec3 unitDir{0.31, -1.0, 0.17};
+    auto report = [&](const char* what, size_t i, const HVec3& start, const HVec3& along, bool hitA,
+                      const host::geo::RayMeshHit& a, const char* other, bool hitB, int32_t bPolygon,
+                      double bDistance) {
+      char buf[600];
+      std::snprintf(buf, sizeof buf,
+                    "'%s' (type %d, %zu polygons, %zu nodes): the ray from (%.9g %.9g %.9g) along (%.9g %.9g %.9g) "
+                    "toward polygon %zu: the hierarchy %s polygon %d at %.17g, %s %s polygon %d at %.17g",
+                    n->name.c_str(), n->type, polys.size(), mesh->nodeCount(), start.x, start.y, start.z, along.x,
+                    along.y, along.z, i, hitA ? "hits" : "misses", hitA ? a.polygon : -1, hitA ? a.distance : 0.0,
+                    other, hitB ? "hits" : "misses", bPolygon, bDistance);
+      fail(what, buf);
+    };
+    // Every polygon: no farther than the middle of its first triangle.
+    for (size_t i = 0; i < polys.size(); ++i) {
+      const HPolygon& f = polys[i];
+      if (!sound(f.a) || !sound(f.b) || !sound(f.c) || !sound(f.d)) continue;
+      const HVec3 &pa = pts[f.a], &pb = pts[f.b], &pc = pts[f.c];
+      constexpr double kSquare = 1e-6;
+      if (rays::squareness(rays::sub(pb, pa), rays::sub(pc, pa), dir) < kSquare ||
+          rays::squareness(rays::sub(unit(pb), unit(pa)), rays::sub(unit(pc), unit(pa)), unitDir) < kSquare)
+        continue;
+      const HVec3 c{pa.x / 3 + pb.x / 3 + pc.x / 3, pa.y / 3 + pb.y / 3 + pc.y / 3, pa.z / 3 + pb.z / 3 + pc.z / 3};
+      for (double side : {1.0, -1.0}) {
+        const HVec3 along{side * dir.x, side * dir.y, side * dir.z};
+        const HVec3 start{c.x - 2 * along.x, c.y - 2 * along.y, c.z - 2 * along.z};
+        const double reach = 2 * dirLength;
+        if (!std::isfinite(start.x) || !std::isfinite(start.y) || !std::isfinite(start.z) || !std::isfinite(reach))
+          continue;
+        host::geo::RayMeshHit a;
+        const bool hitA = mesh->shoot(start, along, HUGE_VAL, a);
+        if (hitA && a.distance <= reach * (1 + 1e-6)) continue;
+        report("the ray structure loses a polygon that lies across the ray", i, start, along, hitA, a,
+               "while its own first triangle lies across the ray: the ray", true, static_cast<int32_t>(i), reach);
+      }
+    }
+    // A sample: the test of every polygon's very answer.
+    const size_t sampled = std::clamp<size_t>(kEveryPolygonTests / (2 * polys.size()), 1, polys.size());
+    const size_t stride = polys.size() / sampled;
+    const size_t first = static_cast<size_t>((revision * 2654435761u) % stride);
+    for (size_t i = first; i < polys.size(); i += stride) {
       const HPolygon& f = polys[i];
       const int32_t corners[4] = {f.a, f.b, f.c, f.d};
       HVec3 c{0, 0, 0};
       int k = 0;
       for (int32_t v : corners) {
-        if (v < 0 || static_cast<size_t>(v) >= pts.size() || (k == 3 && v == f.c)) continue;
+        if (!sound(v) || (k == 3 && v == f.c)) continue;
         c = {c.x + pts[v].x, c.y + pts[v].y, c.z + pts[v].z};
         ++k;
       }
@@ -402,14 +570,8 @@ void checkRayStructure() {
         const bool hitA = mesh->shoot(start, along, HUGE_VAL, a);
         const bool hitB = mesh->shootEveryPolygon(start, along, HUGE_VAL, b);
         if (hitA == hitB && (!hitA || (a.polygon == b.polygon && a.distance == b.distance))) continue;
-        char buf[512];
-        std::snprintf(buf, sizeof buf,
-                      "'%s' (type %d, %zu polygons, %zu nodes): the ray from (%.9g %.9g %.9g) along (%.9g %.9g %.9g) "
-                      "toward polygon %zu: the hierarchy %s polygon %d at %.17g, every polygon %s polygon %d at %.17g",
-                      n->name.c_str(), n->type, polys.size(), mesh->nodeCount(), start.x, start.y, start.z, along.x,
-                      along.y, along.z, i, hitA ? "hits" : "misses", hitA ? a.polygon : -1, hitA ? a.distance : 0.0,
-                      hitB ? "hits" : "misses", hitB ? b.polygon : -1, hitB ? b.distance : 0.0);
-        fail("the ray structure answers otherwise than the test of every polygon", buf);
+        report("the ray structure answers otherwise than the test of every polygon", i, start, along, hitA, a,
+               "every polygon", hitB, hitB ? b.polygon : -1, hitB ? b.distance : 0.0);
       }
     }
   });
@@ -417,10 +579,12 @@ void checkRayStructure() {
 
 using mvfuzz::longSequence;
 
-/// `keptSet`: the step was the height popup's "Set" in the long sequence,
-/// which makes the shape in the plane's frame without the turn along the
-/// dragged edge that its preview shows (a typed height gives the shape the
-/// plane's own axes): its box is not the preview's, and it is not compared.
+/// `keptSet`: the step was the height popup's "Set" in the long (four-click)
+/// sequence. A typed height there keeps the dragged box, its turn along the
+/// dragged edge included, for the preview and for the click that follows;
+/// only "Set" makes the shape in the plane's own axes, without that turn
+/// (kept as the product defines it). Its box is then not the preview's, and
+/// that step alone is not compared.
 void checkPreview(host::Host& h, const PreviewWatch& w, bool mouse, bool keptSet) {
   if (std::find(g_previewExcluded.begin(), g_previewExcluded.end(), w.tool) != g_previewExcluded.end()) return;
   if (keptSet) {
@@ -808,6 +972,43 @@ struct Driver {
   /// hover since the link: its press places the point, and makes the object
   /// on the plane, that a hover took before the link.
   bool heldFromBeforeLink = false;
+  /// Left clicks, double clicks and drags press with no hover at their
+  /// pixel first (a relation run: the press alone must make what the hover
+  /// and the press make). A right or middle click is no press of the tool's
+  /// sequence: it comes after its hover in every run.
+  bool barePresses = false;
+  /// Only a press that follows an undo or a redo with no pointer step
+  /// between does so: the undo key pressed and the mouse not moved since.
+  bool barePressesAfterUndo = false;
+  bool undoneSincePointer = false;
+  /// A hover while the active tool's plane mode is Surface, a press's
+  /// hover too, comes twice at its pixel (a relation run: the second must
+  /// change nothing).
+  bool hoverTwiceOnSurface = false;
+
+  /// Whether the active tool's plane mode (2000) is Surface (2005).
+  bool onSurface() const {
+    constexpr int32_t kPlaneMode = 2000, kSurface = 2005;
+    host::DocBody* d = host::sessionDocument();
+    if (!d || !h.activeTool()) return false;
+    const auto it = d->toolSettings.find(h.activeTool());
+    return it != d->toolSettings.end() && it->second && it->second->body &&
+           it->second->c().getInt(kPlaneMode, 0) == kSurface;
+  }
+
+  /// The hover a real mouse makes at a press's pixel before it presses
+  /// (`left`: a press of the left button).
+  void hoverBeforePress(double x, double y, bool left = true) {
+    const bool bare = left && (barePresses || (barePressesAfterUndo && undoneSincePointer));
+    undoneSincePointer = false;
+    if (bare) return note("  (no hover before the press)");
+    events.hover(x, y);
+    notePointer();
+    if (hoverTwiceOnSurface && onSurface()) {
+      note("  the same hover again (plane mode Surface)");
+      events.hover(x, y);
+    }
+  }
 
   void notePointer() {
     constexpr int32_t kHudQualifier = 2, kHeightQualifier = 4;
@@ -854,30 +1055,31 @@ struct Driver {
         note("hover " + std::to_string(x) + " " + std::to_string(y));
         events.hover(x, y);
         notePointer();
+        undoneSincePointer = false;
+        if (hoverTwiceOnSurface && onSurface()) {
+          note("  the same hover again (plane mode Surface)");
+          events.hover(x, y);
+        }
         break;
       case OpClick: {
         pixel(s.p0, x, y);
         const int32_t button = s.choice < 4 ? host::MouseLeft : s.choice == 4 ? host::MouseRight : host::MouseMiddle;
         note("click " + std::to_string(x) + " " + std::to_string(y) + " button " + std::to_string(button));
-        events.hover(x, y);
-        notePointer();
+        hoverBeforePress(x, y, button == host::MouseLeft);
         events.pressButton(x, y, button);
         break;
       }
       case OpDoubleClick:
         pixel(s.p0, x, y);
         note("double-click " + std::to_string(x) + " " + std::to_string(y));
-        events.hover(x, y);
-        notePointer();
+        hoverBeforePress(x, y);
         {
           // The host's double click, its two presses taken apart.
-          const std::set<uint64_t> before = objectUids();
           events.press(x, y);
           const std::set<uint64_t> afterFirst = objectUids();
           events.press(x, y, {}, true);
-          if (afterFirst != before)
-            for (uint64_t uid : objectUids())
-              if (!afterFirst.count(uid)) g_secondPressMade.insert(uid);
+          for (uint64_t uid : objectUids())
+            if (!afterFirst.count(uid)) g_secondPressMade.insert(uid);
         }
         break;
       case OpDrag: {
@@ -888,8 +1090,7 @@ struct Driver {
         g.abort = s.flag;
         note("drag " + std::to_string(x) + " " + std::to_string(y) + " -> " + std::to_string(x1) + " " +
              std::to_string(y1) + (g.abort ? " aborted" : ""));
-        events.hover(x, y);
-        notePointer();
+        hoverBeforePress(x, y);
         events.press(x, y, g);
         break;
       }
@@ -918,11 +1119,13 @@ struct Driver {
         note("undo");
         scene.undo();
         events.cycle();
+        undoneSincePointer = true;
         break;
       case OpRedo:
         note("redo");
         scene.redo();
         events.cycle();
+        undoneSincePointer = true;
         break;
       case OpTool: {
         const int32_t id = tools[static_cast<size_t>(s.sel) % tools.size()];
@@ -2162,6 +2365,241 @@ void compareWithWorldPlane(const WorldPlaneReplay& r, const LinkedPlane& p) {
   }
 }
 
+
+// --- Relations: a press acts at its own pixel, on the document as it is -----------
+//
+// Relations between runs of one input (fuzz_relations.h), each run in
+// a fresh host with the same start scene and frames, every step followed
+// by a pass drawn at once, and what the run shows recorded after it: the
+// objects and that pass.
+//
+//  - A press alone makes what the hover at its pixel and the press make.
+//    The steps' clicks, double clicks and drags come with the hover a real
+//    mouse makes at their pixel before it presses; the run as given is
+//    compared with the run in which each press of the left button does so
+//    with no hover before it (a double click's second press has none in
+//    either; a right or middle click is no press of the tool's sequence
+//    and keeps its hover), after every step. The first difference is a
+//    finding.
+//  - In the free polygon, a corner click undone later, with only hovers
+//    and draws between them, makes what the input without that click and
+//    its undo makes. The click is the first left click of the input that
+//    adds a step to the undo list while the free polygon is active with no
+//    arc chosen (a click while an arc is chosen is one of the arc's), the
+//    undo the one that takes it away, and between them only hovers, draws
+//    (OpExecute) and the free polygon's own panel writes, buttons and
+//    clicks, none of which adds a step to the undo list: what they took
+//    from the last corner (an arc chosen, and its first click, start at the
+//    line's end) follows the undo as the hovers' points do. Both runs press with no hover a press
+//    that comes right after an undo or a redo (no pointer step between), as
+//    a person who undoes by the key and clicks without moving the mouse
+//    does; the other presses come with their hover, so that the corners
+//    are placed as the input means them. The run as given is compared with
+//    the one without the two steps (whose press after them comes with its
+//    hover, as no undo comes before it), from the undo on: the objects
+//    after the undo and after every later step, the draw after every later
+//    step, up to a redo (which brings the click back in one run only).
+//
+//  - A hover again at its pixel in plane mode Surface changes nothing: a
+//    hover there takes the plane of the face it snaps to in the same event,
+//    so the second has nothing left to take. Where the input hovers while
+//    the active tool's plane mode is Surface, the run as given is compared
+//    with the one that makes each such hover twice (the hover a click, a
+//    double click or a drag makes before it presses too), after every
+//    step. (A
+//    plane taken one event late, from the face the hover before snapped
+//    to, is previewed and made alike, and a press alone takes it as the
+//    hover and the press do.)
+//
+// MVFUZZ_RELATIONS picks them by letter: "a", "b", "c", any of them ("abc",
+// the default) or "none", so that each can be shown alone on a module that
+// breaks several.
+
+constexpr int32_t kFreePolygon = 1027757;
+bool g_relationPress = true;       ///< the first relation
+bool g_relationUndone = true;      ///< the second
+bool g_relationHoverAgain = true;  ///< the third
+
+/// A step as a relation run took it.
+struct RelationStep {
+  int op = 0;
+  bool leftClick = false;
+  bool cornerClick = false;  ///< a left click of the free polygon with no arc chosen
+  int32_t tool = 0;  ///< the active tool when it came
+  bool surfaceHover = false;  ///< a hover (a press's too) while the active tool's plane mode was Surface
+  size_t undoBefore = 0, undoAfter = 0;
+  std::string what;     ///< the step as the trace writes it
+  mvfuzz::Shown shown;  ///< what the run shows after it
+};
+
+/// A press of the left button: a left click, a double click, a drag.
+bool leftPress(const RelationStep& r) { return r.leftClick || r.op == OpDoubleClick || r.op == OpDrag; }
+
+/// Which presses of a relation run come with no hover at their pixel.
+enum class Bare { None, All, AfterUndo, HoverTwiceOnSurface };
+
+/// The input run again: `bare` says which presses come with no hover
+/// before them; `skipped`, steps read and left out (what is shown after
+/// one is what the step before it left, drawn again).
+std::vector<RelationStep> relationRun(const uint8_t* data, size_t size, Bare bare, const std::set<size_t>& skipped,
+                                      const std::string& title) {
+  note("-- " + title);
+  const bool strict = g_strict;
+  g_strict = false;
+  std::vector<RelationStep> out;
+  const Options dirs = folders();
+  host::HostOptions options;
+  options.prefsFolder = dirs.prefs.string();
+  options.documentFolder = dirs.document.string();
+  {
+    host::Host h(options);
+    if (!h.load(host::builtModulePath())) fail("the module did not load", "");
+    setUpScene(h, dirs.document);
+    std::vector<Frame> frames;
+    const size_t framesSize = readFrames(data, size, frames);
+    applyFrames(h, frames);
+    FuzzedDataProvider in(data + framesSize, size - framesSize);
+    Reader reader{in};
+    Driver driver(h);
+    for (const host::Registration& reg : h.registrations())
+      if (reg.type == host::Registration::Type::Tool) driver.tools.push_back(reg.pluginId);
+    driver.barePresses = bare == Bare::All;
+    driver.barePressesAfterUndo = bare == Bare::AfterUndo;
+    driver.hoverTwiceOnSurface = bare == Bare::HoverTwiceOnSurface;
+    host::SceneQuery scene(h);
+    h.selectTool(kCubeTool);
+    host::Events(h).cycle();
+    for (size_t i = 0; i < static_cast<size_t>(kMaxSteps) && in.remaining_bytes() > 0; ++i) {
+      Step s;
+      stepSchema(reader, s);
+      RelationStep r;
+      r.op = s.op;
+      r.leftClick = s.op == OpClick && s.choice < 4;
+      r.tool = h.activeTool();
+      r.cornerClick = r.leftClick && r.tool == kFreePolygon && mvfuzz::freePolygonPlacesCorners(h);
+      r.surfaceHover =
+          (s.op == OpHover || s.op == OpClick || s.op == OpDoubleClick || s.op == OpDrag) && driver.onSurface();
+      r.undoBefore = scene.undoDepth();
+      if (skipped.count(i)) {
+        r.what = "left out";
+        note("  step " + std::to_string(i + 1) + " left out");
+      } else {
+        const size_t from = g_trace.size();
+        driver.run(s);
+        r.what = g_trace.substr(from, g_trace.find('\n', from) - from);
+      }
+      h.takeErrors();
+      r.undoAfter = scene.undoDepth();
+      r.shown = mvfuzz::shownNow(h);
+      h.takeErrors();
+      out.push_back(std::move(r));
+    }
+    h.setDocumentless(false);
+    h.deselectTool();
+    host::Events(h).cycle();
+    std::error_code ec;
+    std::filesystem::remove_all(hostFolder(), ec);
+    h.unload();
+  }
+  g_strict = strict;
+  return out;
+}
+
+/// The first difference between two runs' records at step i, "" for none:
+/// the objects, then (with `draw`) the pass after the step.
+std::string shownDiffers(const RelationStep& a, const RelationStep& b, bool draw, const std::string& other) {
+  if (std::string bad = mvfuzz::shownDiffers(a.shown.objects, b.shown.objects, "object", other); !bad.empty())
+    return "the objects differ: " + bad;
+  if (!draw) return "";
+  if (std::string bad = mvfuzz::shownDiffers(a.shown.draw, b.shown.draw, "draw entry", other); !bad.empty())
+    return "the draw after it differs: " + bad;
+  return "";
+}
+
+void checkPressAlone(const std::vector<RelationStep>& hovered, const std::vector<RelationStep>& bare) {
+  std::string presses;
+  for (size_t i = 0; i < hovered.size() && i < bare.size(); ++i) {
+    if (leftPress(hovered[i])) presses += " " + std::to_string(i + 1);
+    const std::string bad = shownDiffers(hovered[i], bare[i], true, "without the hovers");
+    if (bad.empty()) continue;
+    fail("a press alone makes otherwise than the hover at its pixel and the press",
+         "after step " + std::to_string(i + 1) + " (" + hovered[i].what + "), the presses of steps" + presses +
+             " taken with and without the hover at their pixel before them: " + bad);
+  }
+  note("  the same with and without the hovers before the presses, over " + std::to_string(hovered.size()) + " steps");
+}
+
+void checkHoverAgain(const std::vector<RelationStep>& once, const std::vector<RelationStep>& twice) {
+  for (size_t i = 0; i < once.size() && i < twice.size(); ++i) {
+    const std::string bad = shownDiffers(once[i], twice[i], true, "with each such hover twice");
+    if (bad.empty()) continue;
+    fail("a hover again at its pixel in plane mode Surface changes what the first one showed",
+         "after step " + std::to_string(i + 1) + " (" + once[i].what +
+             "), each hover in plane mode Surface once and twice: " + bad);
+  }
+}
+
+/// The free polygon's first corner click that a later undo takes away with
+/// only hovers, draws and the free polygon's own panel steps and clicks
+/// between them (none of which adds a step to the undo list): the steps of
+/// the click and the undo, or none.
+std::optional<std::pair<size_t, size_t>> undoneCorner(const std::vector<RelationStep>& run) {
+  for (size_t c = 0; c < run.size(); ++c) {
+    const RelationStep& k = run[c];
+    if (!k.cornerClick || k.undoAfter != k.undoBefore + 1) continue;
+    size_t u = c + 1;
+    const auto between = [&](const RelationStep& r) {
+      const bool own = (r.op == OpPanelSet || r.op == OpPanelPress || r.op == OpClick) && r.tool == kFreePolygon;
+      return (r.op == OpHover || r.op == OpExecute || own) && r.undoAfter == r.undoBefore;
+    };
+    while (u < run.size() && between(run[u])) ++u;
+    if (u < run.size() && run[u].op == OpUndo && run[u].undoAfter == k.undoBefore) return std::pair{c, u};
+  }
+  return std::nullopt;
+}
+
+void checkUndoneCorner(const std::vector<RelationStep>& with, const std::vector<RelationStep>& without, size_t click,
+                       size_t undo) {
+  for (size_t i = undo; i < with.size() && i < without.size(); ++i) {
+    if (i > undo && with[i].op == OpRedo) {
+      note("  compared up to step " + std::to_string(i + 1) + ", a redo");
+      return;
+    }
+    const std::string bad = shownDiffers(with[i], without[i], i > undo, "without the click and its undo");
+    if (bad.empty()) continue;
+    fail("a free polygon corner undone makes otherwise than the same input without it",
+         "after step " + std::to_string(i + 1) + " (" + with[i].what + "), the corner click of step " +
+             std::to_string(click + 1) + " undone at step " + std::to_string(undo + 1) +
+             " (a press right after an undo with no hover before it): " + bad);
+  }
+  note("  the same from the undo on as without the click and its undo");
+}
+
+void checkRelations(const uint8_t* data, size_t size) {
+  if (!g_relationPress && !g_relationUndone && !g_relationHoverAgain) return;
+  const std::vector<RelationStep> hovered =
+      relationRun(data, size, Bare::None, {}, "relations: each press after the hover at its pixel");
+  if (std::none_of(hovered.begin(), hovered.end(), leftPress)) {
+    note("  no press: nothing to compare");
+    return;
+  }
+  if (g_relationPress)
+    checkPressAlone(hovered, relationRun(data, size, Bare::All, {}, "relations: each press with no hover before it"));
+  const auto surfaceHover = [](const RelationStep& r) { return r.surfaceHover; };
+  if (g_relationHoverAgain && std::any_of(hovered.begin(), hovered.end(), surfaceHover))
+    checkHoverAgain(hovered, relationRun(data, size, Bare::HoverTwiceOnSurface, {},
+                                         "relations: each hover in plane mode Surface twice"));
+  if (!g_relationUndone) return;
+  const std::optional<std::pair<size_t, size_t>> undone = undoneCorner(hovered);
+  if (!undone) return;
+  const std::vector<RelationStep> with =
+      relationRun(data, size, Bare::AfterUndo, {}, "relations: a press right after an undo with no hover before it");
+  const std::vector<RelationStep> without =
+      relationRun(data, size, Bare::AfterUndo, {undone->first, undone->second},
+                  "relations: the same without the corner click of step " + std::to_string(undone->first + 1) +
+                      " and its undo at step " + std::to_string(undone->second + 1));
+  checkUndoneCorner(with, without, undone->first, undone->second);
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -2172,6 +2610,12 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   });
   if (const char* dir = std::getenv("MVFUZZ_GENERATE")) generateSeeds(dir, *argc, *argv);
   if (const char* strict = std::getenv("MVFUZZ_STRICT")) g_strict = std::string(strict) == "1";
+  if (const char* relations = std::getenv("MVFUZZ_RELATIONS")) {
+    const std::string r = relations;
+    g_relationPress = r.find('a') != std::string::npos && r != "none";
+    g_relationUndone = r.find('b') != std::string::npos;
+    g_relationHoverAgain = r.find('c') != std::string::npos;
+  }
   return 0;
 }
 
@@ -2244,8 +2688,10 @@ void framedRun(const uint8_t* data, size_t size, WorldPlaneReplay& replay) {
     checkRayStructure();
     constexpr int32_t kHeightSet = 2093;
     const bool keptSet = s.op == OpDialogPress && driver.dialogPressed == kHeightSet && longSequence(h);
-    if (s.op != OpUndo && s.op != OpRedo)
+    if (s.op != OpUndo && s.op != OpRedo) {
       checkPreview(h, watch, s.op == OpClick || s.op == OpDoubleClick || s.op == OpDrag, keptSet);
+      checkLongDragSquare(h, watch);
+    }
     const bool pointer = s.op == OpHover || s.op == OpClick || s.op == OpDoubleClick || s.op == OpDrag;
     if (g_snapHits > 0 || !pointer) g_idlePressUnsnapped = false;
     else if (s.op == OpDoubleClick) g_idlePressUnsnapped = true;
@@ -2300,6 +2746,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       worldPlaneRun(data, size, replay, p);
       compareWithWorldPlane(replay, p);
     }
+  checkRelations(data, size);
   if (std::getenv("MVFUZZ_TRACE")) std::fprintf(stderr, "%s", g_trace.substr(traced).c_str());
   return 0;
 }

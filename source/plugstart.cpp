@@ -7,7 +7,8 @@
 //                 module folder; API version below 17030 or no module path
 //                 -> -3; later calls answer 1 at once
 //   2 plugins     RegisterAllPlugins() -> 1 / 0
-//   3 end         counts the starts down; at zero releases what start kept -> 1
+//   3 end         counts the starts down; at zero releases what start kept
+//                 and puts the module-wide tool state back to its start -> 1
 //   4 query       -> 5
 //   6 message     InitPluginResources(a, b) -> 1 / -1
 //   other         -> -1
@@ -113,6 +114,7 @@ int32_t End() {
   if (g_startCount > 0 && --g_startCount == 0) {
     hostapi::SetModuleFolder(nullptr);
     hostapi::ResetLibraries();
+    MVfreeP::EndModule();
     hostapi::SetTable(nullptr);
   }
   return kAnswerOk;

@@ -189,7 +189,11 @@ bool DragSolidBase::OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWi
   const double x = Cfg_GetFloat(message, hostapi::InputXKey, 0.0);
   const double y = Cfg_GetFloat(message, hostapi::InputYKey, 0.0);
   if (InputCode(message) != kLeftButton) return false;
-  if (!ReadyForClicks(doc, settings)) return false;
+  if (!ReadyForClicks(doc, settings)) {
+    // A refused press still shows what a hover at its pixel shows.
+    if (pressWitness_.PressTakesItsPixel(view, x, y)) Hover(doc, settings, view, x, y, nullptr);
+    return false;
+  }
   // A sequence whose settings changed under it, with no hover or draw
   // since, restarts and this press makes nothing: the view still shows the
   // dropped stage, and the next hover shows what the next press makes.

@@ -211,6 +211,10 @@ class MVfreeP : public OwnToolBase {
   static int32_t PlaneHandleToggleXY;
   static int32_t PlaneHandleToggleYZ;
   static int32_t PlaneHandleToggleXZ;
+  /// The module's end: the plane squares start again at 0, as a fresh load
+  /// of the module has them, also where the host keeps the module mapped
+  /// until it starts it again.
+  static void EndModule() { PlaneHandleToggleXY = PlaneHandleToggleYZ = PlaneHandleToggleXZ = 0; }
 
  private:
   // mvfreepoly_input.cpp

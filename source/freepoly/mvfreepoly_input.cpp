@@ -190,7 +190,10 @@ bool MVfreeP::OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWindow* 
   // in plane mode Surface, the pick's point, the constraints measured from
   // the last corner as the object now has it, the strip's join. Then it
   // presses on what that took.
-  if (pressWitness_.PressTakesItsPixel(view, x, y)) HoverStep(doc, settings, view, x, y, nullptr);
+  // An arc's points are built from the point a hover took when its draw
+  // follows; such a press builds them from the point it took itself.
+  if (pressWitness_.PressTakesItsPixel(view, x, y) && HoverStep(doc, settings, view, x, y, nullptr))
+    static_cast<void>(UpdateArc(settings));
   pressWitness_.Forget();
   const bool doubleClick = Cfg_GetInt(msg, hostapi::InputDoubleClickKey, 0) == 1;
   const int32_t dragButton = doubleClick ? DoubleClickDragButton : DragButtonCode;

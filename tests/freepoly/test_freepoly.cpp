@@ -9,6 +9,8 @@
 // the cursor ray meets the plane of its stage.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -1261,6 +1263,62 @@ TEST_F(FreePolyHud, HudClicksSwitchAxesAndThePlaneSquaresSetTwoAgainstTheThird) 
   hover({0, 0, 0});
   EXPECT_EQ(state().AxisHudAnchored, 0);
   EXPECT_EQ(state().AxisHudShown, 0);
+}
+
+// The plane squares' last states are the module's own, shared by every
+// free polygon while it is loaded; a module loaded again starts them at
+// nothing chosen, even where the host keeps its code mapped between the
+// end message and the next start (here a second handle holds it): the same
+// clicks after a reload choose what they chose after the first load.
+TEST(FreePolyHudModuleWide, ThePlaneSquaresStartAgainWhenTheModuleIsLoadedAgain) {
+  void* held = dlopen(host::builtModulePath().c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(held, nullptr);
+  // The XY square's click, then the YZ square's, in a host with the tool
+  // selected and X, Y and Z on: the X, Y and Z switches after them.
+  const auto squares = [&](host::Host& h) {
+    std::vector<bool> chosen;
+    EXPECT_TRUE(h.selectTool(kToolId));
+    HSettings* tool = h.toolSettings(kToolId);
+    HView* view = h.activeView();
+    if (tool == nullptr || view == nullptr) return chosen;
+    Snap_SwitchMode(false, h.document(), hostapi::SnapMode_Master);
+    Cfg_SetInt(tool, PolygonMode, PolygonModePlane);
+    Cfg_SetInt(tool, ShapeType, ShapeTypePlane);
+    Cfg_SetBool(tool, ToolSnapWorkplane, false);
+    for (int32_t id : {OffsetXEnable, OffsetYEnable, OffsetZEnable}) Cfg_SetBool(tool, id, true);
+    host::views::setKind(view, 8);
+    host::Events events(h);
+    const auto state = [&]() -> const FreePolygonState& { return static_cast<MVfreeP*>(h.tool(kToolId))->State(); };
+    const HVec3 origin = host::views::worldToScreen(view, HVec3{0, 0, 0});
+    events.qualifiers(QualifierAngleSnap);
+    events.hover(origin.x, origin.y);
+    events.hover(origin.x, origin.y);
+    for (const int square : {0, 1}) {
+      const HVec3 corner = host::views::worldToScreen(view, ToHost(state().PlaneHandlePoints[square]));
+      events.hover(corner.x, corner.y);
+      EXPECT_EQ(state().AxisHudHit, square == 0 ? 150 : 160);
+      events.press(corner.x, corner.y);
+    }
+    events.qualifiers(0);
+    for (int32_t id : {OffsetXEnable, OffsetYEnable, OffsetZEnable}) chosen.push_back(Cfg_GetBool(tool, id, false));
+    return chosen;
+  };
+  std::vector<bool> chosen[2];
+  for (std::vector<bool>& after : chosen) {
+    host::Host h;
+    ASSERT_TRUE(h.load(host::builtModulePath()));
+    hostapi::SetTable(h.table());
+    after = squares(h);
+    for (const std::string& e : h.errors()) ADD_FAILURE() << "host error: " << e;
+    h.unload();
+    hostapi::SetTable(nullptr);
+  }
+  dlclose(held);
+  const std::vector<bool>& first = chosen[0];
+  const std::vector<bool>& again = chosen[1];
+  EXPECT_EQ(again, first);
+  // The YZ square's first click sets Y and Z on and X off.
+  EXPECT_EQ(again, (std::vector<bool>{false, true, true}));
 }
 
 TEST_F(FreePolyHud, TipClickRunsTheOffsetEntryOfItsAxis) {

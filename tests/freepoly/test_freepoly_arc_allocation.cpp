@@ -105,10 +105,14 @@ void FreePolyArcAllocation::checkRow(const ArcKindRow& r) {
   for (size_t i = 0; i < std::min(failed.size(), arcStart); ++i)
     EXPECT_TRUE(SameEntry(failed[i], whole[i])) << "entry " << i << " (" << failed[i].op << ")";
 
-  // A press at the cursor before anything is drawn again finds no arc:
+  // A press at the cursor before anything is drawn again takes its pixel
+  // as a hover would (a draw followed the hover), and so builds the arc's
+  // list again: while that list cannot be held either, it finds no arc,
   // the object keeps its one point and the arc stays pending.
   const HVec3 s = host::views::worldToScreen(view_, r.cursor);
+  host_.failCallFromNow("Mem_AllocTracked");
   events_.press(s.x, s.y);
+  EXPECT_EQ(injectedAllocationFailures(), failuresBefore + 2) << "the press asked for the arc's list";
   const Points kept = q_.points(o);
   ASSERT_EQ(kept.size(), before.size());
   for (size_t i = 0; i < kept.size(); ++i) mvtest::ExpectNear(kept[i], before[i], 0.0);

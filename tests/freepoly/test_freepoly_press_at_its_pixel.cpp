@@ -274,3 +274,37 @@ TEST_F(FreePolyPressAtItsPixel, TheFirstCornerWithNoHoverLandsAtThePressedPixel)
 }
 
 }  // namespace
+
+// An arc's last click pressed with no hover at its pixel (the second press
+// of a double click, a script) builds the arc through its own point, as a
+// hover there and the press build it, for every kind of arc, on a polygon
+// and on an outline: the arc's points follow the point the press took, not
+// the one the last hover drew the arc to.
+TEST_F(FreePolyPressAtItsPixel, AnArcsLastPressAloneBuildsTheArcAHoverAtItsPixelShows) {
+  const int32_t arcs[] = {ArcButtonClockwiseEnd, ArcButtonClockwiseCenter, ArcButton3PointEnd, ArcButton3PointMid};
+  const HVec3 first{190, 0, 60};
+  const HVec3 last{150, 0, 140};
+  for (const bool outlined : {false, true}) {
+    for (const int32_t arc : arcs) {
+      Points made[2];
+      for (const bool hovered : {false, true}) {
+        SCOPED_TRACE(std::string(outlined ? "outline" : "polygon") + ", arc button " + std::to_string(arc) +
+                     (hovered ? ", hover and press" : ", press alone"));
+        if (outlined) outline(WidthAlignCenter, 40);
+        else select(PolygonModePlane, ShapeTypePlane);
+        click(kA);
+        click(kB);
+        ASSERT_TRUE(panel_.press(arc)) << panel_.lastRefusal();
+        click(first);
+        if (hovered) hover(last);
+        press(last);
+        made[hovered] = shapePoints();
+        events_.key(CancelKeyCode);
+        ASSERT_TRUE(polygons().empty());
+      }
+      SCOPED_TRACE(std::string(outlined ? "outline" : "polygon") + ", arc button " + std::to_string(arc));
+      EXPECT_GT(made[1].size(), outlined ? 4u : 2u) << "the arc was built";
+      ExpectSamePoints(made[0], made[1], 1e-9);
+    }
+  }
+}

@@ -86,4 +86,23 @@ TEST_F(InstanceReferenceLink, AWriteOfTheLinkPreparesBeforeTheMeasuringMessage) 
   }
 }
 
+// With no reference the instance refuses every press; a press refused
+// that way still takes its own pixel as a hover there would, so that a
+// press alone leaves the view showing what a hover at its pixel and that
+// press leave: the idle point under the press, not under the last hover.
+TEST_F(InstanceReferenceLink, APressRefusedForWantOfAReferenceShowsWhatAHoverAtItsPixelShows) {
+  std::string shown[2];
+  for (const bool hovered : {false, true}) {
+    SCOPED_TRACE(hovered ? "hover and press" : "press alone");
+    select(PluginId_Instance, DragModeFree, ClickModeShort);
+    events_.hover(300, 120);
+    if (hovered) events_.hover(420, 380);
+    EXPECT_FALSE(events_.press(420, 380)) << "no reference: the press is refused";
+    host::Events(host_).redraw(2);
+    shown[hovered] = host::views::drawListJson(host_.activeView());
+    host_.deselectTool();
+  }
+  EXPECT_EQ(shown[0], shown[1]);
+}
+
 }  // namespace
