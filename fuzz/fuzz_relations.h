@@ -142,6 +142,22 @@ inline bool freePolygonPlacesCorners(host::Host& h) {
   return activeToolInt(h, kArcChoice, 0) == 0;
 }
 
+/// The points of the session document's polygon objects, all together: a
+/// free polygon click that places a corner adds to them; a click of the
+/// extrusion stage, which finishes the solid its hovers raised, adds none.
+inline size_t polygonObjectPoints() {
+  constexpr int32_t kPolygonObject = 5100;
+  size_t points = 0;
+  host::DocBody* d = host::sessionDocument();
+  if (!d) return points;
+  host::forEachNode(d, [&](host::NodeBody* n) {
+    if (n->cls != host::NodeClass::Object || n->type != kPolygonObject) return;
+    host::MeshRef ref;
+    if (host::objectMesh(n, ref) && ref.points) points += ref.points->size();
+  });
+  return points;
+}
+
 /// The objects of the session document as a person sees them: each object
 /// in the document's order with its name, type, parent, layer, world frame,
 /// settings and tags, the document's work plane (which the host shows as

@@ -2424,7 +2424,7 @@ bool g_relationHoverAgain = true;  ///< the third
 struct RelationStep {
   int op = 0;
   bool leftClick = false;
-  bool cornerClick = false;  ///< a left click of the free polygon with no arc chosen
+  bool cornerClick = false;  ///< a left click of the free polygon with no arc chosen that placed a corner
   int32_t tool = 0;  ///< the active tool when it came
   bool surfaceHover = false;  ///< a hover (a press's too) while the active tool's plane mode was Surface
   size_t undoBefore = 0, undoAfter = 0;
@@ -2485,8 +2485,12 @@ std::vector<RelationStep> relationRun(const uint8_t* data, size_t size, Bare bar
         note("  step " + std::to_string(i + 1) + " left out");
       } else {
         const size_t from = g_trace.size();
+        const size_t pointsBefore = r.cornerClick ? mvfuzz::polygonObjectPoints() : 0;
         driver.run(s);
         r.what = g_trace.substr(from, g_trace.find('\n', from) - from);
+        // Only a click that placed a corner: one of the extrusion stage
+        // ends the sequence when undone, where without it the stage runs on.
+        if (r.cornerClick) r.cornerClick = mvfuzz::polygonObjectPoints() > pointsBefore;
       }
       h.takeErrors();
       r.undoAfter = scene.undoDepth();
