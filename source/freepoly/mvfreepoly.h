@@ -109,11 +109,15 @@ struct FreePolygonState {
   Vector3 PreviousSegmentStart;  ///< outline: start of the previous segment
   Vector3 OutlineStartPoint;     ///< outline: the first clicked point (closing target)
   int32_t OutlineClosing = 0;    ///< the cursor is on OutlineStartPoint
-  Vector3 StripEndLeft;          ///< outline: free end corners of the last strip quad
+  /// outline: the object's last pair as the click that placed it left it
+  /// (the free end of the last strip piece, square to it; for a one-sided
+  /// strip its line point and offset corner), before any hover mitred it.
+  Vector3 StripEndLeft;
   Vector3 StripEndRight;
-  /// The object's point count when StripEndLeft/Right were saved by a
-  /// straight click; -1 none. An arc, an undo or a redo since leaves
-  /// another last piece, whose end the close reads from the object.
+  /// The object's point count StripEndLeft/Right belong to; -1 none. Set by
+  /// every click that adds a pair, by an arc, and after an undo or a redo
+  /// (the pair square to the last piece, as the same clicks without the
+  /// undone one leave it).
   int32_t StripEndCount = -1;
   int32_t ArcLastQuadrant = 0;   ///< circle arc: quadrant of the last sweep (kept by resets)
   int32_t ArcSweepLatch = 0;     ///< circle arc: latched sweep direction (kept by resets)
@@ -300,14 +304,29 @@ class MVfreeP : public OwnToolBase {
   /// on. An arc with no corner left to start from is dropped; the drawing
   /// goes on. False when the object no longer resolves.
   bool FollowDrawnObject(HDoc* doc, HSettings* settings);
-  /// The outline's strip corners as a straight click leaves them: the
-  /// object's last two pairs (the join at the corner before, the strip's
-  /// end), in world space. After an undo, a redo or an arc the strip goes
-  /// on from the object as it now is, so a join the next hover cannot make
-  /// (a piece turned straight back) adds a piece of no length at the last
-  /// corner, never one built on corners of a piece that is not there.
-  /// Nothing changes while the object has fewer than two pairs.
-  void TakeStripCornersFromObject(HNode* shape);
+  /// The outline's strip corners as a click leaves them, after an undo, a
+  /// redo or an arc: the object's last two pairs (the join at the corner
+  /// before, the strip's end), in world space, and the last pair kept as
+  /// the click placed it (StripEndLeft/Right). With `squareEnd` (after an
+  /// undo or a redo) the last pair is made square to the last piece: the
+  /// document then holds it as the hover before the undone click mitred
+  /// it, which no click of the strip as it now stands placed. So a join the
+  /// next hover cannot make (a piece turned straight back) adds a piece of
+  /// no length at the last corner, as the same clicks without the undone
+  /// one do. Nothing changes while the object has fewer than two pairs.
+  void TakeStripCornersFromObject(HSettings* settings, HNode* shape, bool squareEnd);
+  /// The hover's entry in an outline: the object's last pair goes back to
+  /// where its click placed it (the hover before mitred it toward its own
+  /// pointer), so that what this hover snaps to and joins is what the
+  /// document and the clicks give, never what the hover before wrote. A
+  /// hover repeated at one pixel takes what the first took, to the bit.
+  /// False when the object cannot be written (the tool is reset).
+  bool PutStripEndBack(HDoc* doc, HSettings* settings);
+  /// A join the hover cannot make (a piece turned straight back): the
+  /// strip's piece is one of no length at the last corner, its pair as its
+  /// click placed it, which a click then adds. n: the object's point
+  /// count; nothing changes when the pair kept is not for it.
+  void TakeNoLengthPiece(int32_t n);
   /// The object that was active when the shape began, when it resolves.
   HNode* StartObject(HDoc* doc) const;
   void SetLink(HLink*& link, HNode* node);

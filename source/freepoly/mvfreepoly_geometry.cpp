@@ -168,25 +168,79 @@ void SegmentQuad(const Vector3& a, const Vector3& b, const Matrix4x3& plane, std
 
 namespace {
 
-/// The half-angle tangent of the corner p1 (MiterJoin's sign rule); 0 for
-/// a path that turns straight back.
-double CornerTangent(const Vector3& p0, const Vector3& p1, const Vector3& p2) {
-  const Vector3 e0 = Unit(p0 - p1);
-  const Vector3 e1 = Unit(p2 - p1);
+/// The unit roundoff of doubles: a rounded result lies within this
+/// fraction of its own size of the exact one.
+constexpr double kUnitRoundoff = 0x1p-53;
+/// How far the angle between two directions that VectorAngle measures may
+/// lie from zero when the directions are the same up to rounding: it takes
+/// the arc cosine of their cosine, which the normalising and the dot product
+/// leave within a few units of roundoff (four here) below 1, and the arc
+/// cosine of 1 - 4u is sqrt(8u) (3e-8), far above the roundoff itself.
+const double kAngleMeasureRounding = std::sqrt(8.0 * kUnitRoundoff);
+/// How far a heading that the angle snap turned from may lie from the
+/// exact one: the same arc cosine's rounding, and, for a direction at a
+/// half turn from the plane's x axis, VectorAngle's half turn, which is pi
+/// in single precision (8.7e-8 above pi).
+const double kHeadingRounding = (SinglePrecisionPi - kPi) + kAngleMeasureRounding;
+/// The smallest turn away from straight back that a join takes as a turn:
+/// the angle at the corner and the heading of the snapped piece each
+/// measured to within their rounding. A corner's own coordinates add to
+/// it (TurnRoundingOf), never take from it.
+const double kSmallestTurn = kHeadingRounding + kAngleMeasureRounding;
+/// How many units of roundoff a point's coordinates carry: from where the
+/// click or the snap put them (a base plus a length along a heading) and
+/// from the carrying between the world and the plane.
+constexpr double kPointRoundoffs = 4.0;
+
+/// The angle (radians) by which the direction from b to a is known, given
+/// that each point is known to its rounding: the points' size over the
+/// leg's length, in units of roundoff. 0 for a leg of no length, which has
+/// no direction to be off by (VectorAngle gives it a quarter turn).
+double LegRounding(const Vector3& a, const Vector3& b) {
+  const double length = VectorLength(a - b);
+  if (length == 0.0) return 0.0;
+  return kPointRoundoffs * kUnitRoundoff * (VectorLength(a) + VectorLength(b)) / length;
+}
+
+/// The turn at the corner within which p0 -> p1 -> p2 cannot be told from
+/// straight back: the angle and heading measures' rounding, and the
+/// rounding of the corners' own coordinates, in the world (p) and in the
+/// plane (q), scaled to each leg.
+double TurnRoundingOf(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Vector3& q0, const Vector3& q1,
+                      const Vector3& q2) {
+  return kSmallestTurn + LegRounding(p0, p1) + LegRounding(p2, p1) + LegRounding(q0, q1) + LegRounding(q2, q1);
+}
+
+/// The signed angle at the corner q1 between the legs back to q0 and on to
+/// q2 (MiterJoin's sign rule): 0 for a path that turns straight back, a
+/// quarter turn where a leg has no length.
+double CornerAngle(const Vector3& q0, const Vector3& q1, const Vector3& q2) {
+  const Vector3 e0 = Unit(q0 - q1);
+  const Vector3 e1 = Unit(q2 - q1);
   double phi = VectorAngle(e0, e1);
   if (CrossY(e1, e0) > 0.0) phi = -phi;
-  return std::tan(phi * 0.5);
+  return phi;
 }
 
 }  // namespace
+
+bool TurnsStraightBack(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Matrix4x3& plane) {
+  const Vector3 q0 = Local(plane, p0);
+  const Vector3 q1 = Local(plane, p1);
+  const Vector3 q2 = Local(plane, p2);
+  return std::abs(CornerAngle(q0, q1, q2)) <= TurnRoundingOf(p0, p1, p2, q0, q1, q2);
+}
+
+double WidestMitre(double w) { return std::abs(w) / std::sin(kSmallestTurn * 0.5); }
 
 bool MiterJoin(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Matrix4x3& plane, Vector3& A,
                Vector3& B, double w, int32_t side) {
   const Vector3 q0 = Local(plane, p0);
   const Vector3 q1 = Local(plane, p1);
   const Vector3 q2 = Local(plane, p2);
-  const double t = CornerTangent(q0, q1, q2);
-  if (t == 0.0) return false;
+  const double phi = CornerAngle(q0, q1, q2);
+  if (std::abs(phi) <= TurnRoundingOf(p0, p1, p2, q0, q1, q2)) return false;
+  const double t = std::tan(phi * 0.5);
   double m = w / t;
   if (m == 0.0) return false;
   if (side == kSideRight) m = -m;
@@ -203,8 +257,9 @@ bool MiterJoinQuad(const Vector3& p0, const Vector3& p1, const Vector3& p2, cons
   const Vector3 q0 = Local(plane, p0);
   const Vector3 q1 = Local(plane, p1);
   const Vector3 q2 = Local(plane, p2);
-  const double t = CornerTangent(q0, q1, q2);
-  if (t == 0.0) return false;
+  const double phi = CornerAngle(q0, q1, q2);
+  if (std::abs(phi) <= TurnRoundingOf(p0, p1, p2, q0, q1, q2)) return false;
+  const double t = std::tan(phi * 0.5);
   const double h = w * 0.5;
   const double m = h / t;
   if (m == 0.0) return false;
@@ -226,8 +281,8 @@ bool MiterJoinOffset(const Vector3& p0, const Vector3& p1, const Vector3& p2, co
   const Vector3 g = Unit(q2 - q1);
   double phi = VectorAngle(f, g);
   if (CrossY(f, g) > 0.0) phi = -phi;
+  if (std::abs(phi) <= TurnRoundingOf(p0, p1, p2, q0, q1, q2)) return false;
   const double t = std::tan(phi * 0.5);
-  if (t == 0.0) return false;
   double n = w / t;
   if (n == 0.0) return false;
   if (side == kSideLeft) n = -n;

@@ -72,9 +72,26 @@ void OffsetSegment(const Vector3& a, const Vector3& b, const Matrix4x3& plane, V
                    int32_t side);
 /// The four corners of a centred strip piece: a+, a-, b+, b- (w/2 along nrm).
 void SegmentQuad(const Vector3& a, const Vector3& b, const Matrix4x3& plane, std::array<Vector3, 4>& out, double w);
+/// The path p0 -> p1 -> p2 turns straight back at p1 to within the rounding
+/// of its inputs: the angle between the legs lies within what measuring it
+/// and the heading an angle snap turned the second leg by can be off
+/// (headings are measured through an arc cosine, a half turn in single
+/// precision), plus the rounding of the corners' coordinates scaled to
+/// each leg's length. A snapped heading is a multiple of the step only up
+/// to that rounding, so a piece the snap turns back comes out a hair off;
+/// its mitre would lie ~1e9 widths away. Every join below fails for such a
+/// path as for an exact reversal. A leg of no length has no direction and
+/// is not straight back.
+bool TurnsStraightBack(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Matrix4x3& plane);
+/// The farthest a corner the joins below place for strip width w can lie
+/// from the path point it is made for, in the plane's units: the mitre of
+/// the smallest turn a join takes as a turn (w / sin of half that turn,
+/// about 1.4e7 w). Every strip corner lies within it of the path.
+double WidestMitre(double w);
 /// One side of the strip after the corner p1 of p0 -> p1 -> p2: A the mitre
 /// point beside p1, B the offset end beside p2. False (nothing written) for
-/// a path that turns straight back, w = 0 or the side code 0.
+/// a path that turns straight back (TurnsStraightBack), w = 0 or the side
+/// code 0.
 bool MiterJoin(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Matrix4x3& plane, Vector3& A,
                Vector3& B, double w, int32_t side);
 /// The centred strip piece after p1: the +w/2 and -w/2 mitre corners at p1,
@@ -83,7 +100,8 @@ bool MiterJoinQuad(const Vector3& p0, const Vector3& p1, const Vector3& p2, cons
                    std::array<Vector3, 4>& out, double w);
 /// The piece before p1 seen back toward p0 (where an outline closes onto its
 /// start). One-sided: A beside p0, B the mitre point at p1 on that side;
-/// centred: A the -w/2 and B the +w/2 mitre corner at p1.
+/// centred: A the -w/2 and B the +w/2 mitre corner at p1. False as
+/// MiterJoin.
 bool MiterJoinOffset(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Matrix4x3& plane, Vector3& A,
                      Vector3& B, double w, int32_t side);
 

@@ -36,6 +36,10 @@ constexpr int32_t kDrawFlagVisible = 2;
 constexpr int32_t kDrawAnswer = 3;
 constexpr double kLineWidthFreePoly = 1.2;
 constexpr int32_t kLineModeNormal = 2;
+/// How many units of roundoff the ends of a strip piece carry, read back
+/// from the object: a piece shorter than that, against the size of its
+/// ends, is one of no length.
+constexpr double kEndRoundoffs = 8.0;
 /// The height quantising rounds up past this many units, whatever the step.
 constexpr int32_t kQuantizeThreshold = 50;
 
@@ -124,6 +128,9 @@ bool MVfreeP::HoverStep(HDoc* doc, HSettings* settings, HView* view, double x, d
     state_.SnapSettingsDirty = 0;
     Sys_PostUpdate(UpdateEventFlags);
   }
+  // What the stage's hover snaps to and joins is the strip as its clicks
+  // placed it, before the snap engine takes the document.
+  if (state_.HeightDialogRequested == 0 && state_.AxisHudShown == 0 && !PutStripEndBack(doc, settings)) return false;
   if (state_.SnapEngine == nullptr) state_.SnapEngine = Snap_New();
   if (state_.SnapEngine == nullptr) return false;
   if (!Snap_Init(state_.SnapEngine, doc, view, 0)) return false;
@@ -178,14 +185,24 @@ bool MVfreeP::HoverDrawing(HDoc* doc, HSettings* settings, HView* view, double x
     return false;
   }
   const MVTOOL core;
+  const bool outline = Cfg_GetInt(settings, PolygonMode, PolygonModePlane) == PolygonModeOutline;
+  // A point with no snap hit lies on the plane through the start of the
+  // piece being drawn: an outline's last corner as the object holds it, at
+  // every hover alike (FirstPoint is that corner only once a hover after
+  // the click has read it).
+  Vector3 pieceStart = s.FirstPoint;
+  if (outline) {
+    Vector3 before;
+    freepoly::LastPlacedEdge(shape, true, freepoly::SideCode(Cfg_GetInt(settings, WidthAlign, WidthAlignCenter)),
+                             before, pieceStart);
+  }
   s.PendingPoint = core.SnapCursorPoint(doc, settings, view, s.SnapEngine, x, y, s.ToolPlane, s.SnapHitMode,
-                                        DrawDrawing, s.FirstPoint, s.ExtrudeBasePoint, s.ExtrudeNormal, 0, s.SnapPlane,
+                                        DrawDrawing, pieceStart, s.ExtrudeBasePoint, s.ExtrudeNormal, 0, s.SnapPlane,
                                         s.SnappedMouseX, s.SnappedMouseY);
   s.BaseStartPoint = s.CursorPoint;
   // A polygon whose corners an undo took back has no corner to measure
   // from: its next corner is a first one, placed as the pointer gives it.
-  const bool corners = Cfg_GetInt(settings, PolygonMode, PolygonModePlane) == PolygonModeOutline ||
-                       Obj_ElementCount(shape, kElementPoints) > 0;
+  const bool corners = outline || Obj_ElementCount(shape, kElementPoints) > 0;
   const bool distance = corners && Cfg_GetBool(settings, DistanceEnable, false);
   const bool angle = corners && Cfg_GetBool(settings, AngleEnable, false);
   if (distance)
@@ -220,7 +237,6 @@ bool MVfreeP::HoverDrawing(HDoc* doc, HSettings* settings, HView* view, double x
                    axis(from.z, to.z, OffsetZEnable, OffsetZ)});
   }
 
-  const bool outline = Cfg_GetInt(settings, PolygonMode, PolygonModePlane) == PolygonModeOutline;
   // An undo or a redo under the drawing was followed on entry.
   const int32_t n = Obj_ElementCount(shape, kElementPoints);
   const Matrix4x3 M = GlobalOf(shape);
@@ -276,6 +292,8 @@ bool MVfreeP::HoverOutline(HSettings* settings, HView* view, double x, double y,
     if (freepoly::MiterJoin(s.PreviousSegmentStart, s.FirstPoint, toward, s.ToolPlane, A, B, w, side)) {
       s.StripCorners = {s.FirstPoint, A, toward, B};
       update = true;
+    } else {
+      TakeNoLengthPiece(n);
     }
     if (closing) {
       s.OutlineClosing = 1;
@@ -295,8 +313,10 @@ bool MVfreeP::HoverOutline(HSettings* settings, HView* view, double x, double y,
       s.OutlineClosing = 1;
       s.PendingPoint = s.OutlineStartPoint;
       if (!freepoly::MiterJoinQuad(s.PreviousSegmentStart, s.FirstPoint, s.OutlineStartPoint, s.ToolPlane,
-                                   s.StripCorners, w))
+                                   s.StripCorners, w)) {
+        TakeNoLengthPiece(n);
         return true;
+      }
       s.CursorPoint = s.PendingPoint = s.OutlineStartPoint;
       Vector3 C;
       Vector3 D;
@@ -309,6 +329,8 @@ bool MVfreeP::HoverOutline(HSettings* settings, HView* view, double x, double y,
     } else if (freepoly::MiterJoinQuad(s.PreviousSegmentStart, s.FirstPoint, s.PendingPoint, s.ToolPlane,
                                        s.StripCorners, w)) {
       update = true;
+    } else {
+      TakeNoLengthPiece(n);
     }
   }
   if (!update) return true;
@@ -383,7 +405,7 @@ bool MVfreeP::FollowDrawnObject(HDoc* doc, HSettings* settings) {
       s.FirstPoint = end;
       if (s.PointCount < 2) s.PointCount = 2;
     }
-    TakeStripCornersFromObject(shape);
+    TakeStripCornersFromObject(settings, shape, true);
   } else if (s.PointCount > 0) {
     // No piece left: the line starts again from its first click, which is
     // the tool's own (it never entered the object, so no undo takes it
@@ -418,11 +440,79 @@ bool MVfreeP::FollowDrawnObject(HDoc* doc, HSettings* settings) {
   return true;
 }
 
-void MVfreeP::TakeStripCornersFromObject(HNode* shape) {
+void MVfreeP::TakeStripCornersFromObject(HSettings* settings, HNode* shape, bool squareEnd) {
+  FreePolygonState& s = state_;
   const int32_t n = Obj_ElementCount(shape, kElementPoints);
   if (n < 4) return;
   const Matrix4x3 M = GlobalOf(shape);
-  for (int32_t i = 0; i < 4; ++i) state_.StripCorners[static_cast<size_t>(i)] = WorldPoint(shape, M, n - 4 + i);
+  for (int32_t i = 0; i < 4; ++i) s.StripCorners[static_cast<size_t>(i)] = WorldPoint(shape, M, n - 4 + i);
+  Vector3 from;
+  Vector3 to;
+  const int32_t side = freepoly::SideCode(Cfg_GetInt(settings, WidthAlign, WidthAlignCenter));
+  if (squareEnd && freepoly::LastPlacedEdge(shape, true, side, from, to)) {
+    // A piece of no length (to within the rounding of its ends), which a
+    // click whose join failed adds, copied the pair before it: that pair
+    // is the one its click placed. Any other piece's click placed its end
+    // square to it.
+    const double length = VectorLength(Local(s.ToolPlane, to) - Local(s.ToolPlane, from));
+    const double rounding = kEndRoundoffs * 0x1p-53 * (VectorLength(Local(s.ToolPlane, to)) +
+                                                       VectorLength(Local(s.ToolPlane, from)));
+    if (!(length > rounding)) {
+      s.StripCorners[2] = s.StripCorners[0];
+      s.StripCorners[3] = s.StripCorners[1];
+    } else if (side != 0) {
+      Vector3 A;
+      freepoly::OffsetSegment(from, to, s.ToolPlane, A, s.StripCorners[3], Cfg_GetFloat(settings, StripWidth, 0.0),
+                              side);
+      s.StripCorners[2] = to;
+    } else {
+      std::array<Vector3, 4> square{};
+      freepoly::SegmentQuad(from, to, s.ToolPlane, square, Cfg_GetFloat(settings, StripWidth, 0.0));
+      s.StripCorners[2] = square[2];
+      s.StripCorners[3] = square[3];
+    }
+  }
+  s.StripEndLeft = s.StripCorners[2];
+  s.StripEndRight = s.StripCorners[3];
+  s.StripEndCount = n;
+}
+
+bool MVfreeP::PutStripEndBack(HDoc* doc, HSettings* settings) {
+  const FreePolygonState& s = state_;
+  if (s.DrawStage != DrawDrawing || Cfg_GetInt(settings, PolygonMode, PolygonModePlane) != PolygonModeOutline)
+    return true;
+  // Without the object the stage's hover ends the drawing.
+  HNode* shape = Shape(doc);
+  if (shape == nullptr) return true;
+  const int32_t n = Obj_ElementCount(shape, kElementPoints);
+  const auto* pts = static_cast<const HVec3*>(Obj_ElementDataRead(shape, kElementPoints));
+  if (n < 4 || s.StripEndCount != n || pts == nullptr) return true;
+  // The same carrying as the click's, so a pair no hover moved is left
+  // untouched.
+  const Matrix4x3 toObject = Inverse(GlobalOf(shape));
+  const Vector3 left = ApplyToPoint(toObject, s.StripEndLeft);
+  const Vector3 right = ApplyToPoint(toObject, s.StripEndRight);
+  if (FromHost(pts[n - 2]) == left && FromHost(pts[n - 1]) == right) return true;
+  ModelStep step(shape);
+  if (!step.ok()) {
+    ResetToolState();
+    return false;
+  }
+  // Non-finite corners are skipped, as the hover's own update skips them.
+  step.Move(n - 2, left);
+  step.Move(n - 1, right);
+  if (!step.Apply()) {
+    ResetToolState();
+    return false;
+  }
+  return true;
+}
+
+void MVfreeP::TakeNoLengthPiece(int32_t n) {
+  FreePolygonState& s = state_;
+  // Only a pair known for the object as it is; the corners stay otherwise.
+  if (s.StripEndCount != n) return;
+  s.StripCorners = {s.StripEndLeft, s.StripEndRight, s.StripEndLeft, s.StripEndRight};
 }
 
 bool MVfreeP::HoverExtruding(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info) {

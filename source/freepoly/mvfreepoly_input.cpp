@@ -622,7 +622,7 @@ bool MVfreeP::ArcClick(HDoc* doc, HSettings* settings) {
     Vector3 from;
     const int32_t side = freepoly::SideCode(Cfg_GetInt(settings, WidthAlign, WidthAlignCenter));
     if (!freepoly::LastPlacedEdge(shape, true, side, from, end)) return Fail();
-    TakeStripCornersFromObject(shape);
+    TakeStripCornersFromObject(settings, shape, false);
   }
   s.LastPlacedPoint = s.PreviousPoint = end;
   return NormalEnding();
