@@ -116,9 +116,15 @@ struct FreePolygonState {
   Vector3 StripEndRight;
   /// The object's point count StripEndLeft/Right belong to; -1 none. Set by
   /// every click that adds a pair, by an arc, and after an undo or a redo
-  /// (the pair square to the last piece, as the same clicks without the
-  /// undone one leave it).
+  /// (from PlacedPairs).
   int32_t StripEndCount = -1;
+  /// outline: every pair, by its index in the object, as the click or the
+  /// arc that placed it left it (world points). An undo or a redo returns
+  /// to a point count some click of this sequence made, whose last pair
+  /// is then the one recorded here, not the one the document holds (the
+  /// hover after that click mitred it toward its own pointer). A click
+  /// drops the pairs past its own, which no redo can bring back.
+  std::vector<std::array<Vector3, 2>> PlacedPairs;
   int32_t ArcLastQuadrant = 0;   ///< circle arc: quadrant of the last sweep (kept by resets)
   int32_t ArcSweepLatch = 0;     ///< circle arc: latched sweep direction (kept by resets)
   int32_t ArcType = 0;           ///< 0 none, 1..4 the kind of the next arc
@@ -306,15 +312,19 @@ class MVfreeP : public OwnToolBase {
   bool FollowDrawnObject(HDoc* doc, HSettings* settings);
   /// The outline's strip corners as a click leaves them, after an undo, a
   /// redo or an arc: the object's last two pairs (the join at the corner
-  /// before, the strip's end), in world space, and the last pair kept as
-  /// the click placed it (StripEndLeft/Right). With `squareEnd` (after an
-  /// undo or a redo) the last pair is made square to the last piece: the
-  /// document then holds it as the hover before the undone click mitred
-  /// it, which no click of the strip as it now stands placed. So a join the
+  /// before, the strip's end), in world space, the last pair as its click
+  /// placed it (PlacedPairs; StripEndLeft/Right). After an undo the
+  /// document holds that pair as the hover before the undone click mitred
+  /// it, which no click of the strip as it now stands did; so a join the
   /// next hover cannot make (a piece turned straight back) adds a piece of
   /// no length at the last corner, as the same clicks without the undone
-  /// one do. Nothing changes while the object has fewer than two pairs.
-  void TakeStripCornersFromObject(HSettings* settings, HNode* shape, bool squareEnd);
+  /// one do, square to the last piece. Nothing changes while the object
+  /// has fewer than two pairs.
+  void TakeStripCornersFromObject(HNode* shape);
+  /// Records the pair `index` as its click or arc placed it, the object's
+  /// last: PlacedPairs drops every pair after it; StripEndLeft/Right and
+  /// StripEndCount follow.
+  void RecordPlacedPair(int32_t index, const Vector3& left, const Vector3& right);
   /// The hover's entry in an outline: the object's last pair goes back to
   /// where its click placed it (the hover before mitred it toward its own
   /// pointer), so that what this hover snaps to and joins is what the

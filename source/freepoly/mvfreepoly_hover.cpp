@@ -36,10 +36,6 @@ constexpr int32_t kDrawFlagVisible = 2;
 constexpr int32_t kDrawAnswer = 3;
 constexpr double kLineWidthFreePoly = 1.2;
 constexpr int32_t kLineModeNormal = 2;
-/// How many units of roundoff the ends of a strip piece carry, read back
-/// from the object: a piece shorter than that, against the size of its
-/// ends, is one of no length.
-constexpr double kEndRoundoffs = 8.0;
 /// The height quantising rounds up past this many units, whatever the step.
 constexpr int32_t kQuantizeThreshold = 50;
 
@@ -405,7 +401,7 @@ bool MVfreeP::FollowDrawnObject(HDoc* doc, HSettings* settings) {
       s.FirstPoint = end;
       if (s.PointCount < 2) s.PointCount = 2;
     }
-    TakeStripCornersFromObject(settings, shape, true);
+    TakeStripCornersFromObject(shape);
   } else if (s.PointCount > 0) {
     // No piece left: the line starts again from its first click, which is
     // the tool's own (it never entered the object, so no undo takes it
@@ -440,41 +436,30 @@ bool MVfreeP::FollowDrawnObject(HDoc* doc, HSettings* settings) {
   return true;
 }
 
-void MVfreeP::TakeStripCornersFromObject(HSettings* settings, HNode* shape, bool squareEnd) {
+void MVfreeP::TakeStripCornersFromObject(HNode* shape) {
   FreePolygonState& s = state_;
   const int32_t n = Obj_ElementCount(shape, kElementPoints);
   if (n < 4) return;
   const Matrix4x3 M = GlobalOf(shape);
   for (int32_t i = 0; i < 4; ++i) s.StripCorners[static_cast<size_t>(i)] = WorldPoint(shape, M, n - 4 + i);
-  Vector3 from;
-  Vector3 to;
-  const int32_t side = freepoly::SideCode(Cfg_GetInt(settings, WidthAlign, WidthAlignCenter));
-  if (squareEnd && freepoly::LastPlacedEdge(shape, true, side, from, to)) {
-    // A piece of no length (to within the rounding of its ends), which a
-    // click whose join failed adds, copied the pair before it: that pair
-    // is the one its click placed. Any other piece's click placed its end
-    // square to it.
-    const double length = VectorLength(Local(s.ToolPlane, to) - Local(s.ToolPlane, from));
-    const double rounding = kEndRoundoffs * 0x1p-53 * (VectorLength(Local(s.ToolPlane, to)) +
-                                                       VectorLength(Local(s.ToolPlane, from)));
-    if (!(length > rounding)) {
-      s.StripCorners[2] = s.StripCorners[0];
-      s.StripCorners[3] = s.StripCorners[1];
-    } else if (side != 0) {
-      Vector3 A;
-      freepoly::OffsetSegment(from, to, s.ToolPlane, A, s.StripCorners[3], Cfg_GetFloat(settings, StripWidth, 0.0),
-                              side);
-      s.StripCorners[2] = to;
-    } else {
-      std::array<Vector3, 4> square{};
-      freepoly::SegmentQuad(from, to, s.ToolPlane, square, Cfg_GetFloat(settings, StripWidth, 0.0));
-      s.StripCorners[2] = square[2];
-      s.StripCorners[3] = square[3];
-    }
+  const size_t last = static_cast<size_t>(n / 2 - 1);
+  if (last < s.PlacedPairs.size()) {
+    s.StripCorners[2] = s.PlacedPairs[last][0];
+    s.StripCorners[3] = s.PlacedPairs[last][1];
   }
   s.StripEndLeft = s.StripCorners[2];
   s.StripEndRight = s.StripCorners[3];
   s.StripEndCount = n;
+}
+
+void MVfreeP::RecordPlacedPair(int32_t index, const Vector3& left, const Vector3& right) {
+  FreePolygonState& s = state_;
+  if (index < 0) return;
+  s.PlacedPairs.resize(static_cast<size_t>(index) + 1);
+  s.PlacedPairs.back() = {left, right};
+  s.StripEndLeft = left;
+  s.StripEndRight = right;
+  s.StripEndCount = 2 * (index + 1);
 }
 
 bool MVfreeP::PutStripEndBack(HDoc* doc, HSettings* settings) {

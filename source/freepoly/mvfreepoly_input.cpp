@@ -393,13 +393,14 @@ bool MVfreeP::PointClick(HDoc* doc, HSettings* settings) {
       if (!step.Polygon(quad, 4)) return Fail();
     }
     if (!step.Apply()) return Fail();
-    s.StripEndLeft = c[2];
-    s.StripEndRight = c[3];
+    // The pairs as placed, which an undo or a redo returns to.
+    const int32_t last = Obj_ElementCount(shape, kElementPoints) / 2 - 1;
+    if (s.PointCount == 1) RecordPlacedPair(last - 1, c[0], c[1]);
+    RecordPlacedPair(last, c[2], c[3]);
   }
   s.PointCount += 1;
   s.LastPlacedPoint = s.CursorPoint;
   s.DrawnPointCount = Obj_ElementCount(shape, kElementPoints);
-  s.StripEndCount = s.DrawnPointCount;
   return NormalEnding();
 }
 
@@ -622,7 +623,7 @@ bool MVfreeP::ArcClick(HDoc* doc, HSettings* settings) {
     Vector3 from;
     const int32_t side = freepoly::SideCode(Cfg_GetInt(settings, WidthAlign, WidthAlignCenter));
     if (!freepoly::LastPlacedEdge(shape, true, side, from, end)) return Fail();
-    TakeStripCornersFromObject(settings, shape, false);
+    TakeStripCornersFromObject(shape);
   }
   s.LastPlacedPoint = s.PreviousPoint = end;
   return NormalEnding();
@@ -693,14 +694,17 @@ bool MVfreeP::AddSegmentGeometry(HDoc* doc, HSettings* settings) {
       ModelStep step(q);
       if (!step.ok()) return false;
       int32_t quad[4];
+      // A piece that turns straight back cannot be joined: it starts
+      // square, and the pair before keeps its place.
       if (side != 0) {
-        freepoly::MiterJoin(p0, p1, p2, plane, A, B, w, side);
+        const bool joined = freepoly::MiterJoin(p0, p1, p2, plane, A, B, w, side);
+        if (!joined) freepoly::OffsetSegment(p1, p2, plane, A, B, w, side);
         if (started) {
           const int32_t sIdx = step.Add(ApplyToPoint(Ginv, p2));
           const int32_t uIdx = sIdx != 0 ? step.Add(ApplyToPoint(Ginv, B)) : 0;
           if (uIdx == 0) return false;
           quad[0] = b; quad[1] = sIdx; quad[2] = uIdx; quad[3] = c;
-          if (!step.Polygon(quad, 4) || !step.Move(c, ApplyToPoint(Ginv, A))) return false;
+          if (!step.Polygon(quad, 4) || (joined && !step.Move(c, ApplyToPoint(Ginv, A)))) return false;
           b += 2;
           c += 2;
         } else {
@@ -714,14 +718,15 @@ bool MVfreeP::AddSegmentGeometry(HDoc* doc, HSettings* settings) {
           started = true;
         }
       } else {
-        freepoly::MiterJoinQuad(p0, p1, p2, plane, O, w);
+        const bool joined = freepoly::MiterJoinQuad(p0, p1, p2, plane, O, w);
+        if (!joined) freepoly::SegmentQuad(p1, p2, plane, O, w);
         if (started) {
           const int32_t sIdx = step.Add(ApplyToPoint(Ginv, O[2]));
           const int32_t uIdx = sIdx != 0 ? step.Add(ApplyToPoint(Ginv, O[3])) : 0;
           if (uIdx == 0) return false;
           quad[0] = b; quad[1] = sIdx; quad[2] = uIdx; quad[3] = c;
-          if (!step.Polygon(quad, 4) || !step.Move(b, ApplyToPoint(Ginv, O[0])) ||
-              !step.Move(c, ApplyToPoint(Ginv, O[1])))
+          if (!step.Polygon(quad, 4) ||
+              (joined && !(step.Move(b, ApplyToPoint(Ginv, O[0])) && step.Move(c, ApplyToPoint(Ginv, O[1])))))
             return false;
           b += 2;
           c += 2;
@@ -738,6 +743,9 @@ bool MVfreeP::AddSegmentGeometry(HDoc* doc, HSettings* settings) {
       }
       if (!step.Apply()) return false;
       p0 = p1;
+      // The arc's end is the strip's last pair, as placed.
+      if (side != 0) RecordPlacedPair(c / 2, p2, B);
+      else RecordPlacedPair(c / 2, O[2], O[3]);
     }
   }
   state_.PointCount = Obj_ElementCount(q, kElementPoints);

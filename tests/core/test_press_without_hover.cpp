@@ -958,13 +958,7 @@ TEST_P(PressAtItsPixelOnPlanes, EveryStageMakesWhatAHoverAtItsPixelAndThatPressM
         const Outcome hovered = Play(s, way, stage, Variant::Hovered, plane.lines);
         ASSERT_TRUE(alone.ok && hovered.ok);
         ExpectSame(alone, hovered, "the press alone");
-        // In an axis view an outline's hover right after a click snaps onto
-        // the plane facing the view through the start of the piece before,
-        // and only later ones through the last corner, which is where the
-        // hover after an undo snaps from: those two runs part there.
-        const bool outlineInAxisView = plane.axisView && s.polygonMode == PolygonModeOutline;
-        if (way == Way::Undo && s.clickUndoes && (stage > 0 || s.polygonMode == PolygonModePlane) &&
-            !outlineInAxisView) {
+        if (way == Way::Undo && s.clickUndoes && (stage > 0 || s.polygonMode == PolygonModePlane)) {
           const Outcome without = Play(s, way, stage, Variant::WithoutUndone, plane.lines);
           ASSERT_TRUE(without.ok);
           EXPECT_EQ(without.objects, hovered.objects) << "the same clicks without the undone one";

@@ -13,8 +13,8 @@
 //
 // An outline piece turned straight back cannot be joined; its click adds a
 // piece of no length at the last corner. After an undo, a redo or an arc
-// that corner is the object's last pair as it now is, never the corners of
-// a piece the object does not have.
+// that corner's pair is the one its click placed, never the corners of a
+// piece the object does not have nor a pair mitred toward one.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -174,28 +174,32 @@ TEST_F(FreePolyPressAtItsPixel, AnOutlineAfterAnUndoIsJoinedAtTheLastCornerLeft)
 }
 
 // A piece turned straight back cannot be joined (the right outline of
-// width 40): the click adds a piece of no length at the last corner, which
-// after an undo, a redo or an arc is the object's last pair as it now is,
-// never the pair of a corner the object no longer has (C's after the undo)
-// nor a piece back to the arc's start.
-TEST_F(FreePolyPressAtItsPixel, APieceTurnedStraightBackEndsAtTheObjectsLastPair) {
+// width 40): the click adds a piece of no length at the last corner, whose
+// pair is the last pair as its click placed it (square to the last piece):
+// after an undo the one the same clicks without the undone one leave,
+// never the pair as the hover before the undone click mitred it toward C,
+// and after an arc the arc's own end, never a piece back to its start.
+TEST_F(FreePolyPressAtItsPixel, APieceTurnedStraightBackEndsAtTheLastPairAsItsClickPlacedIt) {
   const struct {
     const char* name;
-    std::vector<std::string> steps;  ///< "A", "B", "C", "C2", "undo", "redo", "arc"
+    std::vector<std::string> steps;      ///< "A", "B", "C", "C2", "undo", "redo", "arc"
+    std::vector<std::string> reference;  ///< the same clicks without the undone one
   } rows[] = {
-      {"nothing undone", {"A", "B"}},
-      {"after an undo", {"A", "B", "C", "undo"}},
-      {"after an undo and a redo", {"A", "B", "C2", "undo", "redo"}},
-      {"after an arc", {"A", "B", "arc"}},
+      {"nothing undone", {"A", "B"}, {"A", "B"}},
+      {"after an undo", {"A", "B", "C", "undo"}, {"A", "B"}},
+      {"after an undo with a hover before it", {"A", "B", "C", "hover", "undo"}, {"A", "B"}},
+      {"after an undo and a redo", {"A", "B", "C2", "undo", "redo"}, {"A", "B", "C2"}},
+      {"after an undo and a redo with hovers", {"A", "B", "C2", "hover", "undo", "hover", "redo"}, {"A", "B", "C2"}},
+      {"after an arc", {"A", "B", "arc"}, {"A", "B", "arc"}},
   };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.name);
+  const auto play = [&](const std::vector<std::string>& steps) {
     outline(WidthAlignRight, 40);
-    for (const std::string& step : row.steps) {
+    for (const std::string& step : steps) {
       if (step == "A") click(kA);
       if (step == "B") click(kB);
       if (step == "C") click(kC);
       if (step == "C2") click({90, 0, -60});
+      if (step == "hover") hover(kF);
       if (step == "undo") {
         ASSERT_TRUE(q_.undo());
       }
@@ -208,18 +212,30 @@ TEST_F(FreePolyPressAtItsPixel, APieceTurnedStraightBackEndsAtTheObjectsLastPair
         click({150, 0, 80});
       }
     }
-    const Points before = shapePoints();
-    const size_t n = before.size();
-    ASSERT_GE(n, 4u);
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    play(row.reference);
+    const Points reference = shapePoints();
+    events_.key(CancelKeyCode);
+    ASSERT_TRUE(polygons().empty());
+    ASSERT_GE(reference.size(), 4u);
+
+    play(row.steps);
+    const size_t n = shapePoints().size();
+    ASSERT_EQ(n, reference.size());
     // The line's last two points (pairs of line point and side corner):
     // straight back past the one before the last.
-    const HVec3 last = before[n - 2];
-    const HVec3 previous = before[n - 4];
+    const HVec3 last = reference[n - 2];
+    const HVec3 previous = reference[n - 4];
     click({last.x + 3 * (previous.x - last.x), 0, last.z + 3 * (previous.z - last.z)});
     const Points after = shapePoints();
     ASSERT_EQ(after.size(), n + 2) << "one piece added";
-    EXPECT_TRUE(Near(after[n], before[n - 2], 1e-9)) << Text(after);
-    EXPECT_TRUE(Near(after[n + 1], before[n - 1], 1e-9)) << Text(after);
+    for (const size_t i : {n - 4, n - 3, n - 2, n - 1})
+      EXPECT_TRUE(Near(after[i], reference[i], 1e-9)) << "point " << i << "\n" << Text(after) << "\n"
+                                                      << Text(reference);
+    EXPECT_TRUE(Near(after[n], reference[n - 2], 1e-9)) << Text(after);
+    EXPECT_TRUE(Near(after[n + 1], reference[n - 1], 1e-9)) << Text(after);
     events_.key(CancelKeyCode);
     ASSERT_TRUE(polygons().empty());
   }
