@@ -14,18 +14,15 @@
 // it square, as the same clicks without the undone one do.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "../../runner/session.h"
 #include "freepoly/mvfreepoly_geometry.h"
-#include "support/freepoly_support.h"
+#include "support/freepoly_session.h"
 
 namespace {
 
@@ -149,39 +146,9 @@ TEST(FreePolyStraightBack, NoJoinPlacesACornerFartherThanTheWidestMitre) {
 
 // ===== End to end ===========================================================
 
-class FreePolyStraightBackRun : public mvtest::FreePolyScene {
+class FreePolyStraightBackRun : public mvtest::FreePolySession {
  protected:
-  /// Plays runner lines on this host; false (with a failure) when one was
-  /// refused.
-  bool play(const std::string& lines) {
-    before_ = polygons();
-    const mvrun::ParseResult parsed = mvrun::parseSession(lines);
-    if (parsed.error) {
-      ADD_FAILURE() << *parsed.error;
-      return false;
-    }
-    std::ostringstream printed;
-    if (const std::optional<std::string> error = mvrun::runSession(host_, parsed.commands, {}, printed)) {
-      ADD_FAILURE() << *error << "\n" << lines;
-      return false;
-    }
-    return true;
-  }
-  /// The world points of the one shape the last play made; empty (with a
-  /// failure) unless it made exactly one.
-  Points latest() {
-    std::vector<HNode*> made;
-    for (HNode* o : polygons())
-      if (std::find(before_.begin(), before_.end(), o) == before_.end()) made.push_back(o);
-    if (made.size() != 1) {
-      ADD_FAILURE() << made.size() << " shapes made";
-      return {};
-    }
-    return world(made.front());
-  }
-
- private:
-  std::vector<HNode*> before_;
+  Points latest() { return made(); }
 };
 
 struct Mode {
