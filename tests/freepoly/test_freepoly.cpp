@@ -1273,8 +1273,9 @@ TEST_F(FreePolyHud, HudClicksSwitchAxesAndThePlaneSquaresSetTwoAgainstTheThird) 
 TEST(FreePolyHudModuleWide, ThePlaneSquaresStartAgainWhenTheModuleIsLoadedAgain) {
   void* held = dlopen(host::builtModulePath().c_str(), RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(held, nullptr);
-  // The XY square's click, then the YZ square's, in a host with the tool
-  // selected and X, Y and Z on: the X, Y and Z switches after them.
+  // The XY square's click, then the YZ square's, then the XZ square's, in
+  // a host with the tool selected and X, Y and Z on: the X, Y and Z
+  // switches after them (each square's state must start again).
   const auto squares = [&](host::Host& h) {
     std::vector<bool> chosen;
     EXPECT_TRUE(h.selectTool(kToolId));
@@ -1293,10 +1294,10 @@ TEST(FreePolyHudModuleWide, ThePlaneSquaresStartAgainWhenTheModuleIsLoadedAgain)
     events.qualifiers(QualifierAngleSnap);
     events.hover(origin.x, origin.y);
     events.hover(origin.x, origin.y);
-    for (const int square : {0, 1}) {
+    for (const int square : {0, 1, 2}) {
       const HVec3 corner = host::views::worldToScreen(view, ToHost(state().PlaneHandlePoints[square]));
       events.hover(corner.x, corner.y);
-      EXPECT_EQ(state().AxisHudHit, square == 0 ? 150 : 160);
+      EXPECT_EQ(state().AxisHudHit, 150 + 10 * square);
       events.press(corner.x, corner.y);
     }
     events.qualifiers(0);
@@ -1317,8 +1318,8 @@ TEST(FreePolyHudModuleWide, ThePlaneSquaresStartAgainWhenTheModuleIsLoadedAgain)
   const std::vector<bool>& first = chosen[0];
   const std::vector<bool>& again = chosen[1];
   EXPECT_EQ(again, first);
-  // The YZ square's first click sets Y and Z on and X off.
-  EXPECT_EQ(again, (std::vector<bool>{false, true, true}));
+  // The XZ square's first click sets X and Z on and Y off.
+  EXPECT_EQ(again, (std::vector<bool>{true, false, true}));
 }
 
 TEST_F(FreePolyHud, TipClickRunsTheOffsetEntryOfItsAxis) {

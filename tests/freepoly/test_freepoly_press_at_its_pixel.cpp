@@ -244,17 +244,20 @@ TEST_F(FreePolyPressAtItsPixel, APieceTurnedStraightBackEndsAtTheLastPairAsItsCl
 // A press that starts a shape with no hover at its pixel places the first
 // corner there: right after the activation, after a closed shape, and after
 // the cancel key (with Distance on, where the last hover's point lay far
-// from the pointer).
+// from the pointer), also when that last hover was at the press's own
+// pixel: the hover took the drawing's corner 50 from the last one, which
+// a new shape's first press must not take.
 TEST_F(FreePolyPressAtItsPixel, TheFirstCornerWithNoHoverLandsAtThePressedPixel) {
   const HVec3 at{120, 0, -30};
   const struct {
     const char* name;
     bool distance;
-    int before;  ///< 0: nothing, 1: a closed shape, 2: the cancel key in a shape
+    int before;  ///< 0: nothing, 1: a closed shape, 2: the cancel key in a shape, 3: the same, hovered at `at`
   } rows[] = {
       {"right after the activation", false, 0},
       {"after a closed shape", false, 1},
       {"after the cancel key, Distance on", true, 2},
+      {"after the cancel key with the last hover at the press's pixel, Distance on", true, 3},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -265,10 +268,10 @@ TEST_F(FreePolyPressAtItsPixel, TheFirstCornerWithNoHoverLandsAtThePressedPixel)
       click(kA);
       click(kB);
       doubleClick(kC);
-    } else if (row.before == 2) {
+    } else if (row.before >= 2) {
       click(kA);
       click(kB);
-      hover({400, 0, 400});
+      hover(row.before == 3 ? at : HVec3{400, 0, 400});
       events_.key(CancelKeyCode);
     }
     const size_t shapes = polygons().size();
