@@ -129,7 +129,7 @@ const std::vector<Case>& Cases() {
       {"right after activation in plane mode Surface", Way::Activation, kFace, true},
       {"after an undo", Way::Undo, kVertex},
       {"after a restart", Way::Restart, kVertex},
-      {"an object added under the pointer", Way::ObjectAdded, kVertex},
+      {"an object added under the pointer", Way::ObjectAdded, "@50,100,-50"},
       {"the selection changed", Way::SelectionChanged, kVertex},
   };
   return cases;
@@ -276,8 +276,9 @@ Played Play(const Tool& tool, const Case& c, bool hovered) {
       lines = "click " + kGround[0] + "\n";
       break;
     case Way::ObjectAdded:
-      // A lid on the box's corner: the pixel now sees the lid.
-      lines = "hover " + at + "\nscene add polygon name Lid at 250 130 250 size 60 60 60\n";
+      // A box whose top corner is the point at the pixel: the hover before
+      // took the ground behind it.
+      lines = "hover " + at + "\nscene add polygon name Lid at 0 50 0 size 100 100 100\n";
       break;
     case Way::SelectionChanged:
       lines = "hover " + at + "\nselect Box\n";
