@@ -212,8 +212,10 @@ void HoverOverCombined(benchmark::State& state, int64_t points, bool combined) {
   }
   scene->hover();
   scene->hover();
-  const uint64_t builds = host::state().rayMeshBuilds;
+  const uint64_t builds = host::state().rayMeshBuilds, checks = host::state().rayMeshChecks;
   for (auto _ : state) scene->hover();
+  state.counters["checks_per_hover"] =
+      static_cast<double>(host::state().rayMeshChecks - checks) / static_cast<double>(state.iterations());
   if (host::objectOf(scene->grid()).rayMesh == nullptr) state.SkipWithError("the surface snap did not run");
   if (host::state().rayMeshBuilds != builds) state.SkipWithError("a hover made the ray hierarchy again");
   state.counters["polygons"] = static_cast<double>(Polygons(points));
