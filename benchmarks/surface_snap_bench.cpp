@@ -16,10 +16,21 @@
 //                                 index places it again, the ray hierarchy,
 //                                 made in the mesh's own coordinates, stays)
 //   SurfaceHoverAfterMoveWithPointerOut/...
-//                                 the same while a writable pointer to the
-//                                 grid's points is out: every Ray_Init then
-//                                 checks that the hierarchy still fits the
-//                                 data (what it costs beyond the move)
+//                                 the same with a writable pointer to the
+//                                 grid's points handed out before the
+//                                 first hover: its writes count as done
+//                                 when that hover's event has ended, so
+//                                 the moves after it cost what they cost
+//                                 with no pointer
+//   SurfaceHoverCombined/polygons:N
+//                                 the surface hover over the grid as a
+//                                 combine (the default Connect mode) leaves
+//                                 its result: every point written through
+//                                 a writable pointer to the grid's points,
+//                                 in an event that has ended
+//   SurfaceHoverNotCombined/polygons:N
+//                                 the same hover over the same grid with
+//                                 no pointer handed out (goal: equal)
 //   GroundHoverAfterMove/...      the same in the world plane's mode, where
 //                                 no ray is shot: what a move costs the snap
 //   RayEveryPolygon/polygons:N    one ray tested against every polygon of
@@ -180,6 +191,37 @@ void HoverAfterMove(benchmark::State& state, const ToolRow& row, int64_t points,
   if (const std::string errors = scene->hostErrors(); !errors.empty()) state.SkipWithError(errors.c_str());
 }
 
+/// The surface hover over the grid, as a combine leaves it (`combined`:
+/// every point written through a writable pointer, as the combine's point
+/// transform writes them) or with no pointer handed out. The grid gets
+/// fresh storage first, so that no pointer an earlier benchmark handed out
+/// is out; two hovers before the timed ones end the event the pointer was
+/// handed out in and make the hierarchy.
+void HoverOverCombined(benchmark::State& state, int64_t points, bool combined) {
+  ToolScene* scene = SceneOrSkip(state, SurfaceCubeRow(), points);
+  if (scene == nullptr) return;
+  {
+    const host::NodeBody& grid = host::objectOf(scene->grid());
+    host::views::setPolygonObject(scene->grid(), grid.points, grid.polygons);
+  }
+  if (combined) {
+    auto* p = static_cast<HVec3*>(Obj_ElementData(scene->grid(), kElementPoints));
+    const int32_t n = Obj_ElementCount(scene->grid(), kElementPoints);
+    // Into the frame the points already have: the same points, each written.
+    for (int32_t i = 0; i < n; ++i) p[i].y += 0.0;
+  }
+  scene->hover();
+  scene->hover();
+  const uint64_t builds = host::state().rayMeshBuilds, checks = host::state().rayMeshChecks;
+  for (auto _ : state) scene->hover();
+  state.counters["checks_per_hover"] =
+      static_cast<double>(host::state().rayMeshChecks - checks) / static_cast<double>(state.iterations());
+  if (host::objectOf(scene->grid()).rayMesh == nullptr) state.SkipWithError("the surface snap did not run");
+  if (host::state().rayMeshBuilds != builds) state.SkipWithError("a hover made the ray hierarchy again");
+  state.counters["polygons"] = static_cast<double>(Polygons(points));
+  if (const std::string errors = scene->hostErrors(); !errors.empty()) state.SkipWithError(errors.c_str());
+}
+
 /// The grid of the tool scenes, and rays from their camera to points along
 /// the idle path, in the grid's own coordinates (it stands at the origin).
 struct RayScene {
@@ -327,6 +369,11 @@ const bool g_registered = [] {
     benchmark::RegisterBenchmark(("SurfaceHoverAfterMoveWithPointerOut" + size).c_str(), [points](benchmark::State& s) {
       HoverAfterMove(s, SurfaceCubeRow(), points, true);
     })->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+    for (const bool combined : {true, false})
+      benchmark::RegisterBenchmark(
+          ((combined ? "SurfaceHoverCombined" : "SurfaceHoverNotCombined") + size).c_str(),
+          [points, combined](benchmark::State& s) { HoverOverCombined(s, points, combined); })
+          ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(("GroundHoverAfterMove" + size).c_str(), [points](benchmark::State& s) {
       HoverAfterMove(s, CubeRow(), points, false);
     })->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);

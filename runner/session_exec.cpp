@@ -204,44 +204,11 @@ class Runner {
       return true;
     }
     if (n == "dialog") return dialog(c, message);
-    if (n == "select") {
-      if (w[0] == "mode" && w.size() == 2) {
-        int32_t mode = 0;
-        if (auto it = editModes().find(w[1]); it != editModes().end()) mode = it->second;
-        else toInt(w[1], mode);
-        if (!host::selections::setEditMode(h_, mode)) return (message = "there is no document", false);
-        return true;
-      }
-      if (w.size() == 3) {
-        HNode* o = object(w[1], message);
-        if (!o) return false;
-        if (scene_.type(o) != hostapi::HostObj_Polygon) return (message = "'" + w[1] + "' is not a polygon object", false);
-        const host::selections::Elements which = elementKinds().at(w[0]);
-        const std::vector<int32_t> indices = readIndexList(w[2]);
-        checkElements(which, indices, scene_.points(o).size(), scene_.polygons(o), "'" + w[1] + "'");
-        if (!host::selections::select(o, which, indices))
-          return (message = "'" + w[1] + "' is not a polygon object", false);
-        scene_.select(o);
-        return true;
-      }
-      if (w[0] == "none") {
-        scene_.select(nullptr);
-        return true;
-      }
-      if (w[0] == "add" && w.size() == 2) {
-        HNode* o = object(w[1], message);
-        if (!o) return false;
-        h_.table()->node->Node_SetBit2(o);
-        return true;
-      }
-      HNode* o = object(w[0], message);
-      if (!o) return false;
-      scene_.select(o);
-      return true;
-    }
+    if (n == "select") return changeDocument([&] { return select(w, message); });
     if (n == "undo" || n == "redo") {
-      if (n == "undo" ? !scene_.undo() : !scene_.redo()) return (message = "nothing to " + n, false);
-      events_.cycle();
+      // The host's own undo leaves its evaluation and draw to this step.
+      if (!changeDocument([&] { return n == "undo" ? scene_.undo(false) : scene_.redo(false); }))
+        return (message = "nothing to " + n, false);
       newObjects();  // elements an undo or redo brings back are not new creations
       return true;
     }
@@ -261,6 +228,60 @@ class Runner {
     if (n == "render") return render(outPath(w[0]), message);
     message = "unknown command '" + n + "'";
     return false;
+  }
+
+  /// The one step every change the runner makes to the document takes
+  /// (hand edits, `scene add`, `select` in all its forms, `undo`, `redo`):
+  /// the change, then an update and a redraw posted and the host's
+  /// scheduling run, which evaluates the tags and then draws, as a host
+  /// does after a change. A tool learns of a change only from the draw
+  /// that follows it, so a press after the line never trusts what a hover
+  /// before it took from the document as it was. A refused change (false)
+  /// posts nothing.
+  template <class Change>
+  bool changeDocument(Change change) {
+    if (!change()) return false;
+    events_.postChange();
+    events_.cycle();
+    return true;
+  }
+
+  /// `select NAME`, `select none`, `select add NAME`, `select mode MODE`,
+  /// `select points|edges|polygons NAME INDICES`.
+  bool select(const std::vector<std::string>& w, std::string& message) {
+    if (w[0] == "mode" && w.size() == 2) {
+      int32_t mode = 0;
+      if (auto it = editModes().find(w[1]); it != editModes().end()) mode = it->second;
+      else toInt(w[1], mode);
+      if (!host::selections::setEditMode(h_, mode)) return (message = "there is no document", false);
+      return true;
+    }
+    if (w.size() == 3) {
+      HNode* o = object(w[1], message);
+      if (!o) return false;
+      if (scene_.type(o) != hostapi::HostObj_Polygon) return (message = "'" + w[1] + "' is not a polygon object", false);
+      const host::selections::Elements which = elementKinds().at(w[0]);
+      const std::vector<int32_t> indices = readIndexList(w[2]);
+      checkElements(which, indices, scene_.points(o).size(), scene_.polygons(o), "'" + w[1] + "'");
+      if (!host::selections::select(o, which, indices))
+        return (message = "'" + w[1] + "' is not a polygon object", false);
+      scene_.select(o);
+      return true;
+    }
+    if (w[0] == "none") {
+      scene_.select(nullptr);
+      return true;
+    }
+    if (w[0] == "add" && w.size() == 2) {
+      HNode* o = object(w[1], message);
+      if (!o) return false;
+      h_.table()->node->Node_SetBit2(o);
+      return true;
+    }
+    HNode* o = object(w[0], message);
+    if (!o) return false;
+    scene_.select(o);
+    return true;
   }
 
   bool view(const Command& c, std::string& message) {
@@ -339,22 +360,23 @@ class Runner {
     if (!newObjectIsFinite(type, name, sz, size.has_value(), polygonObject ? *meshPoints : std::vector<HVec3>{},
                            at.value_or(HVec3{0, 0, 0}), message))
       return false;
-    HNode* o = scene_.addObject(type, name);
-    if (!o) return (message = "the object could not be made", false);
-    HSettings* s = Node_GetSettingsOf(o);
-    if (polygonObject) {
-      host::views::setPolygonObject(o, std::move(*meshPoints), std::move(meshPolygons));
-    } else {
-      writeSize(s, type, sz, size.has_value());
-    }
-    if (at) {
-      HMat m = scene_.globalMatrix(o);
-      m.off = *at;
-      setMatrix(o, m);
-    }
-    for (const auto& [which, indices] : selections) host::selections::select(o, which, indices);
-    events_.cycle();
-    return true;
+    return changeDocument([&] {
+      HNode* o = scene_.addObject(type, name);
+      if (!o) return (message = "the object could not be made", false);
+      HSettings* s = Node_GetSettingsOf(o);
+      if (polygonObject) {
+        host::views::setPolygonObject(o, std::move(*meshPoints), std::move(meshPolygons));
+      } else {
+        writeSize(s, type, sz, size.has_value());
+      }
+      if (at) {
+        HMat m = scene_.globalMatrix(o);
+        m.off = *at;
+        setMatrix(o, m);
+      }
+      for (const auto& [which, indices] : selections) host::selections::select(o, which, indices);
+      return true;
+    });
   }
 
   /// `set NAME ID VALUE`: an object parameter typed as in its attribute
@@ -404,9 +426,7 @@ class Runner {
     if (!accepts()) return false;
     events_.execute();
     events_.redraw();
-    if (!edit()) return false;
-    events_.cycle();
-    return true;
+    return changeDocument(edit);
   }
 
   /// `move NAME [by] X Y Z`, `rotate NAME H P B`, `scale NAME X Y Z`: the

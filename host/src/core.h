@@ -470,6 +470,14 @@ struct HostState {
   /// Raised each time a mesh's ray hierarchy is made (geom/raymesh.h): a
   /// first one, or again after the mesh changed.
   uint64_t rayMeshBuilds = 0;
+  /// Raised each time a kept ray hierarchy is checked against data written
+  /// through a writable pointer (RayMesh::fitsTheData).
+  uint64_t rayMeshChecks = 0;
+  /// Top-level events ended (a hover, a press with its drag loop, a key, a
+  /// dialog's command, a scheduling step asked for on its own): a writable
+  /// pointer's writes are taken as done when the event that handed it out
+  /// has ended.
+  uint64_t eventsEnded = 0;
   /// The handles of the elements put into a tree since the runner last
   /// asked for them (SceneQuery::takeInsertedObjects), oldest first, one
   /// per insertion; `insertedOverflow` when more went in than are kept, so

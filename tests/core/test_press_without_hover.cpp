@@ -15,7 +15,8 @@
 // plane mode Surface too; the pick by a double click on a face; the cancel
 // key in a sequence; after a shape and the draws after it; right after the
 // tool's activation; after an undo; after a restart by a switched drag
-// mode). The second: every tool (the drag engine's, the null, each kind of
+// mode; after an object added under the pointer or the selection changed
+// since a hover at the pixel). The second: every tool (the drag engine's, the null, each kind of
 // the camera/light, the free polygon in its modes) x every stage of its
 // sequence x what came before the press (no hover since the last press,
 // the activation, the cancel key, an undo, a redo, a setting). Each row is
@@ -102,6 +103,8 @@ enum class Way {
   Activation,              ///< the first press after the tool is activated
   Undo,                    ///< a shape made elsewhere and undone, then a press
   Restart,                 ///< the drag mode switched in a sequence: a press restarts it, another follows
+  ObjectAdded,             ///< a hover at the pixel, an object added under the pointer, then a press
+  SelectionChanged,        ///< a hover at the pixel, the selection changed, then a press
 };
 
 struct Case {
@@ -126,6 +129,8 @@ const std::vector<Case>& Cases() {
       {"right after activation in plane mode Surface", Way::Activation, kFace, true},
       {"after an undo", Way::Undo, kVertex},
       {"after a restart", Way::Restart, kVertex},
+      {"an object added under the pointer", Way::ObjectAdded, "@50,100,-50"},
+      {"the selection changed", Way::SelectionChanged, kVertex},
   };
   return cases;
 }
@@ -269,6 +274,14 @@ Played Play(const Tool& tool, const Case& c, bool hovered) {
       break;
     case Way::Restart:
       lines = "click " + kGround[0] + "\n";
+      break;
+    case Way::ObjectAdded:
+      // A box whose top corner is the point at the pixel: the hover before
+      // took the ground behind it.
+      lines = "hover " + at + "\nscene add polygon name Lid at 0 50 0 size 100 100 100\n";
+      break;
+    case Way::SelectionChanged:
+      lines = "hover " + at + "\nselect Box\n";
       break;
   }
   if (!run.play(lines)) return out;

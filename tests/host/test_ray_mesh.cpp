@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "geom/raymesh.h"
+#include "host/events.h"
 #include "scene/scene.h"
 #include "support/host_fixture.h"
 
@@ -703,6 +704,91 @@ TEST_F(RayColliderMeshes, AShotNeverReadsPastAMeshWrittenAfterItsRayInit) {
   }
 }
 
+TEST_F(RayColliderMeshes, APolygonBrokenAtTheBuildAndWrittenWholeAgainIsMet) {
+  // A corner written out of range through the writable pointer before the
+  // Ray_Init that makes the hierarchy (the polygon is left out of it), then
+  // the polygon written whole again through the same pointer: the next
+  // Ray_Init meets it, whether or not the event that handed the pointer
+  // out has ended before it; on a polygon object and through a cube's cache.
+  for (const bool generator : {false, true})
+    for (const bool eventEnded : {false, true}) {
+      const std::string what =
+          std::string(generator ? "a cube's cache" : "polygon object") + (eventEnded ? ", the event ended" : "");
+      HNode* o = generator ? Obj_New(hostapi::HostObj_Cube) : PolygonObject(Grid(5, 10, [](int, int) { return 0.0; }));
+      HNode* holder = generator ? Obj_GetCache(o) : o;
+      ASSERT_NE(holder, nullptr) << what;
+      const double top = generator ? Obj_BoundsRadius(o).y : 0.0;
+      const HVec3 above = generator ? HVec3{0, 1000, 0} : HVec3{15, 100, 15};
+      const double behind = generator ? above.y + top : -1.0;
+      HRayCollider* r = Ray_New();
+      ASSERT_TRUE(Ray_Init(r, o, 1)) << what;
+      int32_t hit = -1;
+      ASSERT_EQ(Shot(r, above, {0, -1, 0}, &hit), above.y - top) << what;
+      auto* polygons = static_cast<HPolygon*>(Obj_ElementData(holder, 5604));
+      ASSERT_NE(polygons, nullptr) << what;
+      const HPolygon whole = polygons[hit];
+      Corner(polygons[hit], 2) = Obj_ElementCount(holder, 5600) + 7;
+      ASSERT_TRUE(Ray_Init(r, o, 1)) << what;
+      int32_t p = -1;
+      EXPECT_EQ(Shot(r, above, {0, -1, 0}, &p), behind) << what << ": the broken polygon is missed";
+      polygons[hit] = whole;
+      if (eventEnded) host::Events(host_).cycle();
+      ASSERT_TRUE(Ray_Init(r, o, 1)) << what;
+      EXPECT_EQ(Shot(r, above, {0, -1, 0}, &p), above.y - top) << what << ": the polygon whole again";
+      EXPECT_EQ(p, hit) << what;
+      Ray_Free(&r);
+      Node_FreeAndClear(&o);
+    }
+}
+
+// Writes through a writable pointer count as done when the event that
+// handed it out has ended: until then every Ray_Init checks the kept
+// hierarchy against the data; the first one after checks once more, and
+// from then on it is trusted (no check) until a new pointer is handed out.
+// A plug-in that keeps a pointer out long after (a combined object's
+// points) no longer makes every later Ray_Init pay a whole check.
+TEST_F(RayColliderMeshes, AWritablePointersWritesCountAsDoneWhenItsEventEnds) {
+  HNode* o = PolygonObject(Grid(5, 10, [](int, int) { return 0.0; }));
+  HRayCollider* r = Ray_New();
+  host::Events events(host_);
+  const auto checks = [] { return host::state().rayMeshChecks; };
+  const auto builds = [] { return host::state().rayMeshBuilds; };
+  auto* points = static_cast<HVec3*>(Obj_ElementData(o, 5600));
+  ASSERT_NE(points, nullptr);
+  ASSERT_TRUE(Ray_Init(r, o, 1));  // made for the data as the pointer found it
+  uint64_t c = checks(), b = builds();
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(Ray_Init(r, o, 1));
+  EXPECT_EQ(checks() - c, 3u) << "the event runs on: checked at every Ray_Init";
+  // Written in the event, which then ends: one check finds the new data and
+  // the hierarchy is made again; then it is trusted.
+  for (int i = 0; i < 25; ++i) points[i].y = 30;
+  events.cycle();
+  c = checks();
+  ASSERT_TRUE(Ray_Init(r, o, 1));
+  EXPECT_EQ(checks() - c, 1u);
+  EXPECT_EQ(builds() - b, 1u) << "the written data did not fit: made again";
+  EXPECT_EQ(Shot(r, {15, 100, 15}, {0, -1, 0}), 70.0);
+  c = checks();
+  b = builds();
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(Ray_Init(r, o, 1));
+  events.cycle();
+  ASSERT_TRUE(Ray_Init(r, o, 1));
+  EXPECT_EQ(checks() - c, 0u) << "trusted after the event";
+  EXPECT_EQ(builds() - b, 0u);
+  // A new pointer: checked again while its event runs, once after it.
+  points = static_cast<HVec3*>(Obj_ElementData(o, 5600));
+  ASSERT_TRUE(Ray_Init(r, o, 1));  // the pointer's touch: made again
+  c = checks();
+  ASSERT_TRUE(Ray_Init(r, o, 1));
+  EXPECT_EQ(checks() - c, 1u);
+  events.cycle();
+  ASSERT_TRUE(Ray_Init(r, o, 1));
+  ASSERT_TRUE(Ray_Init(r, o, 1));
+  EXPECT_EQ(checks() - c, 2u) << "one check after the event, then none";
+  Ray_Free(&r);
+  Node_FreeAndClear(&o);
+}
+
 TEST_F(RayColliderMeshes, ARayInitAfterAWriteThroughAnyWritablePointerMeetsTheMeshAsItIs) {
   // The steps before the write hand out the pointer, init the collider,
   // move the object or tell the host its mesh changed; then the mesh is
@@ -901,6 +987,8 @@ TEST_F(RayColliderMeshes, AGeneratorKeepsItsMeshAndHierarchyWhenItOrItsParentMov
     EXPECT_EQ(Shot(r, {0, 1000, 0}, {0, -1, 0}), 1000 - top) << move.name;
     EXPECT_EQ(Obj_GetCache(cube), cache) << move.name;
     EXPECT_TRUE(sameMatrix(Obj_GetGlobalMatrix(Obj_GetCache(cube)), Obj_GetGlobalMatrix(cube))) << move.name;
+    // The kept cache's own matrix follows its generator too.
+    EXPECT_TRUE(sameMatrix(Obj_GetLocalMatrix(Obj_GetCache(cube)), Obj_GetGlobalMatrix(cube))) << move.name;
     EXPECT_EQ(host::state().rayMeshBuilds, rayBuilds) << move.name << ": the hierarchy made again";
     EXPECT_EQ(host::state().generatorMeshBuilds, meshBuilds) << move.name << ": the mesh made again";
   }

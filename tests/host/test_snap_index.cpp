@@ -6,7 +6,11 @@
 // work split over several threads, the reference on one.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <climits>
+#include <cstdio>
+#include <filesystem>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -403,6 +407,49 @@ TEST_F(SnapIndex, AChangeRemakesOnlyTheChangedObjectsPart) {
     EXPECT_EQ(host::snap::indexStats().builds, c.parts) << c.what;
   }
   Node_FreeAndClear(&box);
+}
+
+// A build given a thread limit keeps to it: the threads that help the
+// calling one are made as a build needs them and kept for the process, so
+// the process's own thread count (its entries in /proc/self/task) shows
+// how many a build used. Run in a process of its own, whose first index
+// build is this one: a limit of three makes two helpers, a later build
+// limited to two makes none more, one limited to five two more.
+TEST_F(SnapIndex, ABuildKeepsToItsThreadLimit) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto threads = [] {
+    long n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
+  };
+  HNode* ground = add(newPolygon());
+  fillGrid(ground, 120, 900, 0, 0, 0);
+  modes({hostapi::SnapMode_Vertex});
+  const auto build = [&](unsigned limit) {
+    host::snap::setIndexOptions(IndexOptions{true, 64, limit});
+    // Moved away and back: the ground's projected parts are made again.
+    Snap_Init(engine_, doc_, persp_, 0);
+    place(ground, {1, 0, 0});
+    HSnapHit hit{};
+    Snap_SnapPoint(engine_, {0, 0, 0}, &hit, 0);
+    place(ground, {0, 0, 0});
+    Snap_SnapPoint(engine_, {0, 0, 0}, &hit, 0);
+  };
+  EXPECT_EXIT(
+      {
+        const long before = threads();
+        build(3);
+        const long afterThree = threads();
+        build(2);
+        const long afterTwo = threads();
+        build(5);
+        const long afterFive = threads();
+        std::fprintf(stderr, "threads %ld, %ld, %ld, %ld\n", before, afterThree, afterTwo, afterFive);
+        const bool kept = afterThree == before + 2 && afterTwo == afterThree && afterFive == afterThree + 2;
+        std::fflush(stderr);
+        _exit(kept ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

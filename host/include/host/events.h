@@ -84,6 +84,12 @@ class Events {
   void redraw(int32_t flags = 2);
   /// The scheduling step on its own.
   void cycle();
+  /// What a host does after a change made to the document outside any
+  /// tool (an object added, a selection changed, an undo, a hand edit):
+  /// an update and a redraw posted, for the next scheduling step to run.
+  /// Unlike Sys_PostUpdate and Sys_RedrawViews these are not the module's
+  /// requests and are not counted as such.
+  void postChange();
 
   int executions() const;  ///< execution passes of the active document
   int redraws() const;     ///< draw passes of the active document

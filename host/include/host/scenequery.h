@@ -56,9 +56,11 @@ class SceneQuery {
 
   /// Undoes / redoes the last step, then evaluates the document (the
   /// tags execute) and draws the views, as a host does; false, with
-  /// nothing run, when there is no step.
-  bool undo();
-  bool redo();
+  /// nothing run, when there is no step. With `evaluate` false the update
+  /// and the redraw are left posted, for the caller's own scheduling step
+  /// to run (one evaluation and one draw either way).
+  bool undo(bool evaluate = true);
+  bool redo(bool evaluate = true);
   size_t undoDepth() const;
   /// How many times an element was put into a tree in this run: while it
   /// stands still, no object has appeared in any document.

@@ -599,13 +599,24 @@ void RayMesh::build(HVec3 lo, HVec3 hi) {
 }
 
 std::shared_ptr<const RayMesh> rayMeshOf(NodeBody& holder) {
-  const bool current = rayMeshStillCurrent(holder, holder.rayMesh.get()) &&
-                       (!writableStillOut(holder) || holder.rayMesh->fitsTheData());
+  const uint64_t now = hasState() ? state().eventsEnded : 0;
+  bool current = rayMeshStillCurrent(holder, holder.rayMesh.get());
+  // Writes through a writable pointer change no revision. While the event
+  // that handed the pointer out runs, the hierarchy is checked against the
+  // data at every Ray_Init; once it has ended the writes are done, and one
+  // more check (or a hierarchy made anew) after that is trusted until a
+  // new pointer is handed out.
+  if (current && writableStillOut(holder) && holder.rayMeshCheckedEvent <= holder.writableEvent) {
+    if (hasState()) ++state().rayMeshChecks;
+    current = holder.rayMesh->fitsTheData();
+    if (current) holder.rayMeshCheckedEvent = now;
+  }
   if (!current) {
     // The old one first, so that the two are never kept at once here.
     holder.rayMesh.reset();
     holder.rayMesh = std::make_shared<const RayMesh>(holder.points, holder.polygons);
     holder.rayMeshRevision = holder.shapeRevision;
+    holder.rayMeshCheckedEvent = now;
     if (hasState()) ++state().rayMeshBuilds;
   }
   return holder.rayMesh;

@@ -139,9 +139,12 @@ class RayMesh {
 /// The ray mesh of the holder's points and polygons as they are now (what
 /// Ray_Init takes). The holder's is reused when it was made for the
 /// holder's current shape over its current storage (a move of the object
-/// changes its revision but not its shape) and, while a writable pointer
-/// to that storage is out (data written through it changes no revision),
-/// it still fits the data (RayMesh::fitsTheData); made anew otherwise.
+/// changes its revision but not its shape) and, when a writable pointer to
+/// that storage was handed out (data written through it changes no
+/// revision), it still fits the data (RayMesh::fitsTheData); made anew
+/// otherwise. The writes count as done when the event that handed the
+/// pointer out has ended: the first check after that is the last one
+/// until a new pointer is handed out.
 std::shared_ptr<const RayMesh> rayMeshOf(NodeBody& holder);
 /// Whether `mesh` is the holder's ray mesh, made for its current shape over
 /// its current storage (what a shot with no new Ray_Init keeps). Data

@@ -2,6 +2,7 @@
 #include "scene/scene.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "geom/mesh.h"
 #include "geom/vecmath.h"
@@ -197,6 +198,7 @@ void freeNode(NodeBody* n) {
     n->plugin = nullptr;
     delete data;
   }
+  for (NodeData* old : std::exchange(n->retiredPlugins, {})) delete old;
   n->params.release();  // a kept Node_GetSettings slot now holds a stale handle
   // The body waits in the registry's quarantine; its mesh need not, or every
   // object replaced by an edit would stay in memory long after.
@@ -838,9 +840,28 @@ void placeAt(DocBody* d, NodeBody* n, const UndoEntry& e) {
   }
 }
 
+/// Replaces a live plug-in tag's data with a new one from its type's
+/// allocator. The old data is deleted now, or when the tag's running call
+/// returns.
+void freshPluginData(NodeBody* tag) {
+  TagEntry* t = tagEntryOf(tag->type);
+  NodeData* fresh = t && t->alloc ? t->alloc() : nullptr;
+  if (fresh == nullptr) {
+    record("tag allocator answered null while restoring; the tag keeps its data");
+    return;
+  }
+  NodeData* old = std::exchange(tag->plugin, fresh);
+  if (tag->inCall > 0) {
+    tag->retiredPlugins.push_back(old);
+    return;
+  }
+  delete old;
+}
+
 /// Puts the snapshot's own content (not its children) back on a live element.
 void restoreInPlace(DocBody* d, NodeBody* live, const NodeBody* snap) {
   copyContent(live, snap);
+  if (live->cls == NodeClass::Tag && live->plugin) freshPluginData(live);
   if (live->cls == NodeClass::Object) {
     std::vector<NodeBody*> keep;
     for (const NodeBody* st : snap->tags) {
@@ -849,6 +870,12 @@ void restoreInPlace(DocBody* d, NodeBody* live, const NodeBody* snap) {
         if (t->uid == st->uid) match = t;
       if (match) {
         copyContent(match, st);
+        // The tag comes back as the snapshot holds it, with fresh plug-in
+        // data from its allocator as a tag made again gets: what the live
+        // tag's plug-in object holds (a height tag's capture armed by the
+        // last draw) belongs to the state the undo leaves, and the next
+        // execution would apply it to the restored object again.
+        if (match->plugin) freshPluginData(match);
       } else {
         match = copyTree(st, true, true, nullptr, nullptr);
         match->tagOwner = live;
@@ -1058,6 +1085,7 @@ bool undo(DocBody* d) {
   // As a host does after an undo: the document is evaluated and the views
   // are drawn again at the next scheduling step.
   d->updatePending = true;
+  d->redrawPending = true;
   return true;
 }
 
@@ -1069,6 +1097,7 @@ bool redo(DocBody* d) {
   d->undoSteps.push_back(applyStep(d, step));
   // As after an undo: evaluated and drawn again at the next scheduling step.
   d->updatePending = true;
+  d->redrawPending = true;
   return true;
 }
 
@@ -1110,7 +1139,9 @@ InCall::InCall(NodeBody* n) : uid_(n->uid), n_(n) { ++n->inCall; }
 
 InCall::~InCall() {
   if (!hasState() || !stillLive(n_, uid_)) return;
-  if (--n_->inCall == 0 && n_->freePending) flushDeferredFrees();
+  if (--n_->inCall != 0) return;
+  for (NodeData* old : std::exchange(n_->retiredPlugins, {})) delete old;
+  if (n_->freePending) flushDeferredFrees();
 }
 
 void freeOrDefer(NodeBody* n) {

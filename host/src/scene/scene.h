@@ -74,6 +74,8 @@ struct NodeBody : HostObj {
   NodeBody* tagOwner = nullptr;       ///< tags only: the carrying object
 
   NodeData* plugin = nullptr;         ///< plug-in data of a plug-in tag
+  /// Plug-in data replaced while a call on it ran; deleted when the call returns.
+  std::vector<NodeData*> retiredPlugins;
 
   /// Stamp of the last time bit value 2 (active) was set; the active object
   /// of a document is the active one with the highest stamp.
@@ -98,15 +100,21 @@ struct NodeBody : HostObj {
   uint64_t touchedEpoch = 0;
   /// The storage of the points and of the polygons when a writable pointer
   /// to it was last handed out (null: never). While the storage is still
-  /// that one the pointer is valid, and data written through it at any time
-  /// changes no revision: what is made from the mesh checks it against the
-  /// data before it is reused (writableStillOut).
+  /// that one the pointer is valid, and data written through it changes no
+  /// revision: what is made from the mesh checks it against the data before
+  /// it is reused (writableStillOut), until the writes count as done.
   const void* writablePoints = nullptr;
   const void* writablePolygons = nullptr;
+  /// HostState::eventsEnded when the last writable pointer was handed out.
+  /// Its writes count as done once an event has ended since: the event
+  /// that handed it out is over.
+  uint64_t writableEvent = 0;
   /// The ray collider's view of this mesh and the shape revision it was
-  /// made at (geom/raymesh.h).
+  /// made at (geom/raymesh.h), and HostState::eventsEnded when it was made
+  /// or last found to fit the data.
   std::shared_ptr<const geo::RayMesh> rayMesh;
   uint64_t rayMeshRevision = 0;
+  uint64_t rayMeshCheckedEvent = 0;
 
   // Polygon data (type 5100; caches of generators too).
   std::vector<HVec3> points;

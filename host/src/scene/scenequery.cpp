@@ -235,18 +235,18 @@ HNode* SceneQuery::addObject(int32_t type, const std::string& name) {
   return handle(o);
 }
 
-bool SceneQuery::undo() {
+bool SceneQuery::undo(bool evaluate) {
   DocBody* d = doc();
   if (d == nullptr || !host::undo(d)) return false;
   // The host evaluates the document and draws its views after an undo, as
   // after any other event.
-  runPendingCycle(d);
+  if (evaluate) runPendingCycle(d);
   return true;
 }
-bool SceneQuery::redo() {
+bool SceneQuery::redo(bool evaluate) {
   DocBody* d = doc();
   if (d == nullptr || !host::redo(d)) return false;
-  runPendingCycle(d);
+  if (evaluate) runPendingCycle(d);
   return true;
 }
 uint64_t SceneQuery::insertionCount() const { return state().insertions; }

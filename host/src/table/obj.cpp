@@ -90,7 +90,8 @@ int32_t Obj_ElementCount(HNode* o, int32_t kind) {
 void* Obj_ElementData(HNode* o, int32_t kind) {
   NodeBody& b = objectOf(o);
   if (b.type != hostapi::HostObj_Polygon) return nullptr;
-  touch(&b);  // the caller may write through the pointer, now or later
+  touch(&b);  // the caller may write through the pointer while this event runs
+  b.writableEvent = state().eventsEnded;
   if (kind == kPoints && !b.points.empty()) {
     b.writablePoints = b.points.data();
     return b.points.data();

@@ -34,6 +34,9 @@ UiState& ui() {
 
 void cycle() {
   if (state().activeDocument) runPendingCycle(sessionDocument());
+  // The scheduling step after a top-level event ends that event (the one
+  // inside a drag loop's poll does not: the press goes on).
+  if (!ui().drag.active) ++state().eventsEnded;
 }
 
 }  // namespace ui
@@ -143,6 +146,13 @@ void Events::redraw(int32_t flags) {
 }
 
 void Events::cycle() { ui::cycle(); }
+
+void Events::postChange() {
+  if (!state().activeDocument) return;
+  DocBody* d = sessionDocument();
+  d->updatePending = true;
+  d->redrawPending = true;
+}
 
 int Events::executions() const {
   return state().activeDocument ? sessionDocument()->executions : 0;
