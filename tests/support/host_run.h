@@ -2,7 +2,7 @@
 // end-to-end tests that play what a user does and compare what it leaves:
 // the document's objects, their meshes, the active view's draw and the
 // tool's settings. One host may play many rows: reset() starts the next
-// row as a fresh host would (host_run_reset's test holds it to that).
+// row as a fresh host would (PressAtItsPixelHostReset holds it to that).
 #pragma once
 
 #include <gtest/gtest.h>
