@@ -43,7 +43,10 @@ endfunction()
 mv_fuzz_target(serfile)
 mv_fuzz_target(resources)
 mv_fuzz_target(session)
-mv_fuzz_target(tools)
+# The tool target in four files, so that none of them alone holds the tail
+# of the build: the steps and the checks after each, the driver of a step,
+# the world-plane comparison and the relations.
+mv_fuzz_target(tools fuzz/fuzz_tools_driver.cpp fuzz/fuzz_tools_world_plane.cpp fuzz/fuzz_tools_relations.cpp)
 add_dependencies(fuzz_tools plugin)
 # The session target runs what it parses against the built module.
 add_dependencies(fuzz_session plugin)

@@ -23,7 +23,7 @@
 //  - a work plane is carried as a frame: what a tool makes on a plane it
 //    was linked to is, seen in the plane's tool frame, what the same
 //    clicks in the plane's coordinates make on the world plane (the
-//    comparison is here, the second run in fuzz_tools.cpp). A box cannot
+//    comparison is here, the second run in fuzz_tools_world_plane.cpp). A box cannot
 //    tell a cone standing on its apex from one on its base; the mesh
 //    points can.
 #pragma once

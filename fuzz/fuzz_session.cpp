@@ -301,8 +301,9 @@ void checkPreview(host::Host& h, const mvfuzz::PreviewWatch& w, const std::vecto
 //    by the free polygon's own lines that add no step to the undo list
 //    (hovers, clicks, panel writes, commands, keys: what they took from
 //    the last corner follows the undo as the hovers' points do), then an
-//    `undo` that takes the step away, against
-//    the session without those two lines: the objects after the undo, and
+//    `undo` that takes the step away, against the session that never
+//    clicked the corner: without those two lines and the hovers right
+//    before the click, which led the pointer to it: the objects after the undo, and
 //    the objects and the draw after every later line, up to a `redo`.
 //
 // MVFUZZ_RELATIONS picks them, as in the tool target: "a", "b", both
@@ -467,13 +468,18 @@ void checkRelations(const std::vector<mvrun::Command>& ran) {
       undone = std::pair{c, u};
   }
   if (!undone) return;
+  // The reference never clicked the corner: the hovers that led the
+  // pointer to it go with the click, or they would leave the last corner's
+  // strip joined toward it as the undone click's run had it.
+  int firstLeft = undone->first;
+  while (firstLeft > 0 && ran[static_cast<size_t>(firstLeft - 1)].name == "hover") --firstLeft;
   std::vector<RelationLine> without;
   for (const RelationLine& l : asRan)
-    if (l.origin != undone->first && l.origin != undone->second) without.push_back(l);
+    if ((l.origin < firstLeft || l.origin > undone->first) && l.origin != undone->second) without.push_back(l);
   const std::map<int, RelationPiece> other = relationRun(without);
   const std::string context = ", the corner click of " + lineText(ran, undone->first) + " undone at line " +
                               std::to_string(ran[static_cast<size_t>(undone->second)].line);
-  // After the undo: the objects the session without the two lines shows
+  // After the undo: the objects the session without those lines shows
   // after the line before the click or the hovers.
   const auto before = other.lower_bound(undone->second);
   if (before != other.begin()) {

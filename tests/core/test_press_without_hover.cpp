@@ -55,6 +55,7 @@
 #include "host/scenequery.h"
 #include "host/views.h"
 #include "hostapi/calls.h"
+#include "support/host_run.h"
 #include "support/settings_support.h"
 
 namespace {
@@ -135,36 +136,11 @@ const std::vector<Case>& Cases() {
   return cases;
 }
 
-/// One host with the module loaded, driven by session lines.
-class HostRun {
+/// One host with the module loaded, driven by session lines, and the drag
+/// engine's tools started as the tables play them.
+class HostRun : public mvtest::HostRun {
  public:
-  HostRun() : h_(mvtest::OptionsFor(prefs_)) {
-    loaded_ = h_.load(host::builtModulePath());
-    if (loaded_) scope_.emplace(h_.table());
-  }
-  ~HostRun() {
-    if (!loaded_) return;
-    h_.deselectTool();
-    scope_.reset();
-    mvtest::ExpectCleanUnload(h_);
-  }
-  bool loaded() const { return loaded_; }
-
-  /// Plays the lines; false (with a failure naming the line) when one was
-  /// refused.
-  bool play(const std::string& lines) {
-    const mvrun::ParseResult parsed = mvrun::parseSession(lines);
-    if (parsed.error) {
-      ADD_FAILURE() << *parsed.error << "\n" << lines;
-      return false;
-    }
-    std::ostringstream printed;
-    if (const std::optional<std::string> error = mvrun::runSession(h_, parsed.commands, {}, printed)) {
-      ADD_FAILURE() << *error << "\n" << lines;
-      return false;
-    }
-    return true;
-  }
+  using mvtest::HostRun::settings;
   /// The tool with snapping on vertices, edges and faces, the free drag's
   /// short clicks (or the tool's only sequence), nothing preset.
   bool start(const Tool& tool, bool surface) {
@@ -181,35 +157,17 @@ class HostRun {
     if (tool.id == PluginId_Relief) lines += std::string("set 3231 ") + MV_SOURCE_DIR + "/examples/hills.png\n";
     return play(lines);
   }
-  HSettings* settings(const Tool& tool) { return h_.toolSettings(tool.id); }
-  ClickStage stage(const Tool& tool) { return mvtest::StateOf(mvtest::DragTool(h_, tool.id)).ClickState; }
-  const ToolInteractionState& state(const Tool& tool) { return mvtest::StateOf(mvtest::DragTool(h_, tool.id)); }
-  /// The document's objects (types, parameters, world matrices), as
-  /// scene.json writes them.
-  nlohmann::json objects() { return nlohmann::json::parse(host::SceneQuery(h_).sceneJson())["objects"]; }
-  /// The document's work-plane object, which the tools set to their plane.
-  HMat workPlane() { return host::SceneQuery(h_).globalMatrix(h_.workPlane()); }
-  /// The meshes of the document's objects in world coordinates.
-  std::string meshes() { return host::SceneQuery(h_).sceneObj(); }
-  /// The active view drawn now, as the host draws it after any event.
-  std::string drawn() {
-    host::Events(h_).redraw(2);
-    return host::views::drawListJson(h_.activeView());
-  }
-
- private:
-  mvtest::TempPrefs prefs_;
-  host::Host h_;
-  bool loaded_ = false;
-  std::optional<mvtest::TableScope> scope_;
+  HSettings* settings(const Tool& tool) { return settings(tool.id); }
+  ClickStage stage(const Tool& tool) { return mvtest::StateOf(mvtest::DragTool(host(), tool.id)).ClickState; }
+  const ToolInteractionState& state(const Tool& tool) { return mvtest::StateOf(mvtest::DragTool(host(), tool.id)); }
 };
 
 /// Clicks on the ground until the tool makes its shape: how many its
-/// sequence takes from these settings.
-int ClicksOfAShape(const Tool& tool) {
+/// sequence takes from these settings. Plays on `run` after a reset.
+int ClicksOfAShape(HostRun& run, const Tool& tool) {
   static std::map<int32_t, int> known;
   if (auto it = known.find(tool.id); it != known.end()) return it->second;
-  HostRun run;
+  run.reset();
   if (!run.loaded() || !run.play(kScene) || !run.start(tool, false)) return 0;
   const size_t before = run.objects().size();
   for (size_t i = 0; i < kGround.size(); ++i) {
@@ -226,20 +184,20 @@ std::string Clicks(size_t count) {
   return lines;
 }
 
-/// One run of a row: the way up to the compared press, the press (after a
-/// hover at its pixel when `hovered`), the clicks after it. Answers the
-/// objects, and how many there were before the press.
+/// One run of a row, on `run` after a reset: the way up to the compared
+/// press, the press (after a hover at its pixel when `hovered`), the clicks
+/// after it. Answers the objects, and how many there were before the press.
 struct Played {
   nlohmann::json objects;
   size_t beforePress = 0;
   bool ok = false;
 };
 
-Played Play(const Tool& tool, const Case& c, bool hovered) {
+Played Play(HostRun& run, const Tool& tool, const Case& c, bool hovered) {
   Played out;
-  const int clicks = ClicksOfAShape(tool);
+  const int clicks = ClicksOfAShape(run, tool);
   if (clicks == 0) return out;
-  HostRun run;
+  run.reset();
   if (!run.loaded() || !run.play(kScene) || !run.start(tool, c.surface)) return out;
   const std::string at = c.at;
   const std::string press = (hovered ? "hover " + at + "\n" : std::string()) + "press " + at + "\n";
@@ -310,11 +268,14 @@ class PressWithoutHoverTable : public ::testing::TestWithParam<Tool> {};
 
 TEST_P(PressWithoutHoverTable, StartsAsAHoverAtItsPixelAndThatPressWould) {
   const Tool& tool = GetParam();
+  HostRun run;
+  ASSERT_TRUE(run.loaded());
   for (const Case& c : Cases()) {
     SCOPED_TRACE(std::string(tool.name) + ": " + c.name);
-    const Played bare = Play(tool, c, false);
-    const Played hovered = Play(tool, c, true);
-    ASSERT_TRUE(bare.ok && hovered.ok);
+    const Played bare = Play(run, tool, c, false);
+    const Played hovered = Play(run, tool, c, true);
+    EXPECT_TRUE(bare.ok && hovered.ok);
+    if (!bare.ok || !hovered.ok) continue;
     EXPECT_GT(hovered.objects.size(), hovered.beforePress) << "the hovered press made a shape";
     EXPECT_EQ(bare.objects, hovered.objects) << "with no hover:\n"
                                              << bare.objects.dump(1) << "\nafter a hover:\n"
@@ -354,17 +315,20 @@ TEST(PressWithoutHover, ThePlacementToolsTakeTheirOwnPixel) {
     SCOPED_TRACE(row.name);
     nlohmann::json made[2];
     for (const bool hovered : {false, true}) {
-      HostRun run;
-      ASSERT_TRUE(run.loaded());
-      ASSERT_TRUE(run.play(kScene));
-      ASSERT_TRUE(run.play("tool " + std::to_string(row.tool.id) +
-                           "\nset 2021 true\nset 2022 true\nset 2023 true\nset 2024 true\nset 2033 4\n"));
-      ASSERT_TRUE(run.play(row.before));
-      const size_t before = run.objects().size();
-      const std::string at = kVertex;
-      ASSERT_TRUE(run.play((hovered ? "hover " + at + "\n" : std::string()) + "press " + at + "\n" + row.after));
-      made[hovered] = run.objects();
-      EXPECT_GT(made[hovered].size(), before) << "placed";
+      // A row that fails stops itself only.
+      [&] {
+        HostRun run;
+        ASSERT_TRUE(run.loaded());
+        ASSERT_TRUE(run.play(kScene));
+        ASSERT_TRUE(run.play("tool " + std::to_string(row.tool.id) +
+                             "\nset 2021 true\nset 2022 true\nset 2023 true\nset 2024 true\nset 2033 4\n"));
+        ASSERT_TRUE(run.play(row.before));
+        const size_t before = run.objects().size();
+        const std::string at = kVertex;
+        ASSERT_TRUE(run.play((hovered ? "hover " + at + "\n" : std::string()) + "press " + at + "\n" + row.after));
+        made[hovered] = run.objects();
+        EXPECT_GT(made[hovered].size(), before) << "placed";
+      }();
     }
     EXPECT_EQ(made[0], made[1]) << "with no hover:\n" << made[0].dump(1) << "\nafter a hover:\n" << made[1].dump(1);
   }
@@ -378,18 +342,21 @@ TEST(PressWithoutHover, ADoubleClickOnTheLastClickStartsTheNextShapeAtTheSnapped
   const Tool cube{"cube", PluginId_Cube};
   for (const bool surface : {false, true}) {
     SCOPED_TRACE(surface ? "plane mode Surface" : "plane mode XZ");
-    HostRun run;
-    ASSERT_TRUE(run.loaded());
-    ASSERT_TRUE(run.play(kScene));
-    ASSERT_TRUE(run.start(cube, surface));
-    const size_t before = run.objects().size();
-    ASSERT_TRUE(run.play("click @-300,0,-100\nclick @-150,0,-20\ndclick @250,100,250\n"));
-    EXPECT_EQ(run.objects().size(), before + 1) << "the first cube, made by the double click's first press";
-    const ToolInteractionState& s = run.state(cube);
-    ASSERT_EQ(s.ClickState, ClickFirstPointTaken) << "the second press starts the next cube";
-    EXPECT_NEAR(s.BasePoint.x, 250, 1e-6);
-    EXPECT_NEAR(s.BasePoint.y, 100, 1e-6);
-    EXPECT_NEAR(s.BasePoint.z, 250, 1e-6);
+    // A row that fails stops itself only.
+    [&] {
+      HostRun run;
+      ASSERT_TRUE(run.loaded());
+      ASSERT_TRUE(run.play(kScene));
+      ASSERT_TRUE(run.start(cube, surface));
+      const size_t before = run.objects().size();
+      ASSERT_TRUE(run.play("click @-300,0,-100\nclick @-150,0,-20\ndclick @250,100,250\n"));
+      EXPECT_EQ(run.objects().size(), before + 1) << "the first cube, made by the double click's first press";
+      const ToolInteractionState& s = run.state(cube);
+      ASSERT_EQ(s.ClickState, ClickFirstPointTaken) << "the second press starts the next cube";
+      EXPECT_NEAR(s.BasePoint.x, 250, 1e-6);
+      EXPECT_NEAR(s.BasePoint.y, 100, 1e-6);
+      EXPECT_NEAR(s.BasePoint.z, 250, 1e-6);
+    }();
   }
 }
 
@@ -477,40 +444,43 @@ TEST(PressWithoutHover, PlaneModeSurfaceTakesTheFaceItSnapsToInTheSameEvent) {
     for (const auto& way : ways) {
       if (!way.hovered && !before.noHoverSince) continue;
       SCOPED_TRACE(std::string(before.name) + ", " + way.name);
-      HostRun run;
-      ASSERT_TRUE(run.loaded());
-      ASSERT_TRUE(run.play(std::string(kScene) + ground));
-      ASSERT_TRUE(run.start(cube, true));
-      ASSERT_TRUE(run.play(before.before));
-      const size_t count = run.objects().size();
-      // The first corner on the top face, the opposite corner on it, the
-      // height at a pixel whose ray meets nothing.
-      ASSERT_TRUE(run.play(way.lines + "click @235,100,235\nhover @235,400,235\nclick @235,400,235\n"));
-      const nlohmann::json made = run.objects();
-      ASSERT_EQ(made.size(), count + 1) << made.dump(1);
-      if (way.hovered && !way.lines.starts_with("drag")) hoverAndPress = made;
-      if (!way.hovered) {
-        ASSERT_TRUE(hoverAndPress.has_value());
-        EXPECT_EQ(made, *hoverAndPress) << "a press alone as a hover and a press at its pixel";
-      }
-      const nlohmann::json* shape = nullptr;
-      for (const nlohmann::json& o : made)
-        if (o["name"] != "Box" && o["name"] != "Ref" && o["name"] != "Ground") shape = &o;
-      ASSERT_NE(shape, nullptr);
-      // The cube stands on the top face: its axis 2 along the face's
-      // normal, its base in the face.
-      const nlohmann::json& m = (*shape)["matrix"];
-      const nlohmann::json& size = (*shape)["params"]["1100"];
-      EXPECT_NEAR(m["v2"][0].get<double>(), 0.0, 1e-9) << shape->dump();
-      EXPECT_NEAR(m["v2"][1].get<double>(), 1.0, 1e-9);
-      EXPECT_NEAR(m["v2"][2].get<double>(), 0.0, 1e-9);
-      EXPECT_NEAR(m["off"][1].get<double>() - size[1].get<double>() / 2, 100.0, 1e-6) << "the base in the face";
-      EXPECT_GT(size[1].get<double>(), 1.0) << "a height above the face";
-      // Its middle over the top face (x and z from 150 to 250).
-      EXPECT_GT(m["off"][0].get<double>(), 150.0);
-      EXPECT_LT(m["off"][0].get<double>(), 250.0);
-      EXPECT_GT(m["off"][2].get<double>(), 150.0);
-      EXPECT_LT(m["off"][2].get<double>(), 250.0);
+      // A row that fails stops itself only.
+      [&] {
+        HostRun run;
+        ASSERT_TRUE(run.loaded());
+        ASSERT_TRUE(run.play(std::string(kScene) + ground));
+        ASSERT_TRUE(run.start(cube, true));
+        ASSERT_TRUE(run.play(before.before));
+        const size_t count = run.objects().size();
+        // The first corner on the top face, the opposite corner on it, the
+        // height at a pixel whose ray meets nothing.
+        ASSERT_TRUE(run.play(way.lines + "click @235,100,235\nhover @235,400,235\nclick @235,400,235\n"));
+        const nlohmann::json made = run.objects();
+        ASSERT_EQ(made.size(), count + 1) << made.dump(1);
+        if (way.hovered && !way.lines.starts_with("drag")) hoverAndPress = made;
+        if (!way.hovered) {
+          ASSERT_TRUE(hoverAndPress.has_value());
+          EXPECT_EQ(made, *hoverAndPress) << "a press alone as a hover and a press at its pixel";
+        }
+        const nlohmann::json* shape = nullptr;
+        for (const nlohmann::json& o : made)
+          if (o["name"] != "Box" && o["name"] != "Ref" && o["name"] != "Ground") shape = &o;
+        ASSERT_NE(shape, nullptr);
+        // The cube stands on the top face: its axis 2 along the face's
+        // normal, its base in the face.
+        const nlohmann::json& m = (*shape)["matrix"];
+        const nlohmann::json& size = (*shape)["params"]["1100"];
+        EXPECT_NEAR(m["v2"][0].get<double>(), 0.0, 1e-9) << shape->dump();
+        EXPECT_NEAR(m["v2"][1].get<double>(), 1.0, 1e-9);
+        EXPECT_NEAR(m["v2"][2].get<double>(), 0.0, 1e-9);
+        EXPECT_NEAR(m["off"][1].get<double>() - size[1].get<double>() / 2, 100.0, 1e-6) << "the base in the face";
+        EXPECT_GT(size[1].get<double>(), 1.0) << "a height above the face";
+        // Its middle over the top face (x and z from 150 to 250).
+        EXPECT_GT(m["off"][0].get<double>(), 150.0);
+        EXPECT_LT(m["off"][0].get<double>(), 250.0);
+        EXPECT_GT(m["off"][2].get<double>(), 150.0);
+        EXPECT_LT(m["off"][2].get<double>(), 250.0);
+      }();
     }
   }
   {
@@ -551,19 +521,22 @@ TEST(PressWithoutHover, PlaneModeSurfaceInTheCameraLightAndTheFreePolygon) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    HostRun run;
-    ASSERT_TRUE(run.loaded());
-    ASSERT_TRUE(run.play(kScene));
-    ASSERT_TRUE(run.play("tool " + std::to_string(row.tool) +
-                         "\nset 2021 true\nset 2022 true\nset 2023 true\nset 2024 true\nset 2033 4\nset 2000 2005\n"));
-    ASSERT_TRUE(run.play(row.lines));
-    const HMat plane = run.workPlane();
-    const double length = std::hypot(plane.v2.x, plane.v2.y, plane.v2.z);
-    ASSERT_GT(length, 0.0);
-    EXPECT_NEAR(plane.v2.x / length, 0.0, 1e-9);
-    EXPECT_NEAR(plane.v2.y / length, 0.0, 1e-9);
-    EXPECT_NEAR(std::fabs(plane.v2.z / length), 1.0, 1e-9) << "the front face's normal";
-    EXPECT_NEAR(plane.off.z, 150, 1e-6) << "through the front face";
+    // A row that fails stops itself only.
+    [&] {
+      HostRun run;
+      ASSERT_TRUE(run.loaded());
+      ASSERT_TRUE(run.play(kScene));
+      ASSERT_TRUE(run.play("tool " + std::to_string(row.tool) +
+                           "\nset 2021 true\nset 2022 true\nset 2023 true\nset 2024 true\nset 2033 4\nset 2000 2005\n"));
+      ASSERT_TRUE(run.play(row.lines));
+      const HMat plane = run.workPlane();
+      const double length = std::hypot(plane.v2.x, plane.v2.y, plane.v2.z);
+      ASSERT_GT(length, 0.0);
+      EXPECT_NEAR(plane.v2.x / length, 0.0, 1e-9);
+      EXPECT_NEAR(plane.v2.y / length, 0.0, 1e-9);
+      EXPECT_NEAR(std::fabs(plane.v2.z / length), 1.0, 1e-9) << "the front face's normal";
+      EXPECT_NEAR(plane.off.z, 150, 1e-6) << "through the front face";
+    }();
   }
 }
 
@@ -573,18 +546,21 @@ TEST(PressWithoutHover, PlaneModeSurfaceInTheCameraLightAndTheFreePolygon) {
 TEST(PressWithoutHover, ThePickByPressesAloneTakesTheirCorners) {
   for (const int32_t tool : {PluginId_Cube, PluginId_FreePolygon, PluginId_Null, PluginId_CameraLight}) {
     SCOPED_TRACE(tool);
-    HostRun run;
-    ASSERT_TRUE(run.loaded());
-    ASSERT_TRUE(run.play(kScene));
-    ASSERT_TRUE(run.play("tool " + std::to_string(tool) +
-                         "\nset 2021 true\nset 2022 true\nset 2023 true\nset 2024 true\nset 2033 4\n"));
-    ASSERT_TRUE(run.play("hover " + kGround[0] + "\ncommand 2018\npress @250,100,250\npress @150,100,250\n"
-                         "press @250,100,150\n"));
-    const HMat plane = run.workPlane();
-    const double length = std::hypot(plane.v2.x, plane.v2.y, plane.v2.z);
-    ASSERT_GT(length, 0.0);
-    EXPECT_NEAR(std::fabs(plane.v2.y / length), 1.0, 1e-9) << "the top face's normal";
-    EXPECT_NEAR(plane.off.y, 100, 1e-6) << "through the top face";
+    // A row that fails stops itself only.
+    [&] {
+      HostRun run;
+      ASSERT_TRUE(run.loaded());
+      ASSERT_TRUE(run.play(kScene));
+      ASSERT_TRUE(run.play("tool " + std::to_string(tool) +
+                           "\nset 2021 true\nset 2022 true\nset 2023 true\nset 2024 true\nset 2033 4\n"));
+      ASSERT_TRUE(run.play("hover " + kGround[0] + "\ncommand 2018\npress @250,100,250\npress @150,100,250\n"
+                           "press @250,100,150\n"));
+      const HMat plane = run.workPlane();
+      const double length = std::hypot(plane.v2.x, plane.v2.y, plane.v2.z);
+      ASSERT_GT(length, 0.0);
+      EXPECT_NEAR(std::fabs(plane.v2.y / length), 1.0, 1e-9) << "the top face's normal";
+      EXPECT_NEAR(plane.off.y, 100, 1e-6) << "through the top face";
+    }();
   }
 }
 
@@ -701,8 +677,28 @@ const char* Name(Way w) {
 /// the hover and the press with neither the undone step nor the undo.
 enum class Variant { Alone, Hovered, WithoutUndone };
 
+/// Whether the subject's rows share one host, reset between them. The
+/// camera/light numbers what it places (Camera.1, Camera.2 ...) for as long
+/// as the module is loaded, as a host keeps its tools for the whole session:
+/// a reset would carry that count from row to row. The free polygon's
+/// outline keeps the strip corners of the shape it drew last through its
+/// deactivation and a new document, and a press alone as the first event
+/// of the next sequence draws them again (the reset test below shows it
+/// once the outline shares a host). Each row of those loads the module
+/// afresh.
+bool SharesAHost(const Subject& s) {
+  return s.tool != PluginId_CameraLight && !(s.tool == PluginId_FreePolygon && s.polygonMode == PolygonModeOutline);
+}
+
+/// The subject's tool started on `run` after a reset (a host made on the
+/// first call, and for each row of a subject that shares none).
 HostRun* Begin(std::unique_ptr<HostRun>& run, const Subject& s) {
-  run = std::make_unique<HostRun>();
+  if (run == nullptr || !SharesAHost(s)) {
+    run.reset();  // one host at a time
+    run = std::make_unique<HostRun>();
+  } else {
+    run->reset();
+  }
   if (!run->loaded() || !run->play(kScene)) return nullptr;
   if (s.dragEngine) {
     if (!run->start({s.name, s.tool}, false)) return nullptr;
@@ -728,11 +724,14 @@ HostRun* Begin(std::unique_ptr<HostRun>& run, const Subject& s) {
 
 /// How many clicks the subject's shape takes: clicks on the ground until
 /// an object is made.
-int Clicks(const Subject& s) {
-  if (s.clicks != 0) return s.clicks;
+std::map<std::string, int>& KnownClicks() {
   static std::map<std::string, int> known;
+  return known;
+}
+int Clicks(std::unique_ptr<HostRun>& owner, const Subject& s) {
+  if (s.clicks != 0) return s.clicks;
+  std::map<std::string, int>& known = KnownClicks();
   if (auto it = known.find(s.name); it != known.end()) return it->second;
-  std::unique_ptr<HostRun> owner;
   HostRun* run = Begin(owner, s);
   if (run == nullptr) return 0;
   const size_t before = run->objects().size();
@@ -742,6 +741,13 @@ int Clicks(const Subject& s) {
   }
   ADD_FAILURE() << "no shape from " << kGround.size() << " clicks";
   return 0;
+}
+
+/// The clicks of the subject's shape, once Clicks(owner, s) counted them.
+int Clicks(const Subject& s) {
+  if (s.clicks != 0) return s.clicks;
+  const auto it = KnownClicks().find(s.name);
+  return it == KnownClicks().end() ? 0 : it->second;
 }
 
 const std::vector<std::string>& Points(const Subject& s) {
@@ -776,12 +782,17 @@ struct Outcome {
   std::string meshes;
   std::string drawnAfterPress;
   std::string drawnAtTheEnd;
+  /// The whole document at the end: its undo and redo steps, its work
+  /// plane and the tool's settings too.
+  nlohmann::json document;
   bool ok = false;
 };
 
-Outcome Play(const Subject& s, Way way, size_t stage, Variant variant, const std::string& plane = "") {
+/// One run of a row on `owner`'s host after a reset (a host made on the
+/// first call).
+Outcome Play(std::unique_ptr<HostRun>& owner, const Subject& s, Way way, size_t stage, Variant variant,
+             const std::string& plane = "") {
   Outcome out;
-  std::unique_ptr<HostRun> owner;
   HostRun* run = Begin(owner, s);
   if (run == nullptr || !run->play(plane)) return out;
   const std::vector<std::string>& points = Points(s);
@@ -830,6 +841,7 @@ Outcome Play(const Subject& s, Way way, size_t stage, Variant variant, const std
   out.objects = run->objects();
   out.meshes = run->meshes();
   out.drawnAtTheEnd = run->drawn();
+  out.document = run->document();
   out.ok = true;
   return out;
 }
@@ -876,7 +888,8 @@ class PressAtItsPixelTable : public ::testing::TestWithParam<Subject> {};
 
 TEST_P(PressAtItsPixelTable, EveryStageMakesWhatAHoverAtItsPixelAndThatPressMake) {
   const Subject& s = GetParam();
-  const size_t n = static_cast<size_t>(Clicks(s));
+  std::unique_ptr<HostRun> run;
+  const size_t n = static_cast<size_t>(Clicks(run, s));
   ASSERT_GT(n, 0u);
   for (size_t stage = 0; stage < n; ++stage) {
     for (const Way way : {Way::NoHover, Way::Activation, Way::Cancel, Way::Undo, Way::Redo, Way::Setting}) {
@@ -887,17 +900,19 @@ TEST_P(PressAtItsPixelTable, EveryStageMakesWhatAHoverAtItsPixelAndThatPressMake
       if (s.tool == PluginId_CameraLight && ((way == Way::NoHover && stage == 0) || (way == Way::Redo && stage > 0)))
         continue;
       SCOPED_TRACE(std::string(s.name) + ", stage " + std::to_string(stage) + ", " + Name(way));
-      const Outcome alone = Play(s, way, stage, Variant::Alone);
-      const Outcome hovered = Play(s, way, stage, Variant::Hovered);
-      ASSERT_TRUE(alone.ok && hovered.ok);
+      const Outcome alone = Play(run, s, way, stage, Variant::Alone);
+      const Outcome hovered = Play(run, s, way, stage, Variant::Hovered);
+      EXPECT_TRUE(alone.ok && hovered.ok);
+      if (!alone.ok || !hovered.ok) continue;
       ExpectSame(alone, hovered, "the press alone");
       // The free polygon's first click makes the object, then its first
       // corner (a polygon's), two undo steps: the undo takes the corner
       // back and leaves the object, which the press then builds on. An
       // outline's first click writes nothing into the object.
       if (way == Way::Undo && s.clickUndoes && (stage > 0 || s.polygonMode == PolygonModePlane)) {
-        const Outcome without = Play(s, way, stage, Variant::WithoutUndone);
-        ASSERT_TRUE(without.ok);
+        const Outcome without = Play(run, s, way, stage, Variant::WithoutUndone);
+        EXPECT_TRUE(without.ok);
+        if (!without.ok) continue;
         EXPECT_EQ(without.objects, hovered.objects) << "the same clicks without the undone one:\n"
                                                     << without.objects.dump(1) << "\nafter the undo:\n"
                                                     << hovered.objects.dump(1);
@@ -922,13 +937,14 @@ INSTANTIATE_TEST_SUITE_P(Tools, PressAtItsPixelTable, ::testing::ValuesIn(Subjec
 // an undo or a redo with the last hover at its pixel.
 const std::vector<Subject>& PlaneSubjects() {
   static const std::vector<Subject> subjects = [] {
+    // In an order that spreads the longest over the suite's four shards,
+    // each of which runs every fourth test: the free polygon's two apart,
+    // the quick null and line guide beside the others.
     std::vector<Subject> out;
-    for (const Subject& s : Subjects()) {
-      const std::string name = s.name;
-      if (name == "cube" || name == "line guide" || name == "null" || name == "camera with target" ||
-          name == "free polygon, Distance 50" || name == "free polygon, right outline, Angle 90 Local")
-        out.push_back(s);
-    }
+    for (const std::string name : {"free polygon, right outline, Angle 90 Local", "free polygon, Distance 50", "cube",
+                                   "camera with target", "null", "line guide"})
+      for (const Subject& s : Subjects())
+        if (name == s.name) out.push_back(s);
     return out;
   }();
   return subjects;
@@ -959,7 +975,8 @@ class PressAtItsPixelOnPlanes : public ::testing::TestWithParam<Subject> {};
 
 TEST_P(PressAtItsPixelOnPlanes, EveryStageMakesWhatAHoverAtItsPixelAndThatPressMake) {
   const Subject& s = GetParam();
-  const size_t n = static_cast<size_t>(Clicks(s));
+  std::unique_ptr<HostRun> run;
+  const size_t n = static_cast<size_t>(Clicks(run, s));
   ASSERT_GT(n, 0u);
   for (const Plane& plane : Planes()) {
     for (size_t stage = 0; stage < n; ++stage) {
@@ -967,18 +984,53 @@ TEST_P(PressAtItsPixelOnPlanes, EveryStageMakesWhatAHoverAtItsPixelAndThatPressM
         if (way == Way::NoHover && stage == 0) continue;
         if (s.tool == PluginId_CameraLight && way == Way::Redo && stage > 0) continue;
         SCOPED_TRACE(std::string(s.name) + ", " + plane.name + ", stage " + std::to_string(stage) + ", " + Name(way));
-        const Outcome alone = Play(s, way, stage, Variant::Alone, plane.lines);
-        const Outcome hovered = Play(s, way, stage, Variant::Hovered, plane.lines);
-        ASSERT_TRUE(alone.ok && hovered.ok);
+        const Outcome alone = Play(run, s, way, stage, Variant::Alone, plane.lines);
+        const Outcome hovered = Play(run, s, way, stage, Variant::Hovered, plane.lines);
+        EXPECT_TRUE(alone.ok && hovered.ok);
+        if (!alone.ok || !hovered.ok) continue;
         ExpectSame(alone, hovered, "the press alone");
         if (way == Way::Undo && s.clickUndoes && (stage > 0 || s.polygonMode == PolygonModePlane)) {
-          const Outcome without = Play(s, way, stage, Variant::WithoutUndone, plane.lines);
-          ASSERT_TRUE(without.ok);
+          const Outcome without = Play(run, s, way, stage, Variant::WithoutUndone, plane.lines);
+          EXPECT_TRUE(without.ok);
+          if (!without.ok) continue;
           EXPECT_EQ(without.objects, hovered.objects) << "the same clicks without the undone one";
           ExpectSameMeshes(without.meshes, hovered.meshes);
         }
       }
     }
+  }
+}
+
+// The tables play a subject's rows on one host, reset between them. A row
+// played after other rows and the reset leaves what it leaves on a host of
+// its own: the same objects, meshes, draws (after the press and at the
+// end), undo and redo steps, work plane and tool settings. For every
+// subject that shares a host: after its shape counted by clicks and its
+// undo row at its last stage (which leaves an undo step, a shape and the
+// hover before it behind), the row after a setting changed at its first
+// stage, whose press alone is the first event of a sequence.
+TEST(PressAtItsPixelHostReset, ARowAfterAResetLeavesWhatItLeavesOnAFreshHost) {
+  for (const Subject& s : Subjects()) {
+    if (!SharesAHost(s)) continue;
+    SCOPED_TRACE(s.name);
+    // One host runs at a time: each is let go before the next is made.
+    Outcome afterReset;
+    {
+      std::unique_ptr<HostRun> reused;
+      const size_t n = static_cast<size_t>(Clicks(reused, s));
+      EXPECT_GT(n, 0u);
+      if (n == 0) continue;
+      EXPECT_TRUE(Play(reused, s, Way::Undo, n - 1, Variant::Hovered).ok);
+      afterReset = Play(reused, s, Way::Setting, 0, Variant::Alone);
+    }
+    std::unique_ptr<HostRun> fresh;
+    const Outcome onAFreshHost = Play(fresh, s, Way::Setting, 0, Variant::Alone);
+    EXPECT_TRUE(afterReset.ok && onAFreshHost.ok);
+    if (!afterReset.ok || !onAFreshHost.ok) continue;
+    ExpectSame(afterReset, onAFreshHost, "after a reset");
+    EXPECT_EQ(afterReset.document, onAFreshHost.document) << "after a reset:\n"
+                                                          << afterReset.document.dump(1) << "\non a fresh host:\n"
+                                                          << onAFreshHost.document.dump(1);
   }
 }
 

@@ -827,7 +827,8 @@ HVec3 AlongAxes(const HMat& t, const HVec3& v) {
 void ExpectSameParams(const Made& want, const Made& got, double rel, double slack = 0) {
   for (const auto& [id, v] : want.panel) {
     const auto it = got.panel.find(id);
-    ASSERT_NE(it, got.panel.end());
+    EXPECT_NE(it, got.panel.end()) << "panel value " << id << " missing";
+    if (it == got.panel.end()) continue;
     EXPECT_NEAR(it->second, v, rel * std::max(1.0, std::fabs(v)) + slack) << "panel value " << id;
   }
   for (const auto& [id, v] : want.params) {
@@ -838,20 +839,28 @@ void ExpectSameParams(const Made& want, const Made& got, double rel, double slac
     }
     if (const double* a = std::get_if<double>(&v)) {
       const double* b = std::get_if<double>(&it->second);
-      ASSERT_NE(b, nullptr);
-      EXPECT_NEAR(*b, *a, rel * std::max(1.0, std::fabs(*a)) + slack) << "parameter " << id;
+      EXPECT_NE(b, nullptr) << "parameter " << id << " of another kind";
+      if (b != nullptr) {
+        EXPECT_NEAR(*b, *a, rel * std::max(1.0, std::fabs(*a)) + slack) << "parameter " << id;
+      }
     } else if (const HVec3* a3 = std::get_if<HVec3>(&v)) {
       const HVec3* b3 = std::get_if<HVec3>(&it->second);
-      ASSERT_NE(b3, nullptr);
-      EXPECT_LE(Norm(Sub(*b3, *a3)), rel * std::max(1.0, Norm(*a3)) + slack) << "parameter " << id;
+      EXPECT_NE(b3, nullptr) << "parameter " << id << " of another kind";
+      if (b3 != nullptr) {
+        EXPECT_LE(Norm(Sub(*b3, *a3)), rel * std::max(1.0, Norm(*a3)) + slack) << "parameter " << id;
+      }
     } else if (const int32_t* ai = std::get_if<int32_t>(&v)) {
       const int32_t* bi = std::get_if<int32_t>(&it->second);
-      ASSERT_NE(bi, nullptr);
-      EXPECT_EQ(*bi, *ai) << "parameter " << id;
+      EXPECT_NE(bi, nullptr) << "parameter " << id << " of another kind";
+      if (bi != nullptr) {
+        EXPECT_EQ(*bi, *ai) << "parameter " << id;
+      }
     } else if (const bool* ab = std::get_if<bool>(&v)) {
       const bool* bb = std::get_if<bool>(&it->second);
-      ASSERT_NE(bb, nullptr);
-      EXPECT_EQ(*bb, *ab) << "parameter " << id;
+      EXPECT_NE(bb, nullptr) << "parameter " << id << " of another kind";
+      if (bb != nullptr) {
+        EXPECT_EQ(*bb, *ab) << "parameter " << id;
+      }
     }
   }
 }
@@ -1026,7 +1035,8 @@ TEST_P(WorkPlaneFrames, OnEveryPlaneTheToolMakesTheWorldPlanesObjectCarriedByThe
       ExpectCarried(row, want, got, t, failed);
     } else {
       const auto it = ordinary.find(plane.unitPlane);
-      ASSERT_NE(it, ordinary.end()) << "the same plane with ordinary axes comes first";
+      EXPECT_NE(it, ordinary.end()) << "the same plane with ordinary axes comes first";
+      if (it == ordinary.end()) continue;
       ExpectScaled(row, it->second, got, t, plane.magnitude, world.front(), failed);
     }
     // The last preview is the object made.

@@ -41,13 +41,13 @@
 #include "freepoly/mvfreepoly_geometry.h"
 #include "../../runner/session.h"
 #include "core/mvids.h"
+#include "support/freepoly_support.h"
 #include "support/host_fixture.h"
 #include "support/settings_support.h"
 
 namespace {
 
 constexpr int32_t kToolId = 1027757;
-constexpr int32_t kPolygonType = 5100;
 constexpr int32_t kSmoothingTag = 5612;
 constexpr int32_t kCancelKey = 61723;
 constexpr double kTol = 1e-6;
@@ -68,25 +68,11 @@ std::vector<int32_t> Corners(const HPolygon& p) {
   return p.c == p.d ? std::vector<int32_t>{p.a, p.b, p.c} : std::vector<int32_t>{p.a, p.b, p.c, p.d};
 }
 
-class FreePoly : public mvtest::LoadedModule {
+// The free polygon selected in a loaded host with no snap targets: every
+// point lands on the plane of its stage.
+class FreePoly : public mvtest::FreePolyScene {
  protected:
-  explicit FreePoly(host::HostOptions options = {}) : LoadedModule(std::move(options)) {}
-
-  void SetUp() override {
-    LoadedModule::SetUp();
-    // No snap targets: every point lands on the plane of its stage.
-    Snap_SwitchMode(false, doc_, hostapi::SnapMode_Master);
-  }
-
-  HSettings* settings() { return host_.toolSettings(kToolId); }
-  const FreePolygonState& state() { return static_cast<MVfreeP*>(host_.tool(kToolId))->State(); }
-
-  void select(int32_t mode, int32_t type) {
-    ASSERT_TRUE(host_.selectTool(kToolId));
-    Cfg_SetInt(settings(), PolygonMode, mode);
-    Cfg_SetInt(settings(), ShapeType, type);
-    Cfg_SetBool(settings(), ToolSnapWorkplane, false);
-  }
+  explicit FreePoly(host::HostOptions options = {}) : FreePolyScene(std::move(options)) {}
 
   /// A solid square of 200 drawn on the work plane of an object scaled by 2
   /// at y = -500, closed and extruding, with the height popup shown: the
@@ -96,42 +82,10 @@ class FreePoly : public mvtest::LoadedModule {
   /// object is the square with its cap at world height `capY`.
   void pressSetAndExpectTheSolidsCapAt(const Points& square, double capY);
 
-  HVec3 screen(HVec3 world) { return host::views::worldToScreen(view_, world); }
-  void hover(HVec3 world) {
-    const HVec3 s = screen(world);
-    events_.hover(s.x, s.y);
-  }
-  void click(HVec3 world) {
-    const HVec3 s = screen(world);
-    events_.hover(s.x, s.y);
-    events_.press(s.x, s.y);
-  }
-  void doubleClick(HVec3 world) {
-    const HVec3 s = screen(world);
-    events_.hover(s.x, s.y);
-    events_.press(s.x, s.y, {}, true);
-  }
-
-  std::vector<HNode*> polygons() {
-    std::vector<HNode*> out;
-    for (HNode* n : q_.objects())
-      if (q_.type(n) == kPolygonType) out.push_back(n);
-    return out;
-  }
   HNode* only() {
     const std::vector<HNode*> all = polygons();
     EXPECT_EQ(all.size(), 1u);
     return all.size() == 1 ? all[0] : nullptr;
-  }
-  /// The object's points in world coordinates.
-  Points world(HNode* o) {
-    Points out;
-    const HMat g = q_.globalMatrix(o);
-    for (const HVec3& p : q_.points(o))
-      out.push_back(HVec3{g.off.x + p.x * g.v1.x + p.y * g.v2.x + p.z * g.v3.x,
-                          g.off.y + p.x * g.v1.y + p.y * g.v2.y + p.z * g.v3.y,
-                          g.off.z + p.x * g.v1.z + p.y * g.v2.z + p.z * g.v3.z});
-    return out;
   }
   void expectPoints(HNode* o, const Points& want, double tol = kTol) {
     const Points got = world(o);
@@ -142,8 +96,6 @@ class FreePoly : public mvtest::LoadedModule {
     }
   }
 
-  host::Events events_{host_};
-  host::SceneQuery q_{host_};
   host::Panel panel_{host_};
   host::Dialogs dialogs_{host_};
 };
@@ -379,8 +331,7 @@ TEST_F(FreePoly, AnUndoInTheExtrusionStageEndsTheSequenceAndTheNextClickStartsAn
     EXPECT_EQ(q_.undoDepth(), depth);
   }
 
-  const HVec3 pixel = screen({200, 50, 0});
-  events_.press(pixel.x, pixel.y);
+  press({200, 50, 0});
   EXPECT_EQ(state().DrawStage, DrawDrawing) << "the click began a new shape";
   ASSERT_EQ(polygons().size(), 2u) << "a new object beside the flat one";
   EXPECT_EQ(q_.points(o).size(), 3u) << "the flat object not finished";
@@ -423,8 +374,7 @@ TEST_F(FreePoly, AfterAnUndoInTheExtrusionStageTheDrawEndsTheSequenceAndAPressOr
     const std::string flat = objects();
     const size_t depth = q_.undoDepth();
     if (byPress) {
-      const HVec3 pixel = screen({100, 0, 50});
-      events_.press(pixel.x, pixel.y);
+      press({100, 0, 50});
       ASSERT_EQ(polygons().size(), 2u) << "the next shape started";
       EXPECT_EQ(q_.points(o).size(), 3u) << "the flat object as the undo left it";
       for (HNode* started : polygons())
@@ -432,7 +382,7 @@ TEST_F(FreePoly, AfterAnUndoInTheExtrusionStageTheDrawEndsTheSequenceAndAPressOr
     } else {
       Snap_SwitchMode(true, doc_, hostapi::SnapMode_Master);
       Snap_SwitchMode(true, doc_, hostapi::SnapMode_Vertex);
-      const HVec3 corner = screen({200, 0, 0});
+      const HVec3 corner = pixel({200, 0, 0});
       events_.hover(corner.x + 3, corner.y - 2);
       EXPECT_EQ(state().DrawStage, DrawIdle);
       ExpectVec(state().CursorPoint, Vector3{200, 0, 0});
@@ -1070,7 +1020,7 @@ class FreePolyHud : public FreePoly {
     hover(world);
     hover(world);
   }
-  HVec3 at(const Vector3& p) { return screen(ToHost(p)); }
+  HVec3 at(const Vector3& p) { return pixel(ToHost(p)); }
   void hoverScreen(HVec3 s) { events_.hover(s.x, s.y); }
   /// The screen point halfway along an axis shaft.
   HVec3 shaftMiddle(int axis) {
@@ -1740,7 +1690,7 @@ TEST_F(FreePolyHud, ViewsAlongAnAxisSwitchThatAxisOffUnlessOverTheCentre) {
     hover({0, 0, 0});
     host::views::setKind(view_, c.kind);
     events_.qualifiers(QualifierAngleSnap);
-    const HVec3 anchor = screen({0, 0, 0});
+    const HVec3 anchor = pixel({0, 0, 0});
     hoverScreen(anchor);
     ASSERT_EQ(state().AxisHudHit, 30);
     EXPECT_TRUE(flag(c.off)) << "over the centre nothing is switched";

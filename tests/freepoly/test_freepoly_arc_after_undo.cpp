@@ -102,16 +102,6 @@ class FreePolyArcAfterUndo : public mvtest::FreePolyScene {
     Cfg_SetFloat(settings(), StripWidth, 40);
     Cfg_SetInt(settings(), ArcSubdivision, 6);
   }
-  HVec3 pixel(HVec3 world) { return host::views::worldToScreen(view_, world); }
-  void press(HVec3 world) {
-    const HVec3 s = pixel(world);
-    events_.press(s.x, s.y);
-  }
-  void doubleClick(HVec3 world) {
-    const HVec3 s = pixel(world);
-    events_.hover(s.x, s.y);
-    events_.press(s.x, s.y, {}, true);
-  }
   void chooseArc(const Kind& k) { ASSERT_TRUE(panel_.press(k.button)) << panel_.lastRefusal(); }
 
   /// The arc handles of the view's last draw pass, in drawing order.

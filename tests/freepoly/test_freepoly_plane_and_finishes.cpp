@@ -31,11 +31,6 @@ constexpr double kTol = 1e-6;
 
 class FreePolyPlane : public mvtest::FreePolyScene {
  protected:
-  void doubleClick(HVec3 world) {
-    const HVec3 s = host::views::worldToScreen(view_, world);
-    events_.hover(s.x, s.y);
-    events_.press(s.x, s.y, {}, true);
-  }
   /// The only polygon object, or null (with a failure).
   HNode* only() {
     const std::vector<HNode*> all = polygons();

@@ -56,17 +56,6 @@ void ExpectSamePoints(const Points& got, const Points& want, double tol = kTol) 
 
 class FreePolyPressAtItsPixel : public mvtest::FreePolyScene {
  protected:
-  HVec3 pixel(HVec3 world) { return host::views::worldToScreen(view_, world); }
-  /// A press with no hover before it.
-  void press(HVec3 world) {
-    const HVec3 s = pixel(world);
-    events_.press(s.x, s.y);
-  }
-  void doubleClick(HVec3 world) {
-    const HVec3 s = pixel(world);
-    events_.hover(s.x, s.y);
-    events_.press(s.x, s.y, {}, true);
-  }
   /// The drawn object's world points; empty without one.
   Points shapePoints() {
     const std::vector<HNode*> all = polygons();

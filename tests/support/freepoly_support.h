@@ -52,14 +52,28 @@ class FreePolyScene : public LoadedModule {
     Cfg_SetBool(settings(), ToolSnapWorkplane, false);
   }
 
+  /// The active view's pixel of a world point.
+  HVec3 pixel(HVec3 world) { return host::views::worldToScreen(view_, world); }
   void hover(HVec3 world) {
-    const HVec3 s = host::views::worldToScreen(view_, world);
+    const HVec3 s = pixel(world);
     events_.hover(s.x, s.y);
   }
+  /// A hover at the point's pixel, then a press there.
   void click(HVec3 world) {
-    const HVec3 s = host::views::worldToScreen(view_, world);
+    const HVec3 s = pixel(world);
     events_.hover(s.x, s.y);
     events_.press(s.x, s.y);
+  }
+  /// A press at the point's pixel with no hover before it.
+  void press(HVec3 world) {
+    const HVec3 s = pixel(world);
+    events_.press(s.x, s.y);
+  }
+  /// A hover at the point's pixel, then the second press of a double click.
+  void doubleClick(HVec3 world) {
+    const HVec3 s = pixel(world);
+    events_.hover(s.x, s.y);
+    events_.press(s.x, s.y, {}, true);
   }
 
   /// The polygon objects of the document, in tree order.
