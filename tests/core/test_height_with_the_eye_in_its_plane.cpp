@@ -7,18 +7,22 @@
 // point's) sees the plane edge on: the ray through the pointer lies in it.
 // The height is then the one of the point of the line of heights through
 // the footprint's point nearest the ray, as it is for a camera beside the
-// plane, where the ray meets the plane.
+// plane, where the ray meets the plane; and so is the height where the ray
+// runs parallel to the plane (the eye one unit beside it, the pointer in
+// the eye's own upright plane).
 //
 //   HeightWithTheEyeInItsPlane.TheDragToolsHeightFollowsThePointer
 //       rows: the drag tools with a height stage x (the short sequence,
 //       the long one) x (the world plane; a plane object turned 30/20/10,
 //       scaled (2, 1, 0.5)) x (the eye in the plane; the eye one plane unit
-//       beside it): the object made by the click at the hover 80 plane
-//       units above the footprint's last point stands 80 plane units high
-//       along the plane's normal
+//       beside it; the eye beside it and the pointer's ray parallel to it):
+//       the object made by the click at the hover 80 plane units above the
+//       footprint's last point (for the parallel ray, above the point at
+//       the camera's x) stands 80 plane units high along the plane's normal
 //   HeightWithTheEyeInItsPlane.TheFreePolygonsExtrusionFollowsThePointer
 //       a solid base closed at (0, 0, 200), or beside the eye at
-//       (1, 0, 200), raised at the point 80 above it: 80 high
+//       (1, 0, 200), raised at the point 80 above it (or, beside the eye,
+//       at (0, 80, 200), whose ray runs parallel to the plane): 80 high
 //
 // Each row is a session run through the runner's language against the
 // loaded module, with snapping off, so that every point comes from the
@@ -184,12 +188,13 @@ TEST_F(HeightWithTheEyeInItsPlane, TheDragToolsHeightFollowsThePointer) {
   for (const PlaneRow& plane : kPlanes) {
     for (const SequenceRow& sequence : kSequences) {
       for (const ToolRow& tool : kTools) {
-        // The height along the normal, in world units, of the eye's row
-        // and of the row beside it.
-        double heights[2] = {NAN, NAN};
-        for (const int beside : {0, 1}) {
-          SCOPED_TRACE(std::string(tool.name) + ", " + sequence.name + ", on " + plane.name +
-                       (beside != 0 ? ", the eye beside the plane" : ", the eye in the plane"));
+        // The height along the normal, in world units, of the eye's row,
+        // the row beside it and the parallel ray's.
+        const char* const cases[3] = {"the eye in the plane", "the eye beside the plane",
+                                      "the eye beside the plane, the pointer's ray parallel to it"};
+        double heights[3] = {NAN, NAN, NAN};
+        for (const int row : {0, 1, 2}) {
+          SCOPED_TRACE(std::string(tool.name) + ", " + sequence.name + ", on " + plane.name + ", " + cases[row]);
           Cfg_Assign(host_.toolSettings(tool.id), factory.at(tool.id)->get());
           EXPECT_EQ(replay(plane.scene), std::nullopt);
           HNode* ground = q_.find("Ground");
@@ -197,14 +202,13 @@ TEST_F(HeightWithTheEyeInItsPlane, TheDragToolsHeightFollowsThePointer) {
           const HMat toolFrame = ToolFrame(frame).value_or(frame);
           HVec3 n = Unit(Cross(frame.v3, frame.v1));
           if (Dot(n, frame.v2) < 0) n = Mul(n, -1);
-          // The footprint's last point at the camera's x (or one beside it),
-          // and the hover above it.
-          const double x = beside;
-          const HVec3 last = Apply(frame, {x, 0, 200});
           // One plane unit along the normal: the distance between the tool
           // frame's planes y = 0 and y = 1.
           const double unit = Dot(toolFrame.v2, n);
-          const HVec3 above = Add(last, Mul(n, kHeight * unit));
+          // The footprint's last point at the camera's x (or one beside it),
+          // and the hover above it (or above the point at the camera's x).
+          const HVec3 last = Apply(frame, {row == 0 ? 0.0 : 1.0, 0, 200});
+          const HVec3 above = Add(Apply(frame, {row == 1 ? 1.0 : 0.0, 0, 200}), Mul(n, kHeight * unit));
           std::string session = "view perspective size 800 600 camera " + Words(Apply(frame, kCamera)) +
                                 " target " + Words(Apply(frame, {0, 0, 0})) + "\ntool " + tool.symbol +
                                 "\nset 2021 false\n";
@@ -220,26 +224,30 @@ TEST_F(HeightWithTheEyeInItsPlane, TheDragToolsHeightFollowsThePointer) {
           if (object != nullptr) {
             const std::vector<HVec3> points = WorldPoints(object);
             EXPECT_FALSE(points.empty()) << "no mesh";
-            heights[beside] = Extent(points, n);
+            heights[row] = Extent(points, n);
             if (tool.spansHeight) {
-              EXPECT_NEAR(heights[beside], kHeight * unit, kTolerance) << "the height made";
+              EXPECT_NEAR(heights[row], kHeight * unit, kTolerance) << "the height made";
             }
           }
           clear();
         }
-        EXPECT_NEAR(heights[0], heights[1], kTolerance) << tool.name << ", " << sequence.name << ", on "
-                                                        << plane.name << ": the eye's row against the one beside";
+        for (const int row : {0, 2}) {
+          EXPECT_NEAR(heights[row], heights[1], kTolerance)
+              << tool.name << ", " << sequence.name << ", on " << plane.name << ", " << cases[row]
+              << ": against the row with the eye beside the plane";
+        }
       }
     }
   }
 }
 
 TEST_F(HeightWithTheEyeInItsPlane, TheFreePolygonsExtrusionFollowsThePointer) {
-  for (const int beside : {0, 1}) {
-    SCOPED_TRACE(beside != 0 ? "the eye beside the plane" : "the eye in the plane");
-    const double x = beside;
-    const HVec3 last{x, 0, 200};
-    const HVec3 above{x, kHeight, 200};
+  const char* const cases[3] = {"the eye in the plane", "the eye beside the plane",
+                                "the eye beside the plane, the pointer's ray parallel to it"};
+  for (const int row : {0, 1, 2}) {
+    SCOPED_TRACE(cases[row]);
+    const HVec3 last{row == 0 ? 0.0 : 1.0, 0, 200};
+    const HVec3 above{row == 1 ? 1.0 : 0.0, kHeight, 200};
     const std::string session = "view perspective size 800 600 camera " + Words(kCamera) +
                                 " target 0 0 0\ntool mvfreepoly\nset 2021 false\nset 3102 3103\nset 3127 3128\n"
                                 "click @-200,0,0\nclick @-100,0,0\ndclick " +
