@@ -14,7 +14,9 @@
 //   HeightWithTheEyeInItsPlane.TheDragToolsHeightFollowsThePointer
 //       rows: the drag tools with a height stage x (the short sequence,
 //       the long one) x (the world plane; a plane object turned 30/20/10,
-//       scaled (2, 1, 0.5)) x (the eye in the plane; the eye one plane unit
+//       scaled (2, 1, 0.5); one turned by heading 30 a million units away,
+//       where the eye stands in the plane to within the rounding of its
+//       coordinates) x (the eye in the plane; the eye one plane unit
 //       beside it; the eye beside it and the pointer's ray parallel to it):
 //       the object made by the click at the hover 80 plane units above the
 //       footprint's last point (for the parallel ray, above the point at
@@ -76,6 +78,10 @@ const PlaneRow kPlanes[] = {
      "scale Ground 2 1 0.5\n"
      "rotate Ground 30 20 10\n"
      "move Ground 50 20 -40\n"},
+    {"a plane object turned by heading 30, a million units away",
+     "scene add plane name Ground\n"
+     "rotate Ground 30 0 0\n"
+     "move Ground 866025.40378443863 0 500000\n"},
 };
 
 struct ToolRow {
