@@ -523,7 +523,11 @@ class MVTOOL {
 
   // Drag measurement (mvmeasure.cpp)
   /// Snaps the cursor and measures the base rectangle P0-P1 and the height
-  /// of the snapped point above P0, in plane axes. Always true.
+  /// of the snapped point above P0, in plane axes. Under a height stage's
+  /// constraint (the plane through P1 with normal N) with no snap hit, a
+  /// plane that holds the cursor ray or runs parallel to it gives the
+  /// point of HeightOnRayAlongPlane, whose height follows the pointer.
+  /// Always true.
   bool BaseRectangleFromDrag(HDoc* doc, const HSettings* settings, HView* view, HSnapEngine* engine, double x,
                              double y, Vector3& size, Vector3& centre, Vector3 P0, Vector3 P1, Vector3& point,
                              Matrix4x3 plane, int32_t& mode, int32_t constraint, Vector3 N, int32_t& below,
