@@ -510,7 +510,9 @@ namespace {
 /// last place; this is far above that and far below any angle a pixel makes.
 constexpr double kAlongSlack = 0x1p-42;
 
-double LargestCoordinate(const Vector3& v) { return std::fmax(std::fabs(v.x), std::fmax(std::fabs(v.y), std::fabs(v.z))); }
+double LargestCoordinate(const Vector3& v) {
+  return std::fmax(std::fabs(v.x), std::fmax(std::fabs(v.y), std::fabs(v.z)));
+}
 
 }  // namespace
 
