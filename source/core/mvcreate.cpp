@@ -124,14 +124,17 @@ bool DragSolidBase::CreateHeightClickShape(HDoc* doc, HSettings* settings) {
     // plane whose axes differ in length the edge's own, LongDragFrame) is
     // replaced by the plane's axes, never by a rotation read back from the
     // plane's angles (which would turn a mirrored plane's shape over and
-    // tilt a sheared one's).
+    // tilt a sheared one's). Where the plane's axes differ in length, the
+    // box measured in the edge frame's units is turned onto the plane's
+    // axes about its centre (DraggedBoxOnPlaneAxes), keeping its world
+    // size, rather than laid along axes of other lengths.
     const Matrix4x3 r = solidgeo::Rotation(state_.ToolPlane);
     Matrix4x3 turnBack;
-    if (LongDragOnPlaneItself(state_.ToolPlane)) {
+    if (const std::optional<Matrix4x3> onPlane = DraggedBoxOnPlaneAxes(settings)) {
       Matrix4x3 builtInverse;
       InvertMatrix(builtInverse,
                    solidgeo::Rotation(LongDragFrame(state_.ToolPlane, state_.BasePoint, state_.EdgePoint)));
-      turnBack = solidgeo::Product(r, builtInverse);
+      turnBack = solidgeo::Product(*onPlane, builtInverse);
     } else {
       Matrix4x3 rInverse;
       InvertMatrix(rInverse, r);

@@ -157,12 +157,23 @@ bool SolidHeightDialog::ApplyTypedHeight(double h, const HSettings* settings) {
   }
   // The frame the preview shows and the height click makes.
   Matrix4x3 shown;
+  // The plane's own axes, or after the long drag on a plane whose axes
+  // differ in length the dragged box's turned onto them: the footprint was
+  // measured along the edge and across it, in units that the plane's own
+  // axes do not have.
+  const std::optional<Matrix4x3> boxOnPlane = tool_->DraggedBoxOnPlaneAxes(settings);
   if (scale) {
     // The fixed primitive stretched to the footprint and the typed height;
     // the scaled frame stays the dialog's, the work plane keeps its own.
     const Vector3 d = rule_.divisors;
-    frame_ = carrier.Out(MVTOOL().ScaleMatrixFromSize(
-        Matrix4x3::Identity(), {Ratio(footprint_.x, d.x), Ratio(h, d.y), Ratio(footprint_.z, d.z)}));
+    const Matrix4x3 stretch = MVTOOL().ScaleMatrixFromSize(
+        Matrix4x3::Identity(), {Ratio(footprint_.x, d.x), Ratio(h, d.y), Ratio(footprint_.z, d.z)});
+    if (boxOnPlane) {
+      Matrix4x3 turned;
+      frame_ = MultiplyMatrix(turned, *boxOnPlane, stretch);
+    } else {
+      frame_ = carrier.Out(stretch);
+    }
     s.ShapeSize = rule_.size;
     shown = frame_;
   } else {
@@ -174,7 +185,7 @@ bool SolidHeightDialog::ApplyTypedHeight(double h, const HSettings* settings) {
     // height click keep the long drag's frame: its turn to the dragged
     // edge, and on a plane whose axes differ in length its frame from
     // directions, so the box stays the dragged one, only its height typed.
-    frame_ = carrier.Out(Matrix4x3::Identity());
+    frame_ = boxOnPlane ? *boxOnPlane : carrier.Out(Matrix4x3::Identity());
     shown = tool_->DraggedBoxAxes(settings).value_or(frame_);
   }
   tool_->ConstrainTypedSize(s.ShapeSize);

@@ -34,6 +34,13 @@ constexpr double kQuantizeRoundUpAbove = 50.0;
 /// A zero width or depth would make a singular frame: this stands in.
 constexpr double kMinimumFrameExtent = 0.001;
 
+/// The constraints under which the cursor meets the plane through B with
+/// normal A (CursorOnWorkPlane): the height stages, whose plane holds the
+/// line of the heights through B.
+bool MeasuresOnHeightPlane(int32_t constraint) {
+  return constraint == ConstraintPointNormal || constraint == 3 || constraint == 5;
+}
+
 /// A size component: a negative extent counts positive, and a zero stays
 /// +0 (no "-0" in the live size fields).
 double Positive(double v) { return v < 0.0 ? -v : v; }
@@ -46,8 +53,17 @@ bool MVTOOL::BaseRectangleFromDrag(HDoc* doc, const HSettings* settings, HView* 
                                    double y, Vector3& size, Vector3& centre, Vector3 P0, Vector3 P1, Vector3& point,
                                    Matrix4x3 plane, int32_t& mode, int32_t constraint, Vector3 N, int32_t& below,
                                    Matrix4x3& snapPlane, double& mouseX, double& mouseY) const {
-  const Vector3 S = SnapCursorPoint(doc, settings, view, engine, x, y, plane, mode, constraint, P0, P1, N, 0,
-                                    snapPlane, mouseX, mouseY);
+  Vector3 S = SnapCursorPoint(doc, settings, view, engine, x, y, plane, mode, constraint, P0, P1, N, 0, snapPlane,
+                              mouseX, mouseY);
+  // With no snap hit, the cursor met the plane through P1 with normal N,
+  // which holds the line of the heights through P1. Where that plane holds
+  // the cursor ray (the eye in it) or runs parallel to it, the point it
+  // gave says nothing of the pointer: the height is taken from the line
+  // itself, at its point nearest the ray.
+  if (mode == 0 && MeasuresOnHeightPlane(constraint)) {
+    const Vector3 heights = Cross(ScaledToAboutOne(plane.v3), ScaledToAboutOne(plane.v1));
+    HeightOnRayAlongPlane(view, x, y, P1, N, heights, S);
+  }
   point = S;
 
   const Vector3 p1 = ToPlaneAxes(plane, P1);

@@ -260,6 +260,27 @@ std::optional<Matrix4x3> DragSolidBase::DraggedBoxAxes(const HSettings* settings
   return axes;
 }
 
+std::optional<Matrix4x3> DragSolidBase::DraggedBoxOnPlaneAxes(const HSettings* settings) const {
+  if (ShapeSequence(settings) != ClickSequence::LongFree || !LongDragOnPlaneItself(state_.ToolPlane))
+    return std::nullopt;
+  // The frame the box was built in (along the dragged edge), and the same
+  // frame built along the plane's axis 3: its directions are the plane's
+  // (axis 3 along the plane's axis 3, axis 2 along the normal, axis 1 across
+  // both, with the plane's handedness), at right angles on a sheared plane
+  // too. Each axis takes the built frame's length, so the turn between the
+  // two is a rotation about the normal: the box keeps its world size.
+  const Matrix4x3 dragged = Rotation(LongDragFrame(state_.ToolPlane, state_.BasePoint, state_.EdgePoint));
+  Matrix4x3 axes = Rotation(LongDragFrame(state_.ToolPlane, Vector3{}, state_.ToolPlane.v3));
+  Vector3 across;
+  Vector3 along;
+  NormalizedCopy(across, axes.v1);
+  NormalizedCopy(along, axes.v3);
+  axes.v1 = across * VectorLength(dragged.v1);
+  axes.v2 = dragged.v2;
+  axes.v3 = along * VectorLength(dragged.v3);
+  return axes;
+}
+
 void DragSolidBase::BuildShapeFrameOn(const Matrix4x3& orientation, const Vector3& base, const Vector3& size,
                                       Vector3 centre, const HSettings* settings) {
   state_.DraggedSize = size;

@@ -500,6 +500,62 @@ Vector3 MVTOOL::IntersectWorkPlane(HDoc* doc, HView* view, Vector3 D, double x, 
   return result;
 }
 
+namespace {
+
+/// How far, as a share of the largest coordinate involved, the ray's two
+/// ends may differ in their distance from a plane and the ray still count
+/// as lying in it or running parallel to it; and how near 0 (or 1) the
+/// cosine between two unit directions counts as at right angles (or
+/// along). Rounding of the view's unprojection leaves a few units in the
+/// last place; this is far above that and far below any angle a pixel makes.
+constexpr double kAlongSlack = 0x1p-42;
+
+double LargestCoordinate(const Vector3& v) {
+  return std::fmax(std::fabs(v.x), std::fmax(std::fabs(v.y), std::fabs(v.z)));
+}
+
+}  // namespace
+
+bool MVTOOL::HeightOnRayAlongPlane(HView* view, double x, double y, Vector3 O, Vector3 D, Vector3 n,
+                                   Vector3& point) const {
+  if (view == nullptr) return false;
+  // The same ray IntersectWorkPlane meets with the plane.
+  const Vector3 nearPoint = ViewPoint(view, x, y, kRayNear);
+  const Vector3 farPoint = ViewPoint(view, x, y, kRayFar);
+  // Unit directions, taken at about unit size first so that normals of any
+  // magnitude give them.
+  Vector3 d;
+  Vector3 u;
+  NormalizedCopy(d, ScaledToAboutOne(D));
+  NormalizedCopy(u, ScaledToAboutOne(n));
+  if (d == Vector3{} || u == Vector3{} || !Finite(d) || !Finite(u)) return false;
+  // The ray lies in the plane or runs parallel to it: its ends stand off
+  // the plane by the same amount, to within the rounding of their
+  // coordinates (a comparison that fails on a number that is none).
+  const double rise = Dot(farPoint - O, d) - Dot(nearPoint - O, d);
+  const double scale =
+      std::fmax(LargestCoordinate(nearPoint), std::fmax(LargestCoordinate(farPoint), LargestCoordinate(O)));
+  if (!(std::fabs(rise) <= kAlongSlack * scale)) return false;
+  Vector3 r = farPoint - nearPoint;
+  NormalizeVector(r);
+  // b: the cosine between the ray and the line. A ray at one height, or
+  // one along the line, keeps the plane's fallback.
+  const double b = Dot(r, u);
+  const double across = (1.0 - b) * (1.0 + b);
+  if (!(std::fabs(b) > kAlongSlack) || !(across > kAlongSlack)) return false;
+  // The ray's point nearest the line through O along u: with w the ray's
+  // start from O, t = (b (u.w) - r.w) / (1 - b^2).
+  const Vector3 w = nearPoint - O;
+  const double t = (b * Dot(u, w) - Dot(r, w)) / across;
+  Vector3 q = nearPoint + r * t;
+  // Onto the plane along its normal, which keeps the height (the normal
+  // lies across the heights).
+  q = q - d * Dot(q - O, d);
+  if (!Finite(q)) return false;
+  point = q;
+  return true;
+}
+
 // ===== 7. PointNearCursor ===================================================
 
 bool MVTOOL::PointNearCursor(const HSettings* settings, HView* view, Vector3 point, double x, double y) const {

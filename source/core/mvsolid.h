@@ -436,6 +436,10 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   /// The long drag's frame above the plane (mvshapeframe.cpp, beside
   /// BuildShapeFrame, which builds in it).
   std::optional<Matrix4x3> DraggedBoxAxes(const HSettings* settings) const override;
+  /// The long drag's box turned onto the plane's axes, where they differ in
+  /// length (mvshapeframe.cpp): the frame of "Set" and of a typed height
+  /// that stretches the frame.
+  std::optional<Matrix4x3> DraggedBoxOnPlaneAxes(const HSettings* settings) const override;
 
  protected:
   // --- Hooks of the leaf classes ------------------------------------------

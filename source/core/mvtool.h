@@ -501,13 +501,33 @@ class MVTOOL {
   /// point 500 deep under the cursor. Always finite for finite input.
   Vector3 IntersectWorkPlane(HDoc* doc, HView* view, Vector3 D, double x, double y, Vector3 O,
                              int32_t constraint, Vector3 W) const;
+  /// A height measure where its plane holds the cursor ray: the height is
+  /// measured where the ray at (x, y) meets the plane through O with normal
+  /// D (a plane that holds the line through O along the direction n of the
+  /// heights). Where the ray lies in that plane or runs parallel to it (the
+  /// eye in the plane: every ray off it meets it at the eye, and the one
+  /// along it nowhere in particular), point := the ray's point nearest that
+  /// line, pressed onto the plane, whose height is the height of the line's
+  /// point nearest the ray; so the height follows the pointer. "Lies in or
+  /// runs parallel" is the ray's two ends standing off the plane by amounts
+  /// that differ by no more than the rounding of their coordinates. False,
+  /// point unchanged, where the ray meets the plane as a ray does, where the
+  /// ray keeps one height (all its points, the one the plane's fallback
+  /// takes included, then have the height of the line's nearest point), and
+  /// where the ray runs along the line (no point of it is the nearest).
+  bool HeightOnRayAlongPlane(HView* view, double x, double y, Vector3 O, Vector3 D, Vector3 n,
+                             Vector3& point) const;
   /// The world point projects within a few pixels of the cursor along the
   /// horizontal, vertical or main diagonal within the snap radius.
   bool PointNearCursor(const HSettings* settings, HView* view, Vector3 point, double x, double y) const;
 
   // Drag measurement (mvmeasure.cpp)
   /// Snaps the cursor and measures the base rectangle P0-P1 and the height
-  /// of the snapped point above P0, in plane axes. Always true.
+  /// of the snapped point above P0, in plane axes. Under a height stage's
+  /// constraint (the plane through P1 with normal N) with no snap hit, a
+  /// plane that holds the cursor ray or runs parallel to it gives the
+  /// point of HeightOnRayAlongPlane, whose height follows the pointer.
+  /// Always true.
   bool BaseRectangleFromDrag(HDoc* doc, const HSettings* settings, HView* view, HSnapEngine* engine, double x,
                              double y, Vector3& size, Vector3& centre, Vector3 P0, Vector3 P1, Vector3& point,
                              Matrix4x3 plane, int32_t& mode, int32_t constraint, Vector3 N, int32_t& below,

@@ -10,13 +10,25 @@
 //       angles, axis 3 along the edge and axis 2 along the normal (round
 //       shapes stand on the plane), and the last preview is the object
 //   LongDragPlanes.SetGivesThePlanesOwnAxes
-//       the same drag ended by the height popup's "Set": the cube takes the
-//       plane's own axes (the edge's turn taken back out), at the box's
-//       centre
+//       the same drag ended by the height popup's "Set", nothing typed
+//       (every tool with a height popup): the object is the dragged box
+//       turned onto the plane's axes about its centre (the edge's turn
+//       taken back out), the same size in the world, unsheared: axis 3
+//       along the plane's axis 3, axis 2 along the normal. Where the
+//       plane's axes are of one length the cube's axes are the plane's own
 //   LongDragPlanes.ATypedHeightKeepsTheDraggedBox
 //       the same drag with a height typed into the popup before the last
 //       click (cube and pyramid): the object is the dragged box at the
 //       typed height, and the preview after the typed height is that object
+//   LongDragPlanes.ATypedHeightThatScalesTheFrameTurnsTheBoxOntoThePlane
+//       the same with the tools whose typed height stretches the frame
+//       (cone, cylinder, sphere, torus, tube, capsule, oil tank, platonic):
+//       the object is the dragged box turned onto the plane's axes about
+//       its centre, the same size in the world, at the typed height, and
+//       the preview after the typed height is that object
+//   LongDragPlanes.SetAfterATypedHeightTurnsTheBoxOntoThePlane
+//       a height typed, then "Set" (every tool with a height popup): the
+//       dragged box turned onto the plane's axes, at the typed height
 //
 // Every expected value is derived here from the clicks and the plane
 // object's matrix alone. The planes: turned by heading only and turned in
@@ -72,6 +84,8 @@ enum class End {
   /// A height typed into the popup, then the click with the qualifier
   /// still held.
   TypedThenClick,
+  /// A height typed into the popup, then its "Set".
+  TypedThenSet,
 };
 
 /// The clicks pass through the view's pixels: every length is compared to
@@ -242,14 +256,18 @@ class LongDragPlanes : public mvtest::SolidToolRoad {
         EXPECT_TRUE(dialogs_.shown(tool.id).has_value()) << "the height popup opened";
         EXPECT_TRUE(dialogs_.press(HeightSetButton));
         events_.qualifiers(0);
-      } else if (end == End::TypedThenClick && i == 3) {
+      } else if ((end == End::TypedThenClick || end == End::TypedThenSet) && i == 3) {
         events_.qualifiers(QualifierHeightDialog);
         hover(box.clicks[i]);
         EXPECT_TRUE(dialogs_.shown(tool.id).has_value()) << "the height popup opened";
         EXPECT_TRUE(dialogs_.set(HeightValueField, kTypedHeight));
         events_.redraw();
         out.preview = drawnPreview();
-        click(box.clicks[i]);
+        if (end == End::TypedThenSet) {
+          EXPECT_TRUE(dialogs_.press(HeightSetButton));
+        } else {
+          click(box.clicks[i]);
+        }
         events_.qualifiers(0);
       } else {
         click(box.clicks[i]);
@@ -284,6 +302,35 @@ class LongDragPlanes : public mvtest::SolidToolRoad {
 
 double Size(const Box& box) { return std::max({box.extent[0], box.extent[1], box.extent[2]}); }
 
+/// The dragged box turned about its centre onto the plane's axes, the same
+/// size: axis 3 along the plane's axis 3 (in the plane), axis 2 along the
+/// normal, axis 1 across both; its corner on the plane. The plane's axes
+/// need not stand at right angles (a sheared plane): the box does.
+Box TurnedOntoThePlane(const Box& box, const HMat& plane) {
+  HVec3 centre = box.corner;
+  centre = Add(centre, Mul(box.axis[0], box.extent[0] / 2));
+  centre = Add(centre, Mul(box.axis[2], box.extent[2] / 2));
+  const HVec3 n = box.axis[1];
+  const HVec3 along = Unit(Sub(plane.v3, Mul(n, Dot(plane.v3, n))));
+  // The turn about the normal that takes the edge onto the plane's axis 3
+  // takes the box's direction across the edge onto this one.
+  const HVec3 across = Mul(Cross(n, along), Dot(box.axis[0], Cross(n, box.axis[2])) < 0 ? -1.0 : 1.0);
+  Box turned = box;
+  turned.axis[0] = across;
+  turned.axis[2] = along;
+  turned.corner = Sub(Sub(centre, Mul(across, box.extent[0] / 2)), Mul(along, box.extent[2] / 2));
+  return turned;
+}
+
+/// Every tool of the table with a height popup: a flat shape is made by
+/// its depth click, and the figure and the instance have none.
+std::vector<Tool> HeightPopupTools() {
+  std::vector<Tool> out;
+  for (const Tool& tool : Tools())
+    if (!tool.flat && tool.id != PluginId_Figure && tool.id != PluginId_Instance) out.push_back(tool);
+  return out;
+}
+
 /// The points in the box's coordinates, each divided by the box's extent
 /// along it (a flat box's height taken as it is).
 std::vector<HVec3> InBox(const std::vector<HVec3>& points, const Box& box) {
@@ -300,8 +347,9 @@ std::vector<HVec3> InBox(const std::vector<HVec3>& points, const Box& box) {
 /// along the edge; where the tool's mesh spans its box, the mesh from the
 /// base on the plane to the height along the normal, from the first click
 /// along the edge to the second click's end, and across the edge to the
-/// depth; and the preview kept is the object made.
-void ExpectTheDraggedBox(const Made& got, const Box& box, const Tool& tool) {
+/// depth; and (unless the last step was "Set", which the preview before it
+/// does not show) the preview kept is the object made.
+void ExpectTheDraggedBox(const Made& got, const Box& box, const Tool& tool, bool previewIsTheObject = true) {
   const double tol = kRel * Size(box);
   const HVec3 u[3] = {Unit(got.matrix.v1), Unit(got.matrix.v2), Unit(got.matrix.v3)};
   for (int i = 0; i < 3; ++i)
@@ -321,9 +369,23 @@ void ExpectTheDraggedBox(const Made& got, const Box& box, const Tool& tool) {
       EXPECT_NEAR(high, tool.flat && i == 1 ? 0.0 : box.extent[i], tol) << along[i] << ": to the far face";
     }
   }
+  if (!previewIsTheObject) return;
   EXPECT_FALSE(got.preview.empty()) << "a preview drawn";
   EXPECT_LE(std::max(Farthest(got.preview, got.points), Farthest(got.points, got.preview)), tol)
       << "the last preview lies off the object made";
+}
+
+/// Where the tool's mesh does not span its box, the object stands in its
+/// box as it does on the world plane (the first row, whose shape `world`
+/// keeps).
+void ExpectTheWorldPlanesShape(const Made& got, const Box& box, std::vector<HVec3>& world) {
+  const std::vector<HVec3> inBox = InBox(got.points, box);
+  if (world.empty()) {
+    world = inBox;
+  } else {
+    EXPECT_LE(std::max(Farthest(inBox, world), Farthest(world, inBox)), 1e-7)
+        << "the object stands in its box otherwise than on the world plane";
+  }
 }
 
 TEST_F(LongDragPlanes, EveryToolMakesTheDraggedBox) {
@@ -369,21 +431,68 @@ TEST_F(LongDragPlanes, ATypedHeightKeepsTheDraggedBox) {
 }
 
 TEST_F(LongDragPlanes, SetGivesThePlanesOwnAxes) {
-  const Tool cube{"cube", PluginId_Cube, {}};
-  for (const Plane& plane : Planes()) {
-    SCOPED_TRACE(plane.name);
-    const Box box = DraggedBox(plane.frame);
-    const double tol = kRel * Size(box);
-    const Made got = play(cube, plane.frame, box, End::Set);
-    ASSERT_TRUE(got.made) << "nothing made";
-    const HMat& t = box.toolFrame;
-    EXPECT_LE(Norm(Sub(got.matrix.v1, t.v1)), kRel * Norm(t.v1)) << "axis 1 " << Text(got.matrix.v1);
-    EXPECT_LE(Norm(Sub(got.matrix.v2, t.v2)), kRel * Norm(t.v2)) << "axis 2 " << Text(got.matrix.v2);
-    EXPECT_LE(Norm(Sub(got.matrix.v3, t.v3)), kRel * Norm(t.v3)) << "axis 3 " << Text(got.matrix.v3);
-    HVec3 centre = box.corner;
-    for (int i = 0; i < 3; ++i) centre = Add(centre, Mul(box.axis[i], box.extent[i] / 2));
-    EXPECT_LE(Norm(Sub(got.matrix.off, centre)), tol) << "at " << Text(got.matrix.off) << ", the box's centre "
-                                                      << Text(centre);
+  const std::vector<Plane> planes = Planes();
+  for (const Tool& tool : HeightPopupTools()) {
+    std::vector<HVec3> world;
+    for (const Plane& plane : planes) {
+      SCOPED_TRACE(std::string(tool.name) + " on " + plane.name);
+      const Box box = DraggedBox(plane.frame);
+      const Made got = play(tool, plane.frame, box, End::Set);
+      EXPECT_TRUE(got.made) << "nothing made";
+      EXPECT_FALSE(got.points.empty()) << "no mesh";
+      if (got.points.empty()) continue;
+      const Box turned = TurnedOntoThePlane(box, box.toolFrame);
+      ExpectTheDraggedBox(got, turned, tool, false);
+      ExpectTheWorldPlanesShape(got, turned, world);
+      // Where the plane's axes are of one length, the cube's axes are the
+      // plane's own, bit for bit as the edge's turn taken back gives them.
+      const HMat& t = box.toolFrame;
+      const double l1 = Norm(t.v1), l2 = Norm(t.v2), l3 = Norm(t.v3);
+      if (tool.id == PluginId_Cube && std::max({l1, l2, l3}) - std::min({l1, l2, l3}) <= 1e-12 * l1) {
+        EXPECT_LE(Norm(Sub(got.matrix.v1, t.v1)), kRel * l1) << "axis 1 " << Text(got.matrix.v1);
+        EXPECT_LE(Norm(Sub(got.matrix.v2, t.v2)), kRel * l2) << "axis 2 " << Text(got.matrix.v2);
+        EXPECT_LE(Norm(Sub(got.matrix.v3, t.v3)), kRel * l3) << "axis 3 " << Text(got.matrix.v3);
+      }
+    }
+  }
+}
+
+TEST_F(LongDragPlanes, ATypedHeightThatScalesTheFrameTurnsTheBoxOntoThePlane) {
+  const std::vector<Plane> planes = Planes();
+  const std::set<int32_t> scaling = {PluginId_Cone,    PluginId_Cylinder, PluginId_Sphere, PluginId_Torus,
+                                     PluginId_Tube,    PluginId_Capsule,  PluginId_OilTank, PluginId_Platonic};
+  for (const Tool& tool : Tools()) {
+    if (scaling.count(tool.id) == 0) continue;
+    std::vector<HVec3> world;
+    for (const Plane& plane : planes) {
+      SCOPED_TRACE(std::string(tool.name) + " on " + plane.name);
+      const Box box = DraggedBox(plane.frame, kTypedHeight);
+      const Made got = play(tool, plane.frame, box, End::TypedThenClick);
+      EXPECT_TRUE(got.made) << "nothing made";
+      EXPECT_FALSE(got.points.empty()) << "no mesh";
+      if (got.points.empty()) continue;
+      const Box turned = TurnedOntoThePlane(box, box.toolFrame);
+      ExpectTheDraggedBox(got, turned, tool);
+      ExpectTheWorldPlanesShape(got, turned, world);
+    }
+  }
+}
+
+TEST_F(LongDragPlanes, SetAfterATypedHeightTurnsTheBoxOntoThePlane) {
+  const std::vector<Plane> planes = Planes();
+  for (const Tool& tool : HeightPopupTools()) {
+    std::vector<HVec3> world;
+    for (const Plane& plane : planes) {
+      SCOPED_TRACE(std::string(tool.name) + " on " + plane.name);
+      const Box box = DraggedBox(plane.frame, kTypedHeight);
+      const Made got = play(tool, plane.frame, box, End::TypedThenSet);
+      EXPECT_TRUE(got.made) << "nothing made";
+      EXPECT_FALSE(got.points.empty()) << "no mesh";
+      if (got.points.empty()) continue;
+      const Box turned = TurnedOntoThePlane(box, box.toolFrame);
+      ExpectTheDraggedBox(got, turned, tool, false);
+      ExpectTheWorldPlanesShape(got, turned, world);
+    }
   }
 }
 
