@@ -490,6 +490,10 @@ bool MVcl::OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWindow* win
       state_.ClickState = 1;
       state_.PlacementFirstPoint = state_.PlacementAimPoint = state_.SnappedPoint;
       if (state_.PlacementKind == PlaceAreaLight) {
+        // The rectangle starts at the first point with no size, as a hover
+        // at the press's pixel would aim it, until the next hover aims it:
+        // the view never shows the rectangle of an earlier area light.
+        BuildShapeFrame({}, state_.PlacementFirstPoint);
         state_.AreaLightReady = 1;
       } else if (!CreateResultObject(doc, settings, state_.ToolPlane, state_.AreaLightSize, state_.SnappedPoint, mx,
                                      my, view)) {

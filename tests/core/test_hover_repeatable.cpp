@@ -284,6 +284,11 @@ class Bench {
                             sizeof(Vector3) * static_cast<size_t>(state.ArcPointCount));
         state.ArcPoints = nullptr;
         state.SnapEngine = nullptr;
+        // The cursor point before the last hover step: the end of a double
+        // click reads it, whose second press always runs its own hover step
+        // first, so it holds the point the first press placed. Nothing else
+        // reads it.
+        state.BaseStartPoint = {};
         return bytes(state) + arc;
       }
       case Family::Fitting: return {};
