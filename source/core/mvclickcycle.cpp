@@ -103,23 +103,23 @@ bool DragSolidBase::FollowSettingsAtLastPointer(HDoc* doc, HSettings* settings, 
 
 void DragSolidBase::TakeIdlePoint(HDoc* doc, const HSettings* settings, HView* view, double x, double y,
                                   bool hold) {
-  state_.ToolPlane = MVTOOL().ApplyWorkPlane(doc, view, settings, state_.PlanePick.PlanePicked, state_.SnapPlane,
-                                             state_.LastSnapMode);
+  const MVTOOL core;
   // Holding qualifier 4 freezes a ClickModeFirst preset preview; a
   // ModeFirst preset keeps snapping.
   const ClickSequence sequence = ChooseSequence(settings);
   const bool modeFirst = solid_.family == SolidCycleFamily::ModeFirst;
   if ((!hold || (modeFirst && sequence == ClickSequence::Preset)) && sequence != ClickSequence::FreeNoClickMode) {
-    const Matrix4x3 planeBefore = state_.SnapPlane;
-    const int32_t modeBefore = state_.LastSnapMode;
-    SnapIdlePoint(doc, settings, view, x, y);
-    FollowSnappedSurface(doc, settings, view, x, y, planeBefore, modeBefore);
-  } else if (!HoverTookIdlePoint()) {
-    // A hover that does not snap (a held preset, no click mode) keeps the
-    // idle point it took; the first one of an idle stage takes the plane
-    // under the pointer, never a point of the stage before.
-    state_.SnappedPoint = MVTOOL().PlanePointUnder(doc, view, x, y, state_.ToolPlane);
+    core.TakeIdlePoint(doc, view, settings, state_.PlanePick.PlanePicked, state_.SnapPlane, state_.LastSnapMode,
+                       state_.ToolPlane, x, y, state_.SnappedPoint,
+                       [&] { SnapIdlePoint(doc, settings, view, x, y); });
+    return;
   }
+  state_.ToolPlane =
+      core.ApplyWorkPlane(doc, view, settings, state_.PlanePick.PlanePicked, state_.SnapPlane, state_.LastSnapMode);
+  // A hover that does not snap (a held preset, no click mode) keeps the
+  // idle point it took; the first one of an idle stage takes the plane
+  // under the pointer, never a point of the stage before.
+  if (!HoverTookIdlePoint()) state_.SnappedPoint = core.PlanePointUnder(doc, view, x, y, state_.ToolPlane);
 }
 
 void DragSolidBase::SnapIdlePoint(HDoc* doc, const HSettings* settings, HView* view, double x, double y) {
@@ -132,21 +132,6 @@ void DragSolidBase::SnapIdlePoint(HDoc* doc, const HSettings* settings, HView* v
     // or a base taken, in the air.
     state_.SnappedPoint = NearestPointToOrigin(state_.ToolPlane);
   }
-}
-
-void DragSolidBase::FollowSnappedSurface(HDoc* doc, const HSettings* settings, HView* view, double x, double y,
-                                         const Matrix4x3& planeBefore, int32_t modeBefore) {
-  const MVTOOL core;
-  if (!core.FollowSnappedSurface(doc, view, settings, state_.PlanePick.PlanePicked, state_.SnapPlane,
-                                 state_.LastSnapMode, planeBefore, modeBefore, state_.ToolPlane))
-    return;
-  // A snap onto the work-plane object found the plane the pointer left: it
-  // snaps again on the plane taken now.
-  if (core.SnappedOnWorkPlane(state_.LastSnapMode)) SnapIdlePoint(doc, settings, view, x, y);
-  // A snap that hit nothing put the point on the plane it was given: it
-  // goes onto the plane taken now.
-  if (state_.LastSnapMode != 0) return;
-  state_.SnappedPoint = core.PlanePointUnder(doc, view, x, y, state_.ToolPlane);
 }
 
 void DragSolidBase::ShowIdlePointAtLastPointer(HDoc* doc, HView* view) {
@@ -191,7 +176,7 @@ bool DragSolidBase::OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWi
   if (InputCode(message) != kLeftButton) return false;
   if (!ReadyForClicks(doc, settings)) {
     // A refused press still shows what a hover at its pixel shows.
-    if (pressWitness_.PressTakesItsPixel(view, x, y)) Hover(doc, settings, view, x, y, nullptr);
+    ShowPressPixel(doc, settings, view, x, y);
     return false;
   }
   // A sequence whose settings changed under it, with no hover or draw
@@ -206,9 +191,7 @@ bool DragSolidBase::OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWi
   // With no hover at its pixel since the tool's last event, or with the
   // document changed since, the press first takes its stage there as a
   // hover would, then presses.
-  if (pressWitness_.PressTakesItsPixel(view, x, y)) Hover(doc, settings, view, x, y, nullptr);
-  // The press takes the stage; the stage after it takes its own.
-  pressWitness_.Forget();
+  const PressPixel pixel = TakePressPixel(doc, settings, view, x, y);
   return Press(doc, settings, view, window, x, y);
 }
 

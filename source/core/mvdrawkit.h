@@ -70,17 +70,14 @@ inline int32_t QualifierValue() {
   return Cfg_GetInt(channel.get(), hostapi::InputQualifierKey, 0);
 }
 
-/// Puts the tools' status text into a hover's cursor-info container;
-/// true when the container is the host's skip probe ('cirm'), which the
-/// hover answers at once.
-inline bool HoverStatusOrSkip(HSettings* info) {
-  if (info != nullptr && Cfg_GetId(info) == hostapi::CursorInfoSkipId) return true;
-  if (info != nullptr) {
-    hostapi::Text status;
-    Res_Text(StrToolStatus, status.get());
-    Cfg_SetText(info, hostapi::CursorInfoTextKey, status.get());
-  }
-  return false;
+/// Puts the tools' status text into a hover's cursor-info container (none
+/// for a press's hover step). The host's skip probe ('cirm') never gets
+/// here: the hover slot answers it at once (ToolContractBase).
+inline void HoverStatus(HSettings* info) {
+  if (info == nullptr) return;
+  hostapi::Text status;
+  Res_Text(StrToolStatus, status.get());
+  Cfg_SetText(info, hostapi::CursorInfoTextKey, status.get());
 }
 
 }  // namespace drawkit

@@ -57,16 +57,6 @@ inline Vector3 ToPlaneAxes(const Matrix4x3& plane, const Vector3& p) {
   return ApplyToPoint(inv, p);
 }
 
-/// The plane with its offset at its point nearest the world's origin
-/// (NearestPointToOrigin): the same plane, about the point every step
-/// measures from, so that a point taken into its coordinates and back keeps
-/// the precision of its own world coordinates however far the plane
-/// object's origin lies. A plane through the origin comes back bit for bit.
-inline Matrix4x3 AboutNearestPoint(Matrix4x3 plane) {
-  plane.off = NearestPointToOrigin(plane);
-  return plane;
-}
-
 /// |v| by the module's one scaled length (no overflow past 1.34e154).
 inline double Length(const Vector3& v) { return VectorLength(v); }
 

@@ -5,7 +5,7 @@
 //
 // Index
 //   1. Small drawing helpers
-//   2. OnToolHover and its stages
+//   2. HoverStep and its stages
 //   3. OnToolDraw, the stage drawing and the common tail
 //   4. Previews
 //
@@ -83,21 +83,14 @@ void Append(hostapi::Text& text, const hostapi::Text& more) { Txt_Insert(text.ge
 
 }  // namespace
 
-// ===== 2. OnToolHover =======================================================
+// ===== 2. HoverStep =========================================================
 
-bool DragSolidBase::OnToolHover(HDoc* doc, HSettings* settings, HView* view, double x, double y,
-                                HSettings* info) {
-  if (info != nullptr && Cfg_GetId(info) == hostapi::CursorInfoSkipId) return true;
+bool DragSolidBase::HoverStep(HDoc* doc, HSettings* settings, HView* view, double x, double y,
+                              HSettings* info) {
   // A sequence whose settings changed under it restarts: this hover is
-  // the idle hover of the sequence they choose now.
+  // the idle hover of the sequence they choose now. (A press restarts
+  // before it gets here, and then makes nothing.)
   RestartChangedSequence(doc, settings);
-  if (!Hover(doc, settings, view, x, y, info)) return false;
-  Sys_RedrawViews(ToolRedrawFlags, 0);
-  pressWitness_.Hovered(view, x, y);
-  return true;
-}
-
-bool DragSolidBase::Hover(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info) {
   if (info != nullptr) {
     hostapi::Text status;
     Res_Text(StrToolStatus, status.get());
@@ -360,6 +353,15 @@ int32_t DragSolidBase::OnToolDraw(HDoc* doc, HSettings* settings, HView* view, H
   // view shows what the next click makes, not the dropped stage. The draw
   // has no pixel of its own: with no hover since the last press it shows
   // the idle point at the pointer's last pixel, which a press does not keep.
+  // Both stay in the draw rather than in the hover and press entry steps,
+  // which run them too: a script or the host writes settings with no event
+  // to the tool but the draw that follows, and after a press that ends a
+  // shape the draw is the first event to show the idle stage, before any
+  // hover took it. Neither changes what a hover took: the restart happens
+  // only when the settings choose another sequence than the running one
+  // (which a hover restarts first too), and the idle point is written only
+  // while no hover took the idle stage (HoverTookIdlePoint), so a press
+  // that the witness lets act on its hover finds what the hover took.
   if ((flags & kDrawFlagsNeedTool) != 0 && view != nullptr) FollowSettingsAtLastPointer(doc, settings, view);
   return DrawTool(doc, settings, view, ctx, thread, flags);
 }
@@ -405,7 +407,8 @@ void DragSolidBase::DrawStage(HDoc* doc, HView* view, const HSettings* settings,
   // v: the top of the height band above the extent point, measured about
   // the plane's point nearest the origin as every other step is, so the band
   // stays on its points however far along the plane its object's origin lies.
-  const Matrix4x3 band = mvgeo::AboutNearestPoint(s.ToolPlane);
+  const PlaneCarrier bandCarrier(s.ToolPlane);
+  const Matrix4x3& band = bandCarrier.about();
   const Vector3 le = Local(band, s.ExtentPoint);
   const Vector3 v = ApplyToPoint(band, {le.x, Local(band, s.HeightPoint).y, le.z});
   const auto preview = [&] {

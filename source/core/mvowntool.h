@@ -26,8 +26,6 @@ class OwnToolBase : public ToolContractBase {
                  const HSettings* message) override = 0;
   int32_t OnToolDraw(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void* thread,
                      int32_t flags) override = 0;
-  bool OnToolHover(HDoc* doc, HSettings* settings, HView* view, double x, double y,
-                   HSettings* info) override = 0;
   void InitToolDefaults(HDoc* doc, HSettings* settings) override = 0;
   bool BuildToolDescription(HDoc* doc, HSettings* settings, HDescription* description,
                             int32_t& flags) override = 0;

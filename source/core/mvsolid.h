@@ -349,13 +349,12 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
 
   // --- Tool contract slots (mvclickcycle.cpp, mvhoverdraw.cpp) ----------
   // Each slot follows the settings (RestartChangedSequence) before anything
-  // reads the sequence, then runs the tool's press, draw or hover.
+  // reads the sequence, then runs the tool's press, draw or hover (the
+  // hover slot is ToolContractBase's, which runs HoverStep).
   bool OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWindow* window,
                    const HSettings* message) final;
   int32_t OnToolDraw(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void* thread,
                      int32_t flags) final;
-  bool OnToolHover(HDoc* doc, HSettings* settings, HView* view, double x, double y,
-                   HSettings* info) final;
 
   // --- The interaction pattern (mvclickcycle.cpp; the shape and its frame
   // in mvshapeframe.cpp) -------------------------------------------------
@@ -653,15 +652,11 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   /// it restarted.
   bool RestartChangedSequence(HDoc* doc, HSettings* settings);
   /// The idle stage at the pointer (x, y), as the idle hover takes it: the
-  /// work plane the settings, the pick and the last surface snap give
-  /// (ApplyWorkPlane), then the pointer snapped on it (SnapIdlePoint).
+  /// work plane the settings, the pick and the last surface snap give, the
+  /// pointer snapped on it (SnapIdlePoint), and in plane mode Surface the
+  /// face it found (MVTOOL::TakeIdlePoint).
   /// `hold`: the qualifier that freezes a preset preview is held.
   void TakeIdlePoint(HDoc* doc, const HSettings* settings, HView* view, double x, double y, bool hold);
-  /// In plane mode Surface, the plane of the face the idle snap just found
-  /// (or the world's, where it found none), taken in the same event; a
-  /// point that no hit snapped goes onto that plane.
-  void FollowSnappedSurface(HDoc* doc, const HSettings* settings, HView* view, double x, double y,
-                            const Matrix4x3& planeBefore, int32_t modeBefore);
   /// The idle stage's point at the pointer (x, y) on the tool plane: the
   /// host's snap first, the work plane only when nothing is hit, in plane
   /// mode Surface and in the pick the face under the pointer. A pointer
@@ -682,12 +677,12 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   /// the plane is not applied: a draw changes neither the document's
   /// work-plane object nor the last snap the next hover's plane follows.
   void ShowIdlePointAtLastPointer(HDoc* doc, HView* view);
-  /// The press and hover slots' bodies, after the restart. Hover is what a
-  /// hover takes at (x, y), for the hover slot (which then asks for the draw
-  /// that shows it) and for a press whose pixel no hover took (PressWitness);
-  /// false when a step failed.
+  /// The press slot's body, after the restart and the press's own pixel.
   bool Press(HDoc* doc, HSettings* settings, HView* view, HWindow* window, double x, double y);
-  bool Hover(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info);
+  /// What a hover takes at (x, y), after the restart: for the hover slot
+  /// (which then asks for the draw that shows it) and for a press whose
+  /// pixel no hover took (PressWitness); false when a step failed.
+  bool HoverStep(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info) override;
 
   const SolidTraits& solid_;
   /// Carrier's memory: the carrier of the tool plane it was last asked for.

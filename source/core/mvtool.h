@@ -255,8 +255,13 @@ class PlaneCarrier {
   static PlaneCarrier AlongEdge(const Matrix4x3& toolPlane, const Vector3& base, const Vector3& edge);
   /// The tool plane it was made from, as given.
   const Matrix4x3& toolPlane() const { return toolPlane_; }
-  /// The frame it carries by: the tool plane with its offset at the point
-  /// nearest the origin (AlongEdge: the edge's frame, about that point).
+  /// The frame it carries by: the tool plane with its offset at its point
+  /// nearest the world's origin (NearestPointToOrigin; AlongEdge: the
+  /// edge's frame, about that point). The same plane, about the point every
+  /// step measures from, so that a point taken into its coordinates and
+  /// back keeps the precision of its own world coordinates however far the
+  /// plane object's origin lies; a plane through the origin comes back bit
+  /// for bit.
   const Matrix4x3& about() const { return about_; }
   /// A world point in the plane's coordinates about o.
   Vector3 In(const Vector3& p) const { return carries_ ? ApplyToPoint(inverse_, p) : p; }
@@ -455,6 +460,28 @@ class MVTOOL {
   /// the ground beside it), so the snap is taken again on the plane applied
   /// now, as the next hover at that pixel would take it.
   bool SnappedOnWorkPlane(int32_t snapMode) const;
+  /// The idle stage's point at the pointer (x, y), the one step every tool
+  /// that takes an idle point runs: the tool plane kept from the settings,
+  /// the pick and the last surface snap (ApplyWorkPlane); the pointer
+  /// snapped on it (`snap`: the tool's own snap, into `point`, `snapPlane`
+  /// and `snapMode`); in plane mode Surface the plane of the face that snap
+  /// found, taken in the same event (FollowSnappedSurface), where a snap
+  /// onto the work-plane object is taken again (SnappedOnWorkPlane) and a
+  /// point that no hit snapped goes onto the plane taken now.
+  template <class Snap>
+  void TakeIdlePoint(HDoc* doc, HView* view, const HSettings* settings, int32_t planePicked, Matrix4x3& snapPlane,
+                     int32_t& snapMode, Matrix4x3& toolPlane, double x, double y, Vector3& point,
+                     const Snap& snap) const {
+    toolPlane = ApplyWorkPlane(doc, view, settings, planePicked, snapPlane, snapMode);
+    const Matrix4x3 planeBefore = snapPlane;
+    const int32_t modeBefore = snapMode;
+    snap();
+    if (!FollowSnappedSurface(doc, view, settings, planePicked, snapPlane, snapMode, planeBefore, modeBefore,
+                              toolPlane))
+      return;
+    if (SnappedOnWorkPlane(snapMode)) snap();
+    if (snapMode == 0) point = PlanePointUnder(doc, view, x, y, toolPlane);
+  }
   /// The free polygon tool's turn of M by the current view and plane mode;
   /// M is changed and also answered.
   Matrix4x3 ViewPlaneMatrix(HDoc* doc, const HSettings* settings, Matrix4x3& m) const;

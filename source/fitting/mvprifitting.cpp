@@ -426,13 +426,12 @@ void MVpri::OnToolDeactivate(HDoc* doc, HSettings* settings) {
   DescriptionToolData::OnToolDeactivate(doc, settings);
 }
 
-bool MVpri::OnToolMouse(HDoc* doc, HSettings*, HView* view, HWindow*, const HSettings* message) {
+bool MVpri::OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWindow*, const HSettings* message) {
   // A press whose pixel no hover took since the tool's last event, or
   // after the document changed, first takes what a hover there would.
   const double x = Cfg_GetFloat(message, hostapi::InputXKey, 0.0);
   const double y = Cfg_GetFloat(message, hostapi::InputYKey, 0.0);
-  if (pressWitness_.PressTakesItsPixel(view, x, y)) HoverStep(doc);
-  pressWitness_.Forget();
+  const PressPixel pixel = TakePressPixel(doc, settings, view, x, y);
   // Clicks in the view do nothing but refresh.
   Sys_PostUpdate(UpdateEventFlags);
   return true;
@@ -691,15 +690,8 @@ int32_t MVpri::OnToolDraw(HDoc* doc, HSettings* settings, HView* view, HDrawCtx*
   return DrawAnswerDone;
 }
 
-bool MVpri::OnToolHover(HDoc* doc, HSettings*, HView* view, double x, double y, HSettings* info) {
-  if (drawkit::HoverStatusOrSkip(info)) return true;
-  if (!HoverStep(doc)) return false;
-  Sys_RedrawViews(ToolRedrawFlags, 0);
-  pressWitness_.Hovered(view, x, y);
-  return true;
-}
-
-bool MVpri::HoverStep(HDoc* doc) {
+bool MVpri::HoverStep(HDoc* doc, HSettings*, HView*, double, double, HSettings* info) {
+  drawkit::HoverStatus(info);
   if (doc == nullptr) return false;
   const HostArray objects;
   if (objects.get() == nullptr) return false;

@@ -50,7 +50,6 @@ class MVpri : public OwnToolBase {
                  const HSettings* message) override;
   int32_t OnToolDraw(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void* thread,
                      int32_t flags) override;
-  bool OnToolHover(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info) override;
   void InitToolDefaults(HDoc* doc, HSettings* settings) override;
   bool BuildToolDescription(HDoc* doc, HSettings* settings, HDescription* description,
                             int32_t& flags) override;
@@ -78,7 +77,7 @@ class MVpri : public OwnToolBase {
   /// What the hover takes: the list is dropped once nothing is active; a
   /// press whose pixel no hover took runs it first. False without a
   /// document or an array.
-  bool HoverStep(HDoc* doc);
+  bool HoverStep(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info) override;
 
   FitRecord* FitList_ = nullptr;  ///< owned, host memory; one piece
   int32_t FitListReady_ = 0;      ///< the list may be previewed and created

@@ -189,7 +189,6 @@ class MVfreeP : public OwnToolBase {
                  const HSettings* message) override;
   int32_t OnToolDraw(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void* thread,
                      int32_t flags) override;
-  bool OnToolHover(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info) override;
   void InitToolDefaults(HDoc* doc, HSettings* settings) override;
   bool BuildToolDescription(HDoc* doc, HSettings* settings, HDescription* description, int32_t& flags) override;
   bool ReadToolParameter(HDoc* doc, HSettings* settings, const HDescId* id, HVariant* data,
@@ -255,7 +254,7 @@ class MVfreeP : public OwnToolBase {
   /// draw that shows it; a press whose pixel no hover took since the tool's
   /// last event, or after the document changed, runs it first at its own
   /// pixel. False when a step failed.
-  bool HoverStep(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info);
+  bool HoverStep(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info) override;
   /// The height popup's typed height and "Set", done at a draw; false: a
   /// step failed (answer 0).
   bool ApplyHeightDialog(HDoc* doc, HSettings* settings);

@@ -80,14 +80,6 @@ double QuantizedHeight(double h, int32_t g) {
 
 // ===== 1. Hover =============================================================
 
-bool MVfreeP::OnToolHover(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info) {
-  if (info != nullptr && Cfg_GetId(info) == hostapi::CursorInfoSkipId) return true;
-  if (!HoverStep(doc, settings, view, x, y, info)) return false;
-  Sys_RedrawViews(ToolRedrawFlags, 0);
-  pressWitness_.Hovered(view, x, y);
-  return true;
-}
-
 bool MVfreeP::HoverStep(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info) {
   FollowDocument(doc, settings, view, x, y);
   if (info != nullptr) {
@@ -136,27 +128,17 @@ bool MVfreeP::HoverStep(HDoc* doc, HSettings* settings, HView* view, double x, d
   if (state_.HeightDialogRequested == 0 && state_.AxisHudShown == 0) {
     switch (state_.DrawStage) {
       case DrawIdle:
+        // In plane mode Surface the drawing starts on the face under the
+        // pointer now, not on the one the snap before found.
         if (doc != nullptr) {
-          state_.ToolPlane = core.ApplyWorkPlane(doc, view, settings, state_.PlanePick.PlanePicked, state_.SnapPlane,
-                                                 state_.SnapHitMode);
-          const Matrix4x3 planeBefore = state_.SnapPlane;
-          const int32_t modeBefore = state_.SnapHitMode;
-          const auto snap = [&] {
-            state_.CursorPoint = core.SnapCursorPoint(
-                doc, settings, view, state_.SnapEngine, x, y, state_.ToolPlane, state_.SnapHitMode, DrawIdle,
-                state_.CursorPoint, state_.ExtrudeBasePoint, state_.ExtrudeNormal, state_.PlanePick.PlanePickActive,
-                state_.SnapPlane, state_.SnappedMouseX, state_.SnappedMouseY);
-          };
-          snap();
-          // In plane mode Surface the drawing starts on the face under the
-          // pointer now, not on the one the snap before found; a snap onto
-          // the work-plane object snaps again on the plane taken now, and a
-          // snap that hit nothing goes onto it.
-          if (core.FollowSnappedSurface(doc, view, settings, state_.PlanePick.PlanePicked, state_.SnapPlane,
-                                        state_.SnapHitMode, planeBefore, modeBefore, state_.ToolPlane)) {
-            if (core.SnappedOnWorkPlane(state_.SnapHitMode)) snap();
-            if (state_.SnapHitMode == 0) state_.CursorPoint = core.PlanePointUnder(doc, view, x, y, state_.ToolPlane);
-          }
+          core.TakeIdlePoint(doc, view, settings, state_.PlanePick.PlanePicked, state_.SnapPlane, state_.SnapHitMode,
+                             state_.ToolPlane, x, y, state_.CursorPoint, [&] {
+                               state_.CursorPoint = core.SnapCursorPoint(
+                                   doc, settings, view, state_.SnapEngine, x, y, state_.ToolPlane, state_.SnapHitMode,
+                                   DrawIdle, state_.CursorPoint, state_.ExtrudeBasePoint, state_.ExtrudeNormal,
+                                   state_.PlanePick.PlanePickActive, state_.SnapPlane, state_.SnappedMouseX,
+                                   state_.SnappedMouseY);
+                             });
         }
         break;
       case DrawDrawing:
@@ -552,7 +534,12 @@ bool MVfreeP::MoveCap(HNode* shape, double h) {
 int32_t MVfreeP::OnToolDraw(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void*, int32_t flags) {
   pressWitness_.Drew();
   if ((flags & kDrawFlagVisible) == 0) return 0;
-  // The pointer is the last hover's.
+  // The pointer is the last hover's. The object is read again here as in
+  // the hover and the press: an undo or a redo gives the tool no event but
+  // the draw that follows it, and the view must show the strip and the
+  // pending corner as the object now has them, not as the undone click
+  // left them. A change found here also tells the witness (Doubt), so the
+  // press after it takes its pixel again.
   FollowDocument(doc, settings, view, state_.SnappedMouseX, state_.SnappedMouseY);
   const FreePolygonState& s = state_;
   if (doc != nullptr)

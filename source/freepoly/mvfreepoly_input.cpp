@@ -192,9 +192,8 @@ bool MVfreeP::OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWindow* 
   // presses on what that took.
   // An arc's points are built from the point a hover took when its draw
   // follows; such a press builds them from the point it took itself.
-  if (pressWitness_.PressTakesItsPixel(view, x, y) && HoverStep(doc, settings, view, x, y, nullptr))
-    static_cast<void>(UpdateArc(settings));
-  pressWitness_.Forget();
+  const PressPixel pixel = TakePressPixel(doc, settings, view, x, y);
+  if (pixel.Took()) static_cast<void>(UpdateArc(settings));
   const bool doubleClick = Cfg_GetInt(msg, hostapi::InputDoubleClickKey, 0) == 1;
   const int32_t dragButton = doubleClick ? DoubleClickDragButton : DragButtonCode;
 

@@ -354,7 +354,8 @@ void MVcl::Aim(HDoc* doc, bool levelAim) {
   // The aim is measured in the plane's coordinates about its point nearest
   // the world's origin: two points some hundred units apart keep their
   // precision however far the plane object's origin lies.
-  const Matrix4x3 about = mvgeo::AboutNearestPoint(T);
+  const PlaneCarrier carrier(T);
+  const Matrix4x3& about = carrier.about();
   Matrix4x3 Ti;
   InvertMatrix(Ti, about);
   const Vector3 a = ApplyToPoint(Ti, state_.PlacementAimPoint);
@@ -396,15 +397,8 @@ void MVcl::Aim(HDoc* doc, bool levelAim) {
   }
 }
 
-bool MVcl::OnToolHover(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info) {
-  if (drawkit::HoverStatusOrSkip(info)) return true;
-  if (!HoverStep(doc, settings, view, x, y)) return false;
-  Sys_RedrawViews(ToolRedrawFlags, 0);
-  pressWitness_.Hovered(view, x, y);
-  return true;
-}
-
-bool MVcl::HoverStep(HDoc* doc, const HSettings* settings, HView* view, double x, double y) {
+bool MVcl::HoverStep(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info) {
+  drawkit::HoverStatus(info);
   state_.AngleSnapRequested = drawkit::QualifierValue() == QualifierAngleSnap ? 1 : 0;
   if (!EnsureSnapEngine(doc, view)) return false;
   const MVTOOL core;
@@ -431,26 +425,14 @@ bool MVcl::HoverStep(HDoc* doc, const HSettings* settings, HView* view, double x
 
 void MVcl::TakeIdlePoint(HDoc* doc, const HSettings* settings, HView* view, double x, double y) {
   const MVTOOL core;
-  state_.ToolPlane = core.ApplyWorkPlane(doc, view, settings, state_.PlanePick.PlanePicked, state_.SnapPlane,
-                                         state_.LastSnapMode);
-  const Matrix4x3 planeBefore = state_.SnapPlane;
-  const int32_t modeBefore = state_.LastSnapMode;
-  const auto snap = [&] {
-    state_.SnappedPoint = core.SnapCursorPoint(doc, settings, view, state_.SnapEngine, x, y, state_.ToolPlane,
-                                               state_.LastSnapMode, ConstraintWorkPlane, state_.PlacementFirstPoint,
-                                               state_.PlacementAimPoint, Vector3{}, state_.PlanePick.PlanePickActive,
-                                               state_.SnapPlane, state_.SnappedMouseX, state_.SnappedMouseY);
-  };
-  snap();
-  // In plane mode Surface the object stands on the face under the pointer
-  // now, not on the one the snap before found; a snap onto the work-plane
-  // object snaps again on the plane taken now, and a snap that hit nothing
-  // goes onto it.
-  if (core.FollowSnappedSurface(doc, view, settings, state_.PlanePick.PlanePicked, state_.SnapPlane,
-                                state_.LastSnapMode, planeBefore, modeBefore, state_.ToolPlane)) {
-    if (core.SnappedOnWorkPlane(state_.LastSnapMode)) snap();
-    if (state_.LastSnapMode == 0) state_.SnappedPoint = core.PlanePointUnder(doc, view, x, y, state_.ToolPlane);
-  }
+  core.TakeIdlePoint(doc, view, settings, state_.PlanePick.PlanePicked, state_.SnapPlane, state_.LastSnapMode,
+                     state_.ToolPlane, x, y, state_.SnappedPoint, [&] {
+                       state_.SnappedPoint = core.SnapCursorPoint(
+                           doc, settings, view, state_.SnapEngine, x, y, state_.ToolPlane, state_.LastSnapMode,
+                           ConstraintWorkPlane, state_.PlacementFirstPoint, state_.PlacementAimPoint, Vector3{},
+                           state_.PlanePick.PlanePickActive, state_.SnapPlane, state_.SnappedMouseX,
+                           state_.SnappedMouseY);
+                     });
 }
 
 // ===== 5. Press =============================================================
@@ -465,8 +447,7 @@ bool MVcl::OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWindow* win
   // document changed since, the press takes its stage at its own pixel
   // first, as a hover there would: never a point of the last placement or
   // of the pointer's earlier place, at the first click and at the aim.
-  if (pressWitness_.PressTakesItsPixel(view, x, y)) HoverStep(doc, settings, view, x, y);
-  pressWitness_.Forget();
+  const PressPixel pixel = TakePressPixel(doc, settings, view, x, y);
   const MVTOOL core;
   if (state_.PlanePick.PlanePickActive != 0) {
     if (state_.LastSnapMode != 0 && !core.StepPlaneByClicks(doc, settings, state_.ToolPlane, state_.SnappedPoint,
@@ -509,6 +490,10 @@ bool MVcl::OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWindow* win
       state_.ClickState = 1;
       state_.PlacementFirstPoint = state_.PlacementAimPoint = state_.SnappedPoint;
       if (state_.PlacementKind == PlaceAreaLight) {
+        // The rectangle starts at the first point with no size, as a hover
+        // at the press's pixel would aim it, until the next hover aims it:
+        // the view never shows the rectangle of an earlier area light.
+        BuildShapeFrame({}, state_.PlacementFirstPoint);
         state_.AreaLightReady = 1;
       } else if (!CreateResultObject(doc, settings, state_.ToolPlane, state_.AreaLightSize, state_.SnappedPoint, mx,
                                      my, view)) {

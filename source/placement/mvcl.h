@@ -79,7 +79,6 @@ class MVcl : public OwnToolBase {
                  const HSettings* message) override;
   int32_t OnToolDraw(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void* thread,
                      int32_t flags) override;
-  bool OnToolHover(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info) override;
   void InitToolDefaults(HDoc* doc, HSettings* settings) override;
   bool BuildToolDescription(HDoc* doc, HSettings* settings, HDescription* description,
                             int32_t& flags) override;
@@ -127,7 +126,7 @@ class MVcl : public OwnToolBase {
   /// What the hover takes at the pointer (x, y): the idle point, or the aim
   /// of the placed object; a press whose pixel no hover took runs it first.
   /// False without a snap engine.
-  bool HoverStep(HDoc* doc, const HSettings* settings, HView* view, double x, double y);
+  bool HoverStep(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info) override;
 
   CameraLightState state_;
   SavePressGate savePress_;

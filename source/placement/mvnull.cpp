@@ -126,15 +126,8 @@ bool MVnull::RegisterTool() {
 
 // ===== 2. Hover =============================================================
 
-bool MVnull::OnToolHover(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info) {
-  if (drawkit::HoverStatusOrSkip(info)) return true;
-  if (!HoverStep(doc, settings, view, x, y)) return false;
-  Sys_RedrawViews(ToolRedrawFlags, 0);
-  pressWitness_.Hovered(view, x, y);
-  return true;
-}
-
-bool MVnull::HoverStep(HDoc* doc, const HSettings* settings, HView* view, double x, double y) {
+bool MVnull::HoverStep(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info) {
+  drawkit::HoverStatus(info);
   // Without an engine the snapped point keeps its last value; the next
   // hover tries again.
   if (!EnsureSnapEngine(doc, view)) return false;
@@ -160,8 +153,7 @@ bool MVnull::OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWindow*, 
   // hover there would: never the point of an earlier place of the pointer.
   const double x = Cfg_GetFloat(message, hostapi::InputXKey, 0.0);
   const double y = Cfg_GetFloat(message, hostapi::InputYKey, 0.0);
-  if (pressWitness_.PressTakesItsPixel(view, x, y)) HoverStep(doc, settings, view, x, y);
-  pressWitness_.Forget();
+  const PressPixel pixel = TakePressPixel(doc, settings, view, x, y);
   PlanePickFields& pick = state_.PlanePick;
   if (pick.PlanePickActive == 0) {
     // A failed creation still answers the press.

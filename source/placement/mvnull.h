@@ -24,7 +24,6 @@ class MVnull : public DragToolBase {
   /// followed by the version text, 56 dashes.
   MVnull();
 
-  bool OnToolHover(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info) override;
   bool OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWindow* window,
                    const HSettings* message) override;
   int32_t OnToolDraw(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void* thread,
@@ -42,5 +41,5 @@ class MVnull : public DragToolBase {
   void SnapPointer(HDoc* doc, const HSettings* settings, HView* view, double x, double y);
   /// What the hover takes at the pointer (x, y): the snap; a press whose
   /// pixel no hover took runs it first. False without a snap engine.
-  bool HoverStep(HDoc* doc, const HSettings* settings, HView* view, double x, double y);
+  bool HoverStep(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info) override;
 };
