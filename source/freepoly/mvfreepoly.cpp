@@ -181,7 +181,7 @@ void MVfreeP::ResetToolState() {
   s.PreviousSegmentStart = {};
   s.StripEndFixCount = -1;
   s.StripEndCount = -1;
-  s.PlacedPairs.clear();
+  placedPairs_.clear();
   s.OutlineClosing = 0;
   // A typed height or a pressed "Set" belongs to the sequence that ends here.
   s.HeightDialogChanged = 0;

@@ -116,15 +116,8 @@ struct FreePolygonState {
   Vector3 StripEndRight;
   /// The object's point count StripEndLeft/Right belong to; -1 none. Set by
   /// every click that adds a pair, by an arc, and after an undo or a redo
-  /// (from PlacedPairs).
+  /// (from the tool's placed pairs).
   int32_t StripEndCount = -1;
-  /// outline: every pair, by its index in the object, as the click or the
-  /// arc that placed it left it (world points). An undo or a redo returns
-  /// to a point count some click of this sequence made, whose last pair
-  /// is then the one recorded here, not the one the document holds (the
-  /// hover after that click mitred it toward its own pointer). A click
-  /// drops the pairs past its own, which no redo can bring back.
-  std::vector<std::array<Vector3, 2>> PlacedPairs;
   int32_t ArcLastQuadrant = 0;   ///< circle arc: quadrant of the last sweep (kept by resets)
   int32_t ArcSweepLatch = 0;     ///< circle arc: latched sweep direction (kept by resets)
   int32_t ArcType = 0;           ///< 0 none, 1..4 the kind of the next arc
@@ -312,7 +305,7 @@ class MVfreeP : public OwnToolBase {
   /// The outline's strip corners as a click leaves them, after an undo, a
   /// redo or an arc: the object's last two pairs (the join at the corner
   /// before, the strip's end), in world space, the last pair as its click
-  /// placed it (PlacedPairs; StripEndLeft/Right). After an undo the
+  /// placed it (placedPairs_; StripEndLeft/Right). After an undo the
   /// document holds that pair as the hover before the undone click mitred
   /// it, which no click of the strip as it now stands did; so a join the
   /// next hover cannot make (a piece turned straight back) adds a piece of
@@ -321,7 +314,7 @@ class MVfreeP : public OwnToolBase {
   /// has fewer than two pairs.
   void TakeStripCornersFromObject(HNode* shape);
   /// Records the pair `index` as its click or arc placed it, the object's
-  /// last: PlacedPairs drops every pair after it; StripEndLeft/Right and
+  /// last: placedPairs_ drops every pair after it; StripEndLeft/Right and
   /// StripEndCount follow.
   void RecordPlacedPair(int32_t index, const Vector3& left, const Vector3& right);
   /// The hover's entry in an outline: the object's last pair goes back to
@@ -345,6 +338,14 @@ class MVfreeP : public OwnToolBase {
   void SaveDefaultsOnce(HSettings* settings, bool fromCommand);
 
   FreePolygonState state_;
+  /// outline: every pair, by its index in the object, as the click or the
+  /// arc that placed it left it (world points). An undo or a redo returns
+  /// to a point count some click of this sequence made, whose last pair
+  /// is then the one recorded here, not the one the document holds (the
+  /// hover after that click mitred it toward its own pointer). A click
+  /// drops the pairs past its own, which no redo can bring back. Kept
+  /// beside the state, which stays a plain record of values.
+  std::vector<std::array<Vector3, 2>> placedPairs_;
   HLink* shapeLink_ = nullptr;  ///< the object being drawn (owned link value)
   HLink* startLink_ = nullptr;  ///< StartActiveObject (owned link value)
   ZTarkDialog arcDialog_;

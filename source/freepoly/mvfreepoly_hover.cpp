@@ -425,9 +425,9 @@ void MVfreeP::TakeStripCornersFromObject(HNode* shape) {
   const Matrix4x3 M = GlobalOf(shape);
   for (int32_t i = 0; i < 4; ++i) s.StripCorners[static_cast<size_t>(i)] = WorldPoint(shape, M, n - 4 + i);
   const size_t last = static_cast<size_t>(n / 2 - 1);
-  if (last < s.PlacedPairs.size()) {
-    s.StripCorners[2] = s.PlacedPairs[last][0];
-    s.StripCorners[3] = s.PlacedPairs[last][1];
+  if (last < placedPairs_.size()) {
+    s.StripCorners[2] = placedPairs_[last][0];
+    s.StripCorners[3] = placedPairs_[last][1];
   }
   s.StripEndLeft = s.StripCorners[2];
   s.StripEndRight = s.StripCorners[3];
@@ -437,8 +437,8 @@ void MVfreeP::TakeStripCornersFromObject(HNode* shape) {
 void MVfreeP::RecordPlacedPair(int32_t index, const Vector3& left, const Vector3& right) {
   FreePolygonState& s = state_;
   if (index < 0) return;
-  s.PlacedPairs.resize(static_cast<size_t>(index) + 1);
-  s.PlacedPairs.back() = {left, right};
+  placedPairs_.resize(static_cast<size_t>(index) + 1);
+  placedPairs_.back() = {left, right};
   s.StripEndLeft = left;
   s.StripEndRight = right;
   s.StripEndCount = 2 * (index + 1);

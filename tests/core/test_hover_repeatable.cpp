@@ -36,6 +36,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -258,6 +259,12 @@ class Bench {
   /// camera/light's count of what it made, which names its objects (see
   /// objects()).
   std::string stateBytes(const Subject& s) {
+    // Raw bytes compare only plain records: a member that owns memory (a
+    // vector) makes the copy member-wise, leaving its padding and its
+    // pointers to chance.
+    static_assert(std::is_trivially_copyable_v<ToolInteractionState>);
+    static_assert(std::is_trivially_copyable_v<CameraLightState>);
+    static_assert(std::is_trivially_copyable_v<FreePolygonState>);
     const auto bytes = [](const auto& state) {
       return std::string(reinterpret_cast<const char*>(&state), sizeof state);
     };
