@@ -479,14 +479,17 @@ void checkRelations(const std::vector<mvrun::Command>& ran) {
   const std::map<int, RelationPiece> other = relationRun(without);
   const std::string context = ", the corner click of " + lineText(ran, undone->first) + " undone at line " +
                               std::to_string(ran[static_cast<size_t>(undone->second)].line);
-  // After the undo: the objects the session without those lines shows
-  // after the line before the click or the hovers.
-  const auto before = other.lower_bound(undone->second);
-  if (before != other.begin()) {
+  // Right after the undo: the objects as they stood just before the click.
+  // The undo gives back what the click's step recorded, and that holds what
+  // the hovers before the click left in the object being drawn (the last
+  // corner's strip joined toward the pointer); from the next event on, the
+  // session must make what the one that never clicked makes.
+  const auto before = base.lower_bound(undone->first);
+  if (before != base.begin()) {
     const std::string bad = shownDiffers(base.at(undone->second), std::prev(before)->second, false,
-                                         "without the click and its undo");
+                                         "just before the click");
     if (!bad.empty())
-      fail("a free polygon corner undone makes otherwise than the same session without it",
+      fail("an undo of a free polygon corner gives back otherwise than stood before the click",
            "after " + lineText(ran, undone->second) + context + ": " + bad, ran);
   }
   for (auto a = base.upper_bound(undone->second); a != base.end(); ++a) {

@@ -188,12 +188,24 @@ std::optional<std::pair<size_t, size_t>> undoneCorner(const std::vector<Relation
 
 void checkUndoneCorner(const std::vector<RelationStep>& with, const std::vector<RelationStep>& without, size_t click,
                        size_t undo) {
-  for (size_t i = undo; i < with.size() && i < without.size(); ++i) {
-    if (i > undo && with[i].op == OpRedo) {
+  // Right after the undo: the objects as they stood just before the click.
+  // The undo gives back what the click's step recorded, and that holds what
+  // the hovers before the click left in the object being drawn (the last
+  // corner's strip joined toward the pointer); from the next step on, the
+  // input must make what the one that never clicked makes.
+  if (click > 0 && undo < with.size()) {
+    const std::string bad = shownDiffers(with[undo], with[click - 1], false, "just before the click");
+    if (!bad.empty())
+      fail("an undo of a free polygon corner gives back otherwise than stood before the click",
+           "after step " + std::to_string(undo + 1) + " (" + with[undo].what + "), the corner click of step " +
+               std::to_string(click + 1) + ": " + bad);
+  }
+  for (size_t i = undo + 1; i < with.size() && i < without.size(); ++i) {
+    if (with[i].op == OpRedo) {
       note("  compared up to step " + std::to_string(i + 1) + ", a redo");
       return;
     }
-    const std::string bad = shownDiffers(with[i], without[i], i > undo, "without the click and its undo");
+    const std::string bad = shownDiffers(with[i], without[i], true, "without the click and its undo");
     if (bad.empty()) continue;
     fail("a free polygon corner undone makes otherwise than the same input without it",
          "after step " + std::to_string(i + 1) + " (" + with[i].what + "), the corner click of step " +
