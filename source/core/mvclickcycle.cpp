@@ -124,7 +124,7 @@ void DragSolidBase::TakeIdlePoint(HDoc* doc, const HSettings* settings, HView* v
 
 void DragSolidBase::SnapIdlePoint(HDoc* doc, const HSettings* settings, HView* view, double x, double y) {
   const Vector3 p = HoverSnap(doc, settings, view, x, y, ConstraintWorkPlane, state_.PlanePick.PlanePickActive);
-  if (IsFinite(p)) {
+  if (Finite(p)) {
     state_.SnappedPoint = p;
   } else if (!HoverTookIdlePoint()) {
     // Any other stored point is a point of a finished or dropped stage (a
@@ -381,7 +381,7 @@ bool DragSolidBase::RunDragLoop(HDoc* doc, HSettings* settings, HView* view, HWi
 
 bool DragSolidBase::AcceptShort(HDoc* doc, HSettings* settings) {
   // A point that did not project (a degenerate view) is a failed click.
-  if (!IsFinite(state_.SnappedPoint)) {
+  if (!Finite(state_.SnappedPoint)) {
     ResetToolState();
     return false;
   }
@@ -418,7 +418,7 @@ bool DragSolidBase::AcceptShort(HDoc* doc, HSettings* settings) {
 }
 
 bool DragSolidBase::AcceptLong(HDoc* doc, HSettings* settings) {
-  if (!IsFinite(state_.SnappedPoint)) {
+  if (!Finite(state_.SnappedPoint)) {
     ResetToolState();
     return false;
   }
@@ -465,7 +465,7 @@ bool DragSolidBase::AcceptLong(HDoc* doc, HSettings* settings) {
 }
 
 void DragSolidBase::AcceptLine(HDoc* doc, HSettings* settings) {
-  if (!IsFinite(state_.SnappedPoint)) {
+  if (!Finite(state_.SnappedPoint)) {
     ResetToolState();
     return;
   }

@@ -250,8 +250,8 @@ bool DragSolidBase::CreateCore(HDoc* doc, HSettings* settings, Matrix4x3 frame, 
   // the largest double on a work plane with axes of 1e300, or a division
   // by a length lost below the smallest one) makes nothing: a failed click,
   // never an object with such a value.
-  if (!solidgeo::IsFinite(frame.v1) || !solidgeo::IsFinite(frame.v2) || !solidgeo::IsFinite(frame.v3) ||
-      !solidgeo::IsFinite(size) || !solidgeo::IsFinite(position))
+  if (!mvgeo::Finite(frame.v1) || !mvgeo::Finite(frame.v2) || !mvgeo::Finite(frame.v3) ||
+      !mvgeo::Finite(size) || !mvgeo::Finite(position))
     return fail();
   HNode* object = Obj_New(solid_.primitiveType);
   if (object == nullptr) return fail();

@@ -147,7 +147,7 @@ bool SolidHeightDialog::ApplyTypedHeight(double h, const HSettings* settings) {
   // A finite height can still put the top beyond the largest double: on a
   // plane scaled by 2, a typed 1e308 stands 2e308 above it. Such a height
   // changes nothing, as one that is no number.
-  if (!solidgeo::IsFinite(heightPoint) || !solidgeo::IsFinite(position)) return false;
+  if (!mvgeo::Finite(heightPoint) || !mvgeo::Finite(position)) return false;
   s.HeightPoint = heightPoint;
   s.ShapePosition = position;
 

@@ -115,7 +115,7 @@ bool DragSolidBase::HoverStep(HDoc* doc, HSettings* settings, HView* view, doubl
           // The ClickModeFirst tools snap the angle of the radius too.
           const Vector3 e =
               HoverSnapFromBase(doc, settings, view, x, y, sequence == ClickSequence::ShortFree || !modeFirst);
-          if (!IsFinite(e)) break;
+          if (!Finite(e)) break;
           state_.SnappedPoint = e;
           // The extent stays at the height of the base.
           const Vector3 le = Local(r, e);
@@ -141,7 +141,7 @@ bool DragSolidBase::HoverStep(HDoc* doc, HSettings* settings, HView* view, doubl
       case ClickSequence::LongFree:
         if (stage == ClickFirstPointTaken) {
           const Vector3 e = HoverSnapFromBase(doc, settings, view, x, y);
-          if (!IsFinite(e)) break;
+          if (!Finite(e)) break;
           // The first edge lies in the plane of the base (the full plane,
           // offset included); no shape yet.
           const Matrix4x3 plane = MeasuredPlane();
@@ -152,7 +152,7 @@ bool DragSolidBase::HoverStep(HDoc* doc, HSettings* settings, HView* view, doubl
         } else if (stage == ClickFootprintTaken) {
           const Vector3 e =
               HoverSnap(doc, settings, view, x, y, ConstraintThroughPoint, state_.PlanePick.PlanePickActive);
-          if (!IsFinite(e)) break;
+          if (!Finite(e)) break;
           state_.ExtentPoint = state_.SnappedPoint = e;
           Vector3 size;
           Vector3 centre;
@@ -188,7 +188,7 @@ bool DragSolidBase::HoverStep(HDoc* doc, HSettings* settings, HView* view, doubl
       case ClickSequence::Line:
         if (stage == ClickFirstPointTaken) {
           const Vector3 e = HoverSnapFromBase(doc, settings, view, x, y);
-          if (IsFinite(e)) state_.ExtentPoint = state_.SnappedPoint = e;
+          if (Finite(e)) state_.ExtentPoint = state_.SnappedPoint = e;
           FollowHoveredLine(settings);
         }
         break;
@@ -240,7 +240,7 @@ bool DragSolidBase::ReadQualifiers(const HSettings* settings, double x, double y
 Vector3 DragSolidBase::HoverSnapFromBase(HDoc* doc, const HSettings* settings, HView* view, double x, double y,
                                          bool snapAngle) {
   Vector3 e = HoverSnap(doc, settings, view, x, y, ConstraintThroughPoint, 0);
-  if (!IsFinite(e) || !snapAngle) return e;
+  if (!Finite(e) || !snapAngle) return e;
   if (const double step = AngleSnapStep(settings); step != 0.0) {
     e = MVTOOL().SnapAngle(e, state_.BasePoint, step, Carrier());
   }
@@ -275,7 +275,7 @@ bool DragSolidBase::HoverHeightStage(HDoc* doc, HSettings* settings, HView* view
     return false;
   }
   // A cursor that did not project leaves the shape as it was.
-  if (!IsFinite(height) || !IsFinite(size) || !IsFinite(centre)) return true;
+  if (!Finite(height) || !Finite(size) || !Finite(centre)) return true;
   state_.HeightPoint = height;
   state_.BelowPlaneFlag = below;
   // A measured height replaces a typed one: "Set" makes this shape now.

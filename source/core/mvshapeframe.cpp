@@ -75,7 +75,7 @@ DragSolidBase::PresetPlacement DragSolidBase::PickedHeightBaseAt(const HSettings
 }
 
 bool DragSolidBase::PlacePreset(HDoc* doc, HSettings* settings) {
-  if (!IsFinite(state_.SnappedPoint)) {
+  if (!Finite(state_.SnappedPoint)) {
     ResetToolState();
     return true;
   }
@@ -85,8 +85,8 @@ bool DragSolidBase::PlacePreset(HDoc* doc, HSettings* settings) {
   // A preset size or angle that is not a finite number (typed into the
   // panel or read from elsewhere) makes a failed click, never an object
   // with such a value.
-  if (IsFinite(preset.size) && IsFinite(frame.off) && IsFinite(frame.v1) && IsFinite(frame.v2) &&
-      IsFinite(frame.v3)) {
+  if (Finite(preset.size) && Finite(frame.off) && Finite(frame.v1) && Finite(frame.v2) &&
+      Finite(frame.v3)) {
     CreateResultObject(doc, settings, frame, preset.size, frame.off);
   }
   ResetToolState();
@@ -94,7 +94,7 @@ bool DragSolidBase::PlacePreset(HDoc* doc, HSettings* settings) {
 }
 
 void DragSolidBase::StartPickedHeight(HDoc* doc, HSettings* settings) {
-  if (!IsFinite(state_.SnappedPoint)) {
+  if (!Finite(state_.SnappedPoint)) {
     ResetToolState();
     return;
   }
@@ -138,7 +138,7 @@ bool DragSolidBase::UpdateDragShape(HDoc* doc, HSettings* settings, HView* view,
                                              state_.FootprintNormal, state_.PlanePick.PlanePickActive,
                                              state_.SnapPlane, state_.SnappedMouseX, state_.SnappedMouseY);
   // A step whose point did not project changes nothing.
-  if (!IsFinite(p)) return true;
+  if (!Finite(p)) return true;
   state_.DragBoxEnd = p;
   state_.SnappedPoint = p;
 
@@ -343,8 +343,8 @@ void DragSolidBase::BuildShapeFrameOn(const Matrix4x3& orientation, const Vector
 
 bool DragSolidBase::BuiltShapeFinite() const {
   const Matrix4x3& f = state_.ShapeFrame;
-  return IsFinite(f.v1) && IsFinite(f.v2) && IsFinite(f.v3) && IsFinite(state_.ShapePosition) &&
-         IsFinite(state_.ShapeSize);
+  return Finite(f.v1) && Finite(f.v2) && Finite(f.v3) && Finite(state_.ShapePosition) &&
+         Finite(state_.ShapeSize);
 }
 
 const PlaneCarrier& DragSolidBase::Carrier() const {

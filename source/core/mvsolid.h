@@ -38,6 +38,7 @@
 
 #include "hostapi/calls.h"
 #include "core/mvdragtool.h"
+#include "core/mvgeometry.h"
 #include "core/mvheightdialog.h"
 #include "core/mvids.h"
 #include "core/mvtool.h"
@@ -307,7 +308,7 @@ inline Vector3 Midpoint(const Vector3& a, const Vector3& b) { return (a + b) * 0
 inline Vector3 Abs(const Vector3& v) {
   return {v.x < 0 ? -v.x : v.x, v.y < 0 ? -v.y : v.y, v.z < 0 ? -v.z : v.z};
 }
-bool IsFinite(const Vector3& v);
+using mvgeo::Finite;  ///< all three components are finite numbers
 double Length(const Vector3& v);
 /// The host's rotation about Y (the plane normal of a work plane).
 Matrix4x3 AxisYRotation(double angle);

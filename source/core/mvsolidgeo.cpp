@@ -1,5 +1,5 @@
 // The plane geometry helpers that the drag engine and its tools share
-// (declared in mvsolid.h, namespace solidgeo): lengths, finiteness, the
+// (declared in mvsolid.h, namespace solidgeo): lengths, the
 // product that keeps +0, and the rotations read from a frame's angles.
 #include <cmath>
 #include <numbers>
@@ -10,8 +10,6 @@
 namespace solidgeo {
 
 double Length(const Vector3& v) { return VectorLength(v); }
-
-bool IsFinite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 Matrix4x3 AxisYRotation(double angle) { return FromHost(Math_AxisYRotation(angle)); }
 
@@ -50,7 +48,7 @@ HMat AnglesSource(const Matrix4x3& m) {
     NormalizedCopy(a1, unit.v1);
     NormalizedCopy(a3, unit.v3);
     NormalizedCopy(a2, Cross(a3, a1));
-    if (IsFinite(a2)) unit.v2 = a2;
+    if (Finite(a2)) unit.v2 = a2;
   }
   return ToHost(unit);
 }

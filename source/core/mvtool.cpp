@@ -9,6 +9,7 @@
 
 #include "hostapi/calls.h"
 #include "hostapi/ids.h"
+#include "core/mvgeometry.h"
 #include "core/mvids.h"
 #include "core/mvpanelranges.h"
 
@@ -74,8 +75,6 @@ Matrix4x3& MultiplyMatrix(Matrix4x3& out, const Matrix4x3& a, const Matrix4x3& b
 
 namespace {
 
-bool FiniteVector(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 /// The largest magnitude among the components of M's axes.
 double LargestAxisComponent(const Matrix4x3& m) {
   double largest = 0.0;
@@ -94,7 +93,7 @@ double LargestAxisComponent(const Matrix4x3& m) {
 bool CofactorsHold(const Vector3& row1, const Vector3& row2, const Vector3& row3, double det) {
   if (!std::isnormal(det)) return false;
   for (const Vector3& row : {row1, row2, row3}) {
-    if (!FiniteVector(row)) return false;
+    if (!mvgeo::Finite(row)) return false;
     if (!std::isnormal(std::max({std::fabs(row.x), std::fabs(row.y), std::fabs(row.z)}))) return false;
   }
   return true;
@@ -165,7 +164,7 @@ Matrix4x3& InvertMatrix(Matrix4x3& out, const Matrix4x3& m) {
       *scaled[i] = ScaledToAboutOne(v, rowExponent[i]);
       // A zero axis spans nothing; a component that is not a number leaves
       // the plain steps to spread it.
-      if (v == Vector3{} || !FiniteVector(v)) spans = false;
+      if (v == Vector3{} || !mvgeo::Finite(v)) spans = false;
     }
     if (spans) {
       k = 1.0;
@@ -217,12 +216,12 @@ Matrix4x3 ToolFrame(const Matrix4x3& plane) {
   const Vector3 a1 = ScaledToAboutOne(plane.v1, e1);
   const Vector3 a2 = ScaledToAboutOne(plane.v2, e2);
   const Vector3 a3 = ScaledToAboutOne(plane.v3, e3);
-  if (!FiniteVector(a1) || !FiniteVector(a2) || !FiniteVector(a3)) return plane;
+  if (!mvgeo::Finite(a1) || !mvgeo::Finite(a2) || !mvgeo::Finite(a3)) return plane;
   // The normal as the work plane's (axis 3 across axis 1), of the axes'
   // directions: their lengths do not turn it.
   Vector3 n;
   NormalizedCopy(n, Cross(a3, a1));
-  if (n == Vector3{} || !FiniteVector(n)) return plane;
+  if (n == Vector3{} || !mvgeo::Finite(n)) return plane;
   Vector3 u2;
   NormalizedCopy(u2, a2);
   if (u2 == Vector3{}) return plane;
@@ -238,12 +237,12 @@ Vector3 NearestPointToOrigin(const Matrix4x3& plane) {
   if (plane.off == Vector3{}) return plane.off;
   Vector3 n;
   NormalizedCopy(n, Cross(ScaledToAboutOne(plane.v3), ScaledToAboutOne(plane.v1)));
-  if (n == Vector3{} || !FiniteVector(n)) return plane.off;
+  if (n == Vector3{} || !mvgeo::Finite(n)) return plane.off;
   // The offset's part along the unit normal: a plane whose normal lies
   // along a world axis gives it exactly, however far along the plane its
   // offset lies. An offset whose part overflows is kept.
   const Vector3 o = n * Dot(n, plane.off);
-  return FiniteVector(o) ? o : plane.off;
+  return mvgeo::Finite(o) ? o : plane.off;
 }
 
 bool LongDragOnPlaneItself(const Matrix4x3& plane) {
@@ -270,7 +269,7 @@ Matrix4x3 LongDragFrame(const Matrix4x3& plane, const Vector3& base, const Vecto
     return u;
   };
   Vector3 e = inPlane(edge - base);
-  if (e == Vector3{} || !FiniteVector(e)) e = inPlane(a3);
+  if (e == Vector3{} || !mvgeo::Finite(e)) e = inPlane(a3);
   // Across both, on the side that keeps the plane's handedness: a mirrored
   // plane's shapes are mirrored, as every frame the plane carries.
   const Vector3 across = Dot(Cross(a1, a2), a3) < 0.0 ? Cross(e, n) : Cross(n, e);
@@ -361,7 +360,7 @@ Vector3 CarryBalancedNormal(const Matrix4x3& m, const AxisBalance& balance, cons
   }
   const double factor = std::copysign(std::cbrt(std::ldexp(1.0, rest) / std::fabs(det)), det);
   const Vector3 out = TimesPowerOfTwo(direction * factor, whole + shift);
-  if (FiniteVector(out) && !(out == Vector3{})) return out;
+  if (mvgeo::Finite(out) && !(out == Vector3{})) return out;
   // The length lies beyond the doubles; the direction and side do not.
   return det > 0.0 ? direction : -direction;
 }
@@ -405,7 +404,7 @@ Vector3 ApplyToNormal(const Matrix4x3& m, const Vector3& n) {
   if (c == 0.0) return {};
   // Axes of magnitudes far apart: n's balanced form, S^-1 n, brought to
   // about 1 by one more power of two (every step exact).
-  if (const AxisBalance balance = AxisBalanceOf(m); balance.apart && FiniteVector(n)) {
+  if (const AxisBalance balance = AxisBalanceOf(m); balance.apart && mvgeo::Finite(n)) {
     const double components[3] = {n.x, n.y, n.z};
     int shift = std::numeric_limits<int>::min();
     for (int i = 0; i < 3; ++i)
@@ -458,7 +457,7 @@ double VectorAngle(const Vector3& a, const Vector3& b) {
     Vector3 ua, ub;
     NormalizedCopy(ua, a);
     NormalizedCopy(ub, b);
-    if (FiniteVector(ua) && FiniteVector(ub)) {
+    if (mvgeo::Finite(ua) && mvgeo::Finite(ub)) {
       if (ua == Vector3{} || ub == Vector3{}) return std::acos(0.0);
       return VectorAngle(ua, ub);
     }
@@ -566,12 +565,12 @@ namespace {
 /// monotonically with each of the box's coordinates, so its corners bound
 /// every point inside.
 bool WorldBoxFinite(const Matrix4x3& global, const Vector3& centre, const Vector3& half) {
-  if (!FiniteVector(centre) || !FiniteVector(half)) return false;
+  if (!mvgeo::Finite(centre) || !mvgeo::Finite(half)) return false;
   for (int corner = 0; corner < 8; ++corner) {
     const Vector3 p{centre.x + ((corner & 1) != 0 ? half.x : -half.x),
                     centre.y + ((corner & 2) != 0 ? half.y : -half.y),
                     centre.z + ((corner & 4) != 0 ? half.z : -half.z)};
-    if (!FiniteVector(p) || !FiniteVector(ApplyToPoint(global, p))) return false;
+    if (!mvgeo::Finite(p) || !mvgeo::Finite(ApplyToPoint(global, p))) return false;
   }
   return true;
 }
@@ -596,8 +595,8 @@ bool ReachStaysFinite(const Matrix4x3& global, double reach) {
 }  // namespace
 
 bool MeshStaysFinite(HNode* shape, const Matrix4x3& global, double reach) {
-  if (!FiniteVector(global.off) || !FiniteVector(global.v1) || !FiniteVector(global.v2) ||
-      !FiniteVector(global.v3))
+  if (!mvgeo::Finite(global.off) || !mvgeo::Finite(global.v1) || !mvgeo::Finite(global.v2) ||
+      !mvgeo::Finite(global.v3))
     return false;
   if (shape == nullptr) return true;
   // The mesh's bounds lie within the reach, so when every point within it

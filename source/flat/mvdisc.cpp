@@ -136,7 +136,7 @@ bool MVdisc::HoverCentreSecondStage(HDoc* doc, HSettings* settings, HView* view,
   if (info != nullptr) Cfg_SetInt(info, hostapi::CursorInfoCursorKey, CursorInfo_RadiusCursor);
   const Vector3 p = HoverSnap(doc, settings, view, x, y, ConstraintThroughPoint, 0);
   // A cursor that did not project leaves the disc as it was.
-  if (!IsFinite(p)) return true;
+  if (!Finite(p)) return true;
   state_.HeightPoint = state_.SnappedPoint = p;
   const Matrix4x3 r = Rotation(state_.ToolPlane);
   const Vector3 lp = Local(r, p);

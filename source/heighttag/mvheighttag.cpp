@@ -7,6 +7,7 @@
 #include "hostapi/calls.h"
 #include "hostapi/ids.h"
 #include "hostapi/values.h"
+#include "core/mvgeometry.h"
 #include "core/mvids.h"
 
 namespace {
@@ -71,8 +72,6 @@ constexpr AxisSettings kAxes[3] = {
 
 double& Component(Vector3& v, int axis) { return axis == 0 ? v.x : (axis == 1 ? v.y : v.z); }
 double Component(const Vector3& v, int axis) { return axis == 0 ? v.x : (axis == 1 ? v.y : v.z); }
-
-bool IsFinite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 /// The orientation index: 0 for orientations 0 and 1 (along X), 1 for 2 and
 /// 3 (along Y), 2 for 4 and 5 (along Z); other values give other indexes.
@@ -255,7 +254,7 @@ bool MV_HeightTag::KeepAnchoredFaces(HNode* object, HNode* tag) {
   // object whose scale is zero on one axis.
   Matrix4x3 m = FromHost(Obj_GetGlobalMatrix(object));
   const Vector3 position = m.off + ApplyToDirection(m, shift);
-  if (!IsFinite(position)) return false;
+  if (!mvgeo::Finite(position)) return false;
   if (position == m.off) return true;
   m.off = position;
   const HMat moved = ToHost(m);

@@ -101,7 +101,6 @@ PresetShape InstancePreset(const HSettings* s) {
 Matrix4x3 MirrorY() { return FromHost(Math_DiagonalMatrix({1.0, -1.0, 1.0})); }
 Matrix4x3 Diagonal(const Vector3& s) { return FromHost(Math_DiagonalMatrix(ToHost(s))); }
 Vector3 Times(const Vector3& a, const Vector3& b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
-bool IsFiniteMatrix(const Matrix4x3& m) { return IsFinite(m.off) && IsFinite(m.v1) && IsFinite(m.v2) && IsFinite(m.v3); }
 Matrix4x3 Inverse(const Matrix4x3& m) {
   Matrix4x3 out;
   return InvertMatrix(out, m);
@@ -371,7 +370,7 @@ bool MVinstance::MeasureReference(HDoc* doc, HSettings* settings) {
   Node_FreeAndClear(&snapshot);
   const Vector3 centre = own.centre;
   const Vector3 size = own.half * 2.0;
-  if (!IsFinite(size) || !IsFinite(centre)) return false;
+  if (!Finite(size) || !Finite(centre)) return false;
 
   Cfg_SetFloat(settings, InstanceSizeX, size.x);
   Cfg_SetFloat(settings, InstanceSizeY, size.y);
@@ -460,7 +459,7 @@ bool MVinstance::HoverCentreSecondStage(HDoc* doc, HSettings* settings, HView* v
                                         HSettings* info) {
   if (info != nullptr) Cfg_SetInt(info, hostapi::CursorInfoCursorKey, CursorInfo_CrossCursor);
   const Vector3 p = HoverSnap(doc, settings, view, x, y, ConstraintThroughPoint, 0);
-  if (!IsFinite(p)) return true;
+  if (!Finite(p)) return true;
   state_.HeightPoint = state_.SnappedPoint = p;
   // The first distance is the unit of the scale; with none (both clicks on
   // one spot) there is no ratio and the shape stays as it is. Both are in
@@ -509,7 +508,7 @@ DragSolidBase::PresetPlacement MVinstance::InstancePresetAt(const HSettings* set
 }
 
 bool MVinstance::PlacePreset(HDoc* doc, HSettings* settings) {
-  if (Reference(doc, settings) == nullptr || measured_ == 0 || !IsFinite(state_.SnappedPoint)) {
+  if (Reference(doc, settings) == nullptr || measured_ == 0 || !Finite(state_.SnappedPoint)) {
     ResetToolState();
     return false;
   }
@@ -591,7 +590,7 @@ bool MVinstance::DrawSnapshot(HDoc* doc, HView* view, const HSettings* settings,
       measured_ != 0 ? OwnBounds{referenceCentre_, referenceSize_ * 0.5} : ReferenceBounds(snapshot, toReference);
   const Matrix4x3 x = Product(place(own.centre, own.half), toReference);
   bool drawn = false;
-  if (IsFiniteMatrix(x)) {
+  if (Finite(x)) {
     const HMat host = ToHost(x);
     Obj_SetGlobalMatrix(snapshot, &host);
     SetDrawInt(view, kDrawParamLineMode, kLineModePreview);
