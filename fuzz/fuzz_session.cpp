@@ -492,8 +492,17 @@ void checkRelations(const std::vector<mvrun::Command>& ran) {
       fail("an undo of a free polygon corner gives back otherwise than stood before the click",
            "after " + lineText(ran, undone->second) + context + ": " + bad, ran);
   }
+  // Until the pointer moves or presses again, a draw shows what the last
+  // hover took where the pointer still is, and the session that never
+  // clicked never led the pointer there: the runs are compared from the
+  // first pointer line after the undo on.
+  bool pointerMoved = false;
   for (auto a = base.upper_bound(undone->second); a != base.end(); ++a) {
-    if (ran[static_cast<size_t>(a->first)].name == "redo") break;
+    const std::string& name = ran[static_cast<size_t>(a->first)].name;
+    if (name == "redo") break;
+    static const std::set<std::string> kPointer = {"hover", "click", "press", "drag", "dclick"};
+    pointerMoved = pointerMoved || kPointer.count(name) != 0;
+    if (!pointerMoved) continue;
     const auto b = other.find(a->first);
     if (b == other.end()) break;
     const std::string bad = shownDiffers(a->second, b->second, true, "without the click and its undo");

@@ -200,11 +200,19 @@ void checkUndoneCorner(const std::vector<RelationStep>& with, const std::vector<
            "after step " + std::to_string(undo + 1) + " (" + with[undo].what + "), the corner click of step " +
                std::to_string(click + 1) + ": " + bad);
   }
+  // Until the pointer moves or presses again, a draw shows what the last
+  // hover took where the pointer still is, and the input that never clicked
+  // never led the pointer there: the runs are compared from the first
+  // pointer step after the undo on.
+  bool pointerMoved = false;
   for (size_t i = undo + 1; i < with.size() && i < without.size(); ++i) {
     if (with[i].op == OpRedo) {
       note("  compared up to step " + std::to_string(i + 1) + ", a redo");
       return;
     }
+    pointerMoved = pointerMoved || with[i].op == OpHover || with[i].op == OpClick || with[i].op == OpDoubleClick ||
+                   with[i].op == OpDrag;
+    if (!pointerMoved) continue;
     const std::string bad = shownDiffers(with[i], without[i], true, "without the click and its undo");
     if (bad.empty()) continue;
     fail("a free polygon corner undone makes otherwise than the same input without it",
@@ -212,7 +220,7 @@ void checkUndoneCorner(const std::vector<RelationStep>& with, const std::vector<
              std::to_string(click + 1) + " undone at step " + std::to_string(undo + 1) +
              " (a press right after an undo with no hover before it): " + bad);
   }
-  note("  the same from the undo on as without the click and its undo");
+  note("  the same from the undo's first pointer step on as without the click and its undo");
 }
 
 void checkRelations(const uint8_t* data, size_t size) {
