@@ -179,6 +179,11 @@ void MVfreeP::ResetToolState() {
   s.ArcSecondPoint = {};
   s.SecondPoint = {};
   s.PreviousSegmentStart = {};
+  // The strip's corners and ends belong to the shape that ends here.
+  s.StripCorners = {};
+  s.StripEndLeft = {};
+  s.StripEndRight = {};
+  s.StripEndFix = {};
   s.StripEndFixCount = -1;
   s.StripEndCount = -1;
   placedPairs_.clear();

@@ -138,6 +138,8 @@ struct FreePolygonState {
   Vector3 SecondPoint;           ///< polygon mode: second point of the polygon
   std::array<Vector3, 4> StripCorners{};  ///< outline: corners of the current strip piece
   int32_t AxisHudShown = 0;      ///< qualifier 2 held at the last hover
+  /// One-sided outline: the points the closing double click puts back,
+  /// saved by each hover from the object, the clicks and its own point.
   std::array<StripEndFixEntry, 4> StripEndFix{};
   int32_t StripEndFixCount = -1; ///< object point count when StripEndFix was saved; -1 none
   int32_t HeightDialogChanged = 0;    ///< the height dialog received a typed height

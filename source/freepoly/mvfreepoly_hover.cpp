@@ -252,11 +252,17 @@ bool MVfreeP::HoverOutline(HSettings* settings, HView* view, double x, double y,
   bool update = false;
   s.OutlineClosing = 0;
   if (side != 0) {
-    // Points come in pairs: line point, then its offset corner.
-    s.StripEndFix[0] = {n - 4, s.FirstPoint};
-    s.StripEndFix[1] = n > 6 ? StripEndFixEntry{n - 6, s.PreviousSegmentStart} : StripEndFixEntry{n - 2, s.CursorPoint};
-    s.StripEndFix[2] = {n - 3, s.StripCorners[1]};
-    s.StripEndFix[3] = {n - 1, s.StripCorners[3]};
+    // Points come in pairs: line point, then its offset corner. The end
+    // the closing double click puts back is taken from the object and the
+    // clicks (the pairs before the last as the object holds them, which no
+    // hover moves; the last offset corner as its click placed it) and from
+    // this hover's point, never from what an earlier hover left: a hover
+    // repeated at one pixel saves the same.
+    s.StripEndFix[0] = {n - 4, WorldPoint(shape, M, n - 4)};
+    s.StripEndFix[1] =
+        n > 6 ? StripEndFixEntry{n - 6, WorldPoint(shape, M, n - 6)} : StripEndFixEntry{n - 2, s.CursorPoint};
+    s.StripEndFix[2] = {n - 3, WorldPoint(shape, M, n - 3)};
+    s.StripEndFix[3] = {n - 1, s.StripEndCount == n ? s.StripEndRight : WorldPoint(shape, M, n - 1)};
     s.StripEndFixCount = n;
     freepoly::LastPlacedEdge(shape, true, side, s.PreviousSegmentStart, s.FirstPoint);
     // Once the outline is closing, its last piece runs onto the start, not

@@ -372,6 +372,9 @@ bool MVfreeP::PointClick(HDoc* doc, HSettings* settings) {
     s.SecondPoint = s.CursorPoint;
   } else if (s.PointCount == 0) {
     s.FirstPoint = s.PendingPoint = s.OutlineStartPoint = s.CursorPoint;
+    // The strip has no length yet: its corners are all the clicked point,
+    // never a corner of an earlier shape.
+    s.StripCorners = {s.CursorPoint, s.CursorPoint, s.CursorPoint, s.CursorPoint};
   } else {
     const std::array<Vector3, 4>& c = s.StripCorners;
     for (const Vector3& corner : c)

@@ -680,15 +680,9 @@ enum class Variant { Alone, Hovered, WithoutUndone };
 /// Whether the subject's rows share one host, reset between them. The
 /// camera/light numbers what it places (Camera.1, Camera.2 ...) for as long
 /// as the module is loaded, as a host keeps its tools for the whole session:
-/// a reset would carry that count from row to row. The free polygon's
-/// outline keeps the strip corners of the shape it drew last through its
-/// deactivation and a new document, and a press alone as the first event
-/// of the next sequence draws them again (the reset test below shows it
-/// once the outline shares a host). Each row of those loads the module
-/// afresh.
-bool SharesAHost(const Subject& s) {
-  return s.tool != PluginId_CameraLight && !(s.tool == PluginId_FreePolygon && s.polygonMode == PolygonModeOutline);
-}
+/// a reset would carry that count from row to row. Each row of it loads
+/// the module afresh.
+bool SharesAHost(const Subject& s) { return s.tool != PluginId_CameraLight; }
 
 /// The subject's tool started on `run` after a reset (a host made on the
 /// first call, and for each row of a subject that shares none).

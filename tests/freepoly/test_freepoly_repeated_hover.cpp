@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
@@ -163,5 +164,75 @@ INSTANTIATE_TEST_SUITE_P(Outlines, FreePolyRepeatedHover, ::testing::ValuesIn(Ro
                              if (std::isalnum(static_cast<unsigned char>(*c)) != 0) name += *c;
                            return name;
                          });
+
+// Outlines drawn one after the other with no hover between: the first
+// press of the next outline shows a strip of no length at its own point,
+// never a corner of the outline drawn before (its last hover's strip
+// used to stay through the closing and be drawn again).
+class FreePolyOutlineAfterOutline : public mvtest::FreePolySession {};
+
+TEST_F(FreePolyOutlineAfterOutline, TheFirstPressOfTheNextOutlineShowsOnlyItsOwnPoint) {
+  for (const int32_t align : {WidthAlignCenter, WidthAlignRight}) {
+    SCOPED_TRACE(align == WidthAlignCenter ? "centred" : "right");
+    ASSERT_TRUE(play("view top size 800 600\ntool mvfreepoly\nset 3102 3104\nset 3127 3129\nset 3111 " +
+                     std::to_string(align) +
+                     "\nset 3114 40\nclick @-200,0,-100\nclick @100,0,-100\nclick @100,0,150\n"
+                     "hover @-50,0,200\ndclick @100,0,150\n"));
+    EXPECT_EQ(state().DrawStage, DrawIdle);
+    ASSERT_TRUE(play("press @-150,0,50\n"));
+    EXPECT_EQ(state().DrawStage, DrawDrawing);
+    const Vector3 at = state().OutlineStartPoint;
+    // The draw after the press shows these corners.
+    for (const Vector3& c : state().StripCorners) {
+      EXPECT_EQ(c.x, at.x);
+      EXPECT_EQ(c.y, at.y);
+      EXPECT_EQ(c.z, at.z);
+    }
+    events_.key(CancelKeyCode);
+  }
+}
+
+// A right outline hovered twice at one pixel: the end the closing double
+// click puts back is saved the same by both hovers, and the outline closes
+// the same as after one hover.
+class FreePolyRightOutlineEndFix : public mvtest::FreePolySession {
+ protected:
+  bool begin(size_t clicks) {
+    std::string lines = "view top size 800 600\ntool mvfreepoly\nset 3102 3104\nset 3127 3129\nset 3111 " +
+                        std::to_string(WidthAlignRight) + "\nset 3114 40\n";
+    for (size_t i = 0; i < clicks; ++i) lines += "click " + std::string(kClicks[i]) + "\n";
+    return play(lines);
+  }
+  static constexpr const char* kClicks[] = {"@-200,0,-100", "@100,0,-100", "@100,0,150", "@-150,0,200"};
+};
+
+TEST_F(FreePolyRightOutlineEndFix, AHoverRepeatedAtOnePixelSavesTheSameEnd) {
+  for (const size_t clicks : {size_t{2}, size_t{3}}) {
+    SCOPED_TRACE(std::to_string(clicks) + " clicks");
+    std::vector<HVec3> closed[2];
+    for (const bool twice : {false, true}) {
+      ASSERT_TRUE(begin(clicks));
+      const std::string at = kClicks[clicks];
+      ASSERT_TRUE(play("hover " + at + "\n"));
+      const std::array<StripEndFixEntry, 4> fix = state().StripEndFix;
+      const int32_t fixCount = state().StripEndFixCount;
+      if (twice) {
+        ASSERT_TRUE(play("hover " + at + "\n"));
+        EXPECT_EQ(state().StripEndFixCount, fixCount);
+        for (size_t i = 0; i < fix.size(); ++i) {
+          EXPECT_EQ(state().StripEndFix[i].index, fix[i].index);
+          EXPECT_EQ(std::memcmp(&state().StripEndFix[i].position, &fix[i].position, sizeof(Vector3)), 0) << i;
+        }
+      }
+      ASSERT_TRUE(play("press " + at + "\ndclick " + at + "\n"));
+      // The closed outline: the newest polygon object.
+      ASSERT_FALSE(polygons().empty());
+      closed[twice] = world(polygons().back());
+      events_.key(CancelKeyCode);
+    }
+    ASSERT_EQ(closed[0].size(), closed[1].size());
+    EXPECT_EQ(std::memcmp(closed[0].data(), closed[1].data(), closed[0].size() * sizeof(HVec3)), 0);
+  }
+}
 
 }  // namespace
