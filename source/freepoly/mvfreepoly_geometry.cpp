@@ -84,8 +84,6 @@ int32_t SideCode(int32_t widthAlign) {
   return 0;
 }
 
-bool VectorIsNumeric(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 // ===== 2. Point constraints ================================================
 
 Vector3 PointTowardTarget(const Vector3& target, const Vector3& base, const Matrix4x3& plane, double distance) {
@@ -389,7 +387,7 @@ ArcResult ChordArcPoints(const Vector3& A, const Vector3& B, const Vector3& C, i
     const Vector3 onCircle = ApplyToPoint(PlaneTurn(i * U / n * kRadiansPerDegree), Vector3{rho, 0, 0});
     const Vector3 local = ApplyToPoint(X, ApplyToPoint(F, onCircle)) + centre;
     const Vector3 p = ApplyToPoint(PR, ApplyToPoint(H, local)) + start;
-    if (!VectorIsNumeric(p)) {
+    if (!Finite(p)) {
       result.points.clear();
       return result;
     }
@@ -431,7 +429,7 @@ bool CircleCentreXZ(const Vector3& S, const Vector3& Q, const Vector3& R, Vector
   const double b2 = bx * bx + bz * bz;
   centre = Vector3{S.x + std::ldexp((bz * a2 - az * b2) / d, exponent), 0.0,
                    S.z + std::ldexp((ax * b2 - bx * a2) / d, exponent)};
-  return VectorIsNumeric(centre);
+  return Finite(centre);
 }
 
 std::vector<Vector3> CircleArcPoints(const Vector3& start, double radius, double sweepDegrees, double frameHeading,
@@ -446,7 +444,7 @@ std::vector<Vector3> CircleArcPoints(const Vector3& start, double radius, double
     const Vector3 q = ApplyToPoint(PlaneTurn(i * step * kRadiansPerDegree), Vector3{radius, 0, 0});
     const Vector3 local = ApplyToPoint(mirror, q) + Vector3{radius, 0, 0};
     const Vector3 p = ApplyToPoint(PR, ApplyToPoint(frame, local)) + start;
-    if (!VectorIsNumeric(p)) return {};
+    if (!Finite(p)) return {};
     out.push_back(p);
   }
   return out;

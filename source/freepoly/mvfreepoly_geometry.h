@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "hostapi/abi.h"
+#include "core/mvgeometry.h"
 #include "core/mvtool.h"
 
 namespace freepoly {
@@ -43,7 +44,7 @@ double Heading(const Vector3& d);
 /// Side code of the strip from the WidthAlign value.
 int32_t SideCode(int32_t widthAlign);
 /// All three components are finite numbers.
-bool VectorIsNumeric(const Vector3& v);
+using mvgeo::Finite;
 
 // ===== 2. Point constraints ================================================
 

@@ -530,7 +530,7 @@ bool MVfreeP::MoveCap(HNode* shape, double h) {
     Vector3 p = Local(state_.ToolPlane, WorldPoint(shape, M, i));
     p.y = h;
     const Vector3 local = ApplyToPoint(toObject, freepoly::FromPlane(state_.ToolPlane, p));
-    if (freepoly::VectorIsNumeric(local)) step.Move(i, local);
+    if (freepoly::Finite(local)) step.Move(i, local);
   }
   return step.Apply();
 }

@@ -138,12 +138,12 @@ ModelStep::~ModelStep() {
 }
 
 int32_t ModelStep::Add(const Vector3& p) {
-  if (!ok_ || !freepoly::VectorIsNumeric(p)) return 0;
+  if (!ok_ || !freepoly::Finite(p)) return 0;
   return Mdl_Call64(context_, object_, ToHost(p));
 }
 
 bool ModelStep::Move(int32_t index, const Vector3& p) {
-  return ok_ && freepoly::VectorIsNumeric(p) && Mdl_Call96(context_, object_, index, ToHost(p), 0);
+  return ok_ && freepoly::Finite(p) && Mdl_Call96(context_, object_, index, ToHost(p), 0);
 }
 
 bool ModelStep::Polygon(const int32_t* indices, int32_t count) {
@@ -228,7 +228,7 @@ bool MVfreeP::OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWindow* 
   switch (state_.DrawStage) {
     case DrawIdle:
       // No object for a point that did not project (a degenerate view).
-      if (!freepoly::VectorIsNumeric(state_.CursorPoint)) return Fail();
+      if (!freepoly::Finite(state_.CursorPoint)) return Fail();
       if (!FirstClick(doc, settings)) return false;
       return PointClick(doc, settings);
     case DrawDrawing:
@@ -337,11 +337,11 @@ bool MVfreeP::PointClick(HDoc* doc, HSettings* settings) {
   HNode* shape = Shape(doc);
   if (shape == nullptr) return Fail();
   // A point that did not project (a degenerate view) is never stored.
-  if (!freepoly::VectorIsNumeric(state_.CursorPoint)) return Fail();
+  if (!freepoly::Finite(state_.CursorPoint)) return Fail();
   const Matrix4x3 toObject = Inverse(GlobalOf(shape));
   const Vector3 cursor = ApplyToPoint(toObject, state_.CursorPoint);
   // Nor one that leaves the range of doubles in the object's own space.
-  if (!freepoly::VectorIsNumeric(cursor)) return Fail();
+  if (!freepoly::Finite(cursor)) return Fail();
   Doc_RecordUndo(doc, UndoKind_Change, shape);
   state_.PreviousPoint = state_.CursorPoint;
   const int32_t u = Obj_ElementCount(shape, kElementPoints);
@@ -378,7 +378,7 @@ bool MVfreeP::PointClick(HDoc* doc, HSettings* settings) {
   } else {
     const std::array<Vector3, 4>& c = s.StripCorners;
     for (const Vector3& corner : c)
-      if (!freepoly::VectorIsNumeric(corner)) return Fail();
+      if (!freepoly::Finite(corner)) return Fail();
     ModelStep step(shape);
     if (s.PointCount == 1) {
       int32_t h[4];
@@ -763,7 +763,7 @@ bool MVfreeP::ApplyPointConstraints(HDoc* doc, HSettings* settings) {
   if (!distance || state_.DrawStage != DrawDrawing) return true;
   const Vector3 p = freepoly::PointTowardTarget(state_.PendingPoint, state_.PreviousPoint, state_.ToolPlane,
                                                 Cfg_GetFloat(settings, DistanceValue, 0.0));
-  if (!freepoly::VectorIsNumeric(p)) return false;
+  if (!freepoly::Finite(p)) return false;
   state_.PendingPoint = p;
   state_.CursorPoint = p;
   // Only the pending point follows; the object gets the point at the click.
