@@ -53,6 +53,7 @@
 #include "hostapi/calls.h"
 #include "placement/mvcl.h"
 #include "session.h"
+#include "support/host_run.h"
 #include "support/settings_support.h"
 
 namespace {
@@ -173,52 +174,16 @@ void StripNameNumbers(nlohmann::json& j) {
 }
 
 /// One host with the module loaded, reused across the rows of a subject.
-class Bench {
+class Bench : public mvtest::HostRun {
  public:
-  Bench() : h_(mvtest::OptionsFor(prefs_)) {
-    loaded_ = h_.load(host::builtModulePath());
-    if (loaded_) scope_.emplace(h_.table());
-  }
-  ~Bench() {
-    if (!loaded_) return;
-    h_.deselectTool();
-    scope_.reset();
-    mvtest::ExpectCleanUnload(h_);
-  }
-  bool loaded() const { return loaded_; }
-  host::Host& host() { return h_; }
-
-  bool play(const std::string& lines) {
-    const mvrun::ParseResult parsed = mvrun::parseSession(lines);
-    if (parsed.error) {
-      ADD_FAILURE() << *parsed.error << "\n" << lines;
-      return false;
-    }
-    std::ostringstream printed;
-    if (const std::optional<std::string> error = mvrun::runSession(h_, parsed.commands, {}, printed)) {
-      ADD_FAILURE() << *error << "\n" << lines;
-      return false;
-    }
-    return true;
-  }
-
-  /// Why the lines were refused ("" when they were not).
-  std::string refusal(const std::string& lines) {
-    const mvrun::ParseResult parsed = mvrun::parseSession(lines);
-    std::ostringstream printed;
-    const std::optional<std::string> error = mvrun::runSession(h_, parsed.commands, {}, printed);
-    return error.value_or("");
-  }
-
   /// A new document with the view, the boxes and the subject's tool
   /// activated in it with its settings: snapping on vertices, edges and
   /// faces with a radius of 4 pixels, the free drag's short clicks (or the
   /// tool's only sequence), nothing preset.
   bool reset(const Subject& s, const std::string& view) {
-    h_.deselectTool();
-    host::resetSessionDocument();
+    HostRun::reset();
     if (!play(view + kScene + "tool " + std::to_string(s.tool) + "\n")) return false;
-    HSettings* settings = h_.toolSettings(s.tool);
+    HSettings* settings = host().toolSettings(s.tool);
     if (s.family == Family::Drag) {
       Cfg_SetInt(settings, ToolDragMode, DragModeFree);
       Cfg_SetInt(settings, ToolClickMode, ClickModeShort);
@@ -236,22 +201,15 @@ class Bench {
   }
 
   /// The host's last draw pass of the active view, as it stands.
-  std::string lastDraw() { return host::views::drawListJson(h_.activeView()); }
-  /// The views drawn now, as the host draws them after a change of the
-  /// view or the scene; the draw that pass made.
-  std::string drawNow() {
-    host::Events(h_).redraw(2);
-    return lastDraw();
-  }
+  std::string lastDraw() { return host::views::drawListJson(host().activeView()); }
   /// The document's objects (types, parameters, world matrices). The
   /// numbers in the names the camera/light gives its objects count what it
   /// made since the module loaded, in any document: they are left out.
   nlohmann::json objects() {
-    nlohmann::json objects = nlohmann::json::parse(host::SceneQuery(h_).sceneJson())["objects"];
+    nlohmann::json objects = HostRun::objects();
     StripNameNumbers(objects);
     return objects;
   }
-  std::string meshes() { return host::SceneQuery(h_).sceneObj(); }
 
   /// The tool's own state as raw bytes: what a hover leaves behind. The
   /// handles it owns (its snap engine, the link to a placed object) are
@@ -271,19 +229,19 @@ class Bench {
     switch (s.family) {
       case Family::Drag:
       case Family::Null: {
-        ToolInteractionState state = mvtest::StateOf(mvtest::DragTool(h_, s.tool));
+        ToolInteractionState state = mvtest::StateOf(mvtest::DragTool(host(), s.tool));
         state.SnapEngine = nullptr;
         return bytes(state);
       }
       case Family::CameraLight: {
-        CameraLightState state = static_cast<MVcl*>(h_.tool(s.tool))->State();
+        CameraLightState state = static_cast<MVcl*>(host().tool(s.tool))->State();
         state.SnapEngine = nullptr;
         state.PlacedObject = nullptr;
         state.PlacementCounter = 0;
         return bytes(state);
       }
       case Family::FreePolygon: {
-        FreePolygonState state = static_cast<MVfreeP*>(h_.tool(s.tool))->State();
+        FreePolygonState state = static_cast<MVfreeP*>(host().tool(s.tool))->State();
         std::string arc;
         // The arc's points live in host memory: their values, not where.
         if (state.ArcPoints != nullptr)
@@ -303,11 +261,6 @@ class Bench {
     return {};
   }
 
- private:
-  mvtest::TempPrefs prefs_;
-  host::Host h_;
-  bool loaded_ = false;
-  std::optional<mvtest::TableScope> scope_;
 };
 
 std::string ClickLines(const std::vector<std::string>& points, size_t from, size_t to) {
@@ -350,17 +303,17 @@ Outcome Play(Bench& bench, const Subject& s, const std::string& view, size_t sta
     if (!bench.play("hover " + at + "\n")) return out;
     out.secondHoverDraw = bench.lastDraw();
     out.secondHoverState = bench.stateBytes(s);
-    bench.drawNow();
+    bench.drawn();
   }
   if (!bench.play("press " + at + "\n")) return out;
-  out.drawAfterPress = bench.drawNow();
+  out.drawAfterPress = bench.drawn();
   std::string rest = ClickLines(points, stage + 1, points.size());
   // The free polygon's shape ends with a double click on its last corner.
   if (s.family == Family::FreePolygon) rest += "dclick " + points.back() + "\n";
   if (!bench.play(rest)) return out;
   out.objects = bench.objects();
   out.meshes = bench.meshes();
-  out.drawAtTheEnd = bench.drawNow();
+  out.drawAtTheEnd = bench.drawn();
   out.ok = true;
   return out;
 }
@@ -437,7 +390,7 @@ TEST(HoverRepeatableBench, AResetBetweenRowsIsWhole) {
     EXPECT_TRUE(Play(bench, s, Views()[3], 0, true).ok);
     ASSERT_TRUE(bench.reset(s, Views()[5]));
     ASSERT_TRUE(bench.play(ClickLines(Points(s), 0, last) + "hover @0,0,0\n"));
-    bench.refusal("undo\n");
+    static_cast<void>(bench.refusal("undo\n"));
     const Outcome reused = Play(bench, s, kPerspective, last, true);
     ASSERT_TRUE(fresh.ok && reused.ok);
     EXPECT_EQ(reused.firstHoverDraw, fresh.firstHoverDraw);
@@ -452,7 +405,7 @@ TEST(HoverRepeatableBench, AResetBetweenRowsIsWhole) {
     // The document is a new one: no undo step of an earlier row is left.
     ASSERT_TRUE(bench.reset(s, kPerspective));
     EXPECT_EQ(bench.objects().size(), 2u) << "only the two boxes of the new document";
-    EXPECT_EQ(bench.refusal("undo\n"), "line 1: nothing to undo");
+    EXPECT_EQ(bench.refusal("undo\n").value_or(""), "line 1: nothing to undo");
   }
 }
 
@@ -506,7 +459,7 @@ TEST(PressAtItsOwnPixel, AHeightClickPressedAloneIsDrawn) {
   ASSERT_TRUE(bench.play("press @-100,80,40\n"));
   const std::string pressed = bench.lastDraw();
   EXPECT_NE(pressed, hovered) << "a draw followed the press";
-  EXPECT_EQ(pressed, bench.drawNow()) << "and it is the draw of the state the press left";
+  EXPECT_EQ(pressed, bench.drawn()) << "and it is the draw of the state the press left";
 }
 
 /// Objects, meshes and the draw after a run of lines from a reset.
@@ -520,7 +473,7 @@ struct Made {
 Made RunLines(Bench& bench, const Subject& s, const std::string& lines, const std::string& view = kPerspective) {
   Made out;
   if (!bench.reset(s, view) || !bench.play(lines)) return out;
-  out.draw = bench.drawNow();
+  out.draw = bench.drawn();
   out.objects = bench.objects();
   out.meshes = bench.meshes();
   out.ok = true;
@@ -611,13 +564,13 @@ TEST(PressAtItsOwnPixel, TheFittingToolAfterTheSelectionWent) {
   const std::string at = "@0,0,0";
   ASSERT_TRUE(bench.reset(s, kPerspective));
   ASSERT_TRUE(bench.play("hover " + at + "\n"));
-  const std::string listed = bench.drawNow();
+  const std::string listed = bench.drawn();
   // The selection changed as the host changes it, and the views drawn as a
   // host draws them after such a change.
   ASSERT_TRUE(bench.play("select none\n"));
-  bench.drawNow();
+  bench.drawn();
   ASSERT_TRUE(bench.play("press " + at + "\n"));
-  const std::string pressed = bench.drawNow();
+  const std::string pressed = bench.drawn();
   const bool enabled = host::Panel(bench.host()).enabled(2501);
   const Made reference = RunLines(bench, s, "select none\nhover " + at + "\npress " + at + "\n");
   EXPECT_EQ(pressed, reference.draw) << "nothing previewed";

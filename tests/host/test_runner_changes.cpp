@@ -19,38 +19,16 @@
 #include "host/panel.h"
 #include "host/scenequery.h"
 #include "support/host_fixture.h"
+#include "support/host_run.h"
 #include "support/settings_support.h"
 
 namespace {
 
-class Session {
+/// A loaded host whose lines answer the runner's refusal instead of
+/// failing the test.
+class Session : public mvtest::HostRun {
  public:
-  Session() : h_(mvtest::OptionsFor(prefs_)) {
-    loaded_ = h_.load(host::builtModulePath());
-    if (loaded_) scope_.emplace(h_.table());
-  }
-  ~Session() {
-    if (!loaded_) return;
-    h_.deselectTool();
-    scope_.reset();
-    mvtest::ExpectCleanUnload(h_);
-  }
-  bool loaded() const { return loaded_; }
-  host::Host& host() { return h_; }
-
-  /// Plays the lines; the runner's refusal, if any.
-  std::optional<std::string> play(const std::string& lines) {
-    const mvrun::ParseResult parsed = mvrun::parseSession(lines);
-    if (parsed.error) return *parsed.error;
-    std::ostringstream printed;
-    return mvrun::runSession(h_, parsed.commands, {}, printed);
-  }
-
- private:
-  mvtest::TempPrefs prefs_;
-  host::Host h_;
-  bool loaded_ = false;
-  std::optional<mvtest::TableScope> scope_;
+  std::optional<std::string> play(const std::string& lines) { return refusal(lines); }
 };
 
 constexpr const char* kView = "view perspective size 800 600 camera 0 600 -1200 target 0 0 0\n";

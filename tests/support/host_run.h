@@ -61,6 +61,15 @@ class HostRun {
     return true;
   }
 
+  /// Plays the lines and answers the runner's refusal, if any (a line that
+  /// does not parse included), adding no failure: for tests that expect one.
+  std::optional<std::string> refusal(const std::string& lines) {
+    const mvrun::ParseResult parsed = mvrun::parseSession(lines);
+    if (parsed.error) return *parsed.error;
+    std::ostringstream printed;
+    return mvrun::runSession(h_, parsed.commands, {}, printed);
+  }
+
   /// The next row starts here as on a host just loaded: the active tool
   /// deactivated (the module lets go of what it held in the document), the
   /// document replaced by a new one (its objects, undo steps, views and
