@@ -30,14 +30,51 @@ inline HVec3 Cross(const HVec3& a, const HVec3& b) { return host::geo::cross(a, 
 /// The length, without squaring.
 inline double Norm(const HVec3& a) { return std::hypot(a.x, a.y, a.z); }
 inline HVec3 Unit(const HVec3& a) { return Mul(a, 1.0 / Norm(a)); }
+/// A set of points, for the distance from any point to the nearest of them.
+///
+/// The same distance as measuring every point of the set, found without
+/// measuring most of them: the set is walked in order of x outward from the
+/// point's own x, and a walk stops where the x distance alone exceeds the
+/// nearest length found (a length is never below its largest component, as
+/// computed too). Tests compare meshes of thousands of points in every row,
+/// under the sanitizers. A point or a set with an x off the doubles is
+/// measured against every point.
+class NearestPoints {
+ public:
+  explicit NearestPoints(const std::vector<HVec3>& points) : byX_(points) {
+    ordered_ = std::all_of(byX_.begin(), byX_.end(), [](const HVec3& q) { return std::isfinite(q.x); });
+    if (ordered_) std::sort(byX_.begin(), byX_.end(), [](const HVec3& l, const HVec3& r) { return l.x < r.x; });
+  }
+
+  /// The distance from p to the nearest point; infinity for an empty set.
+  double distance(const HVec3& p) const {
+    double best = INFINITY;
+    const HVec3* const first = byX_.data();
+    const HVec3* const last = first + byX_.size();
+    if (!ordered_ || !std::isfinite(p.x)) {
+      for (const HVec3* q = first; q != last; ++q) best = std::min(best, Norm(Sub(p, *q)));
+      return best;
+    }
+    const HVec3* const at = std::lower_bound(first, last, p.x, [](const HVec3& q, double x) { return q.x < x; });
+    for (const HVec3* q = at; q != last && !(q->x - p.x > best); ++q) best = std::min(best, Norm(Sub(p, *q)));
+    for (const HVec3* q = at; q != first && !(p.x - q[-1].x > best);) {
+      --q;
+      best = std::min(best, Norm(Sub(p, *q)));
+    }
+    return best;
+  }
+
+ private:
+  std::vector<HVec3> byX_;
+  bool ordered_ = false;
+};
+
 /// The largest distance from a point of `a` to the nearest point of `b`.
 inline double Farthest(const std::vector<HVec3>& a, const std::vector<HVec3>& b) {
+  if (a.empty()) return 0;
+  const NearestPoints in(b);
   double worst = 0;
-  for (const HVec3& p : a) {
-    double best = INFINITY;
-    for (const HVec3& q : b) best = std::min(best, Norm(Sub(p, q)));
-    worst = std::max(worst, best);
-  }
+  for (const HVec3& p : a) worst = std::max(worst, in.distance(p));
   return worst;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "hostapi/abi.h"
+#include "support/frames.h"
 
 namespace mvtest {
 
@@ -52,19 +53,15 @@ inline void ExpectClosedAndConsistent(const std::vector<HPolygon>& polys, const 
 inline void ExpectSamePlaces(const std::vector<HVec3>& preview, const std::vector<HVec3>& made, double tol) {
   ASSERT_FALSE(preview.empty()) << "no preview drawn";
   ASSERT_FALSE(made.empty()) << "nothing made";
-  const auto nearest = [](const HVec3& p, const std::vector<HVec3>& in) {
-    double best = INFINITY;
-    for (const HVec3& q : in) best = std::min(best, std::hypot(p.x - q.x, p.y - q.y, p.z - q.z));
-    return best;
-  };
+  const frames::NearestPoints inMade(made), inPreview(preview);
   int misses = 0;
   for (const HVec3& p : preview) {
-    const double d = nearest(p, made);
+    const double d = inMade.distance(p);
     if (d > tol && misses++ < 3)
       ADD_FAILURE() << "preview point (" << p.x << ", " << p.y << ", " << p.z << ") is " << d << " from the object made";
   }
   for (const HVec3& p : made) {
-    const double d = nearest(p, preview);
+    const double d = inPreview.distance(p);
     if (d > tol && misses++ < 6)
       ADD_FAILURE() << "made point (" << p.x << ", " << p.y << ", " << p.z << ") is " << d << " from the preview";
   }
