@@ -17,11 +17,18 @@ endif()
 set(MV_FUZZ_SAN -fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=undefined
     -fno-omit-frame-pointer)
 
-# host_cgal is the boolean file (an object library folded into host): the
-# booleans are fuzzed with the rest of the host.
-foreach(lib hostapi module_core plugin host_cgal host runner_lib)
+foreach(lib hostapi module_core plugin host runner_lib)
   target_compile_options(${lib} PRIVATE ${MV_FUZZ_SAN} -fsanitize=fuzzer-no-link)
 endforeach()
+# host_cgal is the boolean file (an object library folded into host): the
+# booleans are fuzzed with the rest of the host, under the sanitizers, but
+# the file gets no coverage instrumentation and is optimized at -O1. Nearly
+# all of its code is CGAL's own templates: their branches would steer the
+# fuzzer toward CGAL's paths rather than the host's and the module's, and
+# instrumenting and optimizing them made this one file over a quarter of
+# the tree's build. The file's own lines (the mesh handed to CGAL, the
+# result taken back) keep the sanitizers' checks.
+target_compile_options(host_cgal PRIVATE ${MV_FUZZ_SAN} -O1)
 # The module resolves the sanitizer runtime from the fuzz target that loads it.
 target_link_options(plugin PRIVATE ${MV_FUZZ_SAN})
 # The runner links the instrumented host too: the sanitizer runtime answers
