@@ -88,7 +88,10 @@ class Dialogs {
   const std::vector<std::string>& log() const;
 
  private:
-  Host& host_;
+  /// The host these dialogs act on. The host keeps one loaded state per
+  /// process, which the calls reach; the reference names the host the
+  /// facade was made for and is read by none of them.
+  [[maybe_unused]] Host& host_;
 };
 
 }  // namespace host

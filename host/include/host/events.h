@@ -100,7 +100,10 @@ class Events {
 
  private:
   bool pressWith(double x, double y, int32_t button, const Gesture& gesture, bool doubleClick);
-  Host& host_;
+  /// The host these events act on. The host keeps one loaded state per
+  /// process, which the calls reach; the reference names the host the
+  /// facade was made for and is read by none of them.
+  [[maybe_unused]] Host& host_;
 };
 
 }  // namespace host

@@ -25,7 +25,8 @@ namespace host {
 
 namespace {
 
-std::string formatMessage(const char* module, const char* fmt, va_list ap) {
+// libtiff hands its handlers a printf format and its arguments.
+[[gnu::format(printf, 2, 0)]] std::string formatMessage(const char* module, const char* fmt, va_list ap) {
   char buf[512];
   std::vsnprintf(buf, sizeof buf, fmt, ap);
   std::string out = module ? std::string(module) + ": " : std::string();
@@ -36,17 +37,17 @@ struct TiffMessages {
   std::vector<std::string> lines;
 };
 
-int collectError(TIFF*, void* user, const char* module, const char* fmt, va_list ap) {
+[[gnu::format(printf, 4, 0)]] int collectError(TIFF*, void* user, const char* module, const char* fmt, va_list ap) {
   static_cast<TiffMessages*>(user)->lines.push_back("libtiff error: " + formatMessage(module, fmt, ap));
   return 1;  // handled: the global handler is not called
 }
 
-int collectWarning(TIFF*, void* user, const char* module, const char* fmt, va_list ap) {
+[[gnu::format(printf, 4, 0)]] int collectWarning(TIFF*, void* user, const char* module, const char* fmt, va_list ap) {
   static_cast<TiffMessages*>(user)->lines.push_back("libtiff warning: " + formatMessage(module, fmt, ap));
   return 1;
 }
 
-void globalHandler(const char* module, const char* fmt, va_list ap) {
+[[gnu::format(printf, 2, 0)]] void globalHandler(const char* module, const char* fmt, va_list ap) {
   if (hasState()) record("libtiff: " + formatMessage(module, fmt, ap));
 }
 
