@@ -51,6 +51,7 @@
 #include "scene/scene.h"
 #include "support/frames.h"
 #include "support/solid_road.h"
+#include "support/session_text.h"
 
 namespace {
 
@@ -118,18 +119,8 @@ struct SequenceRow {
 
 const SequenceRow kSequences[] = {{"the short sequence", false}, {"the long sequence", true}};
 
-/// A point as the session's mouse commands take it.
-std::string At(const HVec3& p) {
-  char text[128];
-  std::snprintf(text, sizeof text, "@%.17g,%.17g,%.17g", p.x, p.y, p.z);
-  return text;
-}
-/// A point as the view command takes it.
-std::string Words(const HVec3& p) {
-  char text[128];
-  std::snprintf(text, sizeof text, "%.17g %.17g %.17g", p.x, p.y, p.z);
-  return text;
-}
+using mvtest::At;
+using mvtest::Words;
 
 class HeightWithTheEyeInItsPlane : public mvtest::SolidToolRoad {
  protected:
@@ -139,12 +130,7 @@ class HeightWithTheEyeInItsPlane : public mvtest::SolidToolRoad {
   }
 
   /// Runs session text against this host; the failure, if any.
-  std::optional<std::string> replay(const std::string& text) {
-    const mvrun::ParseResult r = mvrun::parseSession(text);
-    if (r.error) return r.error;
-    std::ostringstream out;
-    return mvrun::runSession(host_, r.commands, {}, out);
-  }
+  std::optional<std::string> replay(const std::string& text) { return mvtest::Replay(host_, text); }
 
   static std::vector<HVec3> WorldPoints(HNode* n) {
     std::vector<HVec3> out;

@@ -35,6 +35,7 @@
 #include "placement/mvcl.h"
 #include "support/host_run.h"
 #include "support/settings_support.h"
+#include "support/session_text.h"
 
 namespace {
 
@@ -49,12 +50,7 @@ const HVec3 kGround{-300, 0, -100};
 /// Points that went through the view's pixels and back.
 constexpr double kTol = 1e-6;
 
-std::string At(const HVec3& p) {
-  std::ostringstream s;
-  s.precision(17);
-  s << "@" << p.x << "," << p.y << "," << p.z;
-  return s.str();
-}
+using mvtest::At;
 
 using mvtest::HostRun;
 

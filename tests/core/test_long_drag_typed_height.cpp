@@ -39,6 +39,7 @@
 #include "scene/scene.h"
 #include "support/frames.h"
 #include "support/solid_road.h"
+#include "support/session_text.h"
 
 namespace {
 
@@ -129,18 +130,8 @@ Box DraggedBox(const HMat& plane, const HVec3 clicks[3]) {
   return box;
 }
 
-/// A point as the session's mouse commands take it.
-std::string At(const HVec3& p) {
-  char text[128];
-  std::snprintf(text, sizeof text, "@%.17g,%.17g,%.17g", p.x, p.y, p.z);
-  return text;
-}
-/// A point as the view command takes it.
-std::string Words(const HVec3& p) {
-  char text[128];
-  std::snprintf(text, sizeof text, "%.17g %.17g %.17g", p.x, p.y, p.z);
-  return text;
-}
+using mvtest::At;
+using mvtest::Words;
 
 class LongDragTypedHeight : public mvtest::SolidToolRoad {
  protected:
@@ -150,12 +141,7 @@ class LongDragTypedHeight : public mvtest::SolidToolRoad {
   }
 
   /// Runs session text against this host; the failure, if any.
-  std::optional<std::string> replay(const std::string& text) {
-    const mvrun::ParseResult r = mvrun::parseSession(text);
-    if (r.error) return r.error;
-    std::ostringstream out;
-    return mvrun::runSession(host_, r.commands, {}, out);
-  }
+  std::optional<std::string> replay(const std::string& text) { return mvtest::Replay(host_, text); }
 
   /// The world points of the shape previews the last draw drew.
   std::vector<HVec3> drawnPreview() {

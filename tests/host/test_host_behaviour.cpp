@@ -26,6 +26,7 @@
 #include "support/settings_support.h"
 #include "support/solid_road.h"
 #include "support/testplug.h"
+#include "support/session_text.h"
 
 namespace {
 
@@ -47,12 +48,7 @@ class HostBehaviour : public mvtest::HostFixture {
     mvtest::HostFixture::TearDown();
   }
   /// Replays session text against this host; the failure, if any.
-  std::optional<std::string> replay(const std::string& text) {
-    mvrun::ParseResult r = mvrun::parseSession(text);
-    if (r.error) return r.error;
-    std::ostringstream out;
-    return mvrun::runSession(host_, r.commands, {}, out);
-  }
+  std::optional<std::string> replay(const std::string& text) { return mvtest::Replay(host_, text); }
 
   testplug::DragTool* tool_ = nullptr;
   host::Events events_{host_};

@@ -26,6 +26,7 @@
 #include "support/example_support.h"
 #include "support/host_fixture.h"
 #include "support/settings_support.h"
+#include "support/session_text.h"
 
 namespace {
 
@@ -172,12 +173,9 @@ class RunnerCommands : protected RunnerCommandsPrefs, public mvtest::LoadedModul
   }
   /// Replays session text; the failure, if any. Dumps go to the test's folder.
   std::optional<std::string> replay(const std::string& text) {
-    const mvrun::ParseResult r = mvrun::parseSession(text);
-    if (r.error) return r.error;
-    std::ostringstream out;
     mvrun::RunOptions o;
     o.outDir = prefs_.root();
-    return mvrun::runSession(host_, r.commands, o, out);
+    return mvtest::Replay(host_, text, o);
   }
   /// Each line fails with its error.
   template <size_t N>

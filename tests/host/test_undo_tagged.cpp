@@ -19,6 +19,7 @@
 #include "host/scenequery.h"
 #include "support/host_fixture.h"
 #include "support/settings_support.h"
+#include "support/session_text.h"
 
 namespace {
 
@@ -115,12 +116,7 @@ class TaggedUndo {
  public:
   TaggedUndo(host::Host& h, const Kind& kind) : h_(h), scene_(h), kind_(kind) {}
 
-  std::optional<std::string> Run(const std::string& text) {
-    const mvrun::ParseResult parsed = mvrun::parseSession(text);
-    if (parsed.error) return *parsed.error;
-    std::ostringstream printed;
-    return mvrun::runSession(h_, parsed.commands, {}, printed);
-  }
+  std::optional<std::string> Run(const std::string& text) { return mvtest::Replay(h_, text); }
 
   HNode* Object() const { return scene_.find(kind_.subject->name); }
 

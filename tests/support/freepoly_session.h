@@ -13,6 +13,7 @@
 
 #include "../../runner/session.h"
 #include "support/freepoly_support.h"
+#include "support/session_text.h"
 
 namespace mvtest {
 
@@ -23,13 +24,7 @@ class FreePolySession : public FreePolyScene {
   /// made().
   bool play(const std::string& lines) {
     before_ = polygons();
-    const mvrun::ParseResult parsed = mvrun::parseSession(lines);
-    if (parsed.error) {
-      ADD_FAILURE() << *parsed.error;
-      return false;
-    }
-    std::ostringstream printed;
-    if (const std::optional<std::string> error = mvrun::runSession(host_, parsed.commands, {}, printed)) {
+    if (const std::optional<std::string> error = Replay(host_, lines)) {
       ADD_FAILURE() << *error << "\n" << lines;
       return false;
     }

@@ -24,6 +24,7 @@
 #include "core.h"
 #include "session.h"
 #include "support/settings_support.h"
+#include "support/session_text.h"
 
 namespace mvtest {
 
@@ -48,13 +49,7 @@ class HostRun {
   /// Plays the lines; false (with a failure naming the line) when one was
   /// refused.
   bool play(const std::string& lines) {
-    const mvrun::ParseResult parsed = mvrun::parseSession(lines);
-    if (parsed.error) {
-      ADD_FAILURE() << *parsed.error << "\n" << lines;
-      return false;
-    }
-    std::ostringstream printed;
-    if (const std::optional<std::string> error = mvrun::runSession(h_, parsed.commands, {}, printed)) {
+    if (const std::optional<std::string> error = Replay(h_, lines)) {
       ADD_FAILURE() << *error << "\n" << lines;
       return false;
     }
@@ -63,12 +58,7 @@ class HostRun {
 
   /// Plays the lines and answers the runner's refusal, if any (a line that
   /// does not parse included), adding no failure: for tests that expect one.
-  std::optional<std::string> refusal(const std::string& lines) {
-    const mvrun::ParseResult parsed = mvrun::parseSession(lines);
-    if (parsed.error) return *parsed.error;
-    std::ostringstream printed;
-    return mvrun::runSession(h_, parsed.commands, {}, printed);
-  }
+  std::optional<std::string> refusal(const std::string& lines) { return Replay(h_, lines); }
 
   /// The next row starts here as on a host just loaded: the active tool
   /// deactivated (the module lets go of what it held in the document), the
