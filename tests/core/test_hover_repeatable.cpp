@@ -55,6 +55,7 @@
 #include "session.h"
 #include "support/host_run.h"
 #include "support/settings_support.h"
+#include "support/tool_subjects.h"
 
 namespace {
 
@@ -108,26 +109,12 @@ const std::vector<Subject>& Subjects() {
     };
     std::vector<Subject> out;
     for (const auto& t : drag) {
-      Subject s{t.name, t.id, Family::Drag, ""};
-      if (t.id == PluginId_Instance) s.setup = "set 3001 Ref\n";
-      if (t.id == PluginId_Relief) s.setup = std::string("set 3231 ") + MV_SOURCE_DIR + "/examples/hills.png\n";
-      out.push_back(s);
+      out.push_back({t.name, t.id, Family::Drag, mvtest::DragToolSetup(t.id)});
     }
     out.push_back({"fitting", PluginId_PrimitiveFit, Family::Fitting, "select Box\ncommand 2520\n"});
     out.push_back({"null", PluginId_Null, Family::Null, ""});
-    const struct {
-      const char* name;
-      int32_t button;
-    } kinds[] = {{"camera", PlaceCameraButton},
-                 {"camera with target", PlaceCameraTargetButton},
-                 {"light", PlaceLightButton},
-                 {"light with target", PlaceLightTargetButton},
-                 {"area light", PlaceAreaLightButton}};
-    for (const auto& k : kinds) {
-      const std::string page = k.button == PlaceAreaLightButton ? "set 2600 2601\n" : "";
-      out.push_back({k.name, PluginId_CameraLight, Family::CameraLight,
-                     page + "command " + std::to_string(k.button) + "\n"});
-    }
+    for (const mvtest::CameraLightKind& k : mvtest::CameraLightKinds())
+      out.push_back({k.name, PluginId_CameraLight, Family::CameraLight, k.setup});
     out.push_back({"free polygon", PluginId_FreePolygon, Family::FreePolygon, "", PolygonModePlane, WidthAlignCenter});
     out.push_back({"free polygon, centred outline", PluginId_FreePolygon, Family::FreePolygon, "", PolygonModeOutline,
                    WidthAlignCenter});

@@ -41,6 +41,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <set>
 #include <sstream>
@@ -295,6 +296,15 @@ class LongDragPlanes : public mvtest::SolidToolRoad {
     return out;
   }
 
+  /// The tool's long drag on every plane, with the height `planeHeight`
+  /// (in the plane's units) and ended as `end` says: the object is the
+  /// dragged box turned onto the plane (its preview the object made where
+  /// `previewIsTheObject`), and its shape in the plane's units is the same
+  /// on every plane. `more` checks what else a test asks of the object made
+  /// from the dragged box.
+  void expectTurnedOntoEveryPlane(const Tool& tool, double planeHeight, End end, bool previewIsTheObject,
+                                  const std::function<void(const Made&, const Box&)>& more = {});
+
   host::Panel panel_{host_};
   HNode* reference_ = nullptr;
   std::set<HNode*> kept_;
@@ -388,6 +398,23 @@ void ExpectTheWorldPlanesShape(const Made& got, const Box& box, std::vector<HVec
   }
 }
 
+void LongDragPlanes::expectTurnedOntoEveryPlane(const Tool& tool, double planeHeight, End end, bool previewIsTheObject,
+                                                const std::function<void(const Made&, const Box&)>& more) {
+  std::vector<HVec3> world;
+  for (const Plane& plane : Planes()) {
+    SCOPED_TRACE(std::string(tool.name) + " on " + plane.name);
+    const Box box = DraggedBox(plane.frame, planeHeight);
+    const Made got = play(tool, plane.frame, box, end);
+    EXPECT_TRUE(got.made) << "nothing made";
+    EXPECT_FALSE(got.points.empty()) << "no mesh";
+    if (got.points.empty()) continue;
+    const Box turned = TurnedOntoThePlane(box, box.toolFrame);
+    ExpectTheDraggedBox(got, turned, tool, previewIsTheObject);
+    ExpectTheWorldPlanesShape(got, turned, world);
+    if (more) more(got, box);
+  }
+}
+
 TEST_F(LongDragPlanes, EveryToolMakesTheDraggedBox) {
   const std::vector<Plane> planes = Planes();
   for (const Tool& tool : Tools()) {
@@ -431,19 +458,8 @@ TEST_F(LongDragPlanes, ATypedHeightKeepsTheDraggedBox) {
 }
 
 TEST_F(LongDragPlanes, SetGivesThePlanesOwnAxes) {
-  const std::vector<Plane> planes = Planes();
   for (const Tool& tool : HeightPopupTools()) {
-    std::vector<HVec3> world;
-    for (const Plane& plane : planes) {
-      SCOPED_TRACE(std::string(tool.name) + " on " + plane.name);
-      const Box box = DraggedBox(plane.frame);
-      const Made got = play(tool, plane.frame, box, End::Set);
-      EXPECT_TRUE(got.made) << "nothing made";
-      EXPECT_FALSE(got.points.empty()) << "no mesh";
-      if (got.points.empty()) continue;
-      const Box turned = TurnedOntoThePlane(box, box.toolFrame);
-      ExpectTheDraggedBox(got, turned, tool, false);
-      ExpectTheWorldPlanesShape(got, turned, world);
+    expectTurnedOntoEveryPlane(tool, kHeight, End::Set, false, [&tool](const Made& got, const Box& box) {
       // Where the plane's axes are of one length, the cube's axes are the
       // plane's own, bit for bit as the edge's turn taken back gives them.
       const HMat& t = box.toolFrame;
@@ -453,47 +469,19 @@ TEST_F(LongDragPlanes, SetGivesThePlanesOwnAxes) {
         EXPECT_LE(Norm(Sub(got.matrix.v2, t.v2)), kRel * l2) << "axis 2 " << Text(got.matrix.v2);
         EXPECT_LE(Norm(Sub(got.matrix.v3, t.v3)), kRel * l3) << "axis 3 " << Text(got.matrix.v3);
       }
-    }
+    });
   }
 }
 
 TEST_F(LongDragPlanes, ATypedHeightThatScalesTheFrameTurnsTheBoxOntoThePlane) {
-  const std::vector<Plane> planes = Planes();
   const std::set<int32_t> scaling = {PluginId_Cone,    PluginId_Cylinder, PluginId_Sphere, PluginId_Torus,
                                      PluginId_Tube,    PluginId_Capsule,  PluginId_OilTank, PluginId_Platonic};
-  for (const Tool& tool : Tools()) {
-    if (scaling.count(tool.id) == 0) continue;
-    std::vector<HVec3> world;
-    for (const Plane& plane : planes) {
-      SCOPED_TRACE(std::string(tool.name) + " on " + plane.name);
-      const Box box = DraggedBox(plane.frame, kTypedHeight);
-      const Made got = play(tool, plane.frame, box, End::TypedThenClick);
-      EXPECT_TRUE(got.made) << "nothing made";
-      EXPECT_FALSE(got.points.empty()) << "no mesh";
-      if (got.points.empty()) continue;
-      const Box turned = TurnedOntoThePlane(box, box.toolFrame);
-      ExpectTheDraggedBox(got, turned, tool);
-      ExpectTheWorldPlanesShape(got, turned, world);
-    }
-  }
+  for (const Tool& tool : Tools())
+    if (scaling.count(tool.id) != 0) expectTurnedOntoEveryPlane(tool, kTypedHeight, End::TypedThenClick, true);
 }
 
 TEST_F(LongDragPlanes, SetAfterATypedHeightTurnsTheBoxOntoThePlane) {
-  const std::vector<Plane> planes = Planes();
-  for (const Tool& tool : HeightPopupTools()) {
-    std::vector<HVec3> world;
-    for (const Plane& plane : planes) {
-      SCOPED_TRACE(std::string(tool.name) + " on " + plane.name);
-      const Box box = DraggedBox(plane.frame, kTypedHeight);
-      const Made got = play(tool, plane.frame, box, End::TypedThenSet);
-      EXPECT_TRUE(got.made) << "nothing made";
-      EXPECT_FALSE(got.points.empty()) << "no mesh";
-      if (got.points.empty()) continue;
-      const Box turned = TurnedOntoThePlane(box, box.toolFrame);
-      ExpectTheDraggedBox(got, turned, tool, false);
-      ExpectTheWorldPlanesShape(got, turned, world);
-    }
-  }
+  for (const Tool& tool : HeightPopupTools()) expectTurnedOntoEveryPlane(tool, kTypedHeight, End::TypedThenSet, false);
 }
 
 }  // namespace

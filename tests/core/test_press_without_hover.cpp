@@ -57,6 +57,7 @@
 #include "hostapi/calls.h"
 #include "support/host_run.h"
 #include "support/settings_support.h"
+#include "support/tool_subjects.h"
 
 namespace {
 
@@ -153,8 +154,7 @@ class HostRun : public mvtest::HostRun {
     // within a wider one of its edges.
     std::string lines = "set 2021 true\nset 2022 true\nset 2023 true\nset 2024 true\nset 2033 4\n";
     if (surface) lines += "set 2000 2005\n";
-    if (tool.id == PluginId_Instance) lines += "set 3001 Ref\n";
-    if (tool.id == PluginId_Relief) lines += std::string("set 3231 ") + MV_SOURCE_DIR + "/examples/hills.png\n";
+    lines += mvtest::DragToolSetup(tool.id);
     return play(lines);
   }
   HSettings* settings(const Tool& tool) { return settings(tool.id); }
@@ -615,28 +615,14 @@ const std::vector<Subject>& Subjects() {
   static const std::vector<Subject> subjects = [] {
     std::vector<Subject> out;
     for (const Tool& t : Tools()) {
-      Subject s{t.name, t.id, ""};
-      if (t.id == PluginId_Instance) s.setup = "set 3001 Ref\n";
-      if (t.id == PluginId_Relief) s.setup = std::string("set 3231 ") + MV_SOURCE_DIR + "/examples/hills.png\n";
+      Subject s{t.name, t.id, mvtest::DragToolSetup(t.id)};
       if (t.id == PluginId_Guide) s.name = "line guide";
       out.push_back(s);
     }
     out.push_back({"plane guide", PluginId_Guide, "set 6241 6243\n"});
     out.push_back({"null", PluginId_Null, "", false, false, 1});
-    const struct {
-      const char* name;
-      int32_t button;
-    } kinds[] = {{"camera", PlaceCameraButton},
-                 {"camera with target", PlaceCameraTargetButton},
-                 {"light", PlaceLightButton},
-                 {"light with target", PlaceLightTargetButton},
-                 {"area light", PlaceAreaLightButton}};
-    for (const auto& k : kinds) {
-      // The area light's button shows on its own panel page.
-      const std::string page = k.button == PlaceAreaLightButton ? "set 2600 2601\n" : "";
-      out.push_back(
-          {k.name, PluginId_CameraLight, page + "command " + std::to_string(k.button) + "\n", false, false, 2});
-    }
+    for (const mvtest::CameraLightKind& k : mvtest::CameraLightKinds())
+      out.push_back({k.name, PluginId_CameraLight, k.setup, false, false, 2});
     out.push_back({"free polygon", PluginId_FreePolygon, "", false, true, 4, PolygonModePlane, WidthAlignCenter, false,
                    false});
     out.push_back({"free polygon, Distance 50", PluginId_FreePolygon, "", false, true, 4, PolygonModePlane,
