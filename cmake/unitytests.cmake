@@ -16,31 +16,25 @@
 # files for the sources, SIZE files to a batch in the order given.
 function(mv_unity_batches out size)
   set(batches "")
-  set(batch "")
-  set(count 0)
-  set(number 0)
   set(sources ${ARGN})
   list(LENGTH sources total)
-  set(seen 0)
-  foreach(source IN LISTS sources)
-    list(APPEND batch "${source}")
-    math(EXPR count "${count} + 1")
-    math(EXPR seen "${seen} + 1")
-    if(count EQUAL size OR seen EQUAL total)
-      set(file ${CMAKE_BINARY_DIR}/unity/tests_${number}.cpp)
-      # The list goes to the script with "|" between its files.
-      string(REPLACE ";" "|" listed "${batch}")
-      add_custom_command(OUTPUT ${file}
-        COMMAND ${CMAKE_COMMAND} "-DOUT=${file}" "-DSOURCES=${listed}"
-          -P ${CMAKE_SOURCE_DIR}/cmake/unitybatch.cmake
-        DEPENDS ${batch} ${CMAKE_SOURCE_DIR}/cmake/unitybatch.cmake
-        COMMENT "Test batch ${number}"
-        VERBATIM)
-      list(APPEND batches ${file})
-      set(batch "")
-      set(count 0)
-      math(EXPR number "${number} + 1")
+  set(number 0)
+  foreach(first RANGE 0 ${total} ${size})
+    list(SUBLIST sources ${first} ${size} batch)
+    if(NOT batch)
+      break()
     endif()
+    set(file ${CMAKE_BINARY_DIR}/unity/tests_${number}.cpp)
+    # The list goes to the script with "|" between its files.
+    string(REPLACE ";" "|" listed "${batch}")
+    add_custom_command(OUTPUT ${file}
+      COMMAND ${CMAKE_COMMAND} "-DOUT=${file}" "-DSOURCES=${listed}"
+        -P ${CMAKE_SOURCE_DIR}/cmake/unitybatch.cmake
+      DEPENDS ${batch} ${CMAKE_SOURCE_DIR}/cmake/unitybatch.cmake
+      COMMENT "Test batch ${number}"
+      VERBATIM)
+    list(APPEND batches ${file})
+    math(EXPR number "${number} + 1")
   endforeach()
   set(${out} ${batches} PARENT_SCOPE)
 endfunction()
