@@ -18,14 +18,14 @@ DragToolBase::~DragToolBase() {
   // height dialog.
 }
 
-bool DragToolBase::OnToolActivate(HDoc* doc, HSettings* settings) {
+bool DragToolBase::ActivateStep(HDoc* doc, HSettings* settings) {
   if (doc == nullptr) return false;
   if (!MVTOOL().PullSnapSettings(doc, settings)) return false;
   ResetToolState();
   return true;
 }
 
-void DragToolBase::OnToolDeactivate(HDoc* doc, HSettings* settings) {
+void DragToolBase::DeactivateStep(HDoc* doc, HSettings* settings) {
   if (doc != nullptr) {
     SetWorkPlaneObjectToWorld(doc);
     if (settings != nullptr) {
@@ -40,8 +40,7 @@ void DragToolBase::OnToolDeactivate(HDoc* doc, HSettings* settings) {
   DescriptionToolData::OnToolDeactivate(doc, settings);
 }
 
-bool DragToolBase::OnToolKey(HDoc* doc, HSettings* settings, HView*, HWindow*, const HSettings* message) {
-  pressWitness_.Doubt();
+bool DragToolBase::KeyStep(HDoc* doc, HSettings* settings, HView*, HWindow*, const HSettings* message) {
   if (InputCode(message) == CancelKeyCode) {
     ResumeWorkPlaneSnapping(doc, settings);
     ResetToolState();
@@ -58,7 +57,7 @@ void DragToolBase::ResetToolState() {
   // document and settings resume it with them first.
   ResumeWorkPlaneSnapping();
   // The stage a hover took is over: a press now takes its own pixel.
-  pressWitness_.Forget();
+  StageOver();
   state_.ClickState = ClickIdle;
   state_.BelowPlaneFlag = 0;
   state_.ShapeValid = 0;

@@ -120,12 +120,9 @@ class DragToolBase : public ToolContractBase {
   DragToolBase& operator=(const DragToolBase&) = delete;
 
   // --- Tool contract: the operations every drag tool shares -------------
-  // (slot 12, the symbol, the state flags and the plugin ID come from
-  // ToolContractBase)
-  bool OnToolActivate(HDoc* doc, HSettings* settings) override;
-  void OnToolDeactivate(HDoc* doc, HSettings* settings) override;
-  bool OnToolKey(HDoc* doc, HSettings* settings, HView* view, HWindow* window,
-                 const HSettings* message) override;
+  // (slot 12, the symbol, the state flags and the plugin ID, and the slots
+  // that report to the press witness come from ToolContractBase; their
+  // steps are below)
 
   /// Back to idle: the one way out of every click sequence.
   void ResetToolState();
@@ -160,11 +157,8 @@ class DragToolBase : public ToolContractBase {
                             int32_t& flags) override;
   bool ReadToolParameter(HDoc* doc, HSettings* settings, const HDescId* id, HVariant* data,
                          int32_t& flags) override;
-  bool WriteToolParameter(HDoc* doc, HSettings* settings, const HDescId* id, const HVariant* data,
-                          int32_t& flags) override;
   bool IsToolParameterEnabled(HDoc* doc, HSettings* settings, const HDescId* id, const HVariant* data,
                               const HSettings* itemDesc) override;
-  bool OnToolMessage(HDoc* doc, HSettings* settings, int32_t type, void* data) override;
 
   // Anchors and buttons (mvsettings.cpp, mvmessages.cpp)
   /// Every anchor toggle other than `anchor` off (index order); CurrentAnchor
@@ -191,6 +185,16 @@ class DragToolBase : public ToolContractBase {
   const ToolInteractionState& State() const { return state_; }
 
  protected:
+  // --- The steps of the slots ToolContractBase answers -------------------
+  // (mvdragtool.cpp: activation, deactivation, keys; mvsettings.cpp: the
+  // parameter write; mvmessages.cpp: the messages)
+  bool ActivateStep(HDoc* doc, HSettings* settings) override;
+  void DeactivateStep(HDoc* doc, HSettings* settings) override;
+  bool KeyStep(HDoc* doc, HSettings* settings, HView* view, HWindow* window, const HSettings* message) override;
+  bool WriteParameterStep(HDoc* doc, HSettings* settings, const HDescId* id, const HVariant* data,
+                          int32_t& flags) override;
+  bool MessageStep(HDoc* doc, HSettings* settings, int32_t type, void* data) override;
+
   /// Message 19's size rule of the tools that have one (torus, tube ...);
   /// runs before the work plane is recomputed.
   virtual void ApplySizeRule(HSettings* settings);

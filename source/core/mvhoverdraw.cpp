@@ -6,7 +6,7 @@
 // Index
 //   1. Small drawing helpers
 //   2. HoverStep and its stages
-//   3. OnToolDraw, the stage drawing and the common tail
+//   3. DrawStep, the stage drawing and the common tail
 //   4. Previews
 //
 // Hover dispatch (hold: qualifier 4 holds the preview, see ReadQualifiers):
@@ -343,11 +343,10 @@ HeightDialogRule DragSolidBase::DialogRule(const HSettings* settings) const {
 
 void DragSolidBase::FollowHoveredLine(HSettings*) {}
 
-// ===== 3. OnToolDraw ========================================================
+// ===== 3. DrawStep ===========================================================
 
-int32_t DragSolidBase::OnToolDraw(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void* thread,
-                                  int32_t flags) {
-  pressWitness_.Drew();
+int32_t DragSolidBase::DrawStep(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void* thread,
+                                int32_t flags) {
   // Settings changed since the last hover (through the panel, by a script
   // or the host) may have chosen another sequence: it restarts here, so the
   // view shows what the next click makes, not the dropped stage. The draw

@@ -21,9 +21,7 @@
 #include "core/mvids.h"
 #include "core/mvsettings.h"
 
-bool DragToolBase::OnToolMessage(HDoc* doc, HSettings* settings, int32_t type, void* data) {
-  // A setting or a command may change what a hover at the same pixel takes.
-  pressWitness_.Doubt();
+bool DragToolBase::MessageStep(HDoc* doc, HSettings* settings, int32_t type, void* data) {
   if (settings_ == nullptr) return DescriptionToolData::OnToolMessage(doc, settings, type, data);
   switch (type) {
     case hostapi::MsgValidateSettings:

@@ -13,17 +13,20 @@
 // hover step at its own pixel, against the document as it now is, and then
 // presses: it makes what a hover at its pixel followed by that press makes.
 //
-// The witness is the one record of this that every tool keeps (in
-// ToolContractBase). Each tool family tells it what happens:
+// The witness is the one record of this that every tool keeps, private to
+// ToolContractBase, whose slots tell it what happens:
 //
-//   event                                   call
+//   event                                   report
 //   --------------------------------------  ----------------------------
 //   a hover that took its stage and asked   Hovered(view, x, y)
 //   for the draw that shows it
 //   every draw of the tool                  Drew()
-//   a key, a message, a parameter written   Doubt()
+//   a key, a message, a parameter written,  Doubt()
+//   a hover step that failed, a document
+//   change the tool saw itself
 //   a press (after any hover step it ran),  Forget()
-//   a return to idle, the activation
+//   a return to idle, the activation and
+//   the deactivation
 //
 // The host tells a tool nothing of an undo or a redo itself: it evaluates
 // the document and draws the views again. A hover asks for one draw; any
@@ -56,7 +59,8 @@ class PressWitness {
       trusted_ = false;
   }
   /// An event that may change what a hover at the same pixel takes: a key,
-  /// a message, a parameter written, a dialog's command.
+  /// a message, a parameter written, a dialog's command, a failed hover
+  /// step, a change of the document the tool saw itself.
   void Doubt() {
     trusted_ = false;
     drawOwed_ = false;

@@ -276,9 +276,8 @@ bool DragToolBase::ReadToolParameter(HDoc* doc, HSettings* settings, const HDesc
   return DescriptionToolData::ReadToolParameter(doc, settings, id, data, flags);
 }
 
-bool DragToolBase::WriteToolParameter(HDoc* doc, HSettings* settings, const HDescId* id, const HVariant* data,
+bool DragToolBase::WriteParameterStep(HDoc* doc, HSettings* settings, const HDescId* id, const HVariant* data,
                                       int32_t& flags) {
-  pressWitness_.Doubt();
   if (settings_ != nullptr && settings != nullptr && id != nullptr) {
     // The written value itself means nothing: a press flips from the state
     // that the last description build cached.

@@ -351,11 +351,10 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   // --- Tool contract slots (mvclickcycle.cpp, mvhoverdraw.cpp) ----------
   // Each slot follows the settings (RestartChangedSequence) before anything
   // reads the sequence, then runs the tool's press, draw or hover (the
-  // hover slot is ToolContractBase's, which runs HoverStep).
+  // hover and draw slots are ToolContractBase's, which run HoverStep and
+  // DrawStep).
   bool OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWindow* window,
                    const HSettings* message) final;
-  int32_t OnToolDraw(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void* thread,
-                     int32_t flags) final;
 
   // --- The interaction pattern (mvclickcycle.cpp; the shape and its frame
   // in mvshapeframe.cpp) -------------------------------------------------
@@ -667,7 +666,7 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   void SnapIdlePoint(HDoc* doc, const HSettings* settings, HView* view, double x, double y);
   /// A hover took the idle stage's point since the last press or return to
   /// idle.
-  bool HoverTookIdlePoint() const { return state_.ClickState == ClickIdle && pressWitness_.StageHovered(); }
+  bool HoverTookIdlePoint() const { return state_.ClickState == ClickIdle && StageHovered(); }
   /// With no hover's point for the idle stage, SnappedPoint shows where
   /// the pointer's last pixel (the last hover's, drag step's or press's)
   /// meets the tool plane (its point nearest the world's origin when the
@@ -684,6 +683,8 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   /// (which then asks for the draw that shows it) and for a press whose
   /// pixel no hover took (PressWitness); false when a step failed.
   bool HoverStep(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info) override;
+  /// The draw slot's body: the stage drawn as the hover or press left it.
+  int32_t DrawStep(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void* thread, int32_t flags) final;
 
   const SolidTraits& solid_;
   /// Carrier's memory: the carrier of the tool plane it was last asked for.

@@ -1,5 +1,5 @@
-// The contract slots shared by every tool: the identity slots, the hover
-// slot and the press's first step.
+// The contract slots shared by every tool: the identity slots, the slots
+// that report to the press witness, and the press's first step.
 #include "core/mvtoolcontract.h"
 
 #include "hostapi/calls.h"
@@ -17,13 +17,58 @@ int32_t ToolContractBase::ToolStateFlags(HDoc*) { return ToolStateFlagsAnswer; }
 
 int32_t ToolContractBase::ToolPluginId() { return identity_.registration.pluginId; }
 
+bool ToolContractBase::OnToolActivate(HDoc* doc, HSettings* settings) {
+  pressWitness_.Forget();
+  return ActivateStep(doc, settings);
+}
+
+void ToolContractBase::OnToolDeactivate(HDoc* doc, HSettings* settings) {
+  pressWitness_.Forget();
+  DeactivateStep(doc, settings);
+}
+
+bool ToolContractBase::OnToolKey(HDoc* doc, HSettings* settings, HView* view, HWindow* window,
+                                 const HSettings* message) {
+  pressWitness_.Doubt();
+  return KeyStep(doc, settings, view, window, message);
+}
+
+int32_t ToolContractBase::OnToolDraw(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void* thread,
+                                     int32_t flags) {
+  pressWitness_.Drew();
+  return DrawStep(doc, settings, view, ctx, thread, flags);
+}
+
 bool ToolContractBase::OnToolHover(HDoc* doc, HSettings* settings, HView* view, double x, double y,
                                    HSettings* info) {
   if (info != nullptr && Cfg_GetId(info) == hostapi::CursorInfoSkipId) return true;
-  if (!HoverStep(doc, settings, view, x, y, info)) return false;
+  if (!HoverStep(doc, settings, view, x, y, info)) {
+    pressWitness_.Doubt();
+    return false;
+  }
   Sys_RedrawViews(ToolRedrawFlags, 0);
   pressWitness_.Hovered(view, x, y);
   return true;
+}
+
+bool ToolContractBase::WriteToolParameter(HDoc* doc, HSettings* settings, const HDescId* id, const HVariant* data,
+                                          int32_t& flags) {
+  pressWitness_.Doubt();
+  return WriteParameterStep(doc, settings, id, data, flags);
+}
+
+bool ToolContractBase::OnToolMessage(HDoc* doc, HSettings* settings, int32_t type, void* data) {
+  pressWitness_.Doubt();
+  return MessageStep(doc, settings, type, data);
+}
+
+bool ToolContractBase::WriteParameterStep(HDoc* doc, HSettings* settings, const HDescId* id, const HVariant* data,
+                                          int32_t& flags) {
+  return DescriptionToolData::WriteToolParameter(doc, settings, id, data, flags);
+}
+
+bool ToolContractBase::MessageStep(HDoc* doc, HSettings* settings, int32_t type, void* data) {
+  return DescriptionToolData::OnToolMessage(doc, settings, type, data);
 }
 
 ToolContractBase::PressPixel::~PressPixel() {

@@ -1,8 +1,13 @@
 // ToolContractBase: the contract slots that are the same in all 21 tools:
 // slot 12, the resource symbol, the state flags and the plugin ID, answered
-// from the tool's identity row; and the hover slot and the press's first
-// step, which keep the press witness (PressWitness) for every tool, so that
-// each family gives only what a hover at a pixel takes (HoverStep).
+// from the tool's identity row; and the press witness (PressWitness), which
+// every tool keeps here. The base answers each slot that tells the witness
+// something (the activation, the deactivation, a key, a draw, the hover, a
+// message, a parameter written), reports it, and runs the tool family's
+// step for the rest (ActivateStep ... WriteParameterStep, HoverStep); a
+// press's first step (TakePressPixel) asks the witness. A family reports
+// only what no slot shows: a return to idle (StageOver) and a change of the
+// document it saw itself (DocumentChanged).
 #pragma once
 
 #include <cstdint>
@@ -40,19 +45,64 @@ class ToolContractBase : public DescriptionToolData {
 
   const ToolIdentity& Identity() const { return identity_; }
 
-  /// The hover slot of every tool: a skipped hover (the cursor info's skip
-  /// ID) takes nothing; any other runs the tool's HoverStep at its pixel,
-  /// and once that took its stage asks for the draw that shows it and tells
-  /// the witness. False when the step failed.
+  // --- The slots that report to the witness -----------------------------
+  // Each tells the witness what happened, then runs the family's step.
+
+  /// Slot 3: the stage a hover took is over (PressWitness::Forget).
+  bool OnToolActivate(HDoc* doc, HSettings* settings) final;
+  /// Slot 4: the stage a hover took is over.
+  void OnToolDeactivate(HDoc* doc, HSettings* settings) final;
+  /// Slot 6: a key may change what a hover at the same pixel takes
+  /// (PressWitness::Doubt).
+  bool OnToolKey(HDoc* doc, HSettings* settings, HView* view, HWindow* window, const HSettings* message) final;
+  /// Slot 7: every draw of the tool (PressWitness::Drew).
+  int32_t OnToolDraw(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void* thread,
+                     int32_t flags) final;
+  /// Slot 13, the hover slot of every tool: a skipped hover (the cursor
+  /// info's skip ID) takes nothing and tells nothing; any other runs the
+  /// tool's HoverStep at its pixel, and once that took its stage asks for
+  /// the draw that shows it and tells the witness. A step that failed may
+  /// have taken part of its stage: the witness doubts the last hover, and
+  /// the slot answers false.
   bool OnToolHover(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info) final;
+  /// Slot 19: a parameter written may change what a hover takes.
+  bool WriteToolParameter(HDoc* doc, HSettings* settings, const HDescId* id, const HVariant* data,
+                          int32_t& flags) final;
+  /// Slot 22: a setting or a command may change what a hover takes.
+  bool OnToolMessage(HDoc* doc, HSettings* settings, int32_t type, void* data) final;
 
  protected:
+  // --- The family's steps of those slots ----------------------------------
+  virtual bool ActivateStep(HDoc* doc, HSettings* settings) = 0;
+  virtual void DeactivateStep(HDoc* doc, HSettings* settings) = 0;
+  virtual bool KeyStep(HDoc* doc, HSettings* settings, HView* view, HWindow* window, const HSettings* message) = 0;
+  virtual int32_t DrawStep(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void* thread,
+                           int32_t flags) = 0;
+  /// Default: the host's body.
+  virtual bool WriteParameterStep(HDoc* doc, HSettings* settings, const HDescId* id, const HVariant* data,
+                                  int32_t& flags);
+  /// Default: the host's body.
+  virtual bool MessageStep(HDoc* doc, HSettings* settings, int32_t type, void* data);
   /// What a hover at the pixel (x, y) of `view` takes at the tool's current
   /// stage, against the document as it is: the hover slot's body (with the
   /// cursor info, which the step fills), and the first step of a press
   /// whose pixel no hover took (with none). It asks for no draw: the
   /// callers do. False when a step failed (no draw is asked then).
   virtual bool HoverStep(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info) = 0;
+
+  // --- What the family reports itself ---------------------------------------
+  /// The tool went back to idle (its reset): the stage a hover took is
+  /// over, and a press now takes its own pixel.
+  void StageOver() { pressWitness_.Forget(); }
+  /// The tool found the document changed since the last hover took its
+  /// stage (an object it draws in changed under it): a press takes its own
+  /// pixel again, against the document as it now is.
+  void DocumentChanged() { pressWitness_.Doubt(); }
+  /// A hover took the current stage since the last press or return to idle
+  /// (whatever happened after it).
+  bool StageHovered() const { return pressWitness_.StageHovered(); }
+
+  // --- The press -------------------------------------------------------------
   /// What a press's first step did (TakePressPixel), kept for as long as
   /// the press runs. When a hover step ran at the press's pixel and took its
   /// stage, the press asks, as it ends, for the draw that hover would have
@@ -83,13 +133,10 @@ class ToolContractBase : public DescriptionToolData {
   /// witness as it is: nothing was pressed.
   void ShowPressPixel(HDoc* doc, HSettings* settings, HView* view, double x, double y);
 
-
-  /// What the last hover took and whether a press may act on it (see
-  /// PressWitness): every tool family reports its hovers, draws and other
-  /// events here, and a press that must take its own pixel runs its
-  /// stage's hover step there first.
-  PressWitness pressWitness_;
-
  private:
+  /// What the last hover took and whether a press may act on it: the slots
+  /// above report every hover, draw and other event here, and a press asks
+  /// it (TakePressPixel).
+  PressWitness pressWitness_;
   const ToolIdentity& identity_;
 };

@@ -410,8 +410,7 @@ void MVpri::ClearFitList() {
   Sys_PostUpdate(UpdateEventFlags);
 }
 
-bool MVpri::OnToolActivate(HDoc*, HSettings* settings) {
-  pressWitness_.Forget();
+bool MVpri::ActivateStep(HDoc*, HSettings* settings) {
   // The tool needs no document and no snap settings to become active; the
   // panel starts from the defaults file each time.
   ClearFitList();
@@ -420,8 +419,7 @@ bool MVpri::OnToolActivate(HDoc*, HSettings* settings) {
   return true;
 }
 
-void MVpri::OnToolDeactivate(HDoc* doc, HSettings* settings) {
-  pressWitness_.Forget();
+void MVpri::DeactivateStep(HDoc* doc, HSettings* settings) {
   if (doc != nullptr) ClearFitList();
   DescriptionToolData::OnToolDeactivate(doc, settings);
 }
@@ -437,8 +435,7 @@ bool MVpri::OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWindow*, c
   return true;
 }
 
-bool MVpri::OnToolKey(HDoc*, HSettings*, HView*, HWindow*, const HSettings*) {
-  pressWitness_.Doubt();
+bool MVpri::KeyStep(HDoc*, HSettings*, HView*, HWindow*, const HSettings*) {
   // No key does anything here, the cancel key included.
   return false;
 }
@@ -661,9 +658,8 @@ bool MVpri::CreateFittedPrimitives(HDoc* doc, const HSettings* settings) {
 
 // ===== 6. Preview and hover =================================================
 
-int32_t MVpri::OnToolDraw(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void*, int32_t flags) {
+int32_t MVpri::DrawStep(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void*, int32_t flags) {
   using namespace drawkit;
-  pressWitness_.Drew();
   if ((flags & DrawFlagsNeedTool) == 0) return 0;
   if (FitListReady_ == 0 || view == nullptr) return DrawAnswerDone;
   const FitKindRow* row = KindRow(KindOf(settings));
@@ -779,8 +775,7 @@ bool MVpri::IsToolParameterEnabled(HDoc* doc, HSettings* settings, const HDescId
   return DescriptionToolData::IsToolParameterEnabled(doc, settings, id, data, itemDesc);
 }
 
-bool MVpri::OnToolMessage(HDoc* doc, HSettings* settings, int32_t type, void* data) {
-  pressWitness_.Doubt();
+bool MVpri::MessageStep(HDoc* doc, HSettings* settings, int32_t type, void* data) {
   switch (type) {
     case hostapi::MsgValidateSettings:
       // Every pair follows its orientation, whatever the chosen kind.

@@ -42,20 +42,13 @@ class MVpri : public OwnToolBase {
   MVpri();
   ~MVpri() override;
 
-  bool OnToolActivate(HDoc* doc, HSettings* settings) override;
-  void OnToolDeactivate(HDoc* doc, HSettings* settings) override;
   bool OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWindow* window,
                    const HSettings* message) override;
-  bool OnToolKey(HDoc* doc, HSettings* settings, HView* view, HWindow* window,
-                 const HSettings* message) override;
-  int32_t OnToolDraw(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void* thread,
-                     int32_t flags) override;
   void InitToolDefaults(HDoc* doc, HSettings* settings) override;
   bool BuildToolDescription(HDoc* doc, HSettings* settings, HDescription* description,
                             int32_t& flags) override;
   bool IsToolParameterEnabled(HDoc* doc, HSettings* settings, const HDescId* id, const HVariant* data,
                               const HSettings* itemDesc) override;
-  bool OnToolMessage(HDoc* doc, HSettings* settings, int32_t type, void* data) override;
 
   /// Command 2520: one record per active object; false when no usable list
   /// was made.
@@ -71,6 +64,15 @@ class MVpri : public OwnToolBase {
   const FitRecord* FitList() const { return FitList_; }
 
   static bool RegisterTool();
+
+ protected:
+  // The steps of the slots ToolContractBase answers (the slots tell the
+  // press witness what happened).
+  bool ActivateStep(HDoc* doc, HSettings* settings) override;
+  void DeactivateStep(HDoc* doc, HSettings* settings) override;
+  bool KeyStep(HDoc* doc, HSettings* settings, HView* view, HWindow* window, const HSettings* message) override;
+  int32_t DrawStep(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void* thread, int32_t flags) override;
+  bool MessageStep(HDoc* doc, HSettings* settings, int32_t type, void* data) override;
 
  private:
   void ReleaseFitList();

@@ -193,17 +193,17 @@ void MVfreeP::ResetToolState() {
   s.HeightDialogConfirmed = 0;
   if (Dlg_IsShown(&heightDialog_)) Dlg_Hide(&heightDialog_);
   // The stage a hover took is over: a press now takes its own pixel.
-  pressWitness_.Forget();
+  StageOver();
 }
 
-bool MVfreeP::OnToolActivate(HDoc* doc, HSettings* settings) {
+bool MVfreeP::ActivateStep(HDoc* doc, HSettings* settings) {
   if (doc == nullptr) return false;
   if (!MVTOOL().PullSnapSettings(doc, settings)) return false;
   ResetToolState();
   return true;
 }
 
-void MVfreeP::OnToolDeactivate(HDoc* doc, HSettings* settings) {
+void MVfreeP::DeactivateStep(HDoc* doc, HSettings* settings) {
   if (doc != nullptr) {
     SetWorkPlaneObjectToWorld(doc);
     // Unlike the drag tools, the plane mode stays as the user left it.
@@ -226,8 +226,7 @@ void MVfreeP::InitToolDefaults(HDoc* doc, HSettings* settings) {
   }
 }
 
-bool MVfreeP::OnToolKey(HDoc* doc, HSettings*, HView*, HWindow*, const HSettings* message) {
-  pressWitness_.Doubt();
+bool MVfreeP::KeyStep(HDoc* doc, HSettings*, HView*, HWindow*, const HSettings* message) {
   if (InputCode(message) == CancelKeyCode) {
     // The unfinished shape goes: taken out of the document and freed. Only
     // the object this tool made, never whatever else is active.
@@ -302,9 +301,8 @@ bool MVfreeP::ReadToolParameter(HDoc* doc, HSettings* settings, const HDescId* i
   return DescriptionToolData::ReadToolParameter(doc, settings, id, data, flags);
 }
 
-bool MVfreeP::WriteToolParameter(HDoc* doc, HSettings* settings, const HDescId* id, const HVariant* data,
+bool MVfreeP::WriteParameterStep(HDoc* doc, HSettings* settings, const HDescId* id, const HVariant* data,
                                  int32_t& flags) {
-  pressWitness_.Doubt();
   const int32_t first = Desc_FirstLevelId(id);
   for (const ArcButton& b : kArcButtons)
     if (first == b.id && state_.DrawStage == DrawDrawing) state_.ArcType = b.arcType;
@@ -370,14 +368,13 @@ bool MVfreeP::IsToolParameterEnabled(HDoc* doc, HSettings* settings, const HDesc
 
 // ===== 5. Messages ==========================================================
 
-bool MVfreeP::OnToolMessage(HDoc* doc, HSettings* settings, int32_t type, void* data) {
-  // A setting or a command may change what a hover at the same pixel takes.
-  // The point message (20) moves the pending point to the distance now
-  // set, from the last corner toward the pointer's point; a press after it
-  // takes its own pixel again with that distance, which is the same point
-  // while the pointer has not moved (and the one a hover there would show
-  // once it has).
-  pressWitness_.Doubt();
+bool MVfreeP::MessageStep(HDoc* doc, HSettings* settings, int32_t type, void* data) {
+  // A setting or a command may change what a hover at the same pixel takes
+  // (the slot tells the press witness so). The point message (20) moves the
+  // pending point to the distance now set, from the last corner toward the
+  // pointer's point; a press after it takes its own pixel again with that
+  // distance, which is the same point while the pointer has not moved (and
+  // the one a hover there would show once it has).
   const MVTOOL core;
   switch (type) {
     case hostapi::MsgValidateSettings: {

@@ -177,22 +177,15 @@ class MVfreeP : public OwnToolBase {
   ~MVfreeP() override;
 
   // --- tool contract ------------------------------------------------------
-  bool OnToolActivate(HDoc* doc, HSettings* settings) override;
-  void OnToolDeactivate(HDoc* doc, HSettings* settings) override;
+  // (the slots that report to the press witness are ToolContractBase's;
+  // their steps are below)
   bool OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWindow* window, const HSettings* msg) override;
-  bool OnToolKey(HDoc* doc, HSettings* settings, HView* view, HWindow* window,
-                 const HSettings* message) override;
-  int32_t OnToolDraw(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void* thread,
-                     int32_t flags) override;
   void InitToolDefaults(HDoc* doc, HSettings* settings) override;
   bool BuildToolDescription(HDoc* doc, HSettings* settings, HDescription* description, int32_t& flags) override;
   bool ReadToolParameter(HDoc* doc, HSettings* settings, const HDescId* id, HVariant* data,
                          int32_t& flags) override;
-  bool WriteToolParameter(HDoc* doc, HSettings* settings, const HDescId* id, const HVariant* data,
-                          int32_t& flags) override;
   bool IsToolParameterEnabled(HDoc* doc, HSettings* settings, const HDescId* id, const HVariant* data,
                               const HSettings* itemDesc) override;
-  bool OnToolMessage(HDoc* doc, HSettings* settings, int32_t type, void* data) override;
 
   /// Back to stage 0 from anywhere. The document is not touched: a
   /// half-built object stays where it is.
@@ -219,6 +212,16 @@ class MVfreeP : public OwnToolBase {
   /// of the module has them, also where the host keeps the module mapped
   /// until it starts it again.
   static void EndModule() { PlaneHandleToggleXY = PlaneHandleToggleYZ = PlaneHandleToggleXZ = 0; }
+
+ protected:
+  // --- the steps of the slots ToolContractBase answers ----------------------
+  bool ActivateStep(HDoc* doc, HSettings* settings) override;
+  void DeactivateStep(HDoc* doc, HSettings* settings) override;
+  bool KeyStep(HDoc* doc, HSettings* settings, HView* view, HWindow* window, const HSettings* message) override;
+  int32_t DrawStep(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void* thread, int32_t flags) override;
+  bool WriteParameterStep(HDoc* doc, HSettings* settings, const HDescId* id, const HVariant* data,
+                          int32_t& flags) override;
+  bool MessageStep(HDoc* doc, HSettings* settings, int32_t type, void* data) override;
 
  private:
   // mvfreepoly_input.cpp

@@ -366,7 +366,7 @@ bool MVfreeP::FollowDrawnObject(HDoc* doc, HSettings* settings) {
   s.StripEndCount = -1;
   // The document changed since the last hover took its point: a press
   // takes its own pixel again, against the object as it now is.
-  pressWitness_.Doubt();
+  DocumentChanged();
   const Matrix4x3 M = GlobalOf(shape);
   bool hasEnd = false;
   Vector3 end;
@@ -537,8 +537,7 @@ bool MVfreeP::MoveCap(HNode* shape, double h) {
 
 // ===== 4. Drawing ===========================================================
 
-int32_t MVfreeP::OnToolDraw(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void*, int32_t flags) {
-  pressWitness_.Drew();
+int32_t MVfreeP::DrawStep(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void*, int32_t flags) {
   if ((flags & kDrawFlagVisible) == 0) return 0;
   // The pointer is the last hover's. The object is read again here as in
   // the hover and the press: an undo or a redo gives the tool no event but

@@ -104,7 +104,7 @@ void MVcl::ResetToolState() {
   state_.AreaLightReady = 0;
   state_.DragMoved = 0;
   state_.PlacementKind = PlaceNothing;
-  pressWitness_.Forget();
+  StageOver();
 }
 
 HNode* MVcl::Placed(HDoc* doc) const {
@@ -112,14 +112,14 @@ HNode* MVcl::Placed(HDoc* doc) const {
   return static_cast<HNode*>(Link_Resolve(state_.PlacedObject, doc, kLinkResolveFlags));
 }
 
-bool MVcl::OnToolActivate(HDoc* doc, HSettings* settings) {
+bool MVcl::ActivateStep(HDoc* doc, HSettings* settings) {
   if (doc == nullptr) return false;
   if (!MVTOOL().PullSnapSettings(doc, settings)) return false;
   ResetToolState();
   return true;
 }
 
-void MVcl::OnToolDeactivate(HDoc* doc, HSettings* settings) {
+void MVcl::DeactivateStep(HDoc* doc, HSettings* settings) {
   if (doc != nullptr) {
     SetWorkPlaneObjectToWorld(doc);
     if (settings != nullptr) {
@@ -133,8 +133,7 @@ void MVcl::OnToolDeactivate(HDoc* doc, HSettings* settings) {
   DescriptionToolData::OnToolDeactivate(doc, settings);
 }
 
-bool MVcl::OnToolKey(HDoc*, HSettings*, HView*, HWindow*, const HSettings* message) {
-  pressWitness_.Doubt();
+bool MVcl::KeyStep(HDoc*, HSettings*, HView*, HWindow*, const HSettings* message) {
   if (InputCode(message) == CancelKeyCode) ResetToolState();
   // Every key refreshes the panel, whose buttons follow the placement kind.
   Sys_PostUpdate(UpdateEventFlags);
@@ -203,9 +202,8 @@ bool MVcl::ReadToolParameter(HDoc* doc, HSettings* settings, const HDescId* id, 
   return DescriptionToolData::ReadToolParameter(doc, settings, id, data, flags);
 }
 
-bool MVcl::WriteToolParameter(HDoc* doc, HSettings* settings, const HDescId* id, const HVariant* data,
+bool MVcl::WriteParameterStep(HDoc* doc, HSettings* settings, const HDescId* id, const HVariant* data,
                               int32_t& flags) {
-  pressWitness_.Doubt();
   if (id != nullptr) {
     switch (Desc_FirstLevelId(id)) {
       case ToolSetAsDefaultButton:
@@ -266,10 +264,7 @@ bool MVcl::IsToolParameterEnabled(HDoc* doc, HSettings* settings, const HDescId*
 
 // ===== 3. Messages ==========================================================
 
-bool MVcl::OnToolMessage(HDoc* doc, HSettings* settings, int32_t type, void* data) {
-  // A setting or a command may change what a hover at the same pixel takes
-  // (a command also comes from the panel, where the pointer was).
-  pressWitness_.Doubt();
+bool MVcl::MessageStep(HDoc* doc, HSettings* settings, int32_t type, void* data) {
   switch (type) {
     case hostapi::MsgValidateSettings:
       ValidatePlaneAndSnapSettings(doc, settings, state_.PlanePick.PlanePicked != 0);
@@ -659,9 +654,8 @@ bool MVcl::DrawShapePreview(HDoc* doc, HView* view, HDrawCtx* ctx, Matrix4x3 fra
   return drawn;
 }
 
-int32_t MVcl::OnToolDraw(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void*, int32_t flags) {
+int32_t MVcl::DrawStep(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void*, int32_t flags) {
   using namespace drawkit;
-  pressWitness_.Drew();
   if ((flags & DrawFlagsNeedTool) == 0 || view == nullptr) return 0;
   const CameraLightState& s = state_;
   if (s.PlacementKind != PlaceNothing && doc != nullptr) {

@@ -71,24 +71,15 @@ class MVcl : public OwnToolBase {
   MVcl();
   ~MVcl() override;
 
-  bool OnToolActivate(HDoc* doc, HSettings* settings) override;
-  void OnToolDeactivate(HDoc* doc, HSettings* settings) override;
   bool OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWindow* window,
                    const HSettings* message) override;
-  bool OnToolKey(HDoc* doc, HSettings* settings, HView* view, HWindow* window,
-                 const HSettings* message) override;
-  int32_t OnToolDraw(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void* thread,
-                     int32_t flags) override;
   void InitToolDefaults(HDoc* doc, HSettings* settings) override;
   bool BuildToolDescription(HDoc* doc, HSettings* settings, HDescription* description,
                             int32_t& flags) override;
   bool ReadToolParameter(HDoc* doc, HSettings* settings, const HDescId* id, HVariant* data,
                          int32_t& flags) override;
-  bool WriteToolParameter(HDoc* doc, HSettings* settings, const HDescId* id, const HVariant* data,
-                          int32_t& flags) override;
   bool IsToolParameterEnabled(HDoc* doc, HSettings* settings, const HDescId* id, const HVariant* data,
                               const HSettings* itemDesc) override;
-  bool OnToolMessage(HDoc* doc, HSettings* settings, int32_t type, void* data) override;
 
   /// Ends the placement in progress; a camera or light already placed stays
   /// in the document.
@@ -101,6 +92,17 @@ class MVcl : public OwnToolBase {
   const CameraLightState& State() const { return state_; }
 
   static bool RegisterTool();
+
+ protected:
+  // The steps of the slots ToolContractBase answers (the slots tell the
+  // press witness what happened).
+  bool ActivateStep(HDoc* doc, HSettings* settings) override;
+  void DeactivateStep(HDoc* doc, HSettings* settings) override;
+  bool KeyStep(HDoc* doc, HSettings* settings, HView* view, HWindow* window, const HSettings* message) override;
+  int32_t DrawStep(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void* thread, int32_t flags) override;
+  bool WriteParameterStep(HDoc* doc, HSettings* settings, const HDescId* id, const HVariant* data,
+                          int32_t& flags) override;
+  bool MessageStep(HDoc* doc, HSettings* settings, int32_t type, void* data) override;
 
  private:
   bool EnsureSnapEngine(HDoc* doc, HView* view);

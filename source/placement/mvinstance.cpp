@@ -225,7 +225,7 @@ void MVinstance::InitToolDefaults(HDoc* doc, HSettings* settings) {
   DragSolidBase::InitToolDefaults(doc, settings);
 }
 
-bool MVinstance::WriteToolParameter(HDoc* doc, HSettings* settings, const HDescId* id, const HVariant* data,
+bool MVinstance::WriteParameterStep(HDoc* doc, HSettings* settings, const HDescId* id, const HVariant* data,
                                     int32_t& flags) {
   // Only the user's own changes in the panel act; writes from code go to
   // the host as they are.
@@ -244,7 +244,7 @@ bool MVinstance::WriteToolParameter(HDoc* doc, HSettings* settings, const HDescI
     Cfg_SetFloat(settings, InstanceSizeZ, 0.0);
     measured_ = 0;
   }
-  return DragSolidBase::WriteToolParameter(doc, settings, id, data, flags);
+  return DragSolidBase::WriteParameterStep(doc, settings, id, data, flags);
 }
 
 bool MVinstance::IsToolParameterEnabled(HDoc* doc, HSettings* settings, const HDescId* id, const HVariant* data,
@@ -278,7 +278,7 @@ bool MVinstance::IsToolParameterEnabled(HDoc* doc, HSettings* settings, const HD
   }
 }
 
-bool MVinstance::OnToolMessage(HDoc* doc, HSettings* settings, int32_t type, void* data) {
+bool MVinstance::MessageStep(HDoc* doc, HSettings* settings, int32_t type, void* data) {
   if (type == hostapi::MsgDataChanged) return MeasureReference(doc, settings);
   if (type == hostapi::MsgCommand && data != nullptr && settings != nullptr &&
       Desc_FirstLevelId(static_cast<const HDescId*>(data)) == InstanceCopyShapeSizeButton) {
@@ -288,7 +288,7 @@ bool MVinstance::OnToolMessage(HDoc* doc, HSettings* settings, int32_t type, voi
     Sys_PostUpdate(UpdateEventFlags);
     return true;
   }
-  return DragSolidBase::OnToolMessage(doc, settings, type, data);
+  return DragSolidBase::MessageStep(doc, settings, type, data);
 }
 
 bool MVinstance::ReadyForClicks(HDoc* doc, const HSettings* settings) {

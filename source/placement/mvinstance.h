@@ -14,11 +14,8 @@ class MVinstance : public DragSolidBase {
 
   // --- Contract slots that differ from the other drag tools -------------
   void InitToolDefaults(HDoc* doc, HSettings* settings) override;
-  bool WriteToolParameter(HDoc* doc, HSettings* settings, const HDescId* id, const HVariant* data,
-                          int32_t& flags) override;
   bool IsToolParameterEnabled(HDoc* doc, HSettings* settings, const HDescId* id, const HVariant* data,
                               const HSettings* itemDesc) override;
-  bool OnToolMessage(HDoc* doc, HSettings* settings, int32_t type, void* data) override;
 
   // --- The reference measurement (message 31) ---------------------------
   /// Measures the linked reference once after it was linked: its size into
@@ -42,6 +39,10 @@ class MVinstance : public DragSolidBase {
                         const Vector3& position, const Vector3& size) override;
 
  protected:
+  // The steps of the parameter write and the message slots.
+  bool WriteParameterStep(HDoc* doc, HSettings* settings, const HDescId* id, const HVariant* data,
+                          int32_t& flags) override;
+  bool MessageStep(HDoc* doc, HSettings* settings, int32_t type, void* data) override;
   /// Its drag loop reads the last mouse event at every pass.
   bool DragLoopReadsLastEvent() const override { return true; }
   bool ReadyForClicks(HDoc* doc, const HSettings* settings) override;

@@ -221,9 +221,8 @@ bool MVnull::CreateResultObject(HDoc* doc, const HSettings* settings) {
 
 // ===== 5. Drawing ===========================================================
 
-int32_t MVnull::OnToolDraw(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void*, int32_t flags) {
+int32_t MVnull::DrawStep(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void*, int32_t flags) {
   using namespace drawkit;
-  pressWitness_.Drew();
   if ((flags & DrawFlagsNeedTool) == 0 || view == nullptr) return 0;
   const ToolInteractionState& s = state_;
   if (doc != nullptr) {

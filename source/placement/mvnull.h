@@ -26,8 +26,6 @@ class MVnull : public DragToolBase {
 
   bool OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWindow* window,
                    const HSettings* message) override;
-  int32_t OnToolDraw(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void* thread,
-                     int32_t flags) override;
 
   /// One null at the snapped point, placed by the insert mode, with the
   /// tool plane's axes; false when the host made no null.
@@ -42,4 +40,6 @@ class MVnull : public DragToolBase {
   /// What the hover takes at the pointer (x, y): the snap; a press whose
   /// pixel no hover took runs it first. False without a snap engine.
   bool HoverStep(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info) override;
+  /// The draw slot's body: the marker at the snapped point.
+  int32_t DrawStep(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void* thread, int32_t flags) override;
 };
