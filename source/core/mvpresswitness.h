@@ -29,17 +29,37 @@
 //   the deactivation
 //
 // The host tells a tool nothing of an undo or a redo itself: it evaluates
-// the document and draws the views again. A hover asks for one draw; any
-// draw beyond that one follows something else (an undo, a redo, a change
-// of the view or of the scene), and a press after it takes its own pixel
-// again. A draw taken for a change when there was none costs one more
-// hover step, which takes again what the last hover took.
+// the document and draws the views again, as it draws them for reasons of
+// its own (a picture taken, a view changed). A hover asks for one draw;
+// any draw beyond that one may follow a change of the document or not, and
+// the tool cannot tell which. A press at the hovered pixel after such draws
+// (and nothing else) takes its pixel again, against the document as it now
+// is, but quietly: it asks for no draw of its own, so where nothing changed
+// (the hover at a pixel takes, repeated, what it took before) it is the
+// press that follows the hover, draw requests and all, whatever the host
+// drew between them.
 #pragma once
 
 #include "hostapi/abi.h"
 
 class PressWitness {
  public:
+  /// What a press at a pixel must do before it reads what a hover took.
+  enum class PressStep {
+    /// The tool's last events were a hover at the press's pixel and the
+    /// draw it asked for: the press acts on what that hover took.
+    ActOnHover,
+    /// A hover at the press's pixel, then only draws it did not ask for:
+    /// the press takes its pixel again against the document as it now is,
+    /// asking for no draw (where nothing changed it takes what the hover
+    /// took, which the view shows).
+    RetakeQuietly,
+    /// No hover at the press's pixel since the tool's last event, or an
+    /// event since that may change what it takes: the press takes its
+    /// pixel and asks for the draw that shows it.
+    TakeAndShow,
+  };
+
   /// A hover took its stage at the pixel (x, y) of `view` and asked for the
   /// draw that shows it.
   void Hovered(const HView* view, double x, double y) {
@@ -49,6 +69,7 @@ class PressWitness {
     stageHovered_ = true;
     trusted_ = true;
     drawOwed_ = true;
+    drawnSince_ = false;
   }
   /// A draw of the tool: the one the last hover asked for, or one that
   /// follows something else.
@@ -56,7 +77,7 @@ class PressWitness {
     if (drawOwed_)
       drawOwed_ = false;
     else
-      trusted_ = false;
+      drawnSince_ = true;
   }
   /// An event that may change what a hover at the same pixel takes: a key,
   /// a message, a parameter written, a dialog's command, a failed hover
@@ -71,11 +92,10 @@ class PressWitness {
     Doubt();
     stageHovered_ = false;
   }
-  /// Whether a press at the pixel (x, y) of `view` must first take its
-  /// stage there as a hover would: true unless the tool's last events were
-  /// a hover at that very pixel and the draw it asked for.
-  bool PressTakesItsPixel(const HView* view, double x, double y) const {
-    return !(trusted_ && view == view_ && x == x_ && y == y_);
+  /// What a press at the pixel (x, y) of `view` must do first (PressStep).
+  PressStep StepOfPress(const HView* view, double x, double y) const {
+    if (!(trusted_ && view == view_ && x == x_ && y == y_)) return PressStep::TakeAndShow;
+    return drawnSince_ ? PressStep::RetakeQuietly : PressStep::ActOnHover;
   }
   /// A hover took the current stage since the last press or return to idle
   /// (whatever happened after it).
@@ -88,4 +108,5 @@ class PressWitness {
   bool stageHovered_ = false;
   bool trusted_ = false;
   bool drawOwed_ = false;
+  bool drawnSince_ = false;
 };

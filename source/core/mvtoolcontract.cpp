@@ -72,18 +72,20 @@ bool ToolContractBase::MessageStep(HDoc* doc, HSettings* settings, int32_t type,
 }
 
 ToolContractBase::PressPixel::~PressPixel() {
-  if (took_) Sys_RedrawViews(ToolRedrawFlags, 0);
+  if (show_) Sys_RedrawViews(ToolRedrawFlags, 0);
 }
 
 ToolContractBase::PressPixel ToolContractBase::TakePressPixel(HDoc* doc, HSettings* settings, HView* view, double x,
                                                               double y) {
-  const bool took = pressWitness_.PressTakesItsPixel(view, x, y) && HoverStep(doc, settings, view, x, y, nullptr);
+  const PressWitness::PressStep step = pressWitness_.StepOfPress(view, x, y);
+  const bool took = step != PressWitness::PressStep::ActOnHover && HoverStep(doc, settings, view, x, y, nullptr);
   // The press takes the stage; the stage after it takes its own.
   pressWitness_.Forget();
-  return PressPixel(took);
+  return PressPixel(took, took && step == PressWitness::PressStep::TakeAndShow);
 }
 
 void ToolContractBase::ShowPressPixel(HDoc* doc, HSettings* settings, HView* view, double x, double y) {
-  if (pressWitness_.PressTakesItsPixel(view, x, y) && HoverStep(doc, settings, view, x, y, nullptr))
+  if (pressWitness_.StepOfPress(view, x, y) == PressWitness::PressStep::TakeAndShow &&
+      HoverStep(doc, settings, view, x, y, nullptr))
     Sys_RedrawViews(ToolRedrawFlags, 0);
 }

@@ -105,14 +105,15 @@ class ToolContractBase : public DescriptionToolData {
   // --- The press -------------------------------------------------------------
   /// What a press's first step did (TakePressPixel), kept for as long as
   /// the press runs. When a hover step ran at the press's pixel and took its
-  /// stage, the press asks, as it ends, for the draw that hover would have
-  /// asked for, so the view shows what the press took even where the press
-  /// itself changes nothing. Not before it ends: a host draws while a
-  /// press's drag loop runs, and a draw at idle shows the idle point at the
-  /// pointer's last pixel, which the press has not kept yet.
+  /// stage where the view did not show it, the press asks, as it ends, for
+  /// the draw that hover would have asked for, so the view shows what the
+  /// press took even where the press itself changes nothing. Not before it
+  /// ends: a host draws while a press's drag loop runs, and a draw at idle
+  /// shows the idle point at the pointer's last pixel, which the press has
+  /// not kept yet.
   class PressPixel {
    public:
-    explicit PressPixel(bool took) : took_(took) {}
+    PressPixel(bool took, bool show) : took_(took), show_(show) {}
     ~PressPixel();
     PressPixel(const PressPixel&) = delete;
     PressPixel& operator=(const PressPixel&) = delete;
@@ -121,16 +122,25 @@ class ToolContractBase : public DescriptionToolData {
 
    private:
     bool took_;
+    bool show_;
   };
-  /// The first step of every press, before it reads anything a hover took:
-  /// when the witness does not vouch for the last hover at this pixel, the
-  /// press takes its stage here as a hover would (HoverStep). Then the stage
-  /// a hover took is over (PressWitness::Forget). The press keeps the
-  /// answer until it returns (PressPixel).
+  /// The first step of every press, before it reads anything a hover took.
+  /// After a hover at this pixel and the draw it asked for, nothing. After
+  /// such a hover and only draws since, which may follow an undo or a redo
+  /// as well as a picture the host took, the press takes its stage here
+  /// again as a hover would (HoverStep), against the document as it now
+  /// is, and asks for no draw: where nothing changed that takes what the
+  /// hover took and the view shows, and the press is the one that follows
+  /// the hover, its draw requests included. Otherwise (no hover at this
+  /// pixel since the tool's last event, or an event since that may change
+  /// what it takes) the press takes its stage here and shows it when it
+  /// ends. Then the stage a hover took is over (PressWitness::Forget). The
+  /// press keeps the answer until it returns (PressPixel).
   [[nodiscard]] PressPixel TakePressPixel(HDoc* doc, HSettings* settings, HView* view, double x, double y);
   /// A press the tool refuses (it takes no clicks now) still shows what a
-  /// hover at its pixel shows, as TakePressPixel does, and leaves the
-  /// witness as it is: nothing was pressed.
+  /// hover at its pixel shows where the view does not show it already, as
+  /// TakePressPixel does, and leaves the witness as it is: nothing was
+  /// pressed.
   void ShowPressPixel(HDoc* doc, HSettings* settings, HView* view, double x, double y);
 
  private:

@@ -1,28 +1,33 @@
 // A hover takes what the document, the clicks so far and the pointer give,
 // never what the hover before it left: a hover repeated at one pixel with
 // nothing changed takes what the first took (the preview never moves under
-// a still pointer), and a press after a hover at its pixel makes the same
-// whatever the host drew between them (a draw the hover did not ask for
-// makes the press take its pixel again, which must take what the hover
-// took).
+// a still pointer), and a press after a hover at its pixel is the same
+// press whatever the host drew between them: it makes the same objects,
+// asks for the same draws and leaves the view drawn as it does with no
+// draw between (a draw the hover did not ask for may follow an undo, so
+// the press takes its pixel again, which must take what the hover took,
+// and asks for no draw of its own for it).
 //
-// The table: every tool (the drag engine's 17, the fitting tool, the null,
-// each kind of the camera/light, the free polygon in its modes) x every
-// stage of its sequence x the six axis views and the perspective view. Each
-// row is played twice on one host (reset between rows: a new document, the
-// tool activated again):
+// The table: every tool (the drag engine's 17 with the guide's line and
+// plane, the fitting tool, the null, each kind of the camera/light, the
+// free polygon in its modes) x every stage of its sequence x the six axis
+// views and the perspective view. Each row is played twice on one host
+// (reset between rows: a new document, the tool activated again):
 //   - the clicks up to the stage, a hover at the stage's point, the press
 //     there and the clicks after it;
 //   - the same clicks, the hover twice, a draw of the views, the press and
 //     the clicks after it.
 // The second hover must leave the draw list and the tool's state as the
-// first left them, to the bit; the two runs must leave the same objects,
-// meshes and draws, to the bit.
+// first left them, to the bit; the press must ask for as many draws and
+// leave the host's last draw as in the first run; the two runs must leave
+// the same objects, meshes and draws, to the bit.
 //
-// Beside the table: a reset between rows is whole (a row played after
-// another on one host makes what it makes on a host of its own); a press
-// that takes its own pixel asks for the draw its hover step would have
-// asked for; and rows that catch a witness that trusts too much: a press at
+// Beside the table: the cube's height click after a picture of the view,
+// through the runner's lines; a reset between rows is whole (a row played
+// after another on one host makes what it makes on a host of its own); a
+// press that takes its own pixel asks for the draw its hover step would
+// have asked for; a hover the host asks to skip takes nothing and tells
+// nothing; and rows that catch a witness that trusts too much: a press at
 // another pixel on the same row or column, a setting that changes what the
 // hover takes, the cancel key, the fitting tool after its selection went, a
 // Surface hover leaving a face with grid-line snapping alone, the null after
@@ -55,6 +60,7 @@
 #include "session.h"
 #include "support/host_run.h"
 #include "support/settings_support.h"
+#include "support/temp_folder.h"
 #include "support/tool_subjects.h"
 
 namespace {
@@ -111,6 +117,7 @@ const std::vector<Subject>& Subjects() {
     for (const auto& t : drag) {
       out.push_back({t.name, t.id, Family::Drag, mvtest::DragToolSetup(t.id)});
     }
+    out.push_back({"plane guide", PluginId_Guide, Family::Drag, "set 6241 6243\n"});
     out.push_back({"fitting", PluginId_PrimitiveFit, Family::Fitting, "select Box\ncommand 2520\n"});
     out.push_back({"null", PluginId_Null, Family::Null, ""});
     for (const mvtest::CameraLightKind& k : mvtest::CameraLightKinds())
@@ -269,6 +276,12 @@ struct Outcome {
   std::string secondHoverDraw;
   std::string secondHoverState;
   std::string drawAfterPress;
+  /// The host's last draw pass once the press's event is over, as the
+  /// press left the view (no draw of the test's own after it).
+  std::string lastDrawAfterPress;
+  /// The redraw and update requests the press made.
+  int pressRedrawRequests = 0;
+  int pressUpdateRequests = 0;
   nlohmann::json objects;
   std::string meshes;
   std::string drawAtTheEnd;
@@ -292,7 +305,12 @@ Outcome Play(Bench& bench, const Subject& s, const std::string& view, size_t sta
     out.secondHoverState = bench.stateBytes(s);
     bench.drawn();
   }
+  const int redraws = bench.host().redrawRequests();
+  const int updates = bench.host().updateRequests();
   if (!bench.play("press " + at + "\n")) return out;
+  out.pressRedrawRequests = bench.host().redrawRequests() - redraws;
+  out.pressUpdateRequests = bench.host().updateRequests() - updates;
+  out.lastDrawAfterPress = bench.lastDraw();
   out.drawAfterPress = bench.drawn();
   std::string rest = ClickLines(points, stage + 1, points.size());
   // The free polygon's shape ends with a double click on its last corner.
@@ -332,6 +350,9 @@ TEST_P(HoverRepeatable, AHoverTwiceAndAPressAfterADrawTakeWhatTheFirstHoverTook)
       EXPECT_TRUE(twice.secondHoverState == twice.firstHoverState)
           << "the second hover changed the tool's state from byte "
           << FirstDifference(twice.secondHoverState, twice.firstHoverState);
+      EXPECT_EQ(twice.pressRedrawRequests, once.pressRedrawRequests) << "the redraws the press asked for";
+      EXPECT_EQ(twice.pressUpdateRequests, once.pressUpdateRequests) << "the updates the press asked for";
+      EXPECT_EQ(twice.lastDrawAfterPress, once.lastDrawAfterPress) << "the view as the press left it";
       EXPECT_EQ(twice.drawAfterPress, once.drawAfterPress) << "the draw after the press";
       EXPECT_EQ(twice.objects, once.objects) << "after a draw between the hover and the press:\n"
                                              << twice.objects.dump(1) << "\nwith none:\n"
@@ -343,6 +364,42 @@ TEST_P(HoverRepeatable, AHoverTwiceAndAPressAfterADrawTakeWhatTheFirstHoverTook)
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, HoverRepeatable, ::testing::ValuesIn(Subjects()), TestName);
+
+// The cube's height click pressed where the last hover was, after a
+// picture of the view (the runner's render, a draw the hover did not ask
+// for): the same cube, as many redraw requests, and the view left showing
+// the hover's preview, as the press right after the hover leaves it (not
+// the idle marker of a draw the press asked for after the cube was made).
+TEST(PressAfterAHostDraw, TheCubesHeightClickAfterAPicture) {
+  const mvtest::TempFolder folder("mvpicture");
+  const std::string lines = "view perspective size 800 600 camera 0 600 -1200 target 0 0 0\n"
+                            "scene add polygon name Box at 0 50 0 size 100 100 100\n"
+                            "tool " + std::to_string(PluginId_Cube) + "\nset 2021 true\n"
+                            "hover @50,100,-50\nclick @50,100,-50\nhover @0,100,-50\nclick @0,100,-50\n"
+                            "hover @0,170,-50\n";
+  struct Run {
+    std::string draw;
+    int redrawRequests = 0;
+    nlohmann::json objects;
+    bool ok = false;
+  };
+  Run runs[2];
+  for (const bool picture : {false, true}) {
+    SCOPED_TRACE(picture ? "a picture between the hover and the press" : "the press right after the hover");
+    mvtest::HostRun run;
+    EXPECT_TRUE(run.loaded());
+    if (!run.loaded()) continue;
+    const std::string render = picture ? "render " + (folder.path() / "view.png").string() + "\n" : "";
+    if (!run.play(lines + render + "press @0,170,-50\n")) continue;
+    runs[picture] = {host::views::drawListJson(run.host().activeView()), run.host().redrawRequests(),
+                     run.objects(), true};
+    EXPECT_EQ(runs[picture].objects.size(), 2u) << "the box and the cube";
+  }
+  ASSERT_TRUE(runs[0].ok && runs[1].ok);
+  EXPECT_EQ(runs[1].objects, runs[0].objects);
+  EXPECT_EQ(runs[1].redrawRequests, runs[0].redrawRequests);
+  EXPECT_EQ(runs[1].draw, runs[0].draw) << "the view as the press left it";
+}
 
 const Subject& SubjectNamed(const std::string& name) {
   for (const Subject& s : Subjects())
@@ -482,6 +539,65 @@ std::string RestOf(const Subject& s) {
   std::string rest = ClickLines(points, 1, points.size());
   if (s.family == Family::FreePolygon) rest += "dclick " + points.back() + "\n";
   return rest;
+}
+
+// A hover the host asks to skip (the cursor info's skip ID) takes nothing
+// and tells the tool's press nothing: after a hover at a pixel, a skipped
+// hover elsewhere asks for no draw and leaves the view as it was, and a
+// press at the first pixel acts on what the first hover took, as right
+// after it: the same objects, the same draws asked for, the same view.
+TEST(PressAtItsOwnPixel, ASkippedHoverTakesNothingAndTellsNothing) {
+  Bench bench;
+  ASSERT_TRUE(bench.loaded());
+  std::vector<const char*> names = kFamilies;
+  names.push_back("fitting");
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    const Subject& s = SubjectNamed(name);
+    struct Pressed {
+      nlohmann::json objects;
+      std::string meshes;
+      std::string lastDraw;
+      int redrawRequests = 0;
+      bool ok = false;
+    };
+    const auto play = [&](bool skipped) {
+      Pressed out;
+      if (!bench.reset(s, kPerspective)) return out;
+      // The press's pixel on the box's corner, the skipped one on the ground.
+      const HVec3 at = host::views::worldToScreen(bench.host().activeView(), {250, 100, 250});
+      const HVec3 elsewhere = host::views::worldToScreen(bench.host().activeView(), {-300, 0, -100});
+      const std::string pixel = std::to_string(at.x) + " " + std::to_string(at.y);
+      if (!bench.play("hover " + pixel + "\n")) return out;
+      if (skipped) {
+        const std::string draw = bench.lastDraw();
+        const int redraws = bench.host().redrawRequests();
+        const int passes = host::Events(bench.host()).redraws();
+        EXPECT_TRUE(host::Events(bench.host()).hover(elsewhere.x, elsewhere.y, true).answer);
+        EXPECT_EQ(bench.host().redrawRequests(), redraws) << "the skipped hover asked for no draw";
+        EXPECT_EQ(host::Events(bench.host()).redraws(), passes) << "no draw pass followed it";
+        EXPECT_EQ(bench.lastDraw(), draw) << "the view as the first hover left it";
+      }
+      const int redraws = bench.host().redrawRequests();
+      if (!bench.play("press " + pixel + "\n")) return out;
+      out.redrawRequests = bench.host().redrawRequests() - redraws;
+      out.lastDraw = bench.lastDraw();
+      if (!bench.play(RestOf(s))) return out;
+      out.objects = bench.objects();
+      out.meshes = bench.meshes();
+      out.ok = true;
+      return out;
+    };
+    const Pressed skipped = play(true);
+    const Pressed reference = play(false);
+    EXPECT_TRUE(skipped.ok && reference.ok);
+    if (!skipped.ok || !reference.ok) continue;
+    EXPECT_EQ(skipped.redrawRequests, reference.redrawRequests) << "the press trusted the first hover";
+    EXPECT_EQ(skipped.lastDraw, reference.lastDraw);
+    EXPECT_EQ(skipped.objects, reference.objects) << skipped.objects.dump(1) << "\nwanted:\n"
+                                                  << reference.objects.dump(1);
+    EXPECT_EQ(skipped.meshes, reference.meshes);
+  }
 }
 
 // A press at another pixel than the last hover's, on the same column or the
