@@ -86,37 +86,37 @@ TEST(IdlePointSteps, InPlaneModeSurfaceAHoverOffAFaceKeepsItsSnapOrLiesOnTheBase
       for (const auto& move : moves) {
         SCOPED_TRACE(std::string(tool.name) + ", " + move.name +
                      (onWorkPlane ? ", snapping onto the work plane" : ""));
-        // A row that fails stops itself only.
-        [&] {
-          HostRun run;
-          ASSERT_TRUE(run.loaded());
-          ASSERT_TRUE(run.play(std::string(kView) + kBox));
-          // Snapping on vertices, edges and faces within 4 pixels, plane mode
-          // Surface.
-          ASSERT_TRUE(run.play("tool " + std::to_string(tool.tool) +
-                               "\nset 2021 true\nset 2022 true\nset 2023 true\nset 2024 true\nset 2040 " +
-                               (onWorkPlane ? "true" : "false") + "\nset 2033 4\nset 2000 2005\n"));
-          if (tool.tool == PluginId_Cube) {
-            HSettings* s = run.settings(tool.tool);
-            Cfg_SetInt(s, ToolDragMode, DragModeFree);
-            Cfg_SetInt(s, ToolClickMode, ClickModeShort);
-            Cfg_SetBool(s, ToolPresetSize, false);
-          }
-          ASSERT_TRUE(run.play(std::string("hover ") + kTopFace + "\nhover " + At(move.to) + "\n"));
-          HVec3 point{};
-          switch (tool.tool) {
-            case PluginId_Cube:
-              point = ToHost(mvtest::StateOf(mvtest::DragTool(run.host(), tool.tool)).SnappedPoint);
-              break;
-            case PluginId_CameraLight:
-              point = ToHost(static_cast<MVcl*>(run.host().tool(tool.tool))->State().SnappedPoint);
-              break;
-            default:
-              point = ToHost(static_cast<MVfreeP*>(run.host().tool(tool.tool))->State().CursorPoint);
-              break;
-          }
-          ExpectPoint(point, move.to, "the tool's point");
-        }();
+        // A row that fails stops itself only (a refused line is a failure
+        // of its own).
+        HostRun run;
+        EXPECT_TRUE(run.loaded());
+        if (!run.loaded() || !run.play(std::string(kView) + kBox)) continue;
+        // Snapping on vertices, edges and faces within 4 pixels, plane mode
+        // Surface.
+        if (!run.play("tool " + std::to_string(tool.tool) +
+                      "\nset 2021 true\nset 2022 true\nset 2023 true\nset 2024 true\nset 2040 " +
+                      (onWorkPlane ? "true" : "false") + "\nset 2033 4\nset 2000 2005\n"))
+          continue;
+        if (tool.tool == PluginId_Cube) {
+          HSettings* s = run.settings(tool.tool);
+          Cfg_SetInt(s, ToolDragMode, DragModeFree);
+          Cfg_SetInt(s, ToolClickMode, ClickModeShort);
+          Cfg_SetBool(s, ToolPresetSize, false);
+        }
+        if (!run.play(std::string("hover ") + kTopFace + "\nhover " + At(move.to) + "\n")) continue;
+        HVec3 point{};
+        switch (tool.tool) {
+          case PluginId_Cube:
+            point = ToHost(mvtest::StateOf(mvtest::DragTool(run.host(), tool.tool)).SnappedPoint);
+            break;
+          case PluginId_CameraLight:
+            point = ToHost(static_cast<MVcl*>(run.host().tool(tool.tool))->State().SnappedPoint);
+            break;
+          default:
+            point = ToHost(static_cast<MVfreeP*>(run.host().tool(tool.tool))->State().CursorPoint);
+            break;
+        }
+        ExpectPoint(point, move.to, "the tool's point");
       }
 }
 
@@ -136,45 +136,42 @@ TEST(IdlePointSteps, AHeldHoverLeavesThePresetWhereTheLastFreeHoverPutIt) {
   const HVec3 first{60, 0, -40}, second{-150, 0, 90};
   for (const auto& tool : tools) {
     SCOPED_TRACE(tool.name);
-    // A row that fails stops itself only.
-    [&] {
-      // What a press at the first point makes after a free hover there, and
-      // the preview the hover draws.
-      const auto play = [&](bool held, std::vector<host::views::DrawEntry>& preview) {
-        HostRun run;
-        nlohmann::json made;
-        if (!run.loaded() || !run.play(std::string(kView) + "tool " + std::to_string(tool.tool) + "\n")) return made;
-        HSettings* s = run.settings(tool.tool);
-        Cfg_SetBool(s, ToolSnapEnable, false);
-        Cfg_SetInt(s, ToolDragMode, DragModeCenter);
-        Cfg_SetInt(s, ToolClickMode, ClickModeShort);
-        Cfg_SetBool(s, ToolPresetSize, true);
-        const size_t before = run.objects().size();
-        std::string lines = "hover " + At(first) + "\n";
-        if (held) lines += "qualifier height\nhover " + At(second) + "\n";
-        if (!run.play(lines)) return made;
-        run.redraw();
-        preview = run.previews();
-        if (!run.play("press " + At(held ? second : first) + "\nqualifier none\n")) return made;
-        const nlohmann::json all = run.objects();
-        if (all.size() != before + 1) {
-          ADD_FAILURE() << "the press made " << all.size() - before << " objects";
-          return made;
-        }
-        return all.back();
-      };
-      std::vector<host::views::DrawEntry> wantPreview, gotPreview;
-      const nlohmann::json want = play(false, wantPreview);
-      const nlohmann::json got = play(true, gotPreview);
-      ASSERT_FALSE(want.is_null());
-      ASSERT_FALSE(got.is_null());
-      EXPECT_EQ(got, want) << "the held press makes what a press at the first point makes";
-      ASSERT_EQ(gotPreview.size(), wantPreview.size());
-      ASSERT_FALSE(wantPreview.empty()) << "a preset preview drawn";
-      for (size_t i = 0; i < wantPreview.size(); ++i) {
-        ExpectPoint(gotPreview[i].matrix.off, wantPreview[i].matrix.off, "the held preview's place");
+    // What a press at the first point makes after a free hover there, and
+    // the preview the hover draws.
+    const auto play = [&](bool held, std::vector<host::views::DrawEntry>& preview) {
+      HostRun run;
+      nlohmann::json made;
+      EXPECT_TRUE(run.loaded());
+      if (!run.loaded() || !run.play(std::string(kView) + "tool " + std::to_string(tool.tool) + "\n")) return made;
+      HSettings* s = run.settings(tool.tool);
+      Cfg_SetBool(s, ToolSnapEnable, false);
+      Cfg_SetInt(s, ToolDragMode, DragModeCenter);
+      Cfg_SetInt(s, ToolClickMode, ClickModeShort);
+      Cfg_SetBool(s, ToolPresetSize, true);
+      const size_t before = run.objects().size();
+      std::string lines = "hover " + At(first) + "\n";
+      if (held) lines += "qualifier height\nhover " + At(second) + "\n";
+      if (!run.play(lines)) return made;
+      run.redraw();
+      preview = run.previews();
+      if (!run.play("press " + At(held ? second : first) + "\nqualifier none\n")) return made;
+      const nlohmann::json all = run.objects();
+      if (all.size() != before + 1) {
+        ADD_FAILURE() << "the press made " << all.size() - before << " objects";
+        return made;
       }
-    }();
+      return all.back();
+    };
+    std::vector<host::views::DrawEntry> wantPreview, gotPreview;
+    const nlohmann::json want = play(false, wantPreview);
+    const nlohmann::json got = play(true, gotPreview);
+    EXPECT_FALSE(want.is_null());
+    EXPECT_FALSE(got.is_null());
+    EXPECT_EQ(got, want) << "the held press makes what a press at the first point makes";
+    EXPECT_FALSE(wantPreview.empty()) << "a preset preview drawn";
+    EXPECT_EQ(gotPreview.size(), wantPreview.size());
+    for (size_t i = 0; i < std::min(wantPreview.size(), gotPreview.size()); ++i)
+      ExpectPoint(gotPreview[i].matrix.off, wantPreview[i].matrix.off, "the held preview's place");
   }
 }
 
@@ -195,25 +192,25 @@ TEST(IdlePointSteps, ThePickedHeightsBaseIsDrawnFlatOnThePlaneAtThePointer) {
   const HVec3 at{60, 0, -40};
   for (const auto& tool : tools) {
     SCOPED_TRACE(tool.name);
-    // A row that fails stops itself only.
-    [&] {
-      HostRun run;
-      ASSERT_TRUE(run.loaded());
-      ASSERT_TRUE(run.play(std::string(kView) + "tool " + std::to_string(tool.tool) + "\n"));
-      HSettings* s = run.settings(tool.tool);
-      Cfg_SetBool(s, ToolSnapEnable, false);
-      Cfg_SetInt(s, ToolDragMode, DragModeCenter);
-      Cfg_SetInt(s, ToolClickMode, ClickModeShort);
-      Cfg_SetBool(s, ToolPresetSize, true);
-      Cfg_SetBool(s, tool.pickHeight, true);
-      ASSERT_TRUE(run.play("hover " + At(at) + "\n"));
-      run.redraw();
-      const std::vector<host::views::DrawEntry> drawn = run.previews();
-      ASSERT_EQ(drawn.size(), 1u) << "the base drawn";
-      ExpectPoint(drawn[0].matrix.off, at, "the base's place");
-      ASSERT_FALSE(drawn[0].worldPoints.empty());
-      for (const HVec3& p : drawn[0].worldPoints) EXPECT_NEAR(p.y, 0.0, kTol) << "a point of the base off the plane";
-    }();
+    // A row that fails stops itself only (a refused line is a failure of
+    // its own).
+    HostRun run;
+    EXPECT_TRUE(run.loaded());
+    if (!run.loaded() || !run.play(std::string(kView) + "tool " + std::to_string(tool.tool) + "\n")) continue;
+    HSettings* s = run.settings(tool.tool);
+    Cfg_SetBool(s, ToolSnapEnable, false);
+    Cfg_SetInt(s, ToolDragMode, DragModeCenter);
+    Cfg_SetInt(s, ToolClickMode, ClickModeShort);
+    Cfg_SetBool(s, ToolPresetSize, true);
+    Cfg_SetBool(s, tool.pickHeight, true);
+    if (!run.play("hover " + At(at) + "\n")) continue;
+    run.redraw();
+    const std::vector<host::views::DrawEntry> drawn = run.previews();
+    EXPECT_EQ(drawn.size(), 1u) << "the base drawn";
+    if (drawn.empty()) continue;
+    ExpectPoint(drawn[0].matrix.off, at, "the base's place");
+    EXPECT_FALSE(drawn[0].worldPoints.empty());
+    for (const HVec3& p : drawn[0].worldPoints) EXPECT_NEAR(p.y, 0.0, kTol) << "a point of the base off the plane";
   }
 }
 
