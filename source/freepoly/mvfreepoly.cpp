@@ -187,6 +187,11 @@ void MVfreeP::ResetToolState() {
   s.StripEndFixCount = -1;
   s.StripEndCount = -1;
   placedPairs_.clear();
+  s.ObjectMatrix = Matrix4x3::Identity();
+  s.OutlineStartLocal = {};
+  s.ArcSecondLocal = {};
+  s.ExtrudeBaseLocal = {};
+  s.ExtrudeFromLocal = {};
   s.OutlineClosing = 0;
   // A typed height or a pressed "Set" belongs to the sequence that ends here.
   s.HeightDialogChanged = 0;

@@ -88,7 +88,7 @@ enum DrawStageValue : int32_t {
 /// One point of the outline's end that the closing double click puts back.
 struct StripEndFixEntry {
   int32_t index = 0;
-  Vector3 position;
+  Vector3 position;  ///< in the object's own coordinates
 };
 
 /// The tool's state between calls.
@@ -112,6 +112,7 @@ struct FreePolygonState {
   /// outline: the object's last pair as the click that placed it left it
   /// (the free end of the last strip piece, square to it; for a one-sided
   /// strip its line point and offset corner), before any hover mitred it.
+  /// In the object's own coordinates, as the click wrote them into it.
   Vector3 StripEndLeft;
   Vector3 StripEndRight;
   /// The object's point count StripEndLeft/Right belong to; -1 none. Set by
@@ -139,7 +140,8 @@ struct FreePolygonState {
   std::array<Vector3, 4> StripCorners{};  ///< outline: corners of the current strip piece
   int32_t AxisHudShown = 0;      ///< qualifier 2 held at the last hover
   /// One-sided outline: the points the closing double click puts back,
-  /// saved by each hover from the object, the clicks and its own point.
+  /// saved by each hover from the object, the clicks and its own point, in
+  /// the object's own coordinates.
   std::array<StripEndFixEntry, 4> StripEndFix{};
   int32_t StripEndFixCount = -1; ///< object point count when StripEndFix was saved; -1 none
   int32_t HeightDialogChanged = 0;    ///< the height dialog received a typed height
@@ -169,6 +171,20 @@ struct FreePolygonState {
   double LabelOffset = 40.0;     ///< pixels between a label and its point
   Vector3 LiveSize;              ///< shown as the live size texts; always zero here
   Vector3 OffsetOriginPoint;     ///< cleared by every hover
+
+  // What the tool keeps of its own object's points between events is kept
+  // in the object's own coordinates, as the object holds them, so that a
+  // hand edit of the object while it is drawn (a move, turn or scale, a
+  // new parent or a parent moved) carries it with the object. The world
+  // points above that come from the object are taken again from the
+  // object and from these whenever its world matrix is no longer
+  // ObjectMatrix (FollowDrawnObject, FollowExtrudedObject).
+  /// The object's world matrix as the tool last took its points under it.
+  Matrix4x3 ObjectMatrix;
+  Vector3 OutlineStartLocal;     ///< OutlineStartPoint
+  Vector3 ArcSecondLocal;        ///< ArcSecondPoint, once the arc's first click took it
+  Vector3 ExtrudeBaseLocal;      ///< ExtrudeBasePoint (extruding)
+  Vector3 ExtrudeFromLocal;      ///< FirstPoint, the height line's start (extruding)
 };
 
 class MVfreeP : public OwnToolBase {
@@ -239,6 +255,9 @@ class MVfreeP : public OwnToolBase {
   /// combine failed (the scene is as it was).
   bool FinishObject(HDoc* doc, HSettings* settings, HNode* object, bool assignLayer);
   bool TreatCaps(HNode* object, int32_t capMode, int32_t polygonCount, int32_t lastPoint);
+  /// The height line's base and start, as the extrusion begins, kept in
+  /// the object's own coordinates (ExtrudeBaseLocal, ExtrudeFromLocal).
+  void KeepExtrusionBase(HNode* shape);
   bool AddSegmentGeometry(HDoc* doc, HSettings* settings);
   bool ApplyPointConstraints(HDoc* doc, HSettings* settings);
   bool NormalEnding();
@@ -300,17 +319,26 @@ class MVfreeP : public OwnToolBase {
   /// on the work plane. True when it ended: a press then makes nothing.
   bool FollowDocument(HDoc* doc, HSettings* settings, HView* view, double x, double y);
   /// The drawing stage after the object changed under it (an undo or a redo
-  /// of a click): the line goes on from the object's last corner as it now
-  /// is. The corners the drawing reads, the constraints' base, a pending
-  /// arc's start and its point list are taken from the object again, so
-  /// that no point of a corner that left the document is drawn or built
-  /// on. An arc with no corner left to start from is dropped; the drawing
-  /// goes on. False when the object no longer resolves.
+  /// of a click, or a hand edit that moved, turned, scaled or re-parented
+  /// it): the line goes on from the object's last corner as it now is. The
+  /// corners the drawing reads, the constraints' base, a pending arc's
+  /// start and its point list are taken from the object again, and the
+  /// line's first click and the arc's second from the object's own
+  /// coordinates, so that no point of a corner that left the document, or
+  /// of where the object stood before, is drawn or built on. An arc with no
+  /// corner left to start from is dropped; the drawing goes on. False when
+  /// the object no longer resolves.
   bool FollowDrawnObject(HDoc* doc, HSettings* settings);
+  /// The extrusion stage after a hand edit of the object: the height
+  /// line's base and start are taken again from the object's own
+  /// coordinates, and the top the last hover raised the cap to goes with
+  /// the cap. Nothing changes while the object's matrix is ObjectMatrix.
+  void FollowExtrudedObject(HNode* shape);
   /// The outline's strip corners as a click leaves them, after an undo, a
-  /// redo or an arc: the object's last two pairs (the join at the corner
-  /// before, the strip's end), in world space, the last pair as its click
-  /// placed it (placedPairs_; StripEndLeft/Right). After an undo the
+  /// redo, a hand edit or an arc: the object's last two pairs (the join at
+  /// the corner before, the strip's end), in world space through the
+  /// object's matrix as it stands, the last pair as its click placed it
+  /// (placedPairs_; StripEndLeft/Right). After an undo the
   /// document holds that pair as the hover before the undone click mitred
   /// it, which no click of the strip as it now stands did; so a join the
   /// next hover cannot make (a piece turned straight back) adds a piece of
@@ -318,9 +346,9 @@ class MVfreeP : public OwnToolBase {
   /// one do, square to the last piece. Nothing changes while the object
   /// has fewer than two pairs.
   void TakeStripCornersFromObject(HNode* shape);
-  /// Records the pair `index` as its click or arc placed it, the object's
-  /// last: placedPairs_ drops every pair after it; StripEndLeft/Right and
-  /// StripEndCount follow.
+  /// Records the pair `index` as its click or arc wrote it into the object
+  /// (object coordinates), the object's last: placedPairs_ drops every
+  /// pair after it; StripEndLeft/Right and StripEndCount follow.
   void RecordPlacedPair(int32_t index, const Vector3& left, const Vector3& right);
   /// The hover's entry in an outline: the object's last pair goes back to
   /// where its click placed it (the hover before mitred it toward its own
@@ -332,8 +360,9 @@ class MVfreeP : public OwnToolBase {
   /// A join the hover cannot make (a piece turned straight back): the
   /// strip's piece is one of no length at the last corner, its pair as its
   /// click placed it, which a click then adds. n: the object's point
-  /// count; nothing changes when the pair kept is not for it.
-  void TakeNoLengthPiece(int32_t n);
+  /// count, M its world matrix; nothing changes when the pair kept is not
+  /// for it.
+  void TakeNoLengthPiece(int32_t n, const Matrix4x3& M);
   /// The object that was active when the shape began, when it resolves.
   HNode* StartObject(HDoc* doc) const;
   void SetLink(HLink*& link, HNode* node);
@@ -344,10 +373,11 @@ class MVfreeP : public OwnToolBase {
 
   FreePolygonState state_;
   /// outline: every pair, by its index in the object, as the click or the
-  /// arc that placed it left it (world points). An undo or a redo returns
-  /// to a point count some click of this sequence made, whose last pair
-  /// is then the one recorded here, not the one the document holds (the
-  /// hover after that click mitred it toward its own pointer). A click
+  /// arc that placed it wrote it (the object's own coordinates, so that a
+  /// hand edit of the object carries them with it). An undo or a redo
+  /// returns to a point count some click of this sequence made, whose last
+  /// pair is then the one recorded here, not the one the document holds
+  /// (the hover after that click mitred it toward its own pointer). A click
   /// drops the pairs past its own, which no redo can bring back. Kept
   /// beside the state, which stays a plain record of values.
   std::vector<std::array<Vector3, 2>> placedPairs_;

@@ -51,10 +51,15 @@ Matrix4x3 Inverse(const Matrix4x3& m) {
   return out;
 }
 
-Vector3 WorldPoint(HNode* object, const Matrix4x3& g, int32_t index) {
+/// An object point as the object holds it, in its own coordinates.
+Vector3 ObjectPoint(HNode* object, int32_t index) {
   const auto* pts = static_cast<const HVec3*>(Obj_ElementDataRead(object, kElementPoints));
   if (pts == nullptr || index < 0 || index >= Obj_ElementCount(object, kElementPoints)) return Vector3{};
-  return ApplyToPoint(g, FromHost(pts[index]));
+  return FromHost(pts[index]);
+}
+
+Vector3 WorldPoint(HNode* object, const Matrix4x3& g, int32_t index) {
+  return ApplyToPoint(g, ObjectPoint(object, index));
 }
 
 void SetPen(HView* view, const Vector3& rgb) { View_SetPen(view, ToHost(rgb), kPenFlags); }
@@ -257,12 +262,13 @@ bool MVfreeP::HoverOutline(HSettings* settings, HView* view, double x, double y,
     // clicks (the pairs before the last as the object holds them, which no
     // hover moves; the last offset corner as its click placed it) and from
     // this hover's point, never from what an earlier hover left: a hover
-    // repeated at one pixel saves the same.
-    s.StripEndFix[0] = {n - 4, WorldPoint(shape, M, n - 4)};
-    s.StripEndFix[1] =
-        n > 6 ? StripEndFixEntry{n - 6, WorldPoint(shape, M, n - 6)} : StripEndFixEntry{n - 2, s.CursorPoint};
-    s.StripEndFix[2] = {n - 3, WorldPoint(shape, M, n - 3)};
-    s.StripEndFix[3] = {n - 1, s.StripEndCount == n ? s.StripEndRight : WorldPoint(shape, M, n - 1)};
+    // repeated at one pixel saves the same. Kept as the object holds its
+    // points, so that a pair no hover moves is put back as it is.
+    s.StripEndFix[0] = {n - 4, ObjectPoint(shape, n - 4)};
+    s.StripEndFix[1] = n > 6 ? StripEndFixEntry{n - 6, ObjectPoint(shape, n - 6)}
+                             : StripEndFixEntry{n - 2, ApplyToPoint(Inverse(M), s.CursorPoint)};
+    s.StripEndFix[2] = {n - 3, ObjectPoint(shape, n - 3)};
+    s.StripEndFix[3] = {n - 1, s.StripEndCount == n ? s.StripEndRight : ObjectPoint(shape, n - 1)};
     s.StripEndFixCount = n;
     freepoly::LastPlacedEdge(shape, true, side, s.PreviousSegmentStart, s.FirstPoint);
     // Once the outline is closing, its last piece runs onto the start, not
@@ -277,7 +283,7 @@ bool MVfreeP::HoverOutline(HSettings* settings, HView* view, double x, double y,
       s.StripCorners = {s.FirstPoint, A, toward, B};
       update = true;
     } else {
-      TakeNoLengthPiece(n);
+      TakeNoLengthPiece(n, M);
     }
     if (closing) {
       s.OutlineClosing = 1;
@@ -298,7 +304,7 @@ bool MVfreeP::HoverOutline(HSettings* settings, HView* view, double x, double y,
       s.PendingPoint = s.OutlineStartPoint;
       if (!freepoly::MiterJoinQuad(s.PreviousSegmentStart, s.FirstPoint, s.OutlineStartPoint, s.ToolPlane,
                                    s.StripCorners, w)) {
-        TakeNoLengthPiece(n);
+        TakeNoLengthPiece(n, M);
         return true;
       }
       s.CursorPoint = s.PendingPoint = s.OutlineStartPoint;
@@ -314,7 +320,7 @@ bool MVfreeP::HoverOutline(HSettings* settings, HView* view, double x, double y,
                                        s.StripCorners, w)) {
       update = true;
     } else {
-      TakeNoLengthPiece(n);
+      TakeNoLengthPiece(n, M);
     }
   }
   if (!update) return true;
@@ -344,7 +350,10 @@ bool MVfreeP::FollowDocument(HDoc* doc, HSettings* settings, HView* view, double
   } else {
     if (state_.DrawStage != DrawExtruding) return false;
     HNode* shape = Shape(doc);
-    if (shape != nullptr && Obj_ElementCount(shape, kElementPoints) > state_.PointCount) return false;
+    if (shape != nullptr && Obj_ElementCount(shape, kElementPoints) > state_.PointCount) {
+      FollowExtrudedObject(shape);
+      return false;
+    }
     // A click on would finish the flat object with a step that changes
     // nothing, and the height line would show a cap that is not there.
   }
@@ -361,16 +370,25 @@ bool MVfreeP::FollowDrawnObject(HDoc* doc, HSettings* settings) {
   HNode* shape = Shape(doc);
   if (shape == nullptr) return false;
   const int32_t n = Obj_ElementCount(shape, kElementPoints);
-  if (n == s.DrawnPointCount) return true;
+  const Matrix4x3 M = GlobalOf(shape);
+  if (n == s.DrawnPointCount && M == s.ObjectMatrix) return true;
+  if (n != s.DrawnPointCount) s.StripEndCount = -1;
   s.DrawnPointCount = n;
-  s.StripEndCount = -1;
   // The document changed since the last hover took its point: a press
   // takes its own pixel again, against the object as it now is.
   DocumentChanged();
-  const Matrix4x3 M = GlobalOf(shape);
+  const bool outline = Cfg_GetInt(settings, PolygonMode, PolygonModePlane) != PolygonModePlane;
+  if (!(M == s.ObjectMatrix)) {
+    // A hand edit moved, turned, scaled or re-parented the object: the
+    // clicks of the tool's own that it does not hold go where it now puts
+    // them; what it holds is read from it below.
+    s.ObjectMatrix = M;
+    if (outline) s.OutlineStartPoint = ApplyToPoint(M, s.OutlineStartLocal);
+    if (s.ArcClickIndex == 1) s.ArcSecondPoint = ApplyToPoint(M, s.ArcSecondLocal);
+  }
   bool hasEnd = false;
   Vector3 end;
-  if (Cfg_GetInt(settings, PolygonMode, PolygonModePlane) == PolygonModePlane) {
+  if (!outline) {
     // Every point is a corner, in placing order.
     s.PointCount = n;
     if (n > 0) {
@@ -393,9 +411,11 @@ bool MVfreeP::FollowDrawnObject(HDoc* doc, HSettings* settings) {
   } else if (s.PointCount > 0) {
     // No piece left: the line starts again from its first click, which is
     // the tool's own (it never entered the object, so no undo takes it
-    // back), whichever side the strip lies on.
+    // back), whichever side the strip lies on; the strip has no length
+    // yet, as that click left it.
     s.PointCount = 1;
     s.FirstPoint = end = s.OutlineStartPoint;
+    s.StripCorners = {end, end, end, end};
     hasEnd = true;
   }
   if (hasEnd) {
@@ -429,15 +449,16 @@ void MVfreeP::TakeStripCornersFromObject(HNode* shape) {
   const int32_t n = Obj_ElementCount(shape, kElementPoints);
   if (n < 4) return;
   const Matrix4x3 M = GlobalOf(shape);
-  for (int32_t i = 0; i < 4; ++i) s.StripCorners[static_cast<size_t>(i)] = WorldPoint(shape, M, n - 4 + i);
+  s.StripEndLeft = ObjectPoint(shape, n - 2);
+  s.StripEndRight = ObjectPoint(shape, n - 1);
   const size_t last = static_cast<size_t>(n / 2 - 1);
   if (last < placedPairs_.size()) {
-    s.StripCorners[2] = placedPairs_[last][0];
-    s.StripCorners[3] = placedPairs_[last][1];
+    s.StripEndLeft = placedPairs_[last][0];
+    s.StripEndRight = placedPairs_[last][1];
   }
-  s.StripEndLeft = s.StripCorners[2];
-  s.StripEndRight = s.StripCorners[3];
   s.StripEndCount = n;
+  s.StripCorners = {WorldPoint(shape, M, n - 4), WorldPoint(shape, M, n - 3), ApplyToPoint(M, s.StripEndLeft),
+                    ApplyToPoint(M, s.StripEndRight)};
 }
 
 void MVfreeP::RecordPlacedPair(int32_t index, const Vector3& left, const Vector3& right) {
@@ -460,11 +481,11 @@ bool MVfreeP::PutStripEndBack(HDoc* doc, HSettings* settings) {
   const int32_t n = Obj_ElementCount(shape, kElementPoints);
   const auto* pts = static_cast<const HVec3*>(Obj_ElementDataRead(shape, kElementPoints));
   if (n < 4 || s.StripEndCount != n || pts == nullptr) return true;
-  // The same carrying as the click's, so a pair no hover moved is left
-  // untouched.
-  const Matrix4x3 toObject = Inverse(GlobalOf(shape));
-  const Vector3 left = ApplyToPoint(toObject, s.StripEndLeft);
-  const Vector3 right = ApplyToPoint(toObject, s.StripEndRight);
+  // The pair as the click wrote it into the object: one no hover moved is
+  // left untouched, and one the object carried (a hand edit moved, turned,
+  // scaled or re-parented it) goes back to where the object now puts it.
+  const Vector3 left = s.StripEndLeft;
+  const Vector3 right = s.StripEndRight;
   if (FromHost(pts[n - 2]) == left && FromHost(pts[n - 1]) == right) return true;
   ModelStep step(shape);
   if (!step.ok()) {
@@ -481,11 +502,31 @@ bool MVfreeP::PutStripEndBack(HDoc* doc, HSettings* settings) {
   return true;
 }
 
-void MVfreeP::TakeNoLengthPiece(int32_t n) {
+void MVfreeP::TakeNoLengthPiece(int32_t n, const Matrix4x3& M) {
   FreePolygonState& s = state_;
   // Only a pair known for the object as it is; the corners stay otherwise.
   if (s.StripEndCount != n) return;
-  s.StripCorners = {s.StripEndLeft, s.StripEndRight, s.StripEndLeft, s.StripEndRight};
+  const Vector3 left = ApplyToPoint(M, s.StripEndLeft);
+  const Vector3 right = ApplyToPoint(M, s.StripEndRight);
+  s.StripCorners = {left, right, left, right};
+}
+
+void MVfreeP::FollowExtrudedObject(HNode* shape) {
+  FreePolygonState& s = state_;
+  const Matrix4x3 M = GlobalOf(shape);
+  if (M == s.ObjectMatrix) return;
+  // The hover's top, which the cap was raised to, in the object's
+  // coordinates as the object stood when the hover took it.
+  const Matrix4x3 before = Inverse(s.ObjectMatrix);
+  const Vector3 top = ApplyToPoint(before, s.ExtrudeTopPoint);
+  const Vector3 cursor = ApplyToPoint(before, s.CursorPoint);
+  s.ObjectMatrix = M;
+  s.ExtrudeBasePoint = ApplyToPoint(M, s.ExtrudeBaseLocal);
+  s.FirstPoint = ApplyToPoint(M, s.ExtrudeFromLocal);
+  s.ExtrudeTopPoint = ApplyToPoint(M, top);
+  s.CursorPoint = ApplyToPoint(M, cursor);
+  // A press takes its own pixel again, against the object as it now is.
+  DocumentChanged();
 }
 
 bool MVfreeP::HoverExtruding(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info) {

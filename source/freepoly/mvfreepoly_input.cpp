@@ -297,6 +297,9 @@ bool MVfreeP::CreateResultObject(HDoc* doc, HSettings* settings, const Matrix4x3
   const HMat global = ToHost(matrix);
   Obj_SetGlobalMatrix(object, &global);
   if (keepReferenceMatrix) Obj_SetGlobalMatrix(reference, &referenceMatrix);
+  // The matrix the object holds (under a parent, the host's product of the
+  // frames), under which the tool takes its points.
+  state_.ObjectMatrix = GlobalOf(object);
 
   hostapi::Text name;
   Node_GetName(object, name.get());
@@ -372,6 +375,7 @@ bool MVfreeP::PointClick(HDoc* doc, HSettings* settings) {
     s.SecondPoint = s.CursorPoint;
   } else if (s.PointCount == 0) {
     s.FirstPoint = s.PendingPoint = s.OutlineStartPoint = s.CursorPoint;
+    s.OutlineStartLocal = cursor;
     // The strip has no length yet: its corners are all the clicked point,
     // never a corner of an earlier shape.
     s.StripCorners = {s.CursorPoint, s.CursorPoint, s.CursorPoint, s.CursorPoint};
@@ -379,17 +383,20 @@ bool MVfreeP::PointClick(HDoc* doc, HSettings* settings) {
     const std::array<Vector3, 4>& c = s.StripCorners;
     for (const Vector3& corner : c)
       if (!freepoly::Finite(corner)) return Fail();
+    // The corners as the object holds them.
+    std::array<Vector3, 4> local{};
+    for (size_t i = 0; i < 4; ++i) local[i] = ApplyToPoint(toObject, c[i]);
     ModelStep step(shape);
     if (s.PointCount == 1) {
       int32_t h[4];
       for (int i = 0; i < 4; ++i)
-        if ((h[i] = step.Add(ApplyToPoint(toObject, c[static_cast<size_t>(i)]))) == 0) return Fail();
+        if ((h[i] = step.Add(local[static_cast<size_t>(i)])) == 0) return Fail();
       const int32_t quad[] = {h[0], h[2], h[3], h[1]};
       if (!step.Polygon(quad, 4)) return Fail();
     } else {
       if (u < 2) return Fail();
-      const int32_t h2 = step.Add(ApplyToPoint(toObject, c[2]));
-      const int32_t h3 = h2 != 0 ? step.Add(ApplyToPoint(toObject, c[3])) : 0;
+      const int32_t h2 = step.Add(local[2]);
+      const int32_t h3 = h2 != 0 ? step.Add(local[3]) : 0;
       if (h3 == 0) return Fail();
       const int32_t quad[] = {u - 2, h2, h3, u - 1};
       if (!step.Polygon(quad, 4)) return Fail();
@@ -397,8 +404,8 @@ bool MVfreeP::PointClick(HDoc* doc, HSettings* settings) {
     if (!step.Apply()) return Fail();
     // The pairs as placed, which an undo or a redo returns to.
     const int32_t last = Obj_ElementCount(shape, kElementPoints) / 2 - 1;
-    if (s.PointCount == 1) RecordPlacedPair(last - 1, c[0], c[1]);
-    RecordPlacedPair(last, c[2], c[3]);
+    if (s.PointCount == 1) RecordPlacedPair(last - 1, local[0], local[1]);
+    RecordPlacedPair(last, local[2], local[3]);
   }
   s.PointCount += 1;
   s.LastPlacedPoint = s.CursorPoint;
@@ -450,6 +457,7 @@ bool MVfreeP::CloseShape(HDoc* doc, HSettings* settings) {
     if (!RunExtrude(doc, shape)) return Fail();
     state_.ExtrudeBasePoint = state_.CursorPoint;
     state_.ExtrudeNormal = ExtrusionNormal(state_.ToolPlane, planeMode, false);
+    KeepExtrusionBase(shape);
     // A failed cap treatment leaves the extruded object as it is.
     if (capMode != SolidCapKeep && !TreatCaps(shape, capMode, capPolygons, count - 1)) return Fail();
     state_.DrawStage = DrawExtruding;
@@ -465,9 +473,10 @@ bool MVfreeP::CloseShape(HDoc* doc, HSettings* settings) {
     bool moved = step.ok();
     if (freepoly::SideCode(Cfg_GetInt(settings, WidthAlign, WidthAlignCenter)) == 0) {
       // The square end the last straight click saved belongs to the piece
-      // it placed. After an arc, or an undo or a redo, the last piece is
-      // another: its square end is taken from the line as the object holds
-      // it (its last two points on the line, the width across the last).
+      // it placed (as the object holds it). After an arc, or an undo or a
+      // redo, the last piece is another: its square end is taken from the
+      // line as the object holds it (its last two points on the line, the
+      // width across the last).
       Vector3 left = state_.StripEndLeft;
       Vector3 right = state_.StripEndRight;
       if (state_.StripEndCount != count) {
@@ -476,15 +485,13 @@ bool MVfreeP::CloseShape(HDoc* doc, HSettings* settings) {
         std::array<Vector3, 4> square{};
         moved = moved && freepoly::LastPlacedEdge(shape, true, 0, from, to);
         if (moved) freepoly::SegmentQuad(from, to, state_.ToolPlane, square, Cfg_GetFloat(settings, StripWidth, 0.0));
-        left = square[2];
-        right = square[3];
+        left = ApplyToPoint(toObject, square[2]);
+        right = ApplyToPoint(toObject, square[3]);
       }
-      moved = moved && count >= 2 && step.Move(count - 2, ApplyToPoint(toObject, left)) &&
-              step.Move(count - 1, ApplyToPoint(toObject, right));
+      moved = moved && count >= 2 && step.Move(count - 2, left) && step.Move(count - 1, right);
     } else if (state_.StripEndFixCount == count) {
       // The saved fix belongs to this point count only.
-      for (const StripEndFixEntry& fix : state_.StripEndFix)
-        moved = moved && step.Move(fix.index, ApplyToPoint(toObject, fix.position));
+      for (const StripEndFixEntry& fix : state_.StripEndFix) moved = moved && step.Move(fix.index, fix.position);
     }
     if (!moved) return Fail();
     if (state_.OutlineClosing != 0 && count >= 4 &&
@@ -503,8 +510,15 @@ bool MVfreeP::CloseShape(HDoc* doc, HSettings* settings) {
   if (!RunConvertToPolygons(doc, shape) || !RunExtrude(doc, shape)) return Fail();
   state_.ExtrudeBasePoint = state_.CursorPoint;
   state_.ExtrudeNormal = ExtrusionNormal(state_.ToolPlane, planeMode, true);
+  KeepExtrusionBase(shape);
   state_.DrawStage = DrawExtruding;
   return NormalEnding();
+}
+
+void MVfreeP::KeepExtrusionBase(HNode* shape) {
+  const Matrix4x3 toObject = Inverse(GlobalOf(shape));
+  state_.ExtrudeBaseLocal = ApplyToPoint(toObject, state_.ExtrudeBasePoint);
+  state_.ExtrudeFromLocal = ApplyToPoint(toObject, state_.FirstPoint);
 }
 
 bool MVfreeP::TreatCaps(HNode* object, int32_t capMode, int32_t polygonCount, int32_t lastPoint) {
@@ -597,6 +611,10 @@ bool MVfreeP::ArcClick(HDoc* doc, HSettings* settings) {
   if (s.ArcClickIndex == 0) {
     s.ArcStartPoint = s.LastPlacedPoint;
     s.ArcSecondPoint = s.CursorPoint;
+    // The second point goes with the object, as its corners do.
+    HNode* shape = Shape(doc);
+    if (shape == nullptr) return Fail();
+    s.ArcSecondLocal = ApplyToPoint(Inverse(GlobalOf(shape)), s.CursorPoint);
     s.ArcClickIndex = 1;
     return NormalEnding();
   }
@@ -688,6 +706,8 @@ bool MVfreeP::AddSegmentGeometry(HDoc* doc, HSettings* settings) {
     Vector3 A;
     Vector3 B;
     std::array<Vector3, 4> O{};
+    // The piece's free end as written into the object.
+    std::array<Vector3, 2> end{};
     bool started = t > 0;
     const Matrix4x3 plane = state_.ToolPlane;
     for (int32_t m = 1; m <= n - 1; ++m) {
@@ -701,17 +721,18 @@ bool MVfreeP::AddSegmentGeometry(HDoc* doc, HSettings* settings) {
       if (side != 0) {
         const bool joined = freepoly::MiterJoin(p0, p1, p2, plane, A, B, w, side);
         if (!joined) freepoly::OffsetSegment(p1, p2, plane, A, B, w, side);
+        end = {ApplyToPoint(Ginv, p2), ApplyToPoint(Ginv, B)};
         if (started) {
-          const int32_t sIdx = step.Add(ApplyToPoint(Ginv, p2));
-          const int32_t uIdx = sIdx != 0 ? step.Add(ApplyToPoint(Ginv, B)) : 0;
+          const int32_t sIdx = step.Add(end[0]);
+          const int32_t uIdx = sIdx != 0 ? step.Add(end[1]) : 0;
           if (uIdx == 0) return false;
           quad[0] = b; quad[1] = sIdx; quad[2] = uIdx; quad[3] = c;
           if (!step.Polygon(quad, 4) || (joined && !step.Move(c, ApplyToPoint(Ginv, A)))) return false;
           b += 2;
           c += 2;
         } else {
-          int32_t i[4] = {step.Add(ApplyToPoint(Ginv, p1)), step.Add(ApplyToPoint(Ginv, A)),
-                          step.Add(ApplyToPoint(Ginv, p2)), step.Add(ApplyToPoint(Ginv, B))};
+          int32_t i[4] = {step.Add(ApplyToPoint(Ginv, p1)), step.Add(ApplyToPoint(Ginv, A)), step.Add(end[0]),
+                          step.Add(end[1])};
           if (i[0] == 0 || i[1] == 0 || i[2] == 0 || i[3] == 0) return false;
           quad[0] = i[0]; quad[1] = i[2]; quad[2] = i[3]; quad[3] = i[1];
           if (!step.Polygon(quad, 4)) return false;
@@ -722,9 +743,10 @@ bool MVfreeP::AddSegmentGeometry(HDoc* doc, HSettings* settings) {
       } else {
         const bool joined = freepoly::MiterJoinQuad(p0, p1, p2, plane, O, w);
         if (!joined) freepoly::SegmentQuad(p1, p2, plane, O, w);
+        end = {ApplyToPoint(Ginv, O[2]), ApplyToPoint(Ginv, O[3])};
         if (started) {
-          const int32_t sIdx = step.Add(ApplyToPoint(Ginv, O[2]));
-          const int32_t uIdx = sIdx != 0 ? step.Add(ApplyToPoint(Ginv, O[3])) : 0;
+          const int32_t sIdx = step.Add(end[0]);
+          const int32_t uIdx = sIdx != 0 ? step.Add(end[1]) : 0;
           if (uIdx == 0) return false;
           quad[0] = b; quad[1] = sIdx; quad[2] = uIdx; quad[3] = c;
           if (!step.Polygon(quad, 4) ||
@@ -733,9 +755,10 @@ bool MVfreeP::AddSegmentGeometry(HDoc* doc, HSettings* settings) {
           b += 2;
           c += 2;
         } else {
+          const Vector3 corners[4] = {ApplyToPoint(Ginv, O[0]), ApplyToPoint(Ginv, O[1]), end[0], end[1]};
           int32_t i[4];
           for (int k = 0; k < 4; ++k)
-            if ((i[k] = step.Add(ApplyToPoint(Ginv, O[static_cast<size_t>(k)]))) == 0) return false;
+            if ((i[k] = step.Add(corners[k])) == 0) return false;
           quad[0] = i[0]; quad[1] = i[2]; quad[2] = i[3]; quad[3] = i[1];
           if (!step.Polygon(quad, 4)) return false;
           b = 2;
@@ -746,8 +769,7 @@ bool MVfreeP::AddSegmentGeometry(HDoc* doc, HSettings* settings) {
       if (!step.Apply()) return false;
       p0 = p1;
       // The arc's end is the strip's last pair, as placed.
-      if (side != 0) RecordPlacedPair(c / 2, p2, B);
-      else RecordPlacedPair(c / 2, O[2], O[3]);
+      RecordPlacedPair(c / 2, end[0], end[1]);
     }
   }
   state_.PointCount = Obj_ElementCount(q, kElementPoints);
