@@ -102,8 +102,9 @@ struct Edit {
 const Edit kMove{"move", "move {} by 30 0 100\n"};
 const Edit kTurn{"turn", "rotate {} 30 0 0\n"};
 const Edit kScale{"scale", "scale {} 1.25 1.25 1.25\n", 1.25};
-// The null stands away from the origin (see Fixture::clear); the object
-// keeps its place in the world as it goes under it, and then moves with it.
+// The null stands away from the origin (FreePolyObjectEditedWhileDrawn::
+// clear); the object keeps its place in the world as it goes under it, and
+// then moves with it.
 const Edit kReparent{"re-parent under a moved null", "parent {} under Holder\nmove Holder by -40 0 90\n"};
 const Edit kEdits[] = {kMove, kTurn, kScale, kReparent};
 
@@ -118,7 +119,7 @@ struct Drawing {
 };
 
 const char* const kTop = "view top size 800 600\n";
-/// The free polygon with no snapping; then "set 3102" and the rest.
+/// The free polygon, snapping off: every press lands on its plane.
 const char* const kTool = "tool mvfreepoly\nset 2021 false\n";
 
 std::string Outline(int32_t align) {
@@ -238,12 +239,12 @@ TEST_F(FreePolyObjectEditedWhileDrawn, TheStripGoesOnAsIfTheObjectHadStoodThereF
       {"a click", "click @{380,0,40}\n"},
       {"a click and its undo, then a hover elsewhere", "click @{380,0,40}\nundo\nhover @{420,0,-60}\n"},
   };
+  const std::string clicks = "click @{0,0,0}\nclick @{200,0,0}\nclick @{300,0,-100}\n";
   for (const Edit& edit : kEdits)
     for (const auto& mode : modes)
       for (const auto& step : steps)
-        compare({std::string(mode.name) + " outline, " + step.name, Outline(mode.align),
-                 "click @{0,0,0}\nclick @{200,0,0}\nclick @{300,0,-100}\n", std::string("set 3114 {len:40}\n") + step.lines,
-                 "dclick @{260,0,160}\n"},
+        compare({std::string(mode.name) + " outline, " + step.name, Outline(mode.align), clicks,
+                 std::string("set 3114 {len:40}\n") + step.lines, "dclick @{260,0,160}\n"},
                 edit);
 }
 
