@@ -452,6 +452,7 @@ bool MVfreeP::CloseShape(HDoc* doc, HSettings* settings) {
     state_.ExtrudeNormal = ExtrusionNormal(state_.ToolPlane, planeMode, false);
     // A failed cap treatment leaves the extruded object as it is.
     if (capMode != SolidCapKeep && !TreatCaps(shape, capMode, capPolygons, count - 1)) return Fail();
+    KeepClosedCap(shape);
     state_.DrawStage = DrawExtruding;
     return NormalEnding();
   }
@@ -503,6 +504,7 @@ bool MVfreeP::CloseShape(HDoc* doc, HSettings* settings) {
   if (!RunConvertToPolygons(doc, shape) || !RunExtrude(doc, shape)) return Fail();
   state_.ExtrudeBasePoint = state_.CursorPoint;
   state_.ExtrudeNormal = ExtrusionNormal(state_.ToolPlane, planeMode, true);
+  KeepClosedCap(shape);
   state_.DrawStage = DrawExtruding;
   return NormalEnding();
 }
