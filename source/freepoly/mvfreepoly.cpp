@@ -196,6 +196,7 @@ void MVfreeP::ResetToolState() {
   // A typed height or a pressed "Set" belongs to the sequence that ends here.
   s.HeightDialogChanged = 0;
   s.HeightDialogConfirmed = 0;
+  closedCap_.clear();
   if (Dlg_IsShown(&heightDialog_)) Dlg_Hide(&heightDialog_);
   // The stage a hover took is over: a press now takes its own pixel.
   StageOver();

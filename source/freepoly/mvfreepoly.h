@@ -280,6 +280,15 @@ class MVfreeP : public OwnToolBase {
   bool HoverExtruding(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info);
   /// Sets the cap points [PointCount, count) to the plane height h.
   bool MoveCap(HNode* shape, double h);
+  /// Keeps the cap as the click that closed the shape left it (closedCap_).
+  void KeepClosedCap(HNode* shape);
+  /// The extrusion hover's entry: the cap goes back to where the closing
+  /// click left it (the hover before raised it toward its own pointer), so
+  /// that what this hover snaps to is what the document and the clicks
+  /// give, never the cap an earlier hover raised: a hover at a pixel takes
+  /// what the first hover there took, to the bit, whatever was hovered
+  /// between. False when the object cannot be written (the tool is reset).
+  bool PutCapBack(HDoc* doc);
   /// The preview of the chosen arc kind; false when the arc's point list
   /// cannot be allocated, and the draw then fails.
   bool DrawArcPreview(HSettings* settings, HView* view, HDrawCtx* ctx);
@@ -383,6 +392,11 @@ class MVfreeP : public OwnToolBase {
   std::vector<std::array<Vector3, 2>> placedPairs_;
   HLink* shapeLink_ = nullptr;  ///< the object being drawn (owned link value)
   HLink* startLink_ = nullptr;  ///< StartActiveObject (owned link value)
+  /// extruding: the cap's points (the object's from PointCount on) as the
+  /// closing click left them, in the object's own coordinates, so that a
+  /// move, turn or scale of the object carries them along. Empty outside
+  /// the extrusion stage.
+  std::vector<Vector3> closedCap_;
   ZTarkDialog arcDialog_;
   OffsetDialog offsetDialog_;
   SnapToolDialog snapDialog_;

@@ -233,11 +233,11 @@ double WidestMitre(double w) { return std::abs(w) / std::sin(kSmallestTurn * 0.5
 
 bool MiterJoin(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Matrix4x3& plane, Vector3& A,
                Vector3& B, double w, int32_t side) {
+  if (TurnsStraightBack(p0, p1, p2, plane)) return false;
   const Vector3 q0 = Local(plane, p0);
   const Vector3 q1 = Local(plane, p1);
   const Vector3 q2 = Local(plane, p2);
   const double phi = CornerAngle(q0, q1, q2);
-  if (std::abs(phi) <= TurnRoundingOf(p0, p1, p2, q0, q1, q2)) return false;
   const double t = std::tan(phi * 0.5);
   double m = w / t;
   if (m == 0.0) return false;
@@ -252,11 +252,11 @@ bool MiterJoin(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Ma
 
 bool MiterJoinQuad(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Matrix4x3& plane,
                    std::array<Vector3, 4>& out, double w) {
+  if (TurnsStraightBack(p0, p1, p2, plane)) return false;
   const Vector3 q0 = Local(plane, p0);
   const Vector3 q1 = Local(plane, p1);
   const Vector3 q2 = Local(plane, p2);
   const double phi = CornerAngle(q0, q1, q2);
-  if (std::abs(phi) <= TurnRoundingOf(p0, p1, p2, q0, q1, q2)) return false;
   const double t = std::tan(phi * 0.5);
   const double h = w * 0.5;
   const double m = h / t;
@@ -272,6 +272,7 @@ bool MiterJoinQuad(const Vector3& p0, const Vector3& p1, const Vector3& p2, cons
 
 bool MiterJoinOffset(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Matrix4x3& plane, Vector3& A,
                      Vector3& B, double w, int32_t side) {
+  if (TurnsStraightBack(p0, p1, p2, plane)) return false;
   const Vector3 q0 = Local(plane, p0);
   const Vector3 q1 = Local(plane, p1);
   const Vector3 q2 = Local(plane, p2);
@@ -279,7 +280,6 @@ bool MiterJoinOffset(const Vector3& p0, const Vector3& p1, const Vector3& p2, co
   const Vector3 g = Unit(q2 - q1);
   double phi = VectorAngle(f, g);
   if (CrossY(f, g) > 0.0) phi = -phi;
-  if (std::abs(phi) <= TurnRoundingOf(p0, p1, p2, q0, q1, q2)) return false;
   const double t = std::tan(phi * 0.5);
   double n = w / t;
   if (n == 0.0) return false;

@@ -14,7 +14,9 @@
 // the hover left and generates the arc that is on screen, which the arc's
 // final click builds.
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "hostapi/calls.h"
@@ -81,6 +83,13 @@ double QuantizedHeight(double h, int32_t g) {
   return h < 0.0 ? -H : H;
 }
 
+/// The points are the same to the bit (a zero's sign included).
+bool SameBits(const Vector3& a, const Vector3& b) {
+  return std::bit_cast<uint64_t>(a.x) == std::bit_cast<uint64_t>(b.x) &&
+         std::bit_cast<uint64_t>(a.y) == std::bit_cast<uint64_t>(b.y) &&
+         std::bit_cast<uint64_t>(a.z) == std::bit_cast<uint64_t>(b.z);
+}
+
 }  // namespace
 
 // ===== 1. Hover =============================================================
@@ -113,6 +122,9 @@ bool MVfreeP::HoverStep(HDoc* doc, HSettings* settings, HView* view, double x, d
       break;
     default: break;
   }
+  // What the extrusion's hover snaps to is the cap as the closing click
+  // left it, before the snap engine takes the document.
+  if (state_.HeightDialogRequested == 0 && state_.AxisHudShown == 0 && !PutCapBack(doc)) return false;
 
   const MVTOOL core;
   if (state_.SnapSettingsDirty != 0) {
@@ -574,6 +586,43 @@ bool MVfreeP::MoveCap(HNode* shape, double h) {
     if (freepoly::Finite(local)) step.Move(i, local);
   }
   return step.Apply();
+}
+
+void MVfreeP::KeepClosedCap(HNode* shape) {
+  closedCap_.clear();
+  const int32_t n = Obj_ElementCount(shape, kElementPoints);
+  const auto* pts = static_cast<const HVec3*>(Obj_ElementDataRead(shape, kElementPoints));
+  if (pts == nullptr || state_.PointCount < 0 || n <= state_.PointCount) return;
+  for (int32_t i = state_.PointCount; i < n; ++i) closedCap_.push_back(FromHost(pts[i]));
+}
+
+bool MVfreeP::PutCapBack(HDoc* doc) {
+  const FreePolygonState& s = state_;
+  // After "Set" the draw finishes the solid as it stands.
+  if (s.DrawStage != DrawExtruding || s.HeightDialogConfirmed != 0) return true;
+  // Without the object the stage's hover ends the extrusion.
+  HNode* shape = Shape(doc);
+  if (shape == nullptr || closedCap_.empty() || s.PointCount < 0) return true;
+  // Only a record of the object as it is: the cap its points from
+  // PointCount on.
+  const auto* pts = static_cast<const HVec3*>(Obj_ElementDataRead(shape, kElementPoints));
+  const size_t base = static_cast<size_t>(s.PointCount);
+  if (pts == nullptr || Obj_ElementCount(shape, kElementPoints) != static_cast<int64_t>(base + closedCap_.size()))
+    return true;
+  bool placed = true;
+  for (size_t i = 0; i < closedCap_.size() && placed; ++i) placed = SameBits(FromHost(pts[base + i]), closedCap_[i]);
+  if (placed) return true;
+  ModelStep step(shape);
+  if (!step.ok()) {
+    ResetToolState();
+    return false;
+  }
+  for (size_t i = 0; i < closedCap_.size(); ++i) step.Move(static_cast<int32_t>(base + i), closedCap_[i]);
+  if (!step.Apply()) {
+    ResetToolState();
+    return false;
+  }
+  return true;
 }
 
 // ===== 4. Drawing ===========================================================

@@ -460,6 +460,7 @@ bool MVfreeP::CloseShape(HDoc* doc, HSettings* settings) {
     KeepExtrusionBase(shape);
     // A failed cap treatment leaves the extruded object as it is.
     if (capMode != SolidCapKeep && !TreatCaps(shape, capMode, capPolygons, count - 1)) return Fail();
+    KeepClosedCap(shape);
     state_.DrawStage = DrawExtruding;
     return NormalEnding();
   }
@@ -511,6 +512,7 @@ bool MVfreeP::CloseShape(HDoc* doc, HSettings* settings) {
   state_.ExtrudeBasePoint = state_.CursorPoint;
   state_.ExtrudeNormal = ExtrusionNormal(state_.ToolPlane, planeMode, true);
   KeepExtrusionBase(shape);
+  KeepClosedCap(shape);
   state_.DrawStage = DrawExtruding;
   return NormalEnding();
 }

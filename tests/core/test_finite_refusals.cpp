@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "core.h"
+#include "core/mvgeometry.h"
 #include "core/mvids.h"
 #include "freepoly/mvfreepoly.h"
 #include "host/panel.h"
@@ -192,6 +193,58 @@ TEST_F(FiniteRefusals, AFirstClickOnAPlaneThatIsNotFiniteMakesNothing) {
     EXPECT_TRUE(Finite(nowShown) && nowShown.off.x == shownPlane.off.x && nowShown.off.y == shownPlane.off.y)
         << "the work-plane object keeps the plane it showed";
     host_.deselectTool();
+  }
+}
+
+// One part of the plane alone past the doubles (an axis or the origin, as a
+// host answers it whose product overflowed in that column only): the free
+// polygon's first click makes nothing either, whichever part it is.
+TEST_F(FiniteRefusals, AFreePolygonsFirstClickOnAPlaneWithOnePartNotFiniteMakesNothing) {
+  const double inf = INFINITY;
+  const struct {
+    const char* name;
+    HMat plane;
+  } rows[] = {
+      {"the first axis", {kPlaneOrigin, {inf, 0, 0}, {0, 1, 0}, {0, 0, 1}}},
+      {"the second axis", {kPlaneOrigin, {1, 0, 0}, {0, inf, 0}, {0, 0, 1}}},
+      {"the third axis", {kPlaneOrigin, {1, 0, 0}, {0, 1, 0}, {0, 0, inf}}},
+      {"the origin", {{0, -inf, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}},
+  };
+  placeBase(Axes(1));
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    host_.answerGlobalMatrixFromNow(base_, row.plane);
+    start(PluginId_FreePolygon,
+          {mvtest::IntSetting(kFreePolygonMode, kFreePolygonPlane), mvtest::IntSetting(kFreePolygonShape, kFreePolygonFlat),
+           mvtest::BoolSetting(ToolSnapWorkplane, false)});
+    const size_t undo = scene_.undoDepth();
+    clickAt(kNear);
+    EXPECT_EQ(madeCount(), 0u) << "nothing made";
+    EXPECT_EQ(scene_.undoDepth(), undo) << "no undo step";
+    EXPECT_EQ(toolStage(), 0) << "the tool back at its start";
+    EXPECT_EQ(NonFiniteValue(scene_), "");
+    host_.deselectTool();
+  }
+}
+
+// The frame guard itself, which the tools' frames pass through before they
+// reach the guards above: a frame is finite only when its origin and each
+// of its axes are, whichever one part alone is not.
+TEST(FiniteFrame, AnyOnePartAloneNotFiniteMakesTheFrameNotFinite) {
+  EXPECT_TRUE(mvgeo::Finite(Matrix4x3{}));
+  const char* const parts[] = {"origin", "first axis", "second axis", "third axis"};
+  for (size_t part = 0; part < 4; ++part) {
+    for (size_t component = 0; component < 3; ++component) {
+      for (const double bad : {INFINITY, -INFINITY, NAN}) {
+        SCOPED_TRACE(std::string(parts[part]) + ", component " + std::to_string(component) + ", " +
+                     std::to_string(bad));
+        Matrix4x3 m;
+        Vector3* const axes[] = {&m.off, &m.v1, &m.v2, &m.v3};
+        double* const values[] = {&axes[part]->x, &axes[part]->y, &axes[part]->z};
+        *values[component] = bad;
+        EXPECT_FALSE(mvgeo::Finite(m));
+      }
+    }
   }
 }
 

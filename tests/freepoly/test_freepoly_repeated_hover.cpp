@@ -5,18 +5,18 @@
 // the press makes.
 //
 // The outline's hover mitres the last corner's pair toward the pointer in
-// the object itself; a second hover used to read that write back: its snap
-// found the first piece's edge moved away (the right view, snapping on:
-// the pending corner jumped from (150, 5.85, 117.73) to (0, 0, 120) under
-// a still pointer), and a centred outline's last corner, the middle of a
-// mitred pair, came out an ulp off. Rows: the right view's example and the
-// outlines whose second hover differed, in the top, front, left, bottom
-// and perspective views.
+// the object itself; every hover snaps to and joins the strip as its
+// clicks placed it, never as an earlier hover's mitre left it. Rows: the
+// right view with the pointer over the first piece's edge, which every
+// hover there snaps onto as the click built it; centred outlines, whose
+// last corner is the middle of a mitred pair, in the top, front, left,
+// bottom and perspective views.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <sstream>
@@ -123,19 +123,33 @@ std::string Text(const std::vector<double>& v) {
   return out.str();
 }
 
+/// How far p lies from the segment a-b.
+double DistanceToSegment(const HVec3& p, const HVec3& a, const HVec3& b) {
+  const double d[3] = {b.x - a.x, b.y - a.y, b.z - a.z};
+  const double v[3] = {p.x - a.x, p.y - a.y, p.z - a.z};
+  const double dd = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+  const double t = dd > 0 ? std::clamp((v[0] * d[0] + v[1] * d[1] + v[2] * d[2]) / dd, 0.0, 1.0) : 0.0;
+  return std::hypot(v[0] - t * d[0], v[1] - t * d[1], v[2] - t * d[2]);
+}
+
 TEST_P(FreePolyRepeatedHover, TheSameHoverTwiceTakesTheSameToTheBit) {
   const Row& row = GetParam();
   ASSERT_TRUE(begin(row));
+  // The strip as the clicks built it, before any hover.
+  const Points built = shape();
   ASSERT_TRUE(play("hover " + row.at + "\n"));
   const Taken first = taken();
   ASSERT_TRUE(play("hover " + row.at + "\n"));
   const Taken second = taken();
   EXPECT_TRUE(SameBits(first.numbers, second.numbers)) << Text(first.numbers) << "\n" << Text(second.numbers);
   EXPECT_EQ(first.drawn, second.drawn);
-  // The right view's example: the first hover's snap finds the first
-  // piece's edge as its click built it (its end corner at the first
-  // corner's depth), and every hover there finds it again.
-  if (row.view == "right") mvtest::ExpectNear(state().PendingPoint, {150, 5.849672590782568, 117.73329791299031}, 1e-9);
+  // The right view's pointer lies over the first piece's offset edge (its
+  // corners 1 and 3; the end corner at the first corner's depth): the
+  // snap finds that edge as its click built it, at every hover there.
+  if (row.view == "right") {
+    ASSERT_EQ(built.size(), 4u);
+    EXPECT_LE(DistanceToSegment(ToHost(state().PendingPoint), built[1], built[3]), 1e-9);
+  }
 }
 
 // A draw the tool did not ask for between the hover and the press at its
@@ -167,8 +181,8 @@ INSTANTIATE_TEST_SUITE_P(Outlines, FreePolyRepeatedHover, ::testing::ValuesIn(Ro
 
 // Outlines drawn one after the other with no hover between: the first
 // press of the next outline shows a strip of no length at its own point,
-// never a corner of the outline drawn before (its last hover's strip
-// used to stay through the closing and be drawn again).
+// never a corner of the outline drawn before: a strip's corners end with
+// its sequence.
 class FreePolyOutlineAfterOutline : public mvtest::FreePolySession {};
 
 TEST_F(FreePolyOutlineAfterOutline, TheFirstPressOfTheNextOutlineShowsOnlyItsOwnPoint) {

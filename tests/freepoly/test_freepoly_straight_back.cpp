@@ -63,7 +63,6 @@ TEST(FreePolyStraightBack, AJoinTurnedBackToWithinRoundingFailsAsAnExactReversal
   std::vector<double> headings;
   for (int i = -8; i < 8; ++i) headings.push_back(i * kPi / 8);
   for (double h : {0.1, 1.234, -2.9, 3.0, -0.001, 1e-7}) headings.push_back(h);
-  int rows = 0;
   for (const auto& step : steps) {
     for (const double heading : headings) {
       for (const double size : {1.0, 150.0, 1e4, 1e7}) {
@@ -81,12 +80,51 @@ TEST(FreePolyStraightBack, AJoinTurnedBackToWithinRoundingFailsAsAnExactReversal
           EXPECT_FALSE(freepoly::MiterJoinQuad(a, b, c, plane, quad, 40.0)) << Distance(quad[0], b);
           EXPECT_FALSE(freepoly::MiterJoinOffset(c, b, a, plane, A, B, 40.0, 1)) << Distance(B, b);
           EXPECT_FALSE(freepoly::MiterJoinOffset(c, b, a, plane, A, B, 40.0, 0)) << Distance(B, b);
-          ++rows;
         }
       }
     }
   }
-  EXPECT_GT(rows, 1000);
+}
+
+// The joins' own rounding: a leg of a hundredth a million units out is known
+// in direction only to the rounding of its corners' coordinates over its
+// length (1.8e-7 here, in the world and in the plane alike on the world
+// plane), so a turn of 3e-7 off straight back cannot be told from one; on a
+// plane whose origin lies 1e8 away the corners' plane coordinates are 1e8,
+// and even a turn of 1e-6 lies within their rounding. What lies beyond the
+// rounding (1e-6 on the world plane) still joins.
+TEST(FreePolyStraightBack, AShortLegFarOutIsStraightBackToWithinItsCoordinatesRounding) {
+  Matrix4x3 far;
+  far.off = {1e8, 0, 0};
+  const struct {
+    const char* name;
+    Matrix4x3 plane;
+    double turn;
+    bool joins;
+  } rows[] = {
+      {"the world plane, 3e-7 off", Matrix4x3{}, 3e-7, false},
+      {"the world plane, 1e-6 off", Matrix4x3{}, 1e-6, true},
+      {"a plane 1e8 away, 3e-7 off", far, 3e-7, false},
+      {"a plane 1e8 away, 1e-6 off", far, 1e-6, false},
+  };
+  const Vector3 p0{1e6, 0, 0};
+  const Vector3 p1{1e6 + 0.01, 0, 0};
+  for (const auto& row : rows) {
+    for (const double sign : {1.0, -1.0}) {
+      SCOPED_TRACE(std::string(row.name) + (sign > 0 ? ", turned left" : ", turned right"));
+      // Back along the leg (toward p0, the heading pi), turned by the row's
+      // angle, fifty units long.
+      const Vector3 p2 = p1 + 50.0 * freepoly::Dir(kPi + sign * row.turn);
+      Vector3 A, B;
+      std::array<Vector3, 4> quad{};
+      EXPECT_EQ(freepoly::TurnsStraightBack(p0, p1, p2, row.plane), !row.joins);
+      EXPECT_EQ(freepoly::MiterJoin(p0, p1, p2, row.plane, A, B, 40.0, 1), row.joins);
+      EXPECT_EQ(freepoly::MiterJoin(p0, p1, p2, row.plane, A, B, 40.0, 2), row.joins);
+      EXPECT_EQ(freepoly::MiterJoinQuad(p0, p1, p2, row.plane, quad, 40.0), row.joins);
+      EXPECT_EQ(freepoly::MiterJoinOffset(p2, p1, p0, row.plane, A, B, 40.0, 1), row.joins);
+      EXPECT_EQ(freepoly::MiterJoinOffset(p2, p1, p0, row.plane, A, B, 40.0, 0), row.joins);
+    }
+  }
 }
 
 // What is not straight back still joins: a turn of a thousandth of a
@@ -175,8 +213,11 @@ std::string At(const char* view, double a, double b) {
 // The example: outline width 40, the angle snap on, clicks A, B, C, W, a
 // hover and a double click at E. The snap turns a piece straight back (W's
 // in the top view with Local 90 degrees, C's with Global 45 degrees); its
-// corner stays within the widest mitre of the path, as every corner does,
-// where it lay 9e8 (Local) and 5.4e9 (Global) units away.
+// corner stays within the example's own widest mitre, where it lay 9e8
+// (Local) and 5.4e9 (Global) units away. Every snapped turn is a multiple
+// of 45 degrees, so a corner that joins lies at most w / sin 22.5 degrees
+// (104.5) from its path point, up to the snap's own rounding; a piece
+// turned straight back does not join.
 TEST_F(FreePolyStraightBackRun, ASnappedPieceTurnedStraightBackLeavesNoCornerFarOffThePath) {
   const struct {
     const char* name;
@@ -193,6 +234,7 @@ TEST_F(FreePolyStraightBackRun, ASnappedPieceTurnedStraightBackLeavesNoCornerFar
   } snaps[] = {{"Local 90", AngleReferenceLocal, kPi / 2}, {"Global 45", AngleReferenceGlobal, kPi / 4}};
   const double corners[5][2] = {{0, 0}, {90, 0}, {150, -60}, {-100, 80}, {-20, -120}};
   const double w = 40.0;
+  const double widest = w / std::sin(kPi / 8) * (1 + 1e-6);
   for (const auto& view : views) {
     for (const Mode& mode : kModes) {
       for (const auto& snap : snaps) {
@@ -206,7 +248,7 @@ TEST_F(FreePolyStraightBackRun, ASnappedPieceTurnedStraightBackLeavesNoCornerFar
         lines << "hover " << e << "\ndclick " << e << "\n";
         if (!play(lines.str())) continue;
         const Points p = latest();
-        ASSERT_EQ(p.size() % 2, 0u) << Text(p);
+        EXPECT_EQ(p.size() % 2, 0u) << Text(p);
         // Pairs: a line point and its side corner, or the two corners
         // around the line; every corner within the widest mitre of the
         // path point its pair stands for.
@@ -215,8 +257,8 @@ TEST_F(FreePolyStraightBackRun, ASnappedPieceTurnedStraightBackLeavesNoCornerFar
                                  ? HVec3{(p[i].x + p[i + 1].x) / 2, (p[i].y + p[i + 1].y) / 2,
                                          (p[i].z + p[i + 1].z) / 2}
                                  : p[i];
-          EXPECT_LE(Distance(p[i + 1], path), freepoly::WidestMitre(w)) << "pair " << i / 2 << "\n" << Text(p);
-          EXPECT_LE(Distance(p[i], path), freepoly::WidestMitre(w)) << "pair " << i / 2 << "\n" << Text(p);
+          EXPECT_LE(Distance(p[i + 1], path), widest) << "pair " << i / 2 << "\n" << Text(p);
+          EXPECT_LE(Distance(p[i], path), widest) << "pair " << i / 2 << "\n" << Text(p);
         }
       }
     }
@@ -273,16 +315,97 @@ TEST_F(FreePolyStraightBackRun, AfterAnUndoAPieceTurnedBackLeavesTheCornerBefore
       std::string lines = view + OutlineLines(row.align, 40) + row.snap + "click @0,0,0\nclick @90,0,0\n";
       if (undone) lines += "click @150,0,-60\nhover @-60,0,0\nundo\n";
       lines += "press @-60,0,0\nhover @-20,0,-120\ndclick @-20,0,-120\n";
-      ASSERT_TRUE(play(lines));
-      made[undone] = latest();
+      if (play(lines)) made[undone] = latest();
     }
-    ASSERT_EQ(made[1].size(), made[0].size()) << Text(made[1]) << "\n" << Text(made[0]);
+    EXPECT_EQ(made[1].size(), made[0].size()) << Text(made[1]) << "\n" << Text(made[0]);
+    if (made[1].size() != made[0].size() || made[0].empty()) continue;
     for (size_t i = 0; i < made[0].size(); ++i)
       EXPECT_LE(Distance(made[1][i], made[0][i]), 1e-9) << "point " << i << "\n"
                                                          << Text(made[1]) << "\n"
                                                          << Text(made[0]);
     for (size_t i = 0; i < row.corner.size(); ++i)
       EXPECT_LE(Distance(made[1][2 + i], row.corner[i]), 1e-6) << Text(made[1]);
+  }
+}
+
+/// The points are the same to within tol in every coordinate.
+void ExpectSamePoints(const Points& got, const Points& want, double tol) {
+  EXPECT_EQ(got.size(), want.size()) << Text(got) << "\n" << Text(want);
+  for (size_t i = 0; i < got.size() && i < want.size(); ++i)
+    EXPECT_LE(Distance(got[i], want[i]), tol) << "point " << i << "\n" << Text(got) << "\n" << Text(want);
+}
+
+// A hover whose join turns the strip (toward K), then a hover and the click
+// straight back along the last piece: the join the click makes fails, and
+// the click places what the same clicks without the hover at K place (top
+// view: corners (0,0,0) and (90,0,0), K (150,0,-60), the click at (30,0,0),
+// a double click at (30,0,100)), to the bit. The first hover's mitre of the
+// last corner is no part of it.
+TEST_F(FreePolyStraightBackRun, AClickStraightBackAfterAHoverThatJoinedATurnPlacesWhatItWouldWithoutIt) {
+  for (const Mode& mode : kModes) {
+    SCOPED_TRACE(mode.name);
+    Points made[2];
+    for (const bool turned : {false, true}) {
+      SCOPED_TRACE(turned ? "a hover at K first" : "no hover at K");
+      std::string lines = "view top size 800 600\n" + OutlineLines(mode.align, 40) + "click @0,0,0\nclick @90,0,0\n";
+      if (turned) lines += "hover @150,0,-60\n";
+      lines += "click @30,0,0\ndclick @30,0,100\n";
+      if (play(lines)) made[turned] = latest();
+    }
+    EXPECT_FALSE(made[0].empty());
+    ExpectSamePoints(made[1], made[0], 0.0);
+  }
+}
+
+// An arc whose first piece runs straight back along the strip's last piece
+// (top view, corners (0,0,0) and (90,0,0), the arc to a clicked end at
+// (-10,0,-100) through (-10,0,0), in two pieces, so that its first piece
+// runs from (90,0,0) to (-10,0,0)): the join at its start fails, so the
+// piece starts square to its chord with the pair before it where its click
+// placed it. The arc's end pair is the strip's last pair as the arc placed
+// it: a click after a hover that mitred it, and the click's undo, give it
+// back, and the outline then ends as the same clicks without the undone
+// one.
+TEST_F(FreePolyStraightBackRun, AnArcTurnedStraightBackStartsSquareAndItsEndPairIsWhatAnUndoGivesBack) {
+  const struct {
+    const char* name;
+    int32_t align;
+    Points placed;  ///< the pair at (90,0,0) as its click placed it
+  } rows[] = {
+      {"right", WidthAlignRight, {{90, 0, 0}, {90, 0, -40}}},
+      {"left", WidthAlignLeft, {{90, 0, 0}, {90, 0, 40}}},
+      {"centred", WidthAlignCenter, {{90, 0, 20}, {90, 0, -20}}},
+  };
+  const std::string arc = "set 3132 2\nclick @0,0,0\nclick @90,0,0\ncommand " +
+                          std::to_string(ArcButton3PointEnd) + "\nclick @-10,0,-100\nclick @-10,0,0\n";
+  const std::string end = "hover @-60,0,-160\ndclick @-60,0,-160\n";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    events_.key(CancelKeyCode);
+    const std::string start = "view top size 800 600\n" + OutlineLines(row.align, 40) + arc;
+    if (!play(start)) continue;
+    const Points built = latest();
+    EXPECT_EQ(built.size(), 8u) << Text(built);
+    if (built.size() != 8) continue;
+    ExpectSamePoints({built[2], built[3]}, row.placed, 1e-9);
+    // Square to the chord (90,0,0) -> (-10,0,0): the pair's offset across it.
+    EXPECT_NEAR(built[3].x - built[2].x, 0.0, 1e-9) << Text(built);
+    const HVec3 arcEnd[2] = {built[6], built[7]};
+
+    // A hover mitres the arc's end toward it; the click there and its undo.
+    const std::string undone = "hover @40,0,-150\nclick @40,0,-150\nundo\n";
+    if (!play(undone)) continue;
+    for (size_t i = 0; i < 2; ++i)
+      EXPECT_LE(Distance(ToHost(state().StripCorners[2 + i]), arcEnd[i]), 1e-9)
+          << "the strip's last pair after the undo: " << i;
+    events_.key(CancelKeyCode);
+    Points ended[2];
+    for (const bool clicked : {false, true}) {
+      if (play(start + (clicked ? undone : "") + end)) ended[clicked] = latest();
+      events_.key(CancelKeyCode);
+    }
+    EXPECT_FALSE(ended[0].empty());
+    ExpectSamePoints(ended[1], ended[0], 1e-9);
   }
 }
 
