@@ -188,7 +188,7 @@ hostapi::Text CounterText(int32_t value);
 //
 // o is the plane's point nearest the world's origin. The one step that
 // builds otherwise is the long (edge-turned) drag on a plane whose axes
-// differ in length (LongDragOnPlaneItself, LongDragFrame).
+// differ in length or are sheared (LongDragOnPlaneItself, LongDragFrame).
 
 /// The plane's frame as the tools build on it: the plane itself, except
 /// that an axis 2 leaning off the unit normal n of the plane its axes 1 and
@@ -205,9 +205,12 @@ hostapi::Text CounterText(int32_t value);
 Matrix4x3 ToolFrame(const Matrix4x3& plane);
 /// The long (edge-turned) drag builds its frame from directions
 /// (LongDragFrame) rather than carrying the world plane's: the plane's axes
-/// differ in length by more than 1e-12 of the longest. Carried, the edge's
-/// turn inside such axes would shear the frame (L Ry(heading) keeps no right
-/// angles), and angles read back from it describe no rotation.
+/// differ in length by more than 1e-12 of the longest, or its axes 1 and 3
+/// stand off a right angle by a cosine of more than 1e-12 (a plane sheared
+/// by a turned, unevenly scaled parent, whose axes can still come out of
+/// one length). Carried, the edge's turn inside such axes would shear the
+/// frame (L Ry(heading) keeps no right angles), and angles read back from
+/// it describe no rotation.
 bool LongDragOnPlaneItself(const Matrix4x3& plane);
 /// The long drag's frame on such a plane, from directions alone: axis 3
 /// along the dragged edge (from `base` to `edge`, taken in the plane), axis
