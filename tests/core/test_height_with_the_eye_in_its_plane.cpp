@@ -30,8 +30,8 @@
 //       at (0, 80, 200), whose ray runs parallel to the plane): 80 high
 //   HeightAtEveryPixel.TheEyeInThePlaneGivesEveryPixelTheLinesNearestPoint
 //       rows: (the cube's short sequence, long sequence, centre drag and
-//       picked height; the figure's and the instance's height stage; the
-//       free polygon's extrusion) x (the planes above and one 1e12 away)
+//       picked height; the cylinder's short sequence; the figure's and the
+//       instance's height stage; the free polygon's extrusion) x (the planes above and one 1e12 away)
 //       x the pointer on the plane's trace and 0.5, 1, 10 and 100 pixels
 //       beside it, at the row of the point 80 plane units above the
 //       footprint's last point: the object made by the click there has the
@@ -68,6 +68,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -344,6 +345,7 @@ const StageRow kStages[] = {
     {"the cube's centre drag", "MVcube", "command 2104\n", {{-150, 0, 0}, {0, 0, 200}}, false, "Cube"},
     {"the cube's picked height", "MVcube", "command 2104\nset 2017 true\nset 3121 true\n", {{0, 0, 200}}, false,
      "Cube"},
+    {"the cylinder's short sequence", "MVcylinder", "", {{-150, 0, 0}, {0, 0, 200}}, false, "Cylinder"},
     {"the figure's height stage", "figure", "", {{-150, 0, 0}, {0, 0, 200}}, false, "Figure", false},
     {"the instance's height stage", "instance", "set 3001 Ref\n", {{-150, 0, 0}, {0, 0, 200}}, false, "Ref#"},
     {"the free polygon's extrusion", "mvfreepoly", "set 3102 3103\nset 3127 3128\n",
@@ -532,7 +534,9 @@ TEST_F(HeightAtEveryPixel, APointerOnTheLineGetsItsHeightWhereverTheEyeStands) {
     for (int e = -12; e <= 0; ++e) distances.push_back(std::pow(10.0, e));
     for (const int e : {-42, -31, -20})
       if (std::ldexp(plane.coordinates, e) <= 1) distances.push_back(std::ldexp(plane.coordinates, e));
-    for (const StageRow& stage : {kStages[0], kStages[6]}) {
+    // The cube's short sequence (the first row) and the free polygon's
+    // extrusion (the last).
+    for (const StageRow& stage : {kStages[0], kStages[std::size(kStages) - 1]}) {
       for (const double d : distances) {
         SCOPED_TRACE(std::string(stage.name) + " on " + plane.name + ", the eye " + Num(d) +
                      " beside the plane");
