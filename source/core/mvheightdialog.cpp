@@ -158,7 +158,7 @@ bool SolidHeightDialog::ApplyTypedHeight(double h, const HSettings* settings) {
   // The frame the preview shows and the height click makes.
   Matrix4x3 shown;
   // The plane's own axes, or after the long drag on a plane whose axes
-  // differ in length the dragged box's turned onto them: the footprint was
+  // differ in length or are sheared the dragged box's turned onto them: the footprint was
   // measured along the edge and across it, in units that the plane's own
   // axes do not have.
   const std::optional<Matrix4x3> boxOnPlane = tool_->DraggedBoxOnPlaneAxes(settings);
@@ -183,8 +183,8 @@ bool SolidHeightDialog::ApplyTypedHeight(double h, const HSettings* settings) {
     if (sized && rule_.radiusAtMostHalfHeight && s.ShapeSize.x > h / 2) s.ShapeSize.x = h / 2;
     // "Set" makes the shape in the plane's own axes. The preview and the
     // height click keep the long drag's frame: its turn to the dragged
-    // edge, and on a plane whose axes differ in length its frame from
-    // directions, so the box stays the dragged one, only its height typed.
+    // edge, and on a plane whose axes differ in length or are sheared its
+    // frame from directions, so the box stays the dragged one, only its height typed.
     frame_ = boxOnPlane ? *boxOnPlane : carrier.Out(Matrix4x3::Identity());
     shown = tool_->DraggedBoxAxes(settings).value_or(frame_);
   }

@@ -46,7 +46,8 @@ struct ToolInteractionState;
 /// A policy that sizes the shape keeps the long (edge-turned) drag's
 /// frame for the preview and the click (HeightDialogOwner::DraggedBoxAxes);
 /// "Set" takes the plane's axes, as the table says. After the long drag on a
-/// plane whose axes differ in length, "the plane's axes" (the scaled frame,
+/// plane whose axes differ in length or are sheared, "the plane's axes" (the
+/// scaled frame,
 /// and "Set"'s) are the dragged box's turned onto them about its centre
 /// (HeightDialogOwner::DraggedBoxOnPlaneAxes): the footprint keeps the
 /// world lengths the drag measured, never its plane-unit lengths laid along
@@ -117,7 +118,7 @@ class HeightDialogOwner {
   /// shows it and the height click makes it: the frame the long
   /// (edge-turned) drag builds the dragged box in, above the plane, so the
   /// box keeps its turn, its size and (on a plane whose axes differ in
-  /// length) its frame from directions. None where the shape takes the
+  /// length or are sheared) its frame from directions. None where the shape takes the
   /// plane's own axes, as every shorter sequence's does. Default: none.
   virtual std::optional<Matrix4x3> DraggedBoxAxes(const HSettings* settings) const {
     (void)settings;
@@ -126,13 +127,14 @@ class HeightDialogOwner {
   /// The axes (offset zero) on which a step that lays the long drag's
   /// footprint on the plane's own axes without the edge's turn builds it
   /// (a typed height that stretches the frame, "Set"), where the plane's
-  /// axes differ in length: the dragged box's frame turned about the normal
+  /// axes differ in length or are sheared: the dragged box's frame turned
+  /// about the normal
   /// onto the plane's axes (axis 3 along the plane's axis 3, axis 2 along
   /// the normal, axis 1 across both), each axis as long as the dragged
   /// frame's. The footprint, measured in that frame's units, then keeps the
   /// world lengths the drag measured, unsheared. None where the plane's own
-  /// axes serve: a plane whose axes are of one length (there the two agree),
-  /// and every shorter sequence. Default: none.
+  /// axes serve: a plane whose axes are of one length and at right angles
+  /// (there the two agree), and every shorter sequence. Default: none.
   virtual std::optional<Matrix4x3> DraggedBoxOnPlaneAxes(const HSettings* settings) const {
     (void)settings;
     return std::nullopt;

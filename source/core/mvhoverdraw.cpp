@@ -158,8 +158,8 @@ bool DragSolidBase::HoverStep(HDoc* doc, HSettings* settings, HView* view, doubl
           Vector3 centre;
           // Qualifier 2 squares the rectangle on the first edge (free drag
           // only: a centre drag never measures a rectangle).
-          // On a plane whose axes differ in length the rectangle is
-          // squared in the world, in the frame the box is built in
+          // On a plane whose axes differ in length or are sheared the
+          // rectangle is squared in the world, in the frame the box is built in
           // (LongDragFrame): squared in the plane's coordinates it would be
           // a sheared one.
           if (state_.AngleSnapRequested != 0 && DragMode(settings) == DragModeFree) {

@@ -56,10 +56,11 @@ bool MVTOOL::BaseRectangleFromDrag(HDoc* doc, const HSettings* settings, HView* 
   Vector3 S = SnapCursorPoint(doc, settings, view, engine, x, y, plane, mode, constraint, P0, P1, N, 0, snapPlane,
                               mouseX, mouseY);
   // With no snap hit, the cursor met the plane through P1 with normal N,
-  // which holds the line of the heights through P1. Where that plane holds
-  // the cursor ray (the eye in it) or runs parallel to it, the point it
-  // gave says nothing of the pointer: the height is taken from the line
-  // itself, at its point nearest the ray.
+  // which holds the line of the heights through P1. Where the cursor ray
+  // starts in that plane (the eye in it), lies in it or runs parallel to
+  // it, the point it gave says nothing of the pointer: the height is taken
+  // from the line itself, at its point nearest the ray; near that case,
+  // from a blend of the two that moves continuously into it.
   if (mode == 0 && MeasuresOnHeightPlane(constraint)) {
     const Vector3 heights = Cross(ScaledToAboutOne(plane.v3), ScaledToAboutOne(plane.v1));
     HeightOnRayAlongPlane(view, x, y, P1, N, heights, S);

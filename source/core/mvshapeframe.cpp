@@ -229,7 +229,8 @@ bool DragSolidBase::BuildsFreeShape(const HSettings* settings) const {
 
 DragSolidBase::ShapeBuildFrame DragSolidBase::BuildFrame(const HSettings* settings) const {
   if (ShapeSequence(settings) != ClickSequence::LongFree) return {Carrier(), Matrix4x3::Identity()};
-  // The long drag on a plane whose axes differ in length: the world
+  // The long drag on a plane whose axes differ in length or are sheared
+  // (LongDragOnPlaneItself): the world
   // plane's shape, unturned, built in the frame of the edge, the normal and
   // the direction across both, whose axes are one plane unit long. The box
   // measured in the plane's units is then the dragged one, unsheared, its

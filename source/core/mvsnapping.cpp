@@ -502,16 +502,31 @@ Vector3 MVTOOL::IntersectWorkPlane(HDoc* doc, HView* view, Vector3 D, double x, 
 
 namespace {
 
-/// How far, as a share of the largest coordinate involved, the ray's two
-/// ends may differ in their distance from a plane and the ray still count
-/// as lying in it or running parallel to it; and how near 0 (or 1) the
-/// cosine between two unit directions counts as at right angles (or
-/// along). Rounding of the view's unprojection leaves a few units in the
-/// last place; this is far above that and far below any angle a pixel makes.
+/// How near 0 (or 1) the cosine between the cursor ray and the line of
+/// the heights counts as at right angles (or along): rounding leaves a few
+/// units in the last place; this is far above that and far below any angle
+/// a pixel makes.
 constexpr double kAlongSlack = 0x1p-42;
+/// The sines of the angles between which a height measure goes over from
+/// the line's point nearest the ray (at and below kLineOnlyBelow) to the
+/// point where the ray meets the height plane (at and above
+/// kPlaneOnlyAbove), linearly in the sine. The angle is the smaller of the
+/// ray's own angle to the plane and, in a perspective view, the angle under
+/// which the plane is seen from the ray's start at the line. At a pixel's
+/// angle (1/800 in the default view) these are some 1.6 and 6 pixels: a
+/// plane seen so nearly edge on is a sliver a pointer cannot aim into, and
+/// the meeting point's error, the rounding of the ray's points divided by
+/// the sine, would grow without bound toward the edge-on case, where the
+/// plane gives nothing at all.
+constexpr double kLineOnlyBelow = 0x1p-9;
+constexpr double kPlaneOnlyAbove = 0x1p-7;
 
-double LargestCoordinate(const Vector3& v) {
-  return std::fmax(std::fabs(v.x), std::fmax(std::fabs(v.y), std::fabs(v.z)));
+/// The share of the plane's answer in the blend: 0 up to kLineOnlyBelow,
+/// 1 from kPlaneOnlyAbove, linear between.
+double PlaneShare(double sine) {
+  if (!(sine > kLineOnlyBelow)) return 0.0;
+  if (sine >= kPlaneOnlyAbove) return 1.0;
+  return (sine - kLineOnlyBelow) / (kPlaneOnlyAbove - kLineOnlyBelow);
 }
 
 }  // namespace
@@ -529,30 +544,45 @@ bool MVTOOL::HeightOnRayAlongPlane(HView* view, double x, double y, Vector3 O, V
   NormalizedCopy(d, ScaledToAboutOne(D));
   NormalizedCopy(u, ScaledToAboutOne(n));
   if (d == Vector3{} || u == Vector3{} || !Finite(d) || !Finite(u)) return false;
-  // The ray lies in the plane or runs parallel to it: its ends stand off
-  // the plane by the same amount, to within the rounding of their
-  // coordinates (a comparison that fails on a number that is none).
-  const double rise = Dot(farPoint - O, d) - Dot(nearPoint - O, d);
-  const double scale =
-      std::fmax(LargestCoordinate(nearPoint), std::fmax(LargestCoordinate(farPoint), LargestCoordinate(O)));
-  if (!(std::fabs(rise) <= kAlongSlack * scale)) return false;
   Vector3 r = farPoint - nearPoint;
   NormalizeVector(r);
-  // b: the cosine between the ray and the line. A ray at one height, or
-  // one along the line, keeps the plane's fallback.
+  if (!Finite(r) || r == Vector3{}) return false;
+  // b: the cosine between the ray and the line. A ray at one height keeps
+  // the plane's answer: every point of it, that one and the line's nearest
+  // included, has that height. A ray along the line has no nearest point.
   const double b = Dot(r, u);
   const double across = (1.0 - b) * (1.0 + b);
   if (!(std::fabs(b) > kAlongSlack) || !(across > kAlongSlack)) return false;
-  // The ray's point nearest the line through O along u: with w the ray's
-  // start from O, t = (b (u.w) - r.w) / (1 - b^2).
+  // How nearly the ray runs along the plane, and (in a perspective view,
+  // whose rays all start at the eye) how nearly its start lies in the
+  // plane, seen from the line: the sines of those angles. The smaller one
+  // chooses the blend, so the eye in the plane gives the line's point at
+  // every pixel, and a ray parallel to the plane gives it too.
   const Vector3 w = nearPoint - O;
+  double sine = std::fabs(Dot(r, d));
+  if (ProjectionOf(view) == hostids::Projection_Perspective) {
+    const double offPlane = std::fabs(Dot(w, d));
+    const double offLine = VectorLength(w - u * Dot(u, w));
+    sine = std::fmin(sine, offLine > 0.0 ? offPlane / offLine : 0.0);
+  }
+  const double share = PlaneShare(sine);
+  if (share == 1.0) return false;
+  // The ray's point nearest the line through O along u: with w the ray's
+  // start from O, t = (b (u.w) - r.w) / (1 - b^2). Its height is the height
+  // of the line's point nearest the ray.
   const double t = (b * Dot(u, w) - Dot(r, w)) / across;
   Vector3 q = nearPoint + r * t;
   // Onto the plane along its normal, which keeps the height (the normal
   // lies across the heights).
   q = q - d * Dot(q - O, d);
-  if (!Finite(q)) return false;
-  point = q;
+  // Between the two answers, linearly: the height moves continuously from
+  // the plane's to the line's. A pointer on a point of the line gets its
+  // height from both, the plane's weighted by a share that falls with the
+  // sine, so its rounding error (which grows as 1 / sine) stays bounded by
+  // that of a ray meeting the plane at kPlaneOnlyAbove.
+  const Vector3 blended = share == 0.0 ? q : q + (point - q) * share;
+  if (!Finite(blended)) return false;
+  point = blended;
   return true;
 }
 

@@ -395,7 +395,8 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   /// ShapeFrame, ShapePosition, ShapeSize and DraggedSize from a measured
   /// size and centre: the world plane's shape, carried by the plane's frame
   /// (PlaneCarrier); the long drag on a plane whose axes differ in length
-  /// in the frame of its edge and the plane's normal (LongDragFrame).
+  /// or are sheared in the frame of its edge and the plane's normal
+  /// (LongDragFrame).
   /// Always true.
   virtual bool BuildShapeFrame(const Vector3& size, Vector3 centre, const HSettings* settings);
   /// Whether the built shape's frame, size and position are finite. Only
@@ -590,7 +591,8 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   /// Where BuildShapeFrame builds the sequence's shape: the carrier that
   /// takes the clicks into the coordinates the world plane's steps run in
   /// and carries the shape out (the plane's, or on a plane whose axes
-  /// differ in length the long drag's edge frame, PlaneCarrier::AlongEdge),
+  /// differ in length or are sheared the long drag's edge frame,
+  /// PlaneCarrier::AlongEdge),
   /// and the shape's orientation there (the long drag's on the plane's own
   /// axes turned to the edge's heading, else the identity).
   struct ShapeBuildFrame {

@@ -248,7 +248,15 @@ Vector3 NearestPointToOrigin(const Matrix4x3& plane) {
 bool LongDragOnPlaneItself(const Matrix4x3& plane) {
   const double l1 = VectorLength(plane.v1), l2 = VectorLength(plane.v2), l3 = VectorLength(plane.v3);
   const double longest = std::max({l1, l2, l3});
-  return longest - std::min({l1, l2, l3}) > kSkewSlack * longest;
+  if (longest - std::min({l1, l2, l3}) > kSkewSlack * longest) return true;
+  // Axes of one length may still be sheared (a plane turned inside an
+  // unevenly scaled parent can come out so): the cosine between axes 1 and
+  // 3, of their directions at about unit size.
+  Vector3 a1;
+  Vector3 a3;
+  NormalizedCopy(a1, ScaledToAboutOne(plane.v1));
+  NormalizedCopy(a3, ScaledToAboutOne(plane.v3));
+  return std::fabs(Dot(a1, a3)) > kSkewSlack;
 }
 
 Matrix4x3 LongDragFrame(const Matrix4x3& plane, const Vector3& base, const Vector3& edge) {

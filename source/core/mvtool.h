@@ -188,7 +188,7 @@ hostapi::Text CounterText(int32_t value);
 //
 // o is the plane's point nearest the world's origin. The one step that
 // builds otherwise is the long (edge-turned) drag on a plane whose axes
-// differ in length (LongDragOnPlaneItself, LongDragFrame).
+// differ in length or are sheared (LongDragOnPlaneItself, LongDragFrame).
 
 /// The plane's frame as the tools build on it: the plane itself, except
 /// that an axis 2 leaning off the unit normal n of the plane its axes 1 and
@@ -205,9 +205,12 @@ hostapi::Text CounterText(int32_t value);
 Matrix4x3 ToolFrame(const Matrix4x3& plane);
 /// The long (edge-turned) drag builds its frame from directions
 /// (LongDragFrame) rather than carrying the world plane's: the plane's axes
-/// differ in length by more than 1e-12 of the longest. Carried, the edge's
-/// turn inside such axes would shear the frame (L Ry(heading) keeps no right
-/// angles), and angles read back from it describe no rotation.
+/// differ in length by more than 1e-12 of the longest, or its axes 1 and 3
+/// stand off a right angle by a cosine of more than 1e-12 (a plane sheared
+/// by a turned, unevenly scaled parent, whose axes can still come out of
+/// one length). Carried, the edge's turn inside such axes would shear the
+/// frame (L Ry(heading) keeps no right angles), and angles read back from
+/// it describe no rotation.
 bool LongDragOnPlaneItself(const Matrix4x3& plane);
 /// The long drag's frame on such a plane, from directions alone: axis 3
 /// along the dragged edge (from `base` to `edge`, taken in the plane), axis
@@ -528,20 +531,25 @@ class MVTOOL {
   /// point 500 deep under the cursor. Always finite for finite input.
   Vector3 IntersectWorkPlane(HDoc* doc, HView* view, Vector3 D, double x, double y, Vector3 O,
                              int32_t constraint, Vector3 W) const;
-  /// A height measure where its plane holds the cursor ray: the height is
-  /// measured where the ray at (x, y) meets the plane through O with normal
-  /// D (a plane that holds the line through O along the direction n of the
-  /// heights). Where the ray lies in that plane or runs parallel to it (the
-  /// eye in the plane: every ray off it meets it at the eye, and the one
-  /// along it nowhere in particular), point := the ray's point nearest that
-  /// line, pressed onto the plane, whose height is the height of the line's
-  /// point nearest the ray; so the height follows the pointer. "Lies in or
-  /// runs parallel" is the ray's two ends standing off the plane by amounts
-  /// that differ by no more than the rounding of their coordinates. False,
-  /// point unchanged, where the ray meets the plane as a ray does, where the
-  /// ray keeps one height (all its points, the one the plane's fallback
-  /// takes included, then have the height of the line's nearest point), and
-  /// where the ray runs along the line (no point of it is the nearest).
+  /// A height measure on the plane through O with normal D, a plane that
+  /// holds the line through O along the direction n of the heights; point
+  /// holds where the ray at (x, y) meets that plane (the plane's answer).
+  /// Where the ray starts in the plane (the eye in it: every ray then meets
+  /// it at the eye), lies in it or runs parallel to it, the plane says
+  /// nothing of the pointer: point := the ray's point nearest that line,
+  /// pressed onto the plane, whose height is that of the line's point
+  /// nearest the ray; so the height follows the pointer at every pixel.
+  /// Near that case the two answers are blended by the sine of the smaller
+  /// of the ray's angle to the plane and (in a perspective view) the angle
+  /// under which the plane is seen from the ray's start at the line: the
+  /// line's point alone up to 2^-9, the plane's alone from 2^-7, linear
+  /// between, so the height moves continuously into the line's, and a
+  /// pointer on a point of the line gets its height to within the rounding
+  /// of the points, not of the ray's grazing angle. False, point unchanged,
+  /// where the plane's answer stands alone, where the ray keeps one height
+  /// (all its points, the plane's answer included, then have the height of
+  /// the line's nearest point), and where the ray runs along the line (no
+  /// point of it is the nearest).
   bool HeightOnRayAlongPlane(HView* view, double x, double y, Vector3 O, Vector3 D, Vector3 n,
                              Vector3& point) const;
   /// The world point projects within a few pixels of the cursor along the
@@ -551,9 +559,10 @@ class MVTOOL {
   // Drag measurement (mvmeasure.cpp)
   /// Snaps the cursor and measures the base rectangle P0-P1 and the height
   /// of the snapped point above P0, in plane axes. Under a height stage's
-  /// constraint (the plane through P1 with normal N) with no snap hit, a
-  /// plane that holds the cursor ray or runs parallel to it gives the
-  /// point of HeightOnRayAlongPlane, whose height follows the pointer.
+  /// constraint (the plane through P1 with normal N) with no snap hit, the
+  /// point is HeightOnRayAlongPlane's, whose height follows the pointer
+  /// also where the ray starts in that plane, lies in it or runs parallel
+  /// to it.
   /// Always true.
   bool BaseRectangleFromDrag(HDoc* doc, const HSettings* settings, HView* view, HSnapEngine* engine, double x,
                              double y, Vector3& size, Vector3& centre, Vector3 P0, Vector3 P1, Vector3& point,

@@ -392,7 +392,7 @@ bool MVinstance::MeasureReference(HDoc* doc, HSettings* settings) {
 bool MVinstance::BuildShapeFrame(const Vector3& size, Vector3 centre, const HSettings* settings) {
   const bool longDrag = DragMode(settings) != DragModeCenter && ClickMode(settings) != ClickModeShort;
   if (longDrag && LongDragOnPlaneItself(state_.ToolPlane)) {
-    // On a plane whose axes differ in length: built unturned in the frame
+    // On a plane whose axes differ in length or are sheared: built unturned in the frame
     // of the edge and the plane's normal, whose axes are one plane unit
     // long, so the instance fills the dragged box, unsheared.
     const PlaneCarrier edge = PlaneCarrier::AlongEdge(state_.ToolPlane, state_.BasePoint, state_.EdgePoint);

@@ -4,12 +4,15 @@
 // the cursor ray with the upright plane through the footprint's last point
 // whose normal lies across the heights (in plane mode XZ the plane's x
 // axis). A perspective camera standing in that plane (its x equal to the
-// point's) sees the plane edge on: the ray through the pointer lies in it.
-// The height is then the one of the point of the line of heights through
-// the footprint's point nearest the ray, as it is for a camera beside the
-// plane, where the ray meets the plane; and so is the height where the ray
-// runs parallel to the plane (the eye one unit beside it, the pointer in
-// the eye's own upright plane).
+// point's) sees the plane edge on: every pixel's ray starts in it, and
+// meets it only at the eye (only the rays of the plane's own trace lie in
+// it). The height is then, at every pixel, the one of the point of the
+// line of heights through the footprint's point nearest the ray, as it is
+// for a camera beside the plane, where the ray meets the plane; and so is
+// the height where the ray runs parallel to the plane (the eye one unit
+// beside it, the pointer in the eye's own upright plane). Near that case
+// the height moves continuously into it, and a pointer on a point of the
+// line gets that point's height to within the rounding of the points.
 //
 //   HeightWithTheEyeInItsPlane.TheDragToolsHeightFollowsThePointer
 //       rows: the drag tools with a height stage x (the short sequence,
@@ -25,16 +28,47 @@
 //       a solid base closed at (0, 0, 200), or beside the eye at
 //       (1, 0, 200), raised at the point 80 above it (or, beside the eye,
 //       at (0, 80, 200), whose ray runs parallel to the plane): 80 high
+//   HeightAtEveryPixel.TheEyeInThePlaneGivesEveryPixelTheLinesNearestPoint
+//       rows: (the cube's short sequence, long sequence, centre drag and
+//       picked height; the cylinder's short sequence; the figure's and the
+//       instance's height stage; the free polygon's extrusion) x (the planes above and one 1e12 away)
+//       x the pointer on the plane's trace and 0.5, 1, 10 and 100 pixels
+//       beside it, at the row of the point 80 plane units above the
+//       footprint's last point: the object made by the click there has the
+//       height of the line's point nearest the pixel's ray (computed here
+//       from the view's ray), to 16 units in the last place of the
+//       coordinates
+//   HeightAtEveryPixel.APointerOnTheLineGetsItsHeightWhereverTheEyeStands
+//       rows: (the cube's short sequence, the free polygon's extrusion) x
+//       the four planes x the eye d beside the height plane, d from 1e-12
+//       to 1 by decades and 2^-42, 2^-31, 2^-20 of the coordinates: the
+//       pointer on (d, 80, 200) makes 80 plane units, to 16 units in the
+//       last place of the coordinates
+//   HeightAtEveryPixel.AnEyeJustBesideThePlaneCountsAsInIt
+//       rows: the four planes x the eye 2^-42, 2^-31, 2^-20 of the
+//       coordinates beside the plane (up to 1 unit) x the pointer 0.5, 1,
+//       10 and 100 pixels beside the plane's trace: the line's nearest
+//       point, as with the eye in the plane
+//   HeightNearTheEdgeOnCase.TheHeightMovesContinuouslyAsTheEyeComesIntoThePlane
+//   HeightNearTheEdgeOnCase.TheHeightMovesContinuouslyAsTheRayTurnsParallelToThePlane
+//       the height stage's measure called directly: the eye swept from 64
+//       units beside the plane to 2^-50 on either side (the pointer on the
+//       line's point 80 high and 0.5, 10, 100 pixels beside it), and the
+//       pointer swept across the column whose rays run parallel to the
+//       plane (the eye 50 beside it), in steps of 1/16 (of a binary order,
+//       of a pixel): the largest step keeps no change when halved forty
+//       times, so the height has no step anywhere on the way
 //
-// Each row is a session run through the runner's language against the
-// loaded module, with snapping off, so that every point comes from the
-// plane the cursor meets; the camera stands at (0, 600, -1200) in the
-// plane's coordinates.
+// Each end-to-end row is a session run through the runner's language
+// against the loaded module, with snapping off, so that every point comes
+// from the plane the cursor meets; the camera stands at (0, 600, -1200) in
+// the plane's coordinates.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -43,13 +77,17 @@
 #include <vector>
 
 #include "../../runner/session.h"
+#include "core/mvhostids.h"
 #include "core/mvids.h"
+#include "core/mvtool.h"
 #include "geom/mesh.h"
 #include "host/scenequery.h"
+#include "host/views.h"
 #include "hostapi/calls.h"
 #include "hostapi/values.h"
 #include "scene/scene.h"
 #include "support/frames.h"
+#include "support/host_fixture.h"
 #include "support/solid_road.h"
 #include "support/session_text.h"
 
@@ -70,19 +108,41 @@ struct PlaneRow {
   /// Session lines that build the plane object "Ground" (empty: the world
   /// plane).
   const char* scene;
+  /// The largest coordinate of the camera's world point: the scale of the
+  /// points' rounding.
+  double coordinates;
 };
 
+/// How near a height comes to the one it is measured at: the rounding of
+/// the points, 16 units in the last place of their coordinates (80 to
+/// 4e-12 on the world plane, to 4e-3 1e12 away).
+double Rounding(const PlaneRow& plane) { return 0x1p-48 * plane.coordinates; }
+
 const PlaneRow kPlanes[] = {
-    {"the world plane", ""},
+    {"the world plane", "", 1200},
     {"a plane object turned 30/20/10 and scaled (2, 1, 0.5)",
      "scene add plane name Ground\n"
      "scale Ground 2 1 0.5\n"
      "rotate Ground 30 20 10\n"
-     "move Ground 50 20 -40\n"},
+     "move Ground 50 20 -40\n",
+     1200},
     {"a plane object turned by heading 30, a million units away",
      "scene add plane name Ground\n"
      "rotate Ground 30 0 0\n"
-     "move Ground 866025.40378443863 0 500000\n"},
+     "move Ground 866025.40378443863 0 500000\n",
+     1e6},
+};
+
+/// The same and a plane 1e12 away, whose points round to 1e-4.
+const PlaneRow kFarPlanes[] = {
+    kPlanes[0],
+    kPlanes[1],
+    kPlanes[2],
+    {"a plane object turned by heading 30, 1e12 units away",
+     "scene add plane name Ground\n"
+     "rotate Ground 30 0 0\n"
+     "move Ground 866025403784.43863 0 500000000000\n",
+     1e12},
 };
 
 struct ToolRow {
@@ -254,6 +314,372 @@ TEST_F(HeightWithTheEyeInItsPlane, TheFreePolygonsExtrusionFollowsThePointer) {
     }
     clear();
   }
+}
+
+// ===== Every pixel, every stage ==============================================
+
+/// A stage that measures a height on the upright plane through the
+/// footprint's last point, reached by clicks whose last point stands at the
+/// plane's (x, 0, 200).
+struct StageRow {
+  const char* name;
+  /// Session lines after `tool`: the settings.
+  const char* tool;
+  const char* settings;
+  /// The clicks before the height stage, in the plane's coordinates; the
+  /// last at (x, 0, 200). `closes`: the last is a double click (the free
+  /// polygon closes its base).
+  std::vector<HVec3> clicks;
+  bool closes = false;
+  /// The object's name as the tool makes it (empty: the one object made).
+  const char* made = "";
+  /// The mesh spans the height measured; else the object is compared with
+  /// the one made by a pointer on the line's point of the height expected.
+  bool spansHeight = true;
+};
+
+const StageRow kStages[] = {
+    {"the cube's short sequence", "MVcube", "", {{-150, 0, 0}, {0, 0, 200}}, false, "Cube"},
+    {"the cube's long sequence", "MVcube", "command 2105\n", {{-150, 0, 0}, {-150, 0, 200}, {0, 0, 200}}, false,
+     "Cube"},
+    {"the cube's centre drag", "MVcube", "command 2104\n", {{-150, 0, 0}, {0, 0, 200}}, false, "Cube"},
+    {"the cube's picked height", "MVcube", "command 2104\nset 2017 true\nset 3121 true\n", {{0, 0, 200}}, false,
+     "Cube"},
+    {"the cylinder's short sequence", "MVcylinder", "", {{-150, 0, 0}, {0, 0, 200}}, false, "Cylinder"},
+    {"the figure's height stage", "figure", "", {{-150, 0, 0}, {0, 0, 200}}, false, "Figure", false},
+    {"the instance's height stage", "instance", "set 3001 Ref\n", {{-150, 0, 0}, {0, 0, 200}}, false, "Ref#"},
+    {"the free polygon's extrusion", "mvfreepoly", "set 3102 3103\nset 3127 3128\n",
+     {{-200, 0, 0}, {-100, 0, 0}, {0, 0, 200}}, true},
+};
+
+/// The height, along the unit direction n from O, of the line's point
+/// nearest the ray through the view's pixel: the height a pointer there
+/// measures where the plane gives none. In long double, from two points of
+/// the pixel's ray as the view unprojects them.
+double HeightOfTheLinesNearestPoint(HView* view, const HVec3& pixel, const HVec3& O, const HVec3& n) {
+  const HVec3 a = host::views::screenToWorld(view, {pixel.x, pixel.y, 0});
+  const HVec3 b = host::views::screenToWorld(view, {pixel.x, pixel.y, 1000});
+  using L = long double;
+  const L r[3] = {L(b.x) - a.x, L(b.y) - a.y, L(b.z) - a.z};
+  const L length = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+  const L w[3] = {L(a.x) - O.x, L(a.y) - O.y, L(a.z) - O.z};
+  L rr = 0, ru = 0, rw = 0, uw = 0;
+  const double u[3] = {n.x, n.y, n.z};
+  for (int i = 0; i < 3; ++i) {
+    rr += (r[i] / length) * (r[i] / length);
+    ru += (r[i] / length) * u[i];
+    rw += (r[i] / length) * w[i];
+    uw += u[i] * w[i];
+  }
+  // Minimise |w + t r - s u| over t and s: s = (u.w - (r.u)(r.w)) / (1 - (r.u)^2).
+  return static_cast<double>((uw - ru * rw / rr) / (1 - ru * ru / rr));
+}
+
+/// A number for a row's name: six digits, small ones as such.
+std::string Num(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", v);
+  return text;
+}
+
+class HeightAtEveryPixel : public HeightWithTheEyeInItsPlane {
+ protected:
+  void SetUp() override {
+    HeightWithTheEyeInItsPlane::SetUp();
+    for (const int32_t id : {PluginId_Cube, PluginId_Figure, PluginId_Instance, PluginId_FreePolygon}) {
+      factory_[id] = std::make_unique<hostapi::Settings>();
+      Cfg_Assign(factory_[id]->get(), host_.toolSettings(id));
+    }
+  }
+
+  struct Frame {
+    HMat plane;
+    HVec3 normal;
+    /// One plane unit along the normal, in world units.
+    double unit;
+  };
+
+  /// The plane object's frame (the world's for the world plane).
+  Frame frame() {
+    HNode* ground = q_.find("Ground");
+    Frame f;
+    f.plane = ground != nullptr ? q_.globalMatrix(ground) : Identity();
+    const HMat toolFrame = ToolFrame(f.plane).value_or(f.plane);
+    f.normal = Unit(Cross(f.plane.v3, f.plane.v1));
+    if (Dot(f.normal, f.plane.v2) < 0) f.normal = Mul(f.normal, -1);
+    f.unit = Dot(toolFrame.v2, f.normal);
+    return f;
+  }
+
+  /// The plane's scene and the camera at (0, 600, -1200) in the plane's
+  /// coordinates, aimed at its origin; the frame.
+  Frame setUp(const PlaneRow& plane, const StageRow& stage) {
+    // Each row starts from the tools' factory settings.
+    for (const auto& [id, settings] : factory_) Cfg_Assign(host_.toolSettings(id), settings->get());
+    EXPECT_EQ(replay(plane.scene), std::nullopt);
+    if (std::string(stage.tool) == "instance") {
+      EXPECT_EQ(replay("scene add polygon name Ref at 600 0 600 size 100 100 100\n"), std::nullopt);
+    }
+    const Frame f = frame();
+    EXPECT_EQ(replay("view perspective size 800 600 camera " + Words(Apply(f.plane, kCamera)) + " target " +
+                     Words(Apply(f.plane, {0, 0, 0})) + "\n"),
+              std::nullopt);
+    return f;
+  }
+
+  /// The stage reached with the footprint's last point at the plane's
+  /// (x, 0, 200), then a hover and a click at the pixel.
+  std::optional<std::string> measure(const StageRow& stage, const Frame& f, bool linked, double x,
+                                     const HVec3& pixel) {
+    std::string session = std::string("tool ") + stage.tool + "\nset 2021 false\n" + stage.settings;
+    if (linked) session += "set 2006 Ground\n";
+    for (size_t i = 0; i < stage.clicks.size(); ++i) {
+      HVec3 c = stage.clicks[i];
+      if (i + 1 == stage.clicks.size()) c.x = x;
+      session += (i + 1 == stage.clicks.size() && stage.closes ? "dclick " : "click ") + At(Apply(f.plane, c)) + "\n";
+    }
+    char at[96];
+    std::snprintf(at, sizeof at, "%.17g %.17g", pixel.x, pixel.y);
+    session += std::string("hover ") + at + "\nclick " + at + "\n";
+    return replay(session);
+  }
+
+  /// The object the stage made (its name starts so; empty: the only one
+  /// apart from the scene's), or null.
+  HNode* madeBy(const StageRow& stage) {
+    std::vector<HNode*> found;
+    for (HNode* n : q_.objects()) {
+      const std::string name = q_.name(n);
+      if (name == "Ground" || name == "Ref" || q_.parent(n) != nullptr) continue;
+      if (name.rfind(stage.made, 0) == 0) found.push_back(n);
+    }
+    return found.size() == 1 ? found.front() : nullptr;
+  }
+
+  /// The extent, along the normal, of the object the stage makes at the
+  /// pixel with the footprint's last point at the plane's (x, 0, 200); NaN
+  /// where nothing is made.
+  double heightMade(const PlaneRow& plane, const StageRow& stage, double x, const HVec3& pixel) {
+    const Frame f = frame();
+    EXPECT_EQ(measure(stage, f, plane.scene[0] != 0, x, pixel), std::nullopt);
+    HNode* object = madeBy(stage);
+    EXPECT_NE(object, nullptr) << "one object made";
+    const std::vector<HVec3> points = object != nullptr ? WorldPoints(object) : std::vector<HVec3>{};
+    EXPECT_FALSE(points.empty()) << "a mesh";
+    return points.empty() ? NAN : Extent(points, f.normal);
+  }
+
+  /// The height the stage makes at `pixel` against the height expected
+  /// there (world units along the normal): the object spans it, or (where
+  /// the mesh spans only part of its box) it is the object made by a
+  /// pointer on the line's point of that height.
+  void expectHeight(const PlaneRow& plane, const StageRow& stage, double x, const HVec3& pixel, double expected) {
+    const Frame f = setUp(plane, stage);
+    const double made = heightMade(plane, stage, x, pixel);
+    const double tolerance = Rounding(plane) * f.unit;
+    if (stage.spansHeight) {
+      EXPECT_NEAR(made, std::fabs(expected), tolerance) << "the height made, in world units";
+    } else {
+      clear();
+      setUp(plane, stage);
+      const HVec3 onTheLine = Add(Apply(f.plane, {x, 0, 200}), Mul(f.normal, expected));
+      const double reference = heightMade(plane, stage, x, host::views::worldToScreen(view_, onTheLine));
+      EXPECT_NEAR(made, reference, tolerance) << "against the object made at the line's point of height " << expected;
+    }
+    clear();
+  }
+
+  /// The pixel `beside` pixels to the right of the plane's point p.
+  HVec3 besidePixel(const HVec3& p, double beside) {
+    HVec3 pixel = host::views::worldToScreen(view_, p);
+    pixel.x += beside;
+    return pixel;
+  }
+
+  std::map<int32_t, std::unique_ptr<hostapi::Settings>> factory_;
+};
+
+TEST_F(HeightAtEveryPixel, TheEyeInThePlaneGivesEveryPixelTheLinesNearestPoint) {
+  // The camera stands in the height plane (its x is the footprint's last
+  // point's): every pixel's ray starts in the plane, and only the rays of
+  // the plane's own trace lie in it. At the trace and 0.5, 1, 10 and 100
+  // pixels beside it, at the row of the point 80 plane units above the
+  // footprint's last point, the height is that of the line's point
+  // nearest the pixel's ray.
+  for (const PlaneRow& plane : kFarPlanes) {
+    for (const StageRow& stage : kStages) {
+      for (const double beside : {0.0, 0.5, -1.0, 10.0, -100.0}) {
+        SCOPED_TRACE(std::string(stage.name) + " on " + plane.name + ", the pointer " + Num(beside) +
+                     " pixels beside the plane's trace");
+        const Frame f = setUp(plane, stage);
+        const HVec3 base = Apply(f.plane, {0, 0, 200});
+        const HVec3 pixel = besidePixel(Add(base, Mul(f.normal, kHeight * f.unit)), beside);
+        const double expected = HeightOfTheLinesNearestPoint(view_, pixel, base, f.normal);
+        clear();
+        expectHeight(plane, stage, 0, pixel, expected);
+      }
+    }
+  }
+}
+
+TEST_F(HeightAtEveryPixel, APointerOnTheLineGetsItsHeightWhereverTheEyeStands) {
+  // The eye d beside the height plane (the footprint's last point at the
+  // plane's (d, 0, 200)), the pointer on the point (d, 80, 200): the height
+  // made is 80 plane units to within the rounding of the points, not of
+  // the angle at which the ray grazes the plane (it meets it at under
+  // 1e-14 rad for the smallest d). d runs over the decades from 1e-12 to 1
+  // and over 2^-42, 2^-31 and 2^-20 of the camera's coordinates (up to 1).
+  for (const PlaneRow& plane : kFarPlanes) {
+    std::vector<double> distances;
+    for (int e = -12; e <= 0; ++e) distances.push_back(std::pow(10.0, e));
+    for (const int e : {-42, -31, -20})
+      if (std::ldexp(plane.coordinates, e) <= 1) distances.push_back(std::ldexp(plane.coordinates, e));
+    // The cube's short sequence (the first row) and the free polygon's
+    // extrusion (the last).
+    for (const StageRow& stage : {kStages[0], kStages[std::size(kStages) - 1]}) {
+      for (const double d : distances) {
+        SCOPED_TRACE(std::string(stage.name) + " on " + plane.name + ", the eye " + Num(d) +
+                     " beside the plane");
+        const Frame f = setUp(plane, stage);
+        const HVec3 pixel = host::views::worldToScreen(view_, Apply(f.plane, {d, kHeight, 200}));
+        clear();
+        expectHeight(plane, stage, d, pixel, kHeight * f.unit);
+      }
+    }
+  }
+}
+
+TEST_F(HeightAtEveryPixel, AnEyeJustBesideThePlaneCountsAsInIt) {
+  // The eye 2^-42, 2^-31 and 2^-20 of the camera's coordinates beside the
+  // height plane (up to 1 unit, under a thousandth of its distance from
+  // the line): it sees the plane edge on as the eye in it does, so every
+  // pixel takes the line's point nearest its ray, on both sides of the
+  // plane's trace. The ray of a pixel beside the trace meets the plane
+  // near the eye or behind it, at heights that follow nothing.
+  for (const PlaneRow& plane : kFarPlanes) {
+    for (const int e : {-42, -31, -20}) {
+      const double d = std::ldexp(plane.coordinates, e);
+      if (d > 1) continue;
+      for (const double beside : {0.5, -1.0, 10.0, -100.0}) {
+        SCOPED_TRACE(std::string(plane.name) + ", the eye 2^" + std::to_string(e) + " of its coordinates (" +
+                     Num(d) + ") beside the plane, the pointer " + Num(beside) +
+                     " pixels beside the plane's trace");
+        const Frame f = setUp(plane, kStages[0]);
+        const HVec3 base = Apply(f.plane, {d, 0, 200});
+        const HVec3 pixel = besidePixel(Add(base, Mul(f.normal, kHeight * f.unit)), beside);
+        const double expected = HeightOfTheLinesNearestPoint(view_, pixel, base, f.normal);
+        clear();
+        expectHeight(plane, kStages[0], d, pixel, expected);
+      }
+    }
+  }
+}
+
+// ===== No step on the way into the edge-on case ==============================
+
+/// The largest change of f over an interval of [t0, t1] 2^-40 as long: the
+/// half with the larger change taken forty times. A function with a step
+/// keeps it; a continuous one leaves the change of 2^-40 of the interval.
+template <class F>
+double ChangeLeftByHalving(const F& f, double t0, double t1) {
+  double f0 = f(t0), f1 = f(t1);
+  for (int i = 0; i < 40; ++i) {
+    const double tm = (t0 + t1) / 2;
+    const double fm = f(tm);
+    if (std::fabs(fm - f0) >= std::fabs(f1 - fm)) {
+      t1 = tm;
+      f1 = fm;
+    } else {
+      t0 = tm;
+      f0 = fm;
+    }
+  }
+  return std::fabs(f1 - f0);
+}
+
+/// The height stage's measure called directly against the host's view: the
+/// footprint from (-150, 0, 0) to (0, 0, 200) on the world plane, the
+/// height on the upright plane x = 0 through the footprint's last point.
+class HeightNearTheEdgeOnCase : public mvtest::HostFixture {
+ protected:
+  HeightNearTheEdgeOnCase() {
+    host::views::setKind(view(), hostids::Projection_Perspective);
+    host::views::setSize(view(), 800, 600);
+    engine_ = Snap_New();
+    Snap_Init(engine_, doc(), view(), 0);
+    // Nothing snaps: the cursor lands on the plane of the constraint.
+    Snap_SwitchMode(false, doc(), hostapi::SnapMode_Master);
+  }
+  ~HeightNearTheEdgeOnCase() override { Snap_FreeAndClear(&engine_); }
+
+  HDoc* doc() { return host_.document(); }
+  HView* view() { return host_.activeView(); }
+
+  /// The camera at (e, 600, -1200), aimed at (e, 0, 0): e beside the plane.
+  void eyeBeside(double e) {
+    HMat camera;
+    EXPECT_TRUE(host::views::lookAt({e, 600, -1200}, {e, 0, 0}, camera));
+    host::views::setCamera(view(), camera);
+  }
+
+  /// The height above the footprint that a pointer at the pixel measures.
+  double height(double x, double y) {
+    Vector3 size, centre, point;
+    int32_t mode = 0, below = 0;
+    double mouseX = 0, mouseY = 0;
+    Matrix4x3 snapPlane;
+    tool_.BaseRectangleFromDrag(doc(), settings_.get(), view(), engine_, x, y, size, centre, {-150, 0, 0},
+                                {0, 0, 200}, point, Matrix4x3::Identity(), mode, ConstraintPointNormal, {1, 0, 0},
+                                below, snapPlane, mouseX, mouseY);
+    return point.y;
+  }
+
+  MVTOOL tool_;
+  hostapi::Settings settings_;
+  HSnapEngine* engine_ = nullptr;
+};
+
+TEST_F(HeightNearTheEdgeOnCase, TheHeightMovesContinuouslyAsTheEyeComesIntoThePlane) {
+  // The pointer still at a pixel, the eye coming in from 64 units beside
+  // the plane to 2^-50, on either side: at each step the height changes
+  // continuously (no change survives halving the step forty times), from
+  // where the ray meets the plane to the line's point nearest the ray.
+  eyeBeside(0);
+  const HVec3 onTheLine = host::views::worldToScreen(view(), {0, 80, 200});
+  for (const double side : {1.0, -1.0}) {
+    for (const double beside : {0.0, 0.5, 10.0, -100.0}) {
+      SCOPED_TRACE(std::string("the eye on the plane's ") + (side > 0 ? "+x" : "-x") + " side, the pointer " +
+                   Num(beside) + " pixels beside the line's point 80 high");
+      const auto at = [&](double t) {
+        eyeBeside(side * std::exp2(t));
+        return height(onTheLine.x + beside, onTheLine.y);
+      };
+      double worst = 0, from = 0;
+      for (double t = -50; t < 6; t += 1.0 / 16) {
+        const double step = std::fabs(at(t + 1.0 / 16) - at(t));
+        if (step > worst) worst = step, from = t;
+      }
+      EXPECT_LE(ChangeLeftByHalving(at, from, from + 1.0 / 16), 1e-6)
+          << "a step of " << worst << " near the eye 2^" << from << " beside the plane";
+    }
+  }
+}
+
+TEST_F(HeightNearTheEdgeOnCase, TheHeightMovesContinuouslyAsTheRayTurnsParallelToThePlane) {
+  // The eye 50 units beside the plane, the pointer moved across the column
+  // whose rays run parallel to it (the eye's own): on one side the rays
+  // meet the plane, ever farther off, on the other it lies behind them.
+  // The height changes continuously from pixel to pixel.
+  eyeBeside(50);
+  const HVec3 onTheLine = host::views::worldToScreen(view(), {0, 80, 200});
+  const auto at = [&](double x) { return height(x, onTheLine.y); };
+  double worst = 0, from = 0;
+  for (double x = 370; x < 430; x += 1.0 / 16) {
+    const double step = std::fabs(at(x + 1.0 / 16) - at(x));
+    if (step > worst) worst = step, from = x;
+  }
+  EXPECT_LE(ChangeLeftByHalving(at, from, from + 1.0 / 16), 1e-6)
+      << "a step of " << worst << " at pixel " << from;
 }
 
 }  // namespace

@@ -35,8 +35,12 @@
 // heading, pitch and bank, scaled (2, 1, 0.5); mirrored so; turned by
 // heading inside a parent scaled (2, 1, 1), so that its axes 1 and 3 are
 // sheared; banked inside such a parent, so that its axis 2 leans off the
-// normal (the tool stands it on the normal); and as neighbours the world
-// plane and a plane turned and scaled evenly by 2. Snapping is off.
+// normal (the tool stands it on the normal); turned by heading 45 inside a
+// parent scaled (2, 1.4577379737113252, 0.5), near and a million units
+// away, whose axes come out of one length while axes 1 and 3 stand at
+// 28 degrees (sheared with no difference in length to tell it); and as
+// neighbours the world plane and a plane turned and scaled evenly by 2.
+// Snapping is off.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -111,6 +115,12 @@ std::vector<Plane> Planes() {
        Moved(Compose(Diagonal(2, 1, 1), Turn(30, 0, 0)), at)},
       {"banked 30 inside a parent turned 30, scaled (2, 1, 1)",
        Moved(Compose(Compose(AboutY(30), Diagonal(2, 1, 1)), AboutZ(30)), at)},
+      // Axes all 1.45774 long, axes 1 and 3 at 28.07 degrees: sheared with
+      // no difference in length to tell it.
+      {"turned by heading 45 inside a parent scaled (2, 1.4577379737113252, 0.5)",
+       Moved(Compose(Diagonal(2, 1.4577379737113252, 0.5), Turn(45, 0, 0)), at)},
+      {"the same a million units away", Moved(Compose(Diagonal(2, 1.4577379737113252, 0.5), Turn(45, 0, 0)),
+                                              {1e6 + 50, 20, -1e6 - 40})},
   };
 }
 
@@ -426,8 +436,9 @@ TEST_F(LongDragPlanes, EveryToolMakesTheDraggedBox) {
       SCOPED_TRACE(std::string(tool.name) + " on " + plane.name);
       const Box box = DraggedBox(plane.frame);
       const Made got = play(tool, plane.frame, box, End::Click);
-      ASSERT_TRUE(got.made) << "nothing made";
-      ASSERT_FALSE(got.points.empty()) << "no mesh";
+      EXPECT_TRUE(got.made) << "nothing made";
+      EXPECT_FALSE(got.points.empty()) << "no mesh";
+      if (got.points.empty()) continue;
       ExpectTheDraggedBox(got, box, tool);
       const std::vector<HVec3> inBox = InBox(got.points, box);
       if (world.empty()) {
@@ -450,8 +461,9 @@ TEST_F(LongDragPlanes, ATypedHeightKeepsTheDraggedBox) {
       SCOPED_TRACE(std::string(tool.name) + " on " + plane.name);
       const Box box = DraggedBox(plane.frame, kTypedHeight);
       const Made got = play(tool, plane.frame, box, End::TypedThenClick);
-      ASSERT_TRUE(got.made) << "nothing made";
-      ASSERT_FALSE(got.points.empty()) << "no mesh";
+      EXPECT_TRUE(got.made) << "nothing made";
+      EXPECT_FALSE(got.points.empty()) << "no mesh";
+      if (got.points.empty()) continue;
       ExpectTheDraggedBox(got, box, tool);
     }
   }
@@ -460,11 +472,13 @@ TEST_F(LongDragPlanes, ATypedHeightKeepsTheDraggedBox) {
 TEST_F(LongDragPlanes, SetGivesThePlanesOwnAxes) {
   for (const Tool& tool : HeightPopupTools()) {
     expectTurnedOntoEveryPlane(tool, kHeight, End::Set, false, [&tool](const Made& got, const Box& box) {
-      // Where the plane's axes are of one length, the cube's axes are the
-      // plane's own, bit for bit as the edge's turn taken back gives them.
+      // Where the plane's axes are of one length and at right angles, the
+      // cube's axes are the plane's own, bit for bit as the edge's turn
+      // taken back gives them.
       const HMat& t = box.toolFrame;
       const double l1 = Norm(t.v1), l2 = Norm(t.v2), l3 = Norm(t.v3);
-      if (tool.id == PluginId_Cube && std::max({l1, l2, l3}) - std::min({l1, l2, l3}) <= 1e-12 * l1) {
+      const bool square = std::fabs(Dot(Unit(t.v1), Unit(t.v3))) <= 1e-12;
+      if (tool.id == PluginId_Cube && square && std::max({l1, l2, l3}) - std::min({l1, l2, l3}) <= 1e-12 * l1) {
         EXPECT_LE(Norm(Sub(got.matrix.v1, t.v1)), kRel * l1) << "axis 1 " << Text(got.matrix.v1);
         EXPECT_LE(Norm(Sub(got.matrix.v2, t.v2)), kRel * l2) << "axis 2 " << Text(got.matrix.v2);
         EXPECT_LE(Norm(Sub(got.matrix.v3, t.v3)), kRel * l3) << "axis 3 " << Text(got.matrix.v3);

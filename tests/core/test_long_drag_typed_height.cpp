@@ -9,7 +9,10 @@
 //       30/20/10 and scaled (2, 1, 0.5); a plane object inside a parent
 //       turned by heading 30 inside a grandparent scaled (2, 1, 1), whose
 //       axes 1 and 3 are sheared; the same under a grandparent scaled
-//       (1, 3, 0.5))
+//       (1, 3, 0.5); a plane object in a parent turned by heading 45 in a
+//       grandparent scaled (2, 1.4577379737113252, 0.5), near and a
+//       million units away, whose axes come out of one length while axes
+//       1 and 3 stand at 28 degrees)
 //
 // Each row is a session run through the runner's language against the
 // loaded module: the scene and its hierarchy, the tool and `command 2105`
@@ -87,6 +90,26 @@ const PlaneRow kPlanes[] = {
      "scale Grand 1 3 0.5\n"
      "rotate Parent 30 20 10\n"
      "move Ground 50 20 -40\n"},
+    // Axes all 1.45774 long, axes 1 and 3 at 28.07 degrees: sheared with no
+    // difference in length to tell it.
+    {"a plane object in a parent turned by heading 45 in a grandparent scaled (2, 1.4577379737113252, 0.5)",
+     "scene add cube name Grand size 1 1 1\n"
+     "scene add cube name Parent size 1 1 1\n"
+     "scene add plane name Ground\n"
+     "parent Parent under Grand\n"
+     "parent Ground under Parent\n"
+     "scale Grand 2 1.4577379737113252 0.5\n"
+     "rotate Parent 45 0 0\n"
+     "move Ground 50 20 -40\n"},
+    {"the same a million units away",
+     "scene add cube name Grand size 1 1 1\n"
+     "scene add cube name Parent size 1 1 1\n"
+     "scene add plane name Ground\n"
+     "parent Parent under Grand\n"
+     "parent Ground under Parent\n"
+     "scale Grand 2 1.4577379737113252 0.5\n"
+     "rotate Parent 45 0 0\n"
+     "move Ground 1000050 20 -1000040\n"},
 };
 
 struct ToolRow {
@@ -103,7 +126,8 @@ const ToolRow kTools[] = {
 };
 
 /// The box the clicks drag out: its corner at the first click, unit axes
-/// across the edge, along the normal and along the edge, and its extent
+/// across the edge, along the normal and along the edge toward the depth's
+/// foot, and its extent
 /// along each, the height typed in the plane's units.
 struct Box {
   HVec3 corner;
@@ -121,7 +145,9 @@ Box DraggedBox(const HMat& plane, const HVec3 clicks[3]) {
   box.corner = clicks[0];
   box.axis[0] = Unit(Sub(clicks[2], foot));
   box.axis[1] = n;
-  box.axis[2] = along;
+  // From the corner toward the depth's foot, which on a sheared plane can
+  // lie behind the corner along the edge.
+  box.axis[2] = Dot(Sub(foot, clicks[0]), along) < 0 ? Mul(along, -1) : along;
   box.extent[0] = Norm(Sub(clicks[2], foot));
   // One plane unit along the normal: the distance between the tool frame's
   // planes y = 0 and y = 1.
@@ -183,7 +209,7 @@ TEST_F(LongDragTypedHeight, TheClickMakesTheDraggedBoxAtTheTypedHeight) {
     for (const ToolRow& tool : kTools) {
       SCOPED_TRACE(std::string(tool.name) + " on " + plane.name);
       Cfg_Assign(host_.toolSettings(tool.id), factory.at(tool.id)->get());
-      ASSERT_EQ(replay(plane.scene), std::nullopt);
+      EXPECT_EQ(replay(plane.scene), std::nullopt);
       HNode* ground = q_.find("Ground");
       const HMat frame = ground != nullptr ? q_.globalMatrix(ground) : Identity();
       HVec3 clicks[3];
@@ -200,17 +226,21 @@ TEST_F(LongDragTypedHeight, TheClickMakesTheDraggedBoxAtTheTypedHeight) {
       for (const HVec3& p : clicks) session += "click " + At(p) + "\n";
       session += "hover " + At(above) + "\nqualifier height\nhover " + At(above) + "\n";
       session += "dialog 2092 " + std::to_string(static_cast<int>(kTypedHeight)) + "\n";
-      ASSERT_EQ(replay(session), std::nullopt);
+      EXPECT_EQ(replay(session), std::nullopt);
       events_.redraw();
       const std::vector<HVec3> preview = drawnPreview();
-      ASSERT_EQ(replay("click " + At(above) + "\nqualifier none\n"), std::nullopt);
+      EXPECT_EQ(replay("click " + At(above) + "\nqualifier none\n"), std::nullopt);
 
       HNode* made = nullptr;
       for (HNode* n : q_.objects())
         if (q_.name(n).rfind(tool.made, 0) == 0) made = n;
-      ASSERT_NE(made, nullptr) << "nothing made";
-      const std::vector<HVec3> points = WorldPoints(made);
-      ASSERT_FALSE(points.empty()) << "no mesh";
+      EXPECT_NE(made, nullptr) << "nothing made";
+      const std::vector<HVec3> points = made != nullptr ? WorldPoints(made) : std::vector<HVec3>{};
+      EXPECT_FALSE(points.empty()) << "no mesh";
+      if (points.empty()) {
+        clear();
+        continue;
+      }
       const double size = std::max({box.extent[0], box.extent[1], box.extent[2]});
       const double tol = kRel * size;
 
@@ -234,7 +264,7 @@ TEST_F(LongDragTypedHeight, TheClickMakesTheDraggedBoxAtTheTypedHeight) {
         EXPECT_NEAR(high, box.extent[i], tol) << along[i] << ": to the far face";
       }
       // The preview after the typed height is the object the click made.
-      ASSERT_FALSE(preview.empty()) << "a preview drawn";
+      EXPECT_FALSE(preview.empty()) << "a preview drawn";
       EXPECT_LE(std::max(Farthest(preview, points), Farthest(points, preview)), tol)
           << "the preview after the typed height lies off the object made";
       clear();
