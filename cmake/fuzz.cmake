@@ -20,7 +20,7 @@ set(MV_FUZZ_SAN -fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-re
 foreach(lib hostapi module_core plugin host runner_lib)
   target_compile_options(${lib} PRIVATE ${MV_FUZZ_SAN} -fsanitize=fuzzer-no-link)
 endforeach()
-# host_cgal is the boolean file (an object library folded into host): the
+# host_cgal is the boolean file (a library of its own that host links): the
 # booleans are fuzzed with the rest of the host, under the sanitizers, but
 # the file gets no coverage instrumentation and is optimized at -O1. Nearly
 # all of its code is CGAL's own templates: their branches would steer the
@@ -33,17 +33,18 @@ target_compile_options(host_cgal PRIVATE ${MV_FUZZ_SAN} -O1)
 target_link_options(plugin PRIVATE ${MV_FUZZ_SAN})
 # The runner links the instrumented host too: the sanitizer runtime answers
 # the coverage callbacks outside a fuzz target.
-target_compile_options(mvhost PRIVATE ${MV_FUZZ_SAN})
+target_compile_options(mvhost_objects PRIVATE ${MV_FUZZ_SAN})
 target_link_options(mvhost PRIVATE ${MV_FUZZ_SAN})
 
 set(MV_FUZZ_TARGETS)
 function(mv_fuzz_target name)
-  add_executable(fuzz_${name} fuzz/fuzz_${name}.cpp ${ARGN})
-  target_compile_options(fuzz_${name} PRIVATE ${MV_FUZZ_SAN} -fsanitize=fuzzer)
+  # Its files compile beside the libraries' (mv_program); only its link waits.
+  mv_program(fuzz_${name} fuzz/fuzz_${name}.cpp ${ARGN})
+  target_compile_options(fuzz_${name}_objects PRIVATE ${MV_FUZZ_SAN} -fsanitize=fuzzer)
   target_link_options(fuzz_${name} PRIVATE ${MV_FUZZ_SAN} -fsanitize=fuzzer)
-  target_include_directories(fuzz_${name} PRIVATE host/src fuzz tests)
-  target_link_libraries(fuzz_${name} PRIVATE runner_lib host hostapi nlohmann_json::nlohmann_json)
-  mv_project_target(fuzz_${name})
+  target_include_directories(fuzz_${name}_objects PRIVATE host/src fuzz tests)
+  target_link_libraries(fuzz_${name}_objects PUBLIC runner_lib host hostapi nlohmann_json::nlohmann_json)
+  mv_project_target(fuzz_${name}_objects)
   set(MV_FUZZ_TARGETS ${MV_FUZZ_TARGETS} fuzz_${name} PARENT_SCOPE)
 endfunction()
 

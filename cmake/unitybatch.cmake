@@ -13,13 +13,17 @@
 # its own, as in a translation unit of its own, and two files may give a
 # helper one name. A quoted include is written as the path it names beside
 # its file, where there is one, so that it still resolves from the batch.
+# A file with a preprocessor line other than #include is refused
+# (cmake/unitycheck.cmake says why).
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/unitycheck.cmake)
 
 string(REPLACE "|" ";" SOURCES "${SOURCES}")
 set(headers "")
 set(bodies "")
 set(index 0)
 foreach(source IN LISTS SOURCES)
+  mv_unity_check_lines("${source}")
   get_filename_component(dir "${source}" DIRECTORY)
   file(STRINGS "${source}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
   foreach(line IN LISTS lines)

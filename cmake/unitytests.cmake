@@ -5,36 +5,63 @@
 # what every test file shares: GoogleTest's, the standard library's and the
 # host's headers, parsed again, and their inline code (printers, matchers,
 # containers) generated and instrumented again. A batch does that once for
-# sixteen files: the test program's files build in about a third of the
-# processor time they take one by one. A batch is written by
+# about sixteen files: the test program's files build in about a third of
+# the processor time they take one by one. A batch is written by
 # cmake/unitybatch.cmake, which keeps each file's own names apart; editing
 # a file rebuilds its batch. With the option off every file is a
-# translation unit of its own, which also shows that each file still
-# includes what it uses.
+# translation unit of its own.
+#
+# A file's batch follows from its own path alone (a hash of it), so adding,
+# removing or renaming a file changes no other file's batch: only when the
+# number of batches steps (one more for each further sixteen files) are the
+# files dealt out anew. Batches differ in size by a few files.
+#
+# A batch names each header its files include once, before the files, so
+# within a batch a file also sees its batch-mates' headers; and it wraps
+# each file in a namespace, where a preprocessor line other than #include
+# (a #define, an #if) would act across the files after it. So:
+#  - a file with such a line is refused here, at configure time, and again
+#    when its batch is written;
+#  - the target mvtests_alone (cmake/unityalone.cmake) checks each file
+#    alone, its own includes only, so that a file leaning on a header only
+#    a batch-mate includes fails the build.
 #
 # mv_unity_batches(OUT SIZE source...) sets OUT to the generated batch
-# files for the sources, SIZE files to a batch in the order given.
+# files for the sources, about SIZE files to a batch.
+include(${CMAKE_CURRENT_LIST_DIR}/unitycheck.cmake)
+
 function(mv_unity_batches out size)
-  set(batches "")
   set(sources ${ARGN})
   list(LENGTH sources total)
-  set(number 0)
-  foreach(first RANGE 0 ${total} ${size})
-    list(SUBLIST sources ${first} ${size} batch)
-    if(NOT batch)
-      break()
+  math(EXPR count "(${total} + ${size} - 1) / ${size}")
+  if(count LESS 1)
+    set(count 1)
+  endif()
+  foreach(source IN LISTS sources)
+    mv_unity_check_lines("${source}")
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${source})
+    string(MD5 hash "${rel}")
+    string(SUBSTRING "${hash}" 0 7 hash)
+    math(EXPR number "0x${hash} % ${count}")
+    list(APPEND batch_${number} ${source})
+  endforeach()
+  set(batches "")
+  math(EXPR last "${count} - 1")
+  foreach(number RANGE 0 ${last})
+    if(NOT batch_${number})
+      continue()
     endif()
     set(file ${CMAKE_BINARY_DIR}/unity/tests_${number}.cpp)
     # The list goes to the script with "|" between its files.
-    string(REPLACE ";" "|" listed "${batch}")
+    string(REPLACE ";" "|" listed "${batch_${number}}")
     add_custom_command(OUTPUT ${file}
       COMMAND ${CMAKE_COMMAND} "-DOUT=${file}" "-DSOURCES=${listed}"
         -P ${CMAKE_SOURCE_DIR}/cmake/unitybatch.cmake
-      DEPENDS ${batch} ${CMAKE_SOURCE_DIR}/cmake/unitybatch.cmake
+      DEPENDS ${batch_${number}} ${CMAKE_SOURCE_DIR}/cmake/unitybatch.cmake
+        ${CMAKE_SOURCE_DIR}/cmake/unitycheck.cmake
       COMMENT "Test batch ${number}"
       VERBATIM)
     list(APPEND batches ${file})
-    math(EXPR number "${number} + 1")
   endforeach()
   set(${out} ${batches} PARENT_SCOPE)
 endfunction()
