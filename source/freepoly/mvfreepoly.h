@@ -88,6 +88,10 @@ enum DrawStageValue : int32_t {
 /// One point of the outline's end that the closing double click puts back.
 struct StripEndFixEntry {
   int32_t index = 0;
+  /// Always 0: the entry has no padding, so two states that hold the same
+  /// values hold the same bytes (a copy of an entry never carries stray
+  /// padding into a comparison of tool states).
+  int32_t unused = 0;
   Vector3 position;  ///< in the object's own coordinates
 };
 

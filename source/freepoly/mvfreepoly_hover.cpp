@@ -276,11 +276,11 @@ bool MVfreeP::HoverOutline(HSettings* settings, HView* view, double x, double y,
     // this hover's point, never from what an earlier hover left: a hover
     // repeated at one pixel saves the same. Kept as the object holds its
     // points, so that a pair no hover moves is put back as it is.
-    s.StripEndFix[0] = {n - 4, ObjectPoint(shape, n - 4)};
-    s.StripEndFix[1] = n > 6 ? StripEndFixEntry{n - 6, ObjectPoint(shape, n - 6)}
-                             : StripEndFixEntry{n - 2, ApplyToPoint(Inverse(M), s.CursorPoint)};
-    s.StripEndFix[2] = {n - 3, ObjectPoint(shape, n - 3)};
-    s.StripEndFix[3] = {n - 1, s.StripEndCount == n ? s.StripEndRight : ObjectPoint(shape, n - 1)};
+    s.StripEndFix[0] = {n - 4, 0, ObjectPoint(shape, n - 4)};
+    s.StripEndFix[1] = n > 6 ? StripEndFixEntry{n - 6, 0, ObjectPoint(shape, n - 6)}
+                             : StripEndFixEntry{n - 2, 0, ApplyToPoint(Inverse(M), s.CursorPoint)};
+    s.StripEndFix[2] = {n - 3, 0, ObjectPoint(shape, n - 3)};
+    s.StripEndFix[3] = {n - 1, 0, s.StripEndCount == n ? s.StripEndRight : ObjectPoint(shape, n - 1)};
     s.StripEndFixCount = n;
     freepoly::LastPlacedEdge(shape, true, side, s.PreviousSegmentStart, s.FirstPoint);
     // Once the outline is closing, its last piece runs onto the start, not
