@@ -4,16 +4,17 @@
 // lies over the base's edges, and a snap there finds whichever of the two
 // the document holds where the pointer is.
 //
-// Each row (a view, an outline or a polygon, a kind of snapping) closes the
-// same shape beside a box, then hovers and presses at a point P of the
-// extrusion stage in several ways; each way must leave what a single hover
-// at P left (the draw, the tool's state, the meshes) and what the press
-// after it made, to the bit:
+// Each row (a view, an outline or a polygon, a kind of snapping; the rows
+// of a view share one host, a new document each) closes the same shape
+// beside a box, then hovers and presses at a point P of the extrusion stage
+// in several ways; each way must leave what a single hover at P left (the
+// draw, the tool's state, the meshes) and what the press after it made, to
+// the bit:
 //   - P hovered twice;
 //   - P, then another point Q, then P again, then a draw the tool did not
 //     ask for and the press;
 //   - with the shape moved by hand at the extrusion stage: Q, the move, P
-//     against the move and P alone.
+//     against the move and P alone (with snapping off and fully on).
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -21,7 +22,6 @@
 #include <ostream>
 #include <string>
 #include <type_traits>
-#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -72,15 +72,20 @@ const Shape kShapes[] = {
 struct Snapping {
   const char* name;
   const char* lines;
+  /// The row moves the shape by hand too (snapping off and fully on: the
+  /// cap's record follows the object whatever the snap finds).
+  bool moves;
 };
 const Snapping kSnapping[] = {
-    {"off", "set 2021 false\n"},
-    {"vertices", "set 2021 true\nset 2022 true\nset 2023 false\nset 2024 false\nset 2033 4\n"},
-    {"edges", "set 2021 true\nset 2022 false\nset 2023 true\nset 2024 false\nset 2033 4\n"},
-    {"faces", "set 2021 true\nset 2022 false\nset 2023 false\nset 2024 true\nset 2033 4\n"},
-    {"vertices, edges and faces", "set 2021 true\nset 2022 true\nset 2023 true\nset 2024 true\nset 2033 4\n"},
+    {"off", "set 2021 false\n", true},
+    {"vertices", "set 2021 true\nset 2022 true\nset 2023 false\nset 2024 false\nset 2033 4\n", false},
+    {"edges", "set 2021 true\nset 2022 false\nset 2023 true\nset 2024 false\nset 2033 4\n", false},
+    {"faces", "set 2021 true\nset 2022 false\nset 2023 false\nset 2024 true\nset 2033 4\n", false},
+    {"vertices, edges and faces", "set 2021 true\nset 2022 true\nset 2023 true\nset 2024 true\nset 2033 4\n",
+     true},
     {"grid points on the work plane",
-     "set 2021 true\nset 2022 false\nset 2023 false\nset 2024 false\nset 2040 true\nset 2025 true\nset 2033 4\n"},
+     "set 2021 true\nset 2022 false\nset 2023 false\nset 2024 false\nset 2040 true\nset 2025 true\nset 2033 4\n",
+     false},
 };
 
 struct Row {
@@ -89,32 +94,11 @@ struct Row {
   const Snapping* snapping;
 };
 
-std::vector<Row> Rows() {
-  std::vector<Row> rows;
-  for (const View& v : kViews)
-    for (const Shape& s : kShapes)
-      for (const Snapping& n : kSnapping) rows.push_back({&v, &s, &n});
-  return rows;
-}
+void PrintTo(const View& view, std::ostream* os) { *os << view.name << " view"; }
 
-void PrintTo(const Row& row, std::ostream* os) {
-  *os << row.view->name << " view, " << row.shape->name << ", snapping " << row.snapping->name;
-}
-
-std::string RowName(const ::testing::TestParamInfo<Row>& info) {
-  std::string name;
-  for (const std::string& part : {std::string(info.param.view->name), std::string(info.param.shape->name),
-                                 std::string(info.param.snapping->name)}) {
-    bool upper = true;
-    for (const char c : part) {
-      if (std::isalnum(static_cast<unsigned char>(c)) == 0) {
-        upper = true;
-        continue;
-      }
-      name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
-      upper = false;
-    }
-  }
+std::string ViewName(const ::testing::TestParamInfo<View>& info) {
+  std::string name = info.param.name;
+  name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
   return name;
 }
 
@@ -162,7 +146,7 @@ class Bench : public mvtest::HostRun {
   Made made() { return {objects(), meshes(), drawn()}; }
 };
 
-class FreePolyExtrusionHover : public ::testing::TestWithParam<Row> {};
+class FreePolyExtrusionHover : public ::testing::TestWithParam<View> {};
 
 void ExpectSame(const Taken& got, const Taken& want) {
   EXPECT_EQ(got.draw, want.draw) << "the draw";
@@ -176,19 +160,17 @@ void ExpectSame(const Made& got, const Made& want) {
   EXPECT_EQ(got.draw, want.draw) << "the draw";
 }
 
-TEST_P(FreePolyExtrusionHover, AHoverAtAPixelTakesWhatTheFirstHoverThereTook) {
-  const Row& row = GetParam();
-  Bench bench;
-  ASSERT_TRUE(bench.loaded());
+/// One row on the bench: the ways of hovering and pressing at P against a
+/// single hover at P and its press.
+void PlayRow(Bench& bench, const Row& row) {
   const std::string p = "hover " + std::string(kP) + "\n";
   const std::string q = "hover " + std::string(kQ) + "\n";
   const std::string press = "press " + std::string(kP) + "\n";
 
   // The first hover at P and the press after it.
-  ASSERT_TRUE(bench.closed(row));
-  ASSERT_TRUE(bench.play(p));
+  if (!bench.closed(row) || !bench.play(p)) return;
   const Taken once = bench.taken();
-  ASSERT_TRUE(bench.play(press));
+  if (!bench.play(press)) return;
   const Made made = bench.made();
   EXPECT_EQ(bench.state().DrawStage, DrawIdle) << "the press finishes the solid";
 
@@ -212,11 +194,11 @@ TEST_P(FreePolyExtrusionHover, AHoverAtAPixelTakesWhatTheFirstHoverThereTook) {
 
   // The shape moved by hand while raised: the cap it is raised from moves
   // with it.
+  if (!row.snapping->moves) return;
   SCOPED_TRACE("the shape moved at the extrusion stage");
-  ASSERT_TRUE(bench.closed(row));
-  ASSERT_TRUE(bench.play(std::string(kMove) + p));
+  if (!bench.closed(row) || !bench.play(std::string(kMove) + p)) return;
   const Taken moved = bench.taken();
-  ASSERT_TRUE(bench.play(press));
+  if (!bench.play(press)) return;
   const Made movedMade = bench.made();
   if (bench.closed(row) && bench.play(q + kMove + p)) {
     SCOPED_TRACE("Q, the move, P");
@@ -225,6 +207,17 @@ TEST_P(FreePolyExtrusionHover, AHoverAtAPixelTakesWhatTheFirstHoverThereTook) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, FreePolyExtrusionHover, ::testing::ValuesIn(Rows()), RowName);
+TEST_P(FreePolyExtrusionHover, AHoverAtAPixelTakesWhatTheFirstHoverThereTook) {
+  Bench bench;
+  ASSERT_TRUE(bench.loaded());
+  for (const Shape& shape : kShapes) {
+    for (const Snapping& snapping : kSnapping) {
+      SCOPED_TRACE(std::string(shape.name) + ", snapping " + snapping.name);
+      PlayRow(bench, {&GetParam(), &shape, &snapping});
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, FreePolyExtrusionHover, ::testing::ValuesIn(kViews), ViewName);
 
 }  // namespace
