@@ -14,17 +14,17 @@
 # A file's batch follows from its own path alone (a hash of it), so adding,
 # removing or renaming a file changes no other file's batch: only when the
 # number of batches steps (one more for each further sixteen files) are the
-# files dealt out anew. Batches differ in size by a few files.
+# files dealt out anew. Batches are less even than cut by position (9 to
+# 26 files at 142 files).
 #
-# A batch names each header its files include once, before the files, so
-# within a batch a file also sees its batch-mates' headers; and it wraps
-# each file in a namespace, where a preprocessor line other than #include
-# (a #define, an #if) would act across the files after it. So:
-#  - a file with such a line is refused here, at configure time, and again
-#    when its batch is written;
-#  - the target mvtests_alone (cmake/unityalone.cmake) checks each file
-#    alone, its own includes only, so that a file leaning on a header only
-#    a batch-mate includes fails the build.
+# Within a batch a file also sees the headers of the batch-mates written
+# before it (cmake/unitybatch.cmake puts the files with fewest includes
+# first; the first sees only its own), so a file that leans on such a
+# header compiles here and fails alone: the tree with the option off is
+# the whole check. A batch wraps each file in a namespace, where a
+# preprocessor line other than #include (a #define, an #if) would act
+# across the files after it: a file with such a line is refused here, at
+# configure time, and again when its batch is written.
 #
 # mv_unity_batches(OUT SIZE source...) sets OUT to the generated batch
 # files for the sources, about SIZE files to a batch.
