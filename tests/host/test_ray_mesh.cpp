@@ -24,6 +24,7 @@
 #include "geom/raymesh.h"
 #include "host/events.h"
 #include "scene/scene.h"
+#include "session.h"
 #include "support/host_fixture.h"
 #include "support/testplug.h"
 
