@@ -473,6 +473,10 @@ struct HostState {
   /// Raised each time a kept ray hierarchy is checked against data written
   /// through a writable pointer (RayMesh::fitsTheData).
   uint64_t rayMeshChecks = 0;
+  /// Raised by each walk of a whole document's object tree (forEachNode):
+  /// a step that walks none costs nothing for the elements it did not
+  /// change.
+  uint64_t treeWalks = 0;
   /// Top-level events ended (a hover, a press with its drag loop, a key, a
   /// dialog's command, a scheduling step asked for on its own): a writable
   /// pointer's writes are taken as done when the event that handed it out

@@ -3,8 +3,11 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <system_error>
 
 #include "core.h"
 #include "files/folderpath.h"
@@ -28,8 +31,17 @@ struct Host::Impl {
   void* dl = nullptr;
   MainFn mainFn = nullptr;
   HHostTable table{};
+  /// The temporary folder made for a host given no preferences folder,
+  /// removed with the host (or with a constructor that failed after it).
   std::string tempPrefs;
   std::vector<std::string> leaks;
+
+  ~Impl() {
+    if (!tempPrefs.empty()) {
+      std::error_code ec;
+      std::filesystem::remove_all(tempPrefs, ec);
+    }
+  }
 
   /// Module objects die before the module's code goes away: documents
   /// (plug-in tag data), then the registered and refused plug-in objects.
@@ -56,17 +68,23 @@ struct Host::Impl {
   }
 };
 
-Host::Host(HostOptions options) : impl_(new Impl) {
+// A constructor that throws leaves no host behind: everything that can fail
+// without the host's state is done before the state is installed, what
+// needs it is undone on a throw, and the state's owner (impl_) and the
+// temporary folder go with the half-made host. The next host can start.
+Host::Host(HostOptions options) : impl_(std::make_unique<Impl>()) {
   if (hasState()) {
     std::fputs("host: only one host may run at a time\n", stderr);
     std::abort();
   }
   impl_->st.options = std::move(options);
-  installState(&impl_->st);
   impl_->table = makeTable(impl_->st.options.apiVersion);
   if (impl_->st.options.prefsFolder.empty()) {
     std::string pattern = (std::filesystem::temp_directory_path() / "mvhost-prefs-XXXXXX").string();
-    if (char* made = mkdtemp(pattern.data())) impl_->tempPrefs = made;
+    if (mkdtemp(pattern.data()) == nullptr)
+      throw std::filesystem::filesystem_error("host: no temporary preferences folder", pattern,
+                                              std::error_code(errno, std::generic_category()));
+    impl_->tempPrefs = pattern;
     // The module keeps its files beneath the parent of this folder, so the
     // folder itself sits one level down inside the temporary one.
     std::error_code ec;
@@ -75,19 +93,21 @@ Host::Host(HostOptions options) : impl_(new Impl) {
   } else {
     impl_->st.prefsFolder = wholeFolderPath(impl_->st.options.prefsFolder);
   }
-  resetSessionDocument();
+  installState(&impl_->st);
+  try {
+    resetSessionDocument();
+  } catch (...) {
+    freeSessionDocument();
+    installState(nullptr);
+    throw;
+  }
 }
 
 Host::~Host() {
   if (loaded()) unload();
   freeSessionDocument();
   impl_->st.looseToolSettings.clear();
-  if (!impl_->tempPrefs.empty()) {
-    std::error_code ec;
-    std::filesystem::remove_all(impl_->tempPrefs, ec);
-  }
   installState(nullptr);
-  delete impl_;
 }
 
 bool Host::open(const std::string& modulePath) {

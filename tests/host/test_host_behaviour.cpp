@@ -3,17 +3,21 @@
 // dialog opens fresh at every run, the panel refuses a button a person
 // could not press, and a double click arrives as a press followed by the
 // double press. Each with the test plug-in and, end to end, with the module.
+// A host whose constructor fails leaves no host behind.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "../../runner/session.h"
+#include "core.h"
 #include "core/mvids.h"
 #include "host/dialogs.h"
 #include "host/events.h"
@@ -240,6 +244,57 @@ TEST_F(ModuleBehaviour, ThePanelRefusesADisabledOrHiddenButtonWithoutAWriteOrAMe
     EXPECT_EQ(q_.sceneJson(), before);
     EXPECT_EQ(events_.redraws(), redraws);
     host_.deselectTool();
+  }
+}
+
+// ===== A constructor that fails ==============================================
+
+/// Sets an environment variable for its scope and puts back what it was.
+class EnvironmentValue {
+ public:
+  EnvironmentValue(const char* name, const std::string& value) : name_(name) {
+    if (const char* was = std::getenv(name)) was_ = was;
+    setenv(name, value.c_str(), 1);
+  }
+  ~EnvironmentValue() {
+    if (was_) setenv(name_, was_->c_str(), 1);
+    else unsetenv(name_);
+  }
+  EnvironmentValue(const EnvironmentValue&) = delete;
+  EnvironmentValue& operator=(const EnvironmentValue&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> was_;
+};
+
+// A host given no preferences folder makes a temporary one; where the
+// system's temporary folder is no folder, that fails and the constructor
+// throws. It must leave no host installed (or every later host would
+// refuse to start, and a test program would stop at its next fixture),
+// and the next host starts and loads the module.
+TEST(HostConstruction, AConstructorThatFailsLeavesNoHostAndTheNextOneStarts) {
+  const mvtest::TempPrefs dir;
+  const fs::path file = fs::path(dir.root()) / "a-file";
+  std::ofstream(file) << "not a folder\n";
+  const struct {
+    const char* what;
+    std::string tmpdir;
+  } rows[] = {
+      {"the temporary folder missing", (fs::path(dir.root()) / "missing").string()},
+      {"the temporary folder a file", file.string()},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    {
+      const EnvironmentValue tmpdir("TMPDIR", row.tmpdir);
+      EXPECT_THROW(host::Host failing, std::exception);
+    }
+    EXPECT_FALSE(host::hasState()) << "a host is still installed";
+    if (host::hasState()) break;  // the next host would refuse to start
+    host::Host next(mvtest::OptionsFor(dir));
+    EXPECT_TRUE(next.load(host::builtModulePath()));
+    EXPECT_TRUE(next.errors().empty());
   }
 }
 

@@ -24,7 +24,9 @@
 #include "geom/raymesh.h"
 #include "host/events.h"
 #include "scene/scene.h"
+#include "session.h"
 #include "support/host_fixture.h"
+#include "support/testplug.h"
 
 namespace {
 
@@ -744,9 +746,9 @@ TEST_F(RayColliderMeshes, APolygonBrokenAtTheBuildAndWrittenWholeAgainIsMet) {
 // Writes through a writable pointer count as done when the event that
 // handed it out has ended: until then every Ray_Init checks the kept
 // hierarchy against the data; the first one after checks once more, and
-// from then on it is trusted (no check) until a new pointer is handed out.
-// A plug-in that keeps a pointer out long after (a combined object's
-// points) no longer makes every later Ray_Init pay a whole check.
+// from then on it is trusted (no check) until a new pointer is handed out,
+// so a pointer a plug-in keeps long after (a combined object's points)
+// costs a later Ray_Init no whole check.
 TEST_F(RayColliderMeshes, AWritablePointersWritesCountAsDoneWhenItsEventEnds) {
   HNode* o = PolygonObject(Grid(5, 10, [](int, int) { return 0.0; }));
   HRayCollider* r = Ray_New();
@@ -787,6 +789,72 @@ TEST_F(RayColliderMeshes, AWritablePointersWritesCountAsDoneWhenItsEventEnds) {
   EXPECT_EQ(checks() - c, 2u) << "one check after the event, then none";
   Ray_Free(&r);
   Node_FreeAndClear(&o);
+}
+
+// A press runs one event however many polls its drag loop makes: a poll
+// runs the scheduling (the draw inside the loop) but ends no event, so a
+// pointer handed out in the press is still being written through, and
+// every Ray_Init in the loop checks the hierarchy against the data. The
+// mesh is moved 100 along x at the first step; at the second the collider
+// is made ready, the mesh moved 100 further, and made ready again: the
+// second write is met. On a grid of quads (x and z in [0, 40]) and on a
+// cube's cache (x, y and z in [-100, 100]).
+class RayInAPressDrag : public RayColliderMeshes {
+ protected:
+  RayInAPressDrag() {
+    tool_ = testplug::install();
+    EXPECT_TRUE(host_.selectTool(testplug::kToolId));
+  }
+  void TearDown() override {
+    host::resetSessionDocument();
+    testplug::uninstall();
+    RayColliderMeshes::TearDown();
+  }
+  testplug::DragTool* tool_ = nullptr;
+};
+
+TEST_F(RayInAPressDrag, ASecondWriteAfterAPollInsideTheLoopIsMet) {
+  for (const bool generator : {false, true}) {
+    SCOPED_TRACE(generator ? "a cube's cache" : "a polygon object");
+    HNode* o = generator ? Obj_New(hostapi::HostObj_Cube) : PolygonObject(Grid(5, 10, [](int, int) { return 0.0; }));
+    HNode* holder = generator ? Obj_GetCache(o) : o;
+    EXPECT_NE(holder, nullptr);
+    if (holder == nullptr) {
+      Node_FreeAndClear(&o);
+      continue;
+    }
+    // Straight down onto the mesh's top at x = 115 (met once it moved 100)
+    // and x = 215 (met once it moved 200).
+    const double top = generator ? 100 : 0, z = generator ? 0 : 15;
+    const HVec3 once{115, 1000, z}, twice{215, 1000, z};
+    const double hit = 1000 - top;
+    HRayCollider* r = Ray_New();
+    HVec3* points = nullptr;
+    const auto moveAll = [&] {
+      for (int32_t i = 0; points != nullptr && i < Obj_ElementCount(holder, 5600); ++i) points[i].x += 100;
+    };
+    tool_->atStep = [&](int step) {
+      if (step == 1) {
+        points = static_cast<HVec3*>(Obj_ElementData(holder, 5600));
+        EXPECT_NE(points, nullptr);
+        moveAll();
+        return;
+      }
+      if (step != 2) return;
+      EXPECT_TRUE(Ray_Init(r, o, 1));
+      EXPECT_EQ(Shot(r, once, {0, -1, 0}), hit) << "the first write";
+      moveAll();
+      EXPECT_TRUE(Ray_Init(r, o, 1));
+      EXPECT_EQ(Shot(r, twice, {0, -1, 0}), hit) << "the second write";
+      EXPECT_EQ(Shot(r, once, {0, -1, 0}), generator ? hit : -1.0) << "where the first write put it";
+    };
+    host::Events(host_).press(0, 0, host::Gesture::line(0, 0, 10, 10, 3));
+    tool_->atStep = nullptr;
+    EXPECT_EQ(tool_->path.size(), 3u);
+    Ray_Free(&r);
+    Node_FreeAndClear(&o);
+    tool_->path.clear();
+  }
 }
 
 TEST_F(RayColliderMeshes, ARayInitAfterAWriteThroughAnyWritablePointerMeetsTheMeshAsItIs) {

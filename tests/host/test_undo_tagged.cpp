@@ -8,6 +8,7 @@
 // whatever the tag keeps, and an evaluation after them must leave it so.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <sstream>
@@ -164,8 +165,9 @@ void ExpectSame(const ObjectState& is, const ObjectState& want, const std::strin
   near(is.m.v1, want.m.v1, "x axis");
   near(is.m.v2, want.m.v2, "y axis");
   near(is.m.v3, want.m.v3, "z axis");
-  ASSERT_EQ(is.sizes.size(), want.sizes.size()) << what;
-  for (size_t i = 0; i < is.sizes.size(); ++i) EXPECT_EQ(is.sizes[i], want.sizes[i]) << what << ": size " << i;
+  EXPECT_EQ(is.sizes.size(), want.sizes.size()) << what;
+  for (size_t i = 0; i < std::min(is.sizes.size(), want.sizes.size()); ++i)
+    EXPECT_EQ(is.sizes[i], want.sizes[i]) << what << ": size " << i;
 }
 
 TEST(TaggedObjectUndo, AnUndoOrRedoGivesTheObjectAsItStoodWhateverTheHeightTagKeeps) {
@@ -173,7 +175,9 @@ TEST(TaggedObjectUndo, AnUndoOrRedoGivesTheObjectAsItStoodWhateverTheHeightTagKe
     SCOPED_TRACE(kind.what);
     mvtest::TempPrefs prefs;
     host::Host h(mvtest::OptionsFor(prefs));
-    ASSERT_TRUE(h.load(host::builtModulePath()));
+    const bool loaded = h.load(host::builtModulePath());
+    EXPECT_TRUE(loaded);
+    if (!loaded) continue;
     {
       mvtest::TableScope scope(h.table());
       TaggedUndo run(h, kind);
@@ -181,10 +185,11 @@ TEST(TaggedObjectUndo, AnUndoOrRedoGivesTheObjectAsItStoodWhateverTheHeightTagKe
           run.Run(std::string("view perspective size 800 600 camera 0 600 -1200 target 0 0 0\n") +
                   kind.subject->making +
                   "scene add cube name Marker at 1000 0 1000 size 10 10 10\n" + kind.sides);
-      ASSERT_FALSE(made) << *made;
-      ASSERT_NE(run.Object(), nullptr);
+      EXPECT_FALSE(made) << *made;
       host::SceneQuery scene(h);
-      ASSERT_NE(scene.tag(run.Object(), 1023823), nullptr) << "the height tag";
+      const bool tagged = !made && run.Object() != nullptr && scene.tag(run.Object(), 1023823) != nullptr;
+      EXPECT_TRUE(tagged) << "the object with its height tag";
+      if (!tagged) continue;
       // Each sequence starts where the one before left the object.
       for (const Sequence& sequence : kSequences) {
         std::vector<ObjectState> states = {run.State()};
@@ -240,7 +245,8 @@ TEST(TaggedObjectUndo, TheResizedCubeUndoneAndRedoneStandsWhereItStood) {
       SCOPED_TRACE(row.line);
       const std::optional<std::string> error = run.Run(row.line);
       EXPECT_FALSE(error) << *error;
-      ASSERT_NE(run.Object(), nullptr);
+      EXPECT_NE(run.Object(), nullptr);
+      if (run.Object() == nullptr) continue;
       const ObjectState s = run.State();
       EXPECT_NEAR(s.m.off.x, 100, 1e-9);
       EXPECT_NEAR(s.m.off.y, row.centreY, 1e-9);

@@ -11,6 +11,7 @@
 #include "scene/scene.h"
 #include "session.h"
 #include "support/host_fixture.h"
+#include "support/temp_folder.h"
 #include "hostapi/values.h"
 
 namespace {
@@ -344,9 +345,10 @@ TEST_F(Views, RendersAPictureOfTheSceneAndTheDrawList) {
   EXPECT_GT(red, 300u);   // the line and the circle
   EXPECT_GT(grey, 300u);  // the cube's wireframe
 
-  const std::filesystem::path out = std::filesystem::path(MV_PLUGIN_DIR).parent_path() / "test-output";
-  std::filesystem::create_directories(out);
-  const std::string file = (out / "views-cube.png").string();
+  // A folder of the test's own, removed after it: two runs in one tree
+  // never write into each other's picture.
+  const mvtest::TempFolder out("views-picture");
+  const std::string file = (out.path() / "views-cube.png").string();
   std::string error;
   ASSERT_TRUE(host::views::renderPng(v, doc(), file, &error)) << error;
   std::ifstream in(file, std::ios::binary);

@@ -33,6 +33,7 @@ class DragTool : public DescriptionToolData {
       y += dy;
       path.push_back({x, y});
       drawsSeenAtStep.push_back(draws);
+      if (atStep) atStep(static_cast<int>(path.size()));
       if (updateAtSteps) {
         Sys_PostUpdate(0);
       } else {
@@ -63,6 +64,9 @@ class DragTool : public DescriptionToolData {
 
   /// At each step of the drag: post an update instead of asking for a redraw.
   bool updateAtSteps = false;
+  /// Called at each step of the drag (1 for the first) after its poll:
+  /// what a plug-in does inside its drag loop.
+  std::function<void(int)> atStep;
   /// Each press: the button ('ipca') and the double-click flag ('ipdb').
   std::vector<std::pair<int32_t, int32_t>> presses;
   std::vector<std::pair<double, double>> path;

@@ -2,6 +2,7 @@
 #include "scene/scene.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "geom/mesh.h"
@@ -172,10 +173,15 @@ NodeBody* newTag(int32_t type) {
 
 NodeBody* newLayer() { return makeNode(NodeClass::Layer, kLayerType, "Layer"); }
 
+namespace {
+void dropKept(NodeBody* n);
+}  // namespace
+
 void freeNode(NodeBody* n) {
   if (n == nullptr) return;
   if (n->inTree) fault("freeing an element that is still in a document");
   if (isAttached(n)) detach(n);  // under a free-standing parent: it goes with the free
+  dropKept(n);
   // Snapshot the lists: a plug-in destructor must not see half-freed siblings.
   std::vector<NodeBody*> children = n->children, tags = n->tags;
   n->children.clear();
@@ -290,12 +296,89 @@ bool writableStillOut(const NodeBody& n) {
 
 namespace {
 
-/// Document and tree state of everything below an attach point.
+/// Takes a tag out of the plug-in tags its document keeps, if it is there.
+void dropKept(NodeBody* n) {
+  if (n->keptBy == nullptr) return;
+  n->keptBy->pluginTags.erase(n->keptAt);
+  n->keptBy = nullptr;
+  n->keptAt = {};
+}
+
+/// Puts a plug-in tag that hangs in a document's tree into the plug-in tags
+/// that document keeps, and takes any other element out. An element's
+/// order among the kept ones changes only when it leaves the tree (a move
+/// is a removal and an insertion) or when its object's tag list is put in
+/// another order (restoreInPlace), so the set stays sorted.
+void keepIfPluginTag(NodeBody* n) {
+  DocBody* by = n->cls == NodeClass::Tag && n->plugin != nullptr && n->tagOwner != nullptr && n->inTree
+                    ? n->doc
+                    : nullptr;
+  if (n->keptBy == by) return;
+  dropKept(n);
+  if (by == nullptr) return;
+  n->keptAt = by->pluginTags.insert(n).first;
+  n->keptBy = by;
+}
+
+/// Document and tree state of everything below an attach point, and the
+/// document's plug-in tags with it.
 void setTreeState(NodeBody* n, DocBody* doc, bool inTree) {
   n->doc = doc;
   n->inTree = inTree;
+  keepIfPluginTag(n);
   for (NodeBody* c : n->children) setTreeState(c, doc, inTree);
   for (NodeBody* t : n->tags) setTreeState(t, doc, inTree);
+}
+
+// Order keys: each element of a list holds a key that rises along the list,
+// so that the place of two elements in one list compares without a search.
+// A new element takes a key between its neighbours' (a step past the last
+// or before the first); when two neighbours' keys leave no room, the list
+// is given evenly spread keys again. Keys start spread over the middle of
+// the range with wide steps, so appending or prepending (as objects are
+// added) runs for billions of elements before a list is spread again, and
+// a run of insertions at one place halves its step some thirty times.
+constexpr uint64_t kOrderStep = uint64_t{1} << 32;
+constexpr uint64_t kOrderTop = std::numeric_limits<uint64_t>::max();
+
+void spreadOrderKeys(std::vector<NodeBody*>& list) {
+  const uint64_t n = list.size();
+  if (n == 0) return;
+  const uint64_t step = std::min(kOrderStep, kOrderTop / (n + 1));
+  uint64_t key = (kOrderTop - (n - 1) * step) / 2;
+  for (NodeBody* e : list) {
+    e->orderKey = key;
+    key += step;
+  }
+}
+
+/// Gives the element at `index` of `list` a key between its neighbours'.
+void orderKeyAt(std::vector<NodeBody*>& list, size_t index) {
+  const bool first = index == 0, last = index + 1 == list.size();
+  // 0 and the top of the range stand for the ends; keys lie strictly inside.
+  const uint64_t lo = first ? 0 : list[index - 1]->orderKey;
+  const uint64_t hi = last ? kOrderTop : list[index + 1]->orderKey;
+  if (hi <= lo || hi - lo < 2) {
+    spreadOrderKeys(list);
+    return;
+  }
+  const uint64_t half = (hi - lo) / 2;
+  uint64_t key = lo + half;
+  if (first && last) key = kOrderTop / 2;
+  else if (last) key = lo + std::min(kOrderStep, half);
+  else if (first) key = hi - std::min(kOrderStep, half);
+  list[index]->orderKey = key;
+}
+
+void orderKeyAt(std::vector<NodeBody*>& list, std::vector<NodeBody*>::iterator at) {
+  orderKeyAt(list, static_cast<size_t>(at - list.begin()));
+}
+
+/// How many objects stand above the object.
+size_t objectDepth(const NodeBody* o) {
+  size_t depth = 0;
+  for (const NodeBody* p = o->parent; p != nullptr; p = p->parent) ++depth;
+  return depth;
 }
 
 void requireFree(const NodeBody* n, const char* op) {
@@ -311,6 +394,25 @@ void requireSameFamily(const NodeBody* n, const NodeBody* ref, const char* op) {
 }
 
 }  // namespace
+
+bool TreeOrder::operator()(const NodeBody* a, const NodeBody* b) const {
+  const NodeBody* x = a->tagOwner;
+  const NodeBody* y = b->tagOwner;
+  if (x == y) return a->orderKey < b->orderKey;
+  // Both brought to one depth: when they meet there, one object stands
+  // above the other, and its tags come before everything below it.
+  size_t dx = objectDepth(x), dy = objectDepth(y);
+  for (; dx > dy; --dx) x = x->parent;
+  for (; dy > dx; --dy) y = y->parent;
+  if (x == y) return x == a->tagOwner;
+  // Up to the two siblings on the paths, which the walk meets in their
+  // list's order.
+  while (x->parent != y->parent) {
+    x = x->parent;
+    y = y->parent;
+  }
+  return x->orderKey < y->orderKey;
+}
 
 const char* hostOwnedRole(const NodeBody* n) {
   if (n->generator != nullptr) return "a generator's cache";
@@ -361,7 +463,7 @@ void insertBeside(NodeBody* n, NodeBody* ref, bool after) {
     requireSameFamily(n, ref, after ? "insert after" : "insert before");
   }
   auto it = std::find(list->begin(), list->end(), ref);
-  list->insert(after ? it + 1 : it, n);
+  orderKeyAt(*list, list->insert(after ? it + 1 : it, n));
   n->parent = ref->parent;
   n->tagOwner = ref->tagOwner;
   n->freeStanding = false;
@@ -382,12 +484,13 @@ void insertUnder(NodeBody* n, NodeBody* parent, NodeBody* pred, bool last) {
   auto& list = parent->children;
   if (last) {
     list.push_back(n);
+    orderKeyAt(list, list.size() - 1);
   } else if (pred == nullptr) {
-    list.insert(list.begin(), n);
+    orderKeyAt(list, list.insert(list.begin(), n));
   } else {
     auto it = std::find(list.begin(), list.end(), pred);
     if (it == list.end()) fault("insert under: the predecessor is not a child of the parent");
-    list.insert(it + 1, n);
+    orderKeyAt(list, list.insert(it + 1, n));
   }
   n->parent = parent;
   n->freeStanding = false;
@@ -401,15 +504,16 @@ void insertTopLevel(DocBody* d, NodeBody* n, NodeBody* pred) {
   if (n->cls != NodeClass::Object) fault("add object: not an object");
   auto& list = d->objects;
   if (pred == nullptr) {
-    list.insert(list.begin(), n);
+    orderKeyAt(list, list.insert(list.begin(), n));
   } else if (!list.empty() && list.back() == pred) {
     // After the last object, where new objects usually go: no search along
     // a top level that may hold thousands.
     list.push_back(n);
+    orderKeyAt(list, list.size() - 1);
   } else {
     auto it = std::find(list.begin(), list.end(), pred);
     if (it == list.end()) fault("add object: the predecessor is not in that list");
-    list.insert(it + 1, n);
+    orderKeyAt(list, list.insert(it + 1, n));
   }
   n->parent = nullptr;
   n->freeStanding = false;
@@ -425,12 +529,13 @@ void attachTag(NodeBody* o, NodeBody* t, NodeBody* pred, bool last) {
   auto& list = o->tags;
   if (last) {
     list.push_back(t);
+    orderKeyAt(list, list.size() - 1);
   } else if (pred == nullptr) {
-    list.insert(list.begin(), t);
+    orderKeyAt(list, list.insert(list.begin(), t));
   } else {
     auto it = std::find(list.begin(), list.end(), pred);
     if (it == list.end()) fault("attach tag: the predecessor is not a tag of the object");
-    list.insert(it + 1, t);
+    orderKeyAt(list, list.insert(it + 1, t));
   }
   t->tagOwner = o;
   t->freeStanding = false;
@@ -501,6 +606,8 @@ NodeBody* copyTree(const NodeBody* n, bool keepUids, bool live, std::map<uint64_
     cc->freeStanding = false;
     c->children.push_back(cc);
   }
+  spreadOrderKeys(c->tags);
+  spreadOrderKeys(c->children);
   return c;
 }
 
@@ -664,6 +771,7 @@ void forEachNode(DocBody* d, const std::function<void(NodeBody*)>& f) {
     for (NodeBody* t : tags) f(t);
     for (NodeBody* c : children) walk(c);
   };
+  if (hasState()) ++state().treeWalks;
   std::vector<NodeBody*> top = d->objects;
   for (NodeBody* o : top) walk(o);
 }
@@ -677,6 +785,24 @@ void forEachLayer(DocBody* d, const std::function<void(NodeBody*)>& f) {
   };
   std::vector<NodeBody*> top = d->layerHead->children;
   for (NodeBody* l : top) walk(l);
+}
+
+std::vector<NodeBody*> keptPluginTags(DocBody* d) { return {d->pluginTags.begin(), d->pluginTags.end()}; }
+
+std::vector<NodeBody*> walkedPluginTags(DocBody* d) {
+  // A walk of its own in forEachNode's order (an object, its tags, the
+  // objects below it), not counted among the host's walks of the tree: it
+  // is the check, no step of the host's.
+  std::vector<NodeBody*> out;
+  const auto walk = [&](const auto& self, const std::vector<NodeBody*>& objects) -> void {
+    for (NodeBody* o : objects) {
+      for (NodeBody* t : o->tags)
+        if (t->cls == NodeClass::Tag && t->plugin && t->tagOwner) out.push_back(t);
+      self(self, o->children);
+    }
+  };
+  walk(walk, d->objects);
+  return out;
 }
 
 NodeBody* findInDocument(DocBody* d, uint64_t uid) {
@@ -886,7 +1012,11 @@ void restoreInPlace(DocBody* d, NodeBody* live, const NodeBody* snap) {
     std::vector<NodeBody*> drop;
     for (NodeBody* t : live->tags)
       if (std::find(keep.begin(), keep.end(), t) == keep.end()) drop.push_back(t);
+    // The list takes the snapshot's order: its tags leave the document's
+    // kept plug-in tags while their order changes and come back in it.
+    for (NodeBody* t : live->tags) dropKept(t);
     live->tags = keep;
+    spreadOrderKeys(live->tags);
     setTreeState(live, live->doc, live->inTree);
     for (NodeBody* t : drop) {
       t->tagOwner = nullptr;
@@ -1185,15 +1315,23 @@ struct TagVisit {
   int32_t priority;
 };
 
+/// The plug-in tags of the document in tree order, as the document keeps
+/// them: what a pass visits, taken before it starts (a tag's call may
+/// change the tree).
 std::vector<TagVisit> pluginTags(DocBody* d) {
+#ifndef NDEBUG
+  // The check of what the document keeps against a walk of every element.
+  if (keptPluginTags(d) != walkedPluginTags(d))
+    hostError("the plug-in tags the document keeps differ from those a walk of its tree finds");
+#endif
   std::vector<TagVisit> out;
-  forEachNode(d, [&](NodeBody* n) {
-    if (n->cls != NodeClass::Tag || !n->plugin || !n->tagOwner) return;
+  out.reserve(d->pluginTags.size());
+  for (NodeBody* n : d->pluginTags) {
     int32_t prio = 0;
     if (const Value* v = n->params.c().find(hostapi::HostParam_TagPriority))
       if (const auto* p = std::get_if<HPriority>(v)) prio = p->element[2];
     out.push_back({n, n->uid, n->tagOwner, n->tagOwner->uid, prio});
-  });
+  }
   return out;
 }
 
@@ -1207,8 +1345,9 @@ std::function<void(ViewBody*)>& drawPassHook() {
 void executeTags(DocBody* d) {
   ++d->executions;
   std::vector<TagVisit> visits = pluginTags(d);
-  std::stable_sort(visits.begin(), visits.end(),
-                   [](const TagVisit& a, const TagVisit& b) { return a.priority < b.priority; });
+  const auto byPriority = [](const TagVisit& a, const TagVisit& b) { return a.priority < b.priority; };
+  if (!std::is_sorted(visits.begin(), visits.end(), byPriority))
+    std::stable_sort(visits.begin(), visits.end(), byPriority);
   const uint64_t docGeneration = d->generation;
   for (const TagVisit& v : visits) {
     if (!stillLive(v.tag, v.tagUid) || !v.tag->inTree || v.tag->tagOwner == nullptr) continue;

@@ -30,8 +30,20 @@ HMat identityMatrix();
 // ===== 1. Elements ===========================================================
 
 struct DocBody;
+struct NodeBody;
 
 enum class NodeClass { Object, Tag, Layer, LayerHead };
+
+/// The order in which a walk of a document's object tree meets its tags
+/// (an object, then its tags in their list's order, then the objects below
+/// it), for tags that hang in the same tree. It reads only the tags'
+/// objects, their parents and the elements' order keys, so it costs the
+/// depth of the tree, not its size.
+struct TreeOrder {
+  bool operator()(const NodeBody* a, const NodeBody* b) const;
+};
+/// A document's plug-in tags in tree order.
+using PluginTagSet = std::set<NodeBody*, TreeOrder>;
 
 /// A settings container owned by a host element (not free-standing).
 /// `slot` is the host's own; `handOut` answers the slot the module gets,
@@ -72,6 +84,14 @@ struct NodeBody : HostObj {
   std::vector<NodeBody*> children;
   std::vector<NodeBody*> tags;        ///< objects only
   NodeBody* tagOwner = nullptr;       ///< tags only: the carrying object
+  /// Rises along the list that holds the element (a document's top level,
+  /// a parent's children, an object's tags): the element's place in it,
+  /// read without a search of the list.
+  uint64_t orderKey = 0;
+  /// A plug-in tag in a document's tree: that document, whose list of
+  /// plug-in tags holds it at `keptAt`; else null.
+  DocBody* keptBy = nullptr;
+  PluginTagSet::iterator keptAt{};
 
   NodeData* plugin = nullptr;         ///< plug-in data of a plug-in tag
   /// Plug-in data replaced while a call on it ran; deleted when the call returns.
@@ -197,6 +217,10 @@ struct DocBody : HostObj {
   ~DocBody() override;
 
   std::vector<NodeBody*> objects;  ///< top level
+  /// Every plug-in tag in the object tree, in tree order, kept as tags and
+  /// the elements that carry them come into the tree and leave it, so an
+  /// evaluation or a draw pass finds them without a walk of every element.
+  PluginTagSet pluginTags;
   NodeBody* layerHead = nullptr;   ///< its children are the layers (they nest)
   NodeBody* workPlane = nullptr;   ///< not in the tree
   std::vector<ViewBody*> views;
@@ -231,6 +255,13 @@ void forEachLayer(DocBody* d, const std::function<void(NodeBody*)>& f);
 /// The element with that ID in the document's trees (objects, tags,
 /// layers), or null.
 NodeBody* findInDocument(DocBody* d, uint64_t uid);
+/// The plug-in tags of the document's object tree as the document keeps
+/// them (DocBody::pluginTags), and as a walk of every element finds them,
+/// each in tree order. The two are equal after every change; the walk is
+/// the check of that (debug builds make it at every evaluation and draw
+/// pass, tests after every kind of edit).
+std::vector<NodeBody*> keptPluginTags(DocBody* d);
+std::vector<NodeBody*> walkedPluginTags(DocBody* d);
 
 // ===== 4. Handles ============================================================
 
