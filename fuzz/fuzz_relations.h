@@ -10,7 +10,9 @@
 //  - In the free polygon, a corner click undone later, with only hovers and
 //    draws between them, makes what the same input without that click and
 //    its undo makes: the same object at the end, and the same draw after
-//    every later event.
+//    every later event. Right after the undo the objects are those that
+//    stood when the click recorded its step: after a hover at its pixel,
+//    which its press takes before it places the corner.
 //
 // Each run records, after every step, what a person sees: the objects
 // (each one's settings, frame and tags, and its mesh carried to the world)
@@ -135,12 +137,23 @@ inline int32_t activeToolInt(host::Host& h, int32_t id, int32_t fallback) {
 }
 
 /// Whether a click of the free polygon now would place a corner: no arc
-/// is chosen (its arc choice, 3138, is 0). A click while an arc is chosen
-/// is one of the arc's.
+/// is chosen by its arc window (its arc choice, 3138, is 0). A click while
+/// an arc is chosen is one of the arc's.
 inline bool freePolygonPlacesCorners(host::Host& h) {
   constexpr int32_t kArcChoice = 3138;
   return activeToolInt(h, kArcChoice, 0) == 0;
 }
+
+/// The free polygon's panel buttons that choose an arc (by its end point,
+/// clockwise or not, and through three points: 3134 to 3137). Such a
+/// button chooses the arc in the tool alone, not in its arc choice 3138,
+/// so the relation runs keep it themselves: from such a press until a
+/// step adds points to the polygon objects (the arc's last click), a click
+/// is taken for one of the arc's. Where the tool dropped the arc before
+/// (the cancel key, an undo that left it nothing to start from), a corner
+/// click is taken for the arc's too: it is left out of the relation, never
+/// compared wrongly.
+inline bool freePolygonArcButton(int32_t id) { return id >= 3134 && id <= 3137; }
 
 /// The points of the session document's polygon objects, all together: a
 /// free polygon click that places a corner adds to them; a click of the
