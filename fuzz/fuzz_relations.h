@@ -10,7 +10,9 @@
 //  - In the free polygon, a corner click undone later, with only hovers and
 //    draws between them, makes what the same input without that click and
 //    its undo makes: the same object at the end, and the same draw after
-//    every later event.
+//    every later event. Right after the undo the objects are those that
+//    stood when the click recorded its step: after a hover at its pixel,
+//    which its press takes before it places the corner.
 //
 // Each run records, after every step, what a person sees: the objects
 // (each one's settings, frame and tags, and its mesh carried to the world)
@@ -29,15 +31,12 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "fuzz_preview.h"
 #include "geom/mesh.h"
 #include "host/events.h"
 #include "host/host.h"
 #include "host/views.h"
 #include "scene/scene.h"
-#include "scene/valuejson.h"
 
 namespace mvfuzz {
 
@@ -55,16 +54,74 @@ struct Shown {
 
 namespace detail {
 
-/// Takes the numbers out of `j`, in order, leaving "#" in their place.
-inline void takeNumbers(nlohmann::json& j, std::vector<double>& out) {
-  if (j.is_number()) {
-    out.push_back(j.get<double>());
-    j = "#";
-    return;
+/// Writes values into a line: their numbers apart (a number that is not
+/// finite is written "null" in the label, as the host's dumps write it),
+/// the rest into the label with "#" in each number's place; a container's
+/// entries in the order of their keys, however they were set. Written by
+/// hand: the relation runs take every object after every step, and building
+/// a JSON document for each to write it out again cost them a fifth of
+/// their time.
+struct ValueWriter {
+  host::DocBody* d;
+  std::string& label;
+  std::vector<double>& out;
+
+  void number(double x) const {
+    if (std::isfinite(x)) {
+      out.push_back(x);
+      label += '#';
+    } else {
+      label += "null";
+    }
   }
-  if (j.is_object() || j.is_array())
-    for (nlohmann::json& v : j) takeNumbers(v, out);
-}
+  void container(const host::Container& c) const {
+    std::vector<const std::pair<int32_t, host::Value>*> entries;
+    entries.reserve(c.entries.size());
+    for (const auto& e : c.entries) entries.push_back(&e);
+    std::sort(entries.begin(), entries.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+    label += '{';
+    for (const auto* e : entries) {
+      label += std::to_string(e->first);
+      label += ':';
+      std::visit(*this, e->second);
+      label += ',';
+    }
+    label += '}';
+  }
+  void operator()(std::monostate) const { label += "null"; }
+  void operator()(bool b) const { label += b ? "true" : "false"; }
+  void operator()(int32_t i) const { number(i); }
+  void operator()(double r) const { number(r); }
+  void operator()(const HVec3& p) const {
+    label += '[';
+    for (double x : {p.x, p.y, p.z}) {
+      number(x);
+      label += ',';
+    }
+    label += ']';
+  }
+  void operator()(const std::string& t) const {
+    label += '"';
+    label += t;
+    label += '"';
+  }
+  void operator()(const host::LinkValue& l) const {
+    const host::NodeBody* n = d ? host::findInDocument(d, l.elementId) : nullptr;
+    label += n ? "{link \"" + n->name + "\"}" : std::string("{link null}");
+  }
+  void operator()(const host::ContainerPtr& c) const {
+    if (c) container(*c);
+    else label += "{}";
+  }
+  void operator()(const HPriority& p) const {
+    label += '[';
+    for (int32_t e : p.element) {
+      number(e);
+      label += ',';
+    }
+    label += ']';
+  }
+};
 
 inline void addVec(std::vector<double>& out, const HVec3& v) {
   out.push_back(v.x);
@@ -135,12 +192,23 @@ inline int32_t activeToolInt(host::Host& h, int32_t id, int32_t fallback) {
 }
 
 /// Whether a click of the free polygon now would place a corner: no arc
-/// is chosen (its arc choice, 3138, is 0). A click while an arc is chosen
-/// is one of the arc's.
+/// is chosen by its arc window (its arc choice, 3138, is 0). A click while
+/// an arc is chosen is one of the arc's.
 inline bool freePolygonPlacesCorners(host::Host& h) {
   constexpr int32_t kArcChoice = 3138;
   return activeToolInt(h, kArcChoice, 0) == 0;
 }
+
+/// The free polygon's panel buttons that choose an arc (by its end point,
+/// clockwise or not, and through three points: 3134 to 3137). Such a
+/// button chooses the arc in the tool alone, not in its arc choice 3138,
+/// so the relation runs keep it themselves: from such a press until a
+/// step adds points to the polygon objects (the arc's last click), a click
+/// is taken for one of the arc's. Where the tool dropped the arc before
+/// (the cancel key, an undo that left it nothing to start from), a corner
+/// click is taken for the arc's too: it is left out of the relation, never
+/// compared wrongly.
+inline bool freePolygonArcButton(int32_t id) { return id >= 3134 && id <= 3137; }
 
 /// The points of the session document's polygon objects, all together: a
 /// free polygon click that places a corner adds to them; a click of the
@@ -172,23 +240,22 @@ inline std::vector<ShownLine> shownObjects(host::Host&) {
   // By name: a layer's ID is another in a run that made other elements.
   const auto layerName = [d](const host::NodeBody* n) {
     const host::NodeBody* l = n->layer.elementId ? host::findInDocument(d, n->layer.elementId) : nullptr;
-    return l ? nlohmann::json(l->name) : nlohmann::json(nullptr);
+    return l ? "\"" + l->name + "\"" : std::string("null");
   };
   host::forEachNode(d, [&](host::NodeBody* n) {
     if (n->cls != host::NodeClass::Object) return;
     ShownLine l;
-    nlohmann::json j = {{"name", n->name},
-                        {"type", n->type},
-                        {"parent", n->parent ? nlohmann::json(n->parent->name) : nlohmann::json(nullptr)},
-                        {"layer", layerName(n)},
-                        {"params", host::containerJson(n->params.c(), d)}};
-    for (const host::NodeBody* t : n->tags)
-      j["tags"].push_back({{"type", t->type}, {"name", t->name}, {"params", host::containerJson(t->params.c(), d)}});
     detail::addMat(l.numbers, host::globalMatrix(n));
-    detail::takeNumbers(j, l.numbers);
-    // Names are bytes to the host: a name that is not UTF-8 is written
-    // with U+FFFD for its stray bytes, as the host's dumps write it.
-    l.label = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    // Names are bytes to the host, written as they are.
+    l.label = "\"" + n->name + "\" type " + std::to_string(n->type) + " parent " +
+              (n->parent ? "\"" + n->parent->name + "\"" : std::string("none")) + " layer " + layerName(n) +
+              " params ";
+    const detail::ValueWriter write{d, l.label, l.numbers};
+    write.container(n->params.c());
+    for (const host::NodeBody* t : n->tags) {
+      l.label += " tag " + std::to_string(t->type) + " \"" + t->name + "\" ";
+      write.container(t->params.c());
+    }
     out.push_back(std::move(l));
   });
   if (d->workPlane) {
@@ -204,6 +271,7 @@ inline std::vector<ShownLine> shownObjects(host::Host&) {
     ShownLine l;
     l.label = "the mesh of '" + n->name + "' (type " + std::to_string(n->type) + ", " +
               std::to_string(ref.points->size()) + " points, " + std::to_string(ref.polys->size()) + " polygons)";
+    l.numbers.reserve(3 * ref.points->size() + 4 * ref.polys->size());
     for (const HVec3& p : *ref.points) detail::addVec(l.numbers, applyMatrix(ref.world, p));
     for (const HPolygon& q : *ref.polys)
       for (int32_t c : {q.a, q.b, q.c, q.d}) l.numbers.push_back(c);

@@ -301,10 +301,14 @@ void checkPreview(host::Host& h, const mvfuzz::PreviewWatch& w, const std::vecto
 //    by the free polygon's own lines that add no step to the undo list
 //    (hovers, clicks, panel writes, commands, keys: what they took from
 //    the last corner follows the undo as the hovers' points do), then an
-//    `undo` that takes the step away, against the session that never
-//    clicked the corner: without those two lines and the hovers right
-//    before the click, which led the pointer to it: the objects after the undo, and
-//    the objects and the draw after every later line, up to a `redo`.
+//    `undo` that takes the step away. Right after the undo, the objects
+//    against those of the lines before the click and a hover at its point
+//    (a run of its own that ends there): the press takes its point as a
+//    hover there would before it records its step. From the first pointer
+//    line after the undo on, the objects and the draw after every line, up
+//    to a `redo`, against the session that never clicked the corner:
+//    without those two lines and the hovers right before the click, which
+//    led the pointer to it.
 //
 // MVFUZZ_RELATIONS picks them, as in the tool target: "a", "b", both
 // ("ab", the default) or "none".
@@ -324,6 +328,7 @@ struct RelationLine {
 struct RelationPiece {
   int32_t tool = 0;  ///< the active tool when the piece came
   bool placesCorners = false;  ///< the free polygon's click would place a corner then (no arc chosen)
+  bool pointsAdded = false;    ///< the piece added points to the polygon objects
   size_t undoBefore = 0, undoAfter = 0;
   mvfuzz::Shown shown;
 };
@@ -351,14 +356,16 @@ std::map<int, RelationPiece> relationRun(const std::vector<RelationLine>& lines)
     std::ostringstream printed;
     const auto start = std::chrono::steady_clock::now();
     std::vector<RelationLine> piece;
+    bool arcChosen = false;  // by a panel button (mvfuzz::freePolygonArcButton)
     for (size_t i = 0; i < lines.size(); ++i) {
       if (std::chrono::steady_clock::now() - start > kTimeBudget) break;
       piece.push_back(lines[i]);
       if (continuesScript(lines[i].c) && i + 1 < lines.size()) continue;
       RelationPiece r;
       r.tool = h.activeTool();
-      r.placesCorners = mvfuzz::freePolygonPlacesCorners(h);
+      r.placesCorners = mvfuzz::freePolygonPlacesCorners(h) && !arcChosen;
       r.undoBefore = scene.undoDepth();
+      const size_t pointsBefore = r.tool == kFreePolygon ? mvfuzz::polygonObjectPoints() : 0;
       std::vector<mvrun::Command> commands;
       for (const RelationLine& l : piece) commands.push_back(l.c);
       while (!commands.empty()) {
@@ -371,6 +378,12 @@ std::map<int, RelationPiece> relationRun(const std::vector<RelationLine>& lines)
         commands.erase(commands.begin(), commands.begin() + static_cast<std::ptrdiff_t>(k ? k : commands.size()));
       }
       r.undoAfter = scene.undoDepth();
+      r.pointsAdded = r.tool == kFreePolygon && mvfuzz::polygonObjectPoints() > pointsBefore;
+      if (r.pointsAdded) arcChosen = false;
+      for (const RelationLine& l : piece)
+        if (r.tool == kFreePolygon && l.c.name == "command" && l.c.words.size() == 1 &&
+            mvfuzz::freePolygonArcButton(std::atoi(l.c.words[0].c_str())))
+          arcChosen = true;
       r.shown = mvfuzz::shownNow(h);
       h.takeErrors();
       if (piece.back().origin >= 0) out[piece.back().origin] = std::move(r);
@@ -450,8 +463,10 @@ void checkRelations(const std::vector<mvrun::Command>& ran) {
   std::optional<std::pair<int, int>> undone;
   for (int c = 0; c < static_cast<int>(ran.size()) && !undone; ++c) {
     const auto k = base.find(c);
+    // Only a click that placed a corner: one of the extrusion stage ends
+    // the sequence when undone, where without it the stage runs on.
     if (!leftPress(ran[static_cast<size_t>(c)]) || k == base.end() || k->second.tool != kFreePolygon ||
-        !k->second.placesCorners || k->second.undoAfter != k->second.undoBefore + 1)
+        !k->second.placesCorners || !k->second.pointsAdded || k->second.undoAfter != k->second.undoBefore + 1)
       continue;
     int u = c + 1;
     // Between them: the free polygon's own lines (hovers, clicks, panel
@@ -479,18 +494,32 @@ void checkRelations(const std::vector<mvrun::Command>& ran) {
   const std::map<int, RelationPiece> other = relationRun(without);
   const std::string context = ", the corner click of " + lineText(ran, undone->first) + " undone at line " +
                               std::to_string(ran[static_cast<size_t>(undone->second)].line);
-  // Right after the undo: the objects as they stood just before the click.
-  // The undo gives back what the click's step recorded, and that holds what
-  // the hovers before the click left in the object being drawn (the last
-  // corner's strip joined toward the pointer); from the next event on, the
-  // session must make what the one that never clicked makes.
-  const auto before = base.lower_bound(undone->first);
-  if (before != base.begin()) {
-    const std::string bad = shownDiffers(base.at(undone->second), std::prev(before)->second, false,
-                                         "just before the click");
-    if (!bad.empty())
-      fail("an undo of a free polygon corner gives back otherwise than stood before the click",
-           "after " + lineText(ran, undone->second) + context + ": " + bad, ran);
+  // Right after the undo: the objects as they stood when the click's press
+  // recorded its step. The press takes its own pixel as a hover there would
+  // before it places the corner (a `click` hovers there first; a `press`
+  // not after a hover at its point runs the hover step itself), and that
+  // hover joins the last corner's strip toward the pointer; so the undo
+  // gives back what the lines before the click and a hover at its point
+  // show. The line before the click is that only where it is a hover at
+  // the click's point. From the next event on, the session must make what
+  // the one that never clicked makes.
+  {
+    std::vector<RelationLine> atItsPoint;
+    for (const RelationLine& l : asRan)
+      if (l.origin < undone->first) atItsPoint.push_back(l);
+    mvrun::Command hover;
+    hover.line = ran[static_cast<size_t>(undone->first)].line;
+    hover.name = "hover";
+    hover.points = {ran[static_cast<size_t>(undone->first)].points.front()};
+    atItsPoint.push_back({hover, undone->first});
+    const std::map<int, RelationPiece> probe = relationRun(atItsPoint);
+    if (const auto p = probe.find(undone->first); p != probe.end()) {
+      const std::string bad = shownDiffers(base.at(undone->second), p->second, false,
+                                           "with the click made as a hover at its point");
+      if (!bad.empty())
+        fail("an undo of a free polygon corner gives back otherwise than stood when the click recorded its step",
+             "after " + lineText(ran, undone->second) + context + ": " + bad, ran);
+    }
   }
   // Until the pointer moves or presses again, a draw shows what the last
   // hover took where the pointer still is, and the session that never

@@ -449,6 +449,8 @@ struct Driver {
   bool linkDone = false;
   /// The dialog button the step pressed (0 for none).
   int32_t dialogPressed = 0;
+  /// The panel button the step pressed, when the panel took it (0 for none).
+  int32_t panelPressed = 0;
   /// The qualifier keys held (the last qualifier step).
   int32_t qualifier = 0;
   /// A pointer step ran without a qualifier that holds the free polygon's
@@ -604,6 +606,7 @@ struct Driver {
     if (buttons.empty()) return strictMiss("press " + std::to_string(sel) + ": the panel shows no button");
     const int32_t id = choose(buttons, sel, [](int32_t c) { return c; }, "press");
     const bool done = panel.press(id);
+    if (done) panelPressed = id;
     note("press " + std::to_string(id) + (done ? "" : " (refused: " + panel.lastRefusal() + ")"));
     checkRefusal("press " + std::to_string(id), expectRefusal, done, panel.lastRefusal());
     events.cycle();

@@ -7,6 +7,7 @@ namespace fuzztools {
 void Driver::run(const Step& s) {
   double x = 0, y = 0;
   g_secondPressMade.clear();
+  panelPressed = 0;
   switch (s.op) {
     case OpHover:
       pixel(s.p0, x, y);

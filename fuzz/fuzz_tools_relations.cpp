@@ -32,13 +32,17 @@ namespace fuzztools {
 //    that comes right after an undo or a redo (no pointer step between), as
 //    a person who undoes by the key and clicks without moving the mouse
 //    does; the other presses come with their hover, so that the corners
-//    are placed as the input means them. The run as given is compared with
-//    the one that never clicked the corner: without the two steps and the
-//    hovers and draws right before the click, which led the pointer to it
-//    (its press after them comes with its hover, as no undo comes before
-//    it), from the undo on: the objects
-//    after the undo and after every later step, the draw after every later
-//    step, up to a redo (which brings the click back in one run only).
+//    are placed as the input means them. Right after the undo, the objects
+//    are compared with those of a run of the steps before the click and
+//    the click made as the hover at its pixel alone (a run that ends
+//    there): the press takes its pixel as a hover there would before it
+//    records its step. From the first pointer step after the undo on, the
+//    run as given is compared with the one that never clicked the corner:
+//    without the two steps and the hovers and draws right before the
+//    click, which led the pointer to it (its press after them comes with
+//    its hover, as no undo comes before it), the objects and the draw
+//    after every step, up to a redo (which brings the click back in one run
+//    only).
 //
 //  - A hover again at its pixel in plane mode Surface changes nothing: a
 //    hover there takes the plane of the face it snaps to in the same event,
@@ -80,9 +84,11 @@ enum class Bare { None, All, AfterUndo, HoverTwiceOnSurface };
 
 /// The input run again: `bare` says which presses come with no hover
 /// before them; `skipped`, steps read and left out (what is shown after
-/// one is what the step before it left, drawn again).
+/// one is what the step before it left, drawn again); `hoverInstead`, a
+/// click made as the hover at its pixel alone, the run ending after it.
 std::vector<RelationStep> relationRun(const uint8_t* data, size_t size, Bare bare, const std::set<size_t>& skipped,
-                                      const std::string& title) {
+                                      const std::string& title,
+                                      std::optional<size_t> hoverInstead = std::nullopt) {
   note("-- " + title);
   const bool strict = g_strict;
   g_strict = false;
@@ -99,6 +105,7 @@ std::vector<RelationStep> relationRun(const uint8_t* data, size_t size, Bare bar
     host::SceneQuery scene(h);
     h.selectTool(kCubeTool);
     host::Events(h).cycle();
+    bool arcChosen = false;  // by a panel button (mvfuzz::freePolygonArcButton)
     for (size_t i = 0; i < static_cast<size_t>(kMaxSteps) && in.remaining_bytes() > 0; ++i) {
       Step s;
       stepSchema(reader, s);
@@ -106,27 +113,39 @@ std::vector<RelationStep> relationRun(const uint8_t* data, size_t size, Bare bar
       r.op = s.op;
       r.leftClick = s.op == OpClick && s.choice < 4;
       r.tool = h.activeTool();
-      r.cornerClick = r.leftClick && r.tool == kFreePolygon && mvfuzz::freePolygonPlacesCorners(h);
+      r.cornerClick = r.leftClick && r.tool == kFreePolygon && mvfuzz::freePolygonPlacesCorners(h) && !arcChosen;
       r.surfaceHover =
           (s.op == OpHover || s.op == OpClick || s.op == OpDoubleClick || s.op == OpDrag) && driver.onSurface();
       r.undoBefore = scene.undoDepth();
+      if (hoverInstead == i) {
+        // The click's pixel taken as a hover takes it: what stood when
+        // the click's press came to record its step.
+        s.op = OpHover;
+        r.op = OpHover;
+        r.leftClick = r.cornerClick = false;
+      }
       if (skipped.count(i)) {
         r.what = "left out";
         note("  step " + std::to_string(i + 1) + " left out");
       } else {
         const size_t from = g_trace.size();
-        const size_t pointsBefore = r.cornerClick ? mvfuzz::polygonObjectPoints() : 0;
+        const bool watchPoints = r.cornerClick || arcChosen;
+        const size_t pointsBefore = watchPoints ? mvfuzz::polygonObjectPoints() : 0;
         driver.run(s);
         r.what = g_trace.substr(from, g_trace.find('\n', from) - from);
+        const bool pointsAdded = watchPoints && mvfuzz::polygonObjectPoints() > pointsBefore;
         // Only a click that placed a corner: one of the extrusion stage
         // ends the sequence when undone, where without it the stage runs on.
-        if (r.cornerClick) r.cornerClick = mvfuzz::polygonObjectPoints() > pointsBefore;
+        if (r.cornerClick) r.cornerClick = pointsAdded;
+        if (pointsAdded) arcChosen = false;
+        if (r.tool == kFreePolygon && mvfuzz::freePolygonArcButton(driver.panelPressed)) arcChosen = true;
       }
       h.takeErrors();
       r.undoAfter = scene.undoDepth();
       r.shown = mvfuzz::shownNow(h);
       h.takeErrors();
       out.push_back(std::move(r));
+      if (hoverInstead == i) break;
     }
   }
   g_strict = strict;
@@ -186,17 +205,22 @@ std::optional<std::pair<size_t, size_t>> undoneCorner(const std::vector<Relation
   return std::nullopt;
 }
 
-void checkUndoneCorner(const std::vector<RelationStep>& with, const std::vector<RelationStep>& without, size_t click,
-                       size_t undo) {
-  // Right after the undo: the objects as they stood just before the click.
-  // The undo gives back what the click's step recorded, and that holds what
-  // the hovers before the click left in the object being drawn (the last
-  // corner's strip joined toward the pointer); from the next step on, the
-  // input must make what the one that never clicked makes.
-  if (click > 0 && undo < with.size()) {
-    const std::string bad = shownDiffers(with[undo], with[click - 1], false, "just before the click");
+void checkUndoneCorner(const std::vector<RelationStep>& with, const std::vector<RelationStep>& atItsPixel,
+                       const std::vector<RelationStep>& without, size_t click, size_t undo) {
+  // Right after the undo: the objects as they stood when the click's press
+  // recorded its step. The press takes its own pixel as a hover there would
+  // before it places the corner (its own hover, or, pressed alone, the
+  // hover step it runs itself), and that hover joins the last corner's
+  // strip toward the pointer; so the undo gives back what the same steps
+  // show with the click made as the hover at its pixel alone. The step
+  // before the click is that only where it hovered at the click's pixel.
+  // From the next step on, the input must make what the one that never
+  // clicked makes.
+  if (undo < with.size() && click < atItsPixel.size()) {
+    const std::string bad =
+        shownDiffers(with[undo], atItsPixel[click], false, "with the click made as the hover at its pixel alone");
     if (!bad.empty())
-      fail("an undo of a free polygon corner gives back otherwise than stood before the click",
+      fail("an undo of a free polygon corner gives back otherwise than stood when the click recorded its step",
            "after step " + std::to_string(undo + 1) + " (" + with[undo].what + "), the corner click of step " +
                std::to_string(click + 1) + ": " + bad);
   }
@@ -248,11 +272,16 @@ void checkRelations(const uint8_t* data, size_t size) {
   std::set<size_t> left = {undone->first, undone->second};
   for (size_t i = undone->first; i > 0 && (hovered[i - 1].op == OpHover || hovered[i - 1].op == OpExecute); --i)
     left.insert(i - 1);
+  const std::vector<RelationStep> atItsPixel =
+      relationRun(data, size, Bare::AfterUndo, {},
+                  "relations: up to the corner click of step " + std::to_string(undone->first + 1) +
+                      ", made as the hover at its pixel alone",
+                  undone->first);
   const std::vector<RelationStep> without =
       relationRun(data, size, Bare::AfterUndo, left,
                   "relations: the same without the corner click of step " + std::to_string(undone->first + 1) +
                       ", the hovers before it, and its undo at step " + std::to_string(undone->second + 1));
-  checkUndoneCorner(with, without, undone->first, undone->second);
+  checkUndoneCorner(with, atItsPixel, without, undone->first, undone->second);
 }
 
 }  // namespace fuzztools
