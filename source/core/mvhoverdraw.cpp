@@ -197,11 +197,19 @@ bool DragSolidBase::HoverStep(HDoc* doc, HSettings* settings, HView* view, doubl
         break;
     }
   }
+  // A shape whose preview cannot be made ends the sequence now rather than
+  // in the draw this hover asks for (ShapePreviewMakeable).
+  if (state_.ClickState != ClickIdle && StageShapeBuilt() && !ShapePreviewMakeable(doc, settings)) {
+    ResetToolState();
+    return true;
+  }
   // The popup's field gives the height the shape has now: the one this
   // hover measured, or the typed one that a held hover keeps.
   if (Dlg_IsShown(&heightDialog_)) heightDialog_.ShowHeight(state_.DraggedSize.y);
   return true;
 }
+
+bool DragSolidBase::ShapePreviewMakeable(HDoc*, const HSettings*) { return true; }
 
 bool DragSolidBase::ReadQualifiers(const HSettings* settings, double x, double y) {
   hostapi::Settings channel;

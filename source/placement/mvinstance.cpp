@@ -603,6 +603,14 @@ bool MVinstance::DrawSnapshot(HDoc* doc, HView* view, const HSettings* settings,
   return drawn;
 }
 
+bool MVinstance::ShapePreviewMakeable(HDoc* doc, const HSettings* settings) {
+  HNode* reference = Reference(doc, settings);
+  HNode* snapshot = reference != nullptr ? ReferenceSnapshot(doc, reference) : nullptr;
+  if (snapshot == nullptr) return false;
+  Node_FreeAndClear(&snapshot);
+  return true;
+}
+
 bool MVinstance::DrawShapePreview(HDoc* doc, HView* view, const HSettings* settings, HDrawCtx* ctx,
                                   Matrix4x3 frame, const Vector3& position, const Vector3& size) {
   // The preview stands where the creation puts the instance.

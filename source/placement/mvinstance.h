@@ -37,6 +37,8 @@ class MVinstance : public DragSolidBase {
                           const Vector3& position) override;
   bool DrawShapePreview(HDoc* doc, HView* view, const HSettings* settings, HDrawCtx* ctx, Matrix4x3 frame,
                         const Vector3& position, const Vector3& size) override;
+  /// The reference resolves and yields a snapshot.
+  bool ShapePreviewMakeable(HDoc* doc, const HSettings* settings) override;
 
  protected:
   // The steps of the parameter write and the message slots.

@@ -105,4 +105,35 @@ TEST_F(InstanceReferenceLink, APressRefusedForWantOfAReferenceShowsWhatAHoverAtI
   EXPECT_EQ(shown[0], shown[1]);
 }
 
+// A null yields no snapshot, so no preview can be drawn of it and the
+// sequence ends at the hover that would show one. The press at that pixel
+// then starts a new one there, with or without a draw between the hover and
+// itself, and alone.
+TEST_F(InstanceReferenceLink, AReferenceWithoutASnapshotEndsTheSequenceAtItsHoverWhateverIsDrawnBeforeThePress) {
+  HNode* null = query_.addObject(hostapi::HostObj_Null, "Empty");
+  const HVec3 a{-200, 0, -100};
+  const HVec3 b{150, 0, 120};
+  enum Way { HoverAndPress, HoverDrawAndPress, PressAlone };
+  std::string shown[3];
+  for (const Way way : {HoverAndPress, HoverDrawAndPress, PressAlone}) {
+    SCOPED_TRACE(way == HoverAndPress ? "hover and press" : way == HoverDrawAndPress ? "hover, draw, press" : "press alone");
+    select(PluginId_Instance, DragModeFree, ClickModeShort);
+    ASSERT_TRUE(panel_.setLink(InstanceReferenceObject, null)) << panel_.lastRefusal();
+    EXPECT_FALSE(tool()->ReferenceMeasured());
+    click(a);
+    EXPECT_EQ(tool()->State().ClickState, ClickFirstPointTaken);
+    const HVec3 sb = screen(b);
+    if (way != PressAlone) events_.hover(sb.x, sb.y);
+    if (way == HoverDrawAndPress) host::Events(host_).redraw(2);
+    events_.press(sb.x, sb.y);
+    EXPECT_EQ(tool()->State().ClickState, ClickFirstPointTaken) << "a new sequence from the press";
+    ExpectVec(ToHost(tool()->State().BasePoint), b, 1e-6);
+    host::Events(host_).redraw(2);
+    shown[way] = host::views::drawListJson(host_.activeView());
+    host_.deselectTool();
+  }
+  EXPECT_EQ(shown[HoverDrawAndPress], shown[HoverAndPress]);
+  EXPECT_EQ(shown[PressAlone], shown[HoverAndPress]);
+}
+
 }  // namespace
