@@ -349,6 +349,7 @@ bool MVfreeP::PointClick(HDoc* doc, HSettings* settings) {
   state_.PreviousPoint = state_.CursorPoint;
   const int32_t u = Obj_ElementCount(shape, kElementPoints);
   FreePolygonState& s = state_;
+  Vector3 lastPlaced = s.CursorPoint;
 
   if (Cfg_GetInt(settings, PolygonMode, PolygonModePlane) == PolygonModePlane) {
     // The polygon grows by one corner between its last and its first point.
@@ -363,7 +364,6 @@ bool MVfreeP::PointClick(HDoc* doc, HSettings* settings) {
         if (!step.Polygon(triangle, 3)) return Fail();
       }
       if (!step.Apply()) return Fail();
-      if (s.PointCount == 0) s.FirstPoint = s.PendingPoint = s.CursorPoint;
     } else {
       {
         ModelStep insert(shape);
@@ -372,7 +372,12 @@ bool MVfreeP::PointClick(HDoc* doc, HSettings* settings) {
       ModelStep move(shape);
       if (!move.Move(u, cursor) || !move.Apply()) return Fail();
     }
-    s.SecondPoint = s.CursorPoint;
+    // The corner as the object holds it, carried by its matrix: the point an
+    // undo or a redo reads back, so that what follows measures from the
+    // same bits whether or not a click was undone before it.
+    const Vector3 placed = WorldPoint(shape, Obj_ElementCount(shape, kElementPoints) - 1);
+    if (s.PointCount == 0) s.FirstPoint = s.PendingPoint = placed;
+    s.SecondPoint = s.PreviousPoint = lastPlaced = placed;
   } else if (s.PointCount == 0) {
     s.FirstPoint = s.PendingPoint = s.OutlineStartPoint = s.CursorPoint;
     s.OutlineStartLocal = cursor;
@@ -408,7 +413,7 @@ bool MVfreeP::PointClick(HDoc* doc, HSettings* settings) {
     RecordPlacedPair(last, local[2], local[3]);
   }
   s.PointCount += 1;
-  s.LastPlacedPoint = s.CursorPoint;
+  s.LastPlacedPoint = lastPlaced;
   s.DrawnPointCount = Obj_ElementCount(shape, kElementPoints);
   return NormalEnding();
 }
