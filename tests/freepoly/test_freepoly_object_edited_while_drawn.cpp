@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -281,6 +282,70 @@ TEST_F(FreePolyObjectEditedWhileDrawn, EveryPointTheToolKeepsOfItsObjectGoesWith
                          "click @{40,0,0}\nclick @{240,0,0}\nclick @{240,0,-150}\ndclick @{40,0,-150}\n",
                          "hover @{40,80,-75}\nclick @{40,80,-75}\n", ""};
   for (const Edit& edit : {kMove, kScale, kReparent}) compare(extruded, edit);
+}
+
+// Edits that no work plane given first can stand for (a plane scaled
+// unevenly or turned out of the drawing's plane makes another drawing):
+// the object's own points are the oracle. A hover re-mitres the last pair
+// about the line's end (a centred strip's pair about its middle, a
+// one-sided strip's from its first point), so that end keeps its place in
+// the object's own coordinates through the edit and the hover, and every
+// earlier pair keeps its own; the strip the view shows starts from the
+// object's last pair.
+TEST_F(FreePolyObjectEditedWhileDrawn, AnUnevenScaleOrATurnOutOfThePlaneKeepsTheStripWhereTheObjectHoldsIt) {
+  const struct {
+    const char* name;
+    const char* lines;
+  } edits[] = {
+      {"uneven scale", "scale Polygon# 2 1 0.5\n"},
+      {"turn out of the plane", "rotate Polygon# 0 30 0\n"},
+      {"turn about the drawing's x axis", "rotate Polygon# 0 0 25\n"},
+  };
+  const struct {
+    const char* name;
+    int32_t align;
+  } modes[] = {{"centred", WidthAlignCenter}, {"right", WidthAlignRight}, {"left", WidthAlignLeft}};
+  const auto lineEnd = [](const Points& p, int32_t align) {
+    const HVec3& a = p[p.size() - 2];
+    const HVec3& b = p[p.size() - 1];
+    if (align != WidthAlignCenter) return a;
+    return HVec3{(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2};
+  };
+  for (const auto& edit : edits)
+    for (const auto& mode : modes)
+      for (const bool click : {false, true}) {
+        SCOPED_TRACE(std::string(edit.name) + ", " + mode.name + (click ? ", a hover and a click" : ", a hover"));
+        host_.deselectTool();
+        while (HNode* n = Doc_FirstObject(doc_)) {
+          Node_Remove(n);
+          Node_FreeAndClear(&n);
+        }
+        ASSERT_FALSE(
+            mvtest::Replay(host_, Outline(mode.align) + "click @0,0,0\nclick @200,0,0\nclick @300,0,-100\n"));
+        ASSERT_EQ(polygons().size(), 1u);
+        HNode* o = polygons().front();
+        const Points before = q_.points(o);
+        ASSERT_GE(before.size(), 6u);
+        ASSERT_FALSE(mvtest::Replay(host_, std::string(edit.lines) + "hover @380,0,40\n" +
+                                                (click ? "click @380,0,40\n" : "")));
+        const Points after = q_.points(o);
+        ASSERT_GE(after.size(), before.size());
+        const Points last(after.begin(), after.begin() + static_cast<long>(before.size()));
+        ExpectSame("the line's end at the last corner, in the object's coordinates", {lineEnd(last, mode.align)},
+                   {lineEnd(before, mode.align)});
+        ExpectSame("the pairs before it, in the object's coordinates", Points(last.begin(), last.end() - 2),
+                   Points(before.begin(), before.end() - 2));
+        if (click) continue;
+        // The strip the view shows starts from the object's last pair.
+        const Points shown = world(o);
+        for (size_t i = 0; i < 2; ++i) {
+          const HVec3 c = ToHost(state().StripCorners[i]);
+          double d = 1e300;
+          for (size_t k = shown.size() - 2; k < shown.size(); ++k)
+            d = std::min(d, std::hypot(c.x - shown[k].x, c.y - shown[k].y, c.z - shown[k].z));
+          EXPECT_LE(d, kTolerance) << "strip corner " << i << " " << Text({c});
+        }
+      }
 }
 
 }  // namespace
