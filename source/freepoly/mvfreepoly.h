@@ -259,9 +259,12 @@ class MVfreeP : public OwnToolBase {
   /// combine failed (the scene is as it was).
   bool FinishObject(HDoc* doc, HSettings* settings, HNode* object, bool assignLayer);
   bool TreatCaps(HNode* object, int32_t capMode, int32_t polygonCount, int32_t lastPoint);
-  /// The height line's base and start, as the extrusion begins, kept in
-  /// the object's own coordinates (ExtrudeBaseLocal, ExtrudeFromLocal).
-  void KeepExtrusionBase(HNode* shape);
+  /// The extrusion stage begins on the closed, extruded shape: the height
+  /// line's base (the closing click's point) and start, with the normal it
+  /// rises along, and the cap as the closing click left it, each kept in the
+  /// object's own coordinates (ExtrudeBaseLocal, ExtrudeFromLocal,
+  /// closedCap_) so that a hand edit or a hover moves none of them.
+  void StartExtrusion(HNode* shape, const Vector3& normal);
   bool AddSegmentGeometry(HDoc* doc, HSettings* settings);
   bool ApplyPointConstraints(HDoc* doc, HSettings* settings);
   bool NormalEnding();

@@ -460,13 +460,9 @@ bool MVfreeP::CloseShape(HDoc* doc, HSettings* settings) {
     const int32_t capMode = Cfg_GetInt(settings, SolidCapMode, SolidCapKeep);
     const int32_t capPolygons = capMode == SolidCapKeep ? 0 : polygonCount;
     if (!RunExtrude(doc, shape)) return Fail();
-    state_.ExtrudeBasePoint = state_.CursorPoint;
-    state_.ExtrudeNormal = ExtrusionNormal(state_.ToolPlane, planeMode, false);
-    KeepExtrusionBase(shape);
     // A failed cap treatment leaves the extruded object as it is.
     if (capMode != SolidCapKeep && !TreatCaps(shape, capMode, capPolygons, count - 1)) return Fail();
-    KeepClosedCap(shape);
-    state_.DrawStage = DrawExtruding;
+    StartExtrusion(shape, ExtrusionNormal(state_.ToolPlane, planeMode, false));
     return NormalEnding();
   }
 
@@ -514,18 +510,18 @@ bool MVfreeP::CloseShape(HDoc* doc, HSettings* settings) {
     return true;
   }
   if (!RunConvertToPolygons(doc, shape) || !RunExtrude(doc, shape)) return Fail();
-  state_.ExtrudeBasePoint = state_.CursorPoint;
-  state_.ExtrudeNormal = ExtrusionNormal(state_.ToolPlane, planeMode, true);
-  KeepExtrusionBase(shape);
-  KeepClosedCap(shape);
-  state_.DrawStage = DrawExtruding;
+  StartExtrusion(shape, ExtrusionNormal(state_.ToolPlane, planeMode, true));
   return NormalEnding();
 }
 
-void MVfreeP::KeepExtrusionBase(HNode* shape) {
+void MVfreeP::StartExtrusion(HNode* shape, const Vector3& normal) {
+  state_.ExtrudeBasePoint = state_.CursorPoint;
+  state_.ExtrudeNormal = normal;
   const Matrix4x3 toObject = Inverse(GlobalOf(shape));
   state_.ExtrudeBaseLocal = ApplyToPoint(toObject, state_.ExtrudeBasePoint);
   state_.ExtrudeFromLocal = ApplyToPoint(toObject, state_.FirstPoint);
+  KeepClosedCap(shape);
+  state_.DrawStage = DrawExtruding;
 }
 
 bool MVfreeP::TreatCaps(HNode* object, int32_t capMode, int32_t polygonCount, int32_t lastPoint) {
