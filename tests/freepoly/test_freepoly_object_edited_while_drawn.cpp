@@ -119,6 +119,13 @@ struct Drawing {
   std::string end;
 };
 
+/// The three strip kinds, by the side the width lies on.
+struct Strip {
+  const char* name;
+  int32_t align;
+};
+const Strip kStrips[] = {{"centred", WidthAlignCenter}, {"right", WidthAlignRight}, {"left", WidthAlignLeft}};
+
 const char* const kTop = "view top size 800 600\n";
 /// The free polygon, snapping off: every press lands on its plane.
 const char* const kTool = "tool mvfreepoly\nset 2021 false\n";
@@ -230,10 +237,6 @@ class FreePolyObjectEditedWhileDrawn : public mvtest::FreePolyScene {
 TEST_F(FreePolyObjectEditedWhileDrawn, TheStripGoesOnAsIfTheObjectHadStoodThereFromTheStart) {
   const struct {
     const char* name;
-    int32_t align;
-  } modes[] = {{"centred", WidthAlignCenter}, {"right", WidthAlignRight}, {"left", WidthAlignLeft}};
-  const struct {
-    const char* name;
     const char* lines;
   } steps[] = {
       {"a hover", "hover @{380,0,40}\n"},
@@ -242,7 +245,7 @@ TEST_F(FreePolyObjectEditedWhileDrawn, TheStripGoesOnAsIfTheObjectHadStoodThereF
   };
   const std::string clicks = "click @{0,0,0}\nclick @{200,0,0}\nclick @{300,0,-100}\n";
   for (const Edit& edit : kEdits)
-    for (const auto& mode : modes)
+    for (const Strip& mode : kStrips)
       for (const auto& step : steps)
         compare({std::string(mode.name) + " outline, " + step.name, Outline(mode.align), clicks,
                  std::string("set 3114 {len:40}\n") + step.lines, "dclick @{260,0,160}\n"},
@@ -301,10 +304,6 @@ TEST_F(FreePolyObjectEditedWhileDrawn, AnUnevenScaleOrATurnOutOfThePlaneKeepsThe
       {"turn out of the plane", "rotate Polygon# 0 30 0\n"},
       {"turn about the drawing's x axis", "rotate Polygon# 0 0 25\n"},
   };
-  const struct {
-    const char* name;
-    int32_t align;
-  } modes[] = {{"centred", WidthAlignCenter}, {"right", WidthAlignRight}, {"left", WidthAlignLeft}};
   const auto lineEnd = [](const Points& p, int32_t align) {
     const HVec3& a = p[p.size() - 2];
     const HVec3& b = p[p.size() - 1];
@@ -312,7 +311,7 @@ TEST_F(FreePolyObjectEditedWhileDrawn, AnUnevenScaleOrATurnOutOfThePlaneKeepsThe
     return HVec3{(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2};
   };
   for (const auto& edit : edits)
-    for (const auto& mode : modes)
+    for (const Strip& mode : kStrips)
       for (const bool click : {false, true}) {
         SCOPED_TRACE(std::string(edit.name) + ", " + mode.name + (click ? ", a hover and a click" : ", a hover"));
         host_.deselectTool();
