@@ -419,11 +419,14 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
                                 Matrix4x3 frame, const Vector3& position, const Vector3& size);
   /// Whether the preview of the shape the stage built can be made. A tool
   /// whose preview draw ends the sequence when it cannot make the object it
-  /// draws (the instance's reference that yields no snapshot, the figure the
-  /// host does not build) answers false for that case, and the hover that
+  /// draws answers false for that case (the instance, whose reference may
+  /// yield no copy to draw: a null, an empty object), and the hover that
   /// built the shape ends the sequence there, as the draw after it would: a
   /// press then finds the same stage whether or not a draw came between its
-  /// hover and itself. Default: true.
+  /// hover and itself. The figure does not ask: its preview fails only when
+  /// the host cannot build its own primitive, and building it once more at
+  /// every hover would nearly double what the figure's hover costs.
+  /// Default: true.
   virtual bool ShapePreviewMakeable(HDoc* doc, const HSettings* settings);
 
   /// A length that no point of the mesh of an object with these host

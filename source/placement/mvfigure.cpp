@@ -182,13 +182,6 @@ bool MVfigure::DrawPresetPreview(HDoc* doc, HView* view, const HSettings* settin
   return true;
 }
 
-bool MVfigure::ShapePreviewMakeable(HDoc* doc, const HSettings* settings) {
-  HNode* figure = BuildFigure(doc, settings, state_.ShapeSize.y);
-  if (figure == nullptr) return false;
-  Node_FreeAndClear(&figure);
-  return true;
-}
-
 bool MVfigure::DrawShapePreview(HDoc* doc, HView* view, const HSettings* settings, HDrawCtx* ctx, Matrix4x3 frame,
                                 const Vector3& position, const Vector3& size) {
   if (view == nullptr) return false;

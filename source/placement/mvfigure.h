@@ -16,8 +16,6 @@ class MVfigure : public DragSolidBase {
   /// at the size's height, highlighted.
   bool DrawShapePreview(HDoc* doc, HView* view, const HSettings* settings, HDrawCtx* ctx, Matrix4x3 frame,
                         const Vector3& position, const Vector3& size) override;
-  /// The host builds the figure at the shape's height.
-  bool ShapePreviewMakeable(HDoc* doc, const HSettings* settings) override;
 
  protected:
   /// It resets before the snap push at initialisation, document or not.
