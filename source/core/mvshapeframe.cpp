@@ -248,6 +248,15 @@ bool DragSolidBase::BuildShapeFrame(const Vector3& size, Vector3 centre, const H
   const ShapeBuildFrame built = BuildFrame(settings);
   const PlaneCarrier& carrier = built.carrier;
   BuildShapeFrameOn(built.orientation, carrier.In(state_.BasePoint), size, carrier.In(centre), settings);
+  // In the edge's frame (the long drag on a plane whose axes differ in
+  // length or are sheared) the shape stands unturned: each of its axes lies
+  // along one of the frame's, and whatever else an axis holds is rounding
+  // (the sine of pi in a flip below the plane). The frame's axes are one
+  // plane unit long along directions whose units can differ by hundreds of
+  // orders of magnitude (a plane scaled by 1e155 along one axis), which
+  // would carry that rounding out as a shear of any size.
+  if (ShapeSequence(settings) == ClickSequence::LongFree && LongDragOnPlaneItself(state_.ToolPlane))
+    state_.ShapeFrame = OnFrameAxes(state_.ShapeFrame);
   state_.ShapeFrame = carrier.Out(state_.ShapeFrame);
   state_.ShapePosition = carrier.Out(state_.ShapePosition);
   return true;

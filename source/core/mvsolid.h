@@ -327,6 +327,12 @@ double PlanarDistance(const Matrix4x3& plane, const Vector3& a, const Vector3& b
 /// The frame that hangs a shape below its plane: the rotation of m,
 /// re-angled with order 6 and turned half about X, keeping the axis lengths.
 Matrix4x3 MirroredFrame(const Matrix4x3& m);
+/// m with each axis laid exactly along the frame's axis it stands on: in
+/// every axis, a component no larger than 2^-40 of the axis's largest is
+/// made 0. For a frame whose axes all lie along the frame's own (a shape
+/// built unturned, or turned by half or quarter turns, whose sines of pi
+/// leave such components behind as rounding).
+Matrix4x3 OnFrameAxes(const Matrix4x3& m);
 /// The lengths of m's three axes: the plane's units along x, y and z.
 inline Vector3 AxisLengths(const Matrix4x3& m) { return {Length(m.v1), Length(m.v2), Length(m.v3)}; }
 /// a times b, component by component.

@@ -1,6 +1,7 @@
 // The plane geometry helpers that the drag engine and its tools share
 // (declared in mvsolid.h, namespace solidgeo): lengths, the
 // product that keeps +0, and the rotations read from a frame's angles.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -58,6 +59,17 @@ Matrix4x3 AngleRotation(const Matrix4x3& m) {
   Matrix4x3 r = FromHost(Math_AnglesToMatrix(Math_MatrixToAngles(&host, kRotationOrderHPB), kRotationOrderHPB));
   r.off = {};
   return r;
+}
+
+Matrix4x3 OnFrameAxes(const Matrix4x3& m) {
+  const auto onAxis = [](Vector3 v) {
+    const double largest = std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
+    const double noise = std::ldexp(largest, -40);
+    for (double* c : {&v.x, &v.y, &v.z})
+      if (std::fabs(*c) <= noise) *c = 0.0;
+    return v;
+  };
+  return {m.off, onAxis(m.v1), onAxis(m.v2), onAxis(m.v3)};
 }
 
 Matrix4x3 MirroredFrame(const Matrix4x3& m) {
