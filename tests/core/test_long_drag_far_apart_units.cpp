@@ -14,29 +14,17 @@
 
 #include "host/scenequery.h"
 #include "hostapi/calls.h"
+#include "support/frames.h"
 #include "support/host_run.h"
 
 namespace {
 
 /// The plane's frame: turned by heading h, then pitch p, then bank b (in
-/// degrees), its axes scaled by s, standing at `at`.
+/// degrees, applied bank first), its axes scaled by s, standing at `at`.
 HMat Turned(double h, double p, double b, HVec3 s, HVec3 at) {
-  const double d = 3.14159265358979323846 / 180;
-  h *= d;
-  p *= d;
-  b *= d;
-  auto mul = [](const double x[3][3], const double y[3][3], double out[3][3]) {
-    for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) out[i][j] = x[i][0] * y[0][j] + x[i][1] * y[1][j] + x[i][2] * y[2][j];
-  };
-  const double ry[3][3] = {{std::cos(h), 0, std::sin(h)}, {0, 1, 0}, {-std::sin(h), 0, std::cos(h)}};
-  const double rx[3][3] = {{1, 0, 0}, {0, std::cos(p), -std::sin(p)}, {0, std::sin(p), std::cos(p)}};
-  const double rz[3][3] = {{std::cos(b), -std::sin(b), 0}, {std::sin(b), std::cos(b), 0}, {0, 0, 1}};
-  double t[3][3], r[3][3];
-  mul(ry, rx, t);
-  mul(t, rz, r);
-  return {at, {r[0][0] * s.x, r[1][0] * s.x, r[2][0] * s.x}, {r[0][1] * s.y, r[1][1] * s.y, r[2][1] * s.y},
-          {r[0][2] * s.z, r[1][2] * s.z, r[2][2] * s.z}};
+  using namespace mvtest::frames;
+  const HMat r = Turn(h, p, b);
+  return {at, Mul(r.v1, s.x), Mul(r.v2, s.y), Mul(r.v3, s.z)};
 }
 
 double Cosine(const HVec3& a, const HVec3& b) {
