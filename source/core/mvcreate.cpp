@@ -122,13 +122,12 @@ bool DragSolidBase::CreateHeightClickShape(HDoc* doc, HSettings* settings) {
     // After a four-click drag "Set" keeps the plane's axes: the frame the
     // shape was built in (the plane's turned to the edge's heading, or on a
     // plane whose axes differ in length or are sheared the edge's own,
-    // LongDragFrame) is
-    // replaced by the plane's axes, never by a rotation read back from the
-    // plane's angles (which would turn a mirrored plane's shape over and
-    // tilt a sheared one's). Where the plane's axes differ in length or are
-    // sheared, the box measured in the edge frame's units is turned onto the plane's
-    // axes about its centre (DraggedBoxOnPlaneAxes), keeping its world
-    // size, rather than laid along axes of other lengths.
+    // LongDragFrame) is replaced by the plane's axes, never by a rotation
+    // read back from the plane's angles (which would turn a mirrored plane's
+    // shape over and tilt a sheared one's). Where the plane's axes differ in
+    // length or are sheared, the box measured in the edge frame's units is
+    // turned onto the plane's axes about its centre (DraggedBoxOnPlaneAxes),
+    // keeping its world size, rather than laid along axes of other lengths.
     const Matrix4x3 r = solidgeo::Rotation(state_.ToolPlane);
     Matrix4x3 turnBack;
     if (const std::optional<Matrix4x3> onPlane = DraggedBoxOnPlaneAxes(settings)) {

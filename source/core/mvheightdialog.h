@@ -47,8 +47,7 @@ struct ToolInteractionState;
 /// frame for the preview and the click (HeightDialogOwner::DraggedBoxAxes);
 /// "Set" takes the plane's axes, as the table says. After the long drag on a
 /// plane whose axes differ in length or are sheared, "the plane's axes" (the
-/// scaled frame,
-/// and "Set"'s) are the dragged box's turned onto them about its centre
+/// scaled frame, and "Set"'s) are the dragged box's turned onto them about its centre
 /// (HeightDialogOwner::DraggedBoxOnPlaneAxes): the footprint keeps the
 /// world lengths the drag measured, never its plane-unit lengths laid along
 /// axes of other lengths.
@@ -128,8 +127,7 @@ class HeightDialogOwner {
   /// footprint on the plane's own axes without the edge's turn builds it
   /// (a typed height that stretches the frame, "Set"), where the plane's
   /// axes differ in length or are sheared: the dragged box's frame turned
-  /// about the normal
-  /// onto the plane's axes (axis 3 along the plane's axis 3, axis 2 along
+  /// about the normal onto the plane's axes (axis 3 along the plane's axis 3, axis 2 along
   /// the normal, axis 1 across both), each axis as long as the dragged
   /// frame's. The footprint, measured in that frame's units, then keeps the
   /// world lengths the drag measured, unsheared. None where the plane's own

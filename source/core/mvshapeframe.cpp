@@ -230,13 +230,13 @@ bool DragSolidBase::BuildsFreeShape(const HSettings* settings) const {
 DragSolidBase::ShapeBuildFrame DragSolidBase::BuildFrame(const HSettings* settings) const {
   if (ShapeSequence(settings) != ClickSequence::LongFree) return {Carrier(), Matrix4x3::Identity()};
   // The long drag on a plane whose axes differ in length or are sheared
-  // (LongDragOnPlaneItself): the world
-  // plane's shape, unturned, built in the frame of the edge, the normal and
-  // the direction across both, whose axes are one plane unit long. The box
-  // measured in the plane's units is then the dragged one, unsheared, its
-  // base in the plane.
+  // (LongDragOnPlaneItself): the world plane's shape, unturned, built in the
+  // frame of the edge, the normal and the direction across both, whose axes
+  // are one plane unit long. The box measured in the plane's units is then
+  // the dragged one, unsheared, its base in the plane.
   if (LongDragOnPlaneItself(state_.ToolPlane))
-    return {PlaneCarrier::AlongEdge(state_.ToolPlane, state_.BasePoint, state_.EdgePoint), Matrix4x3::Identity()};
+    return {PlaneCarrier::AlongEdge(state_.ToolPlane, state_.BasePoint, state_.EdgePoint), Matrix4x3::Identity(),
+            true};
   // Else the frame is turned to the edge's heading, taken in the plane's
   // coordinates, and carried by the plane's frame.
   return {Carrier(), WithPositiveZeros(AxisYRotation(EdgeHeading()))};
@@ -248,15 +248,13 @@ bool DragSolidBase::BuildShapeFrame(const Vector3& size, Vector3 centre, const H
   const ShapeBuildFrame built = BuildFrame(settings);
   const PlaneCarrier& carrier = built.carrier;
   BuildShapeFrameOn(built.orientation, carrier.In(state_.BasePoint), size, carrier.In(centre), settings);
-  // In the edge's frame (the long drag on a plane whose axes differ in
-  // length or are sheared) the shape stands unturned: each of its axes lies
+  // In the edge's frame the shape stands unturned: each of its axes lies
   // along one of the frame's, and whatever else an axis holds is rounding
   // (the sine of pi in a flip below the plane). The frame's axes are one
   // plane unit long along directions whose units can differ by hundreds of
   // orders of magnitude (a plane scaled by 1e155 along one axis), which
   // would carry that rounding out as a shear of any size.
-  if (ShapeSequence(settings) == ClickSequence::LongFree && LongDragOnPlaneItself(state_.ToolPlane))
-    state_.ShapeFrame = OnFrameAxes(state_.ShapeFrame);
+  if (built.alongEdge) state_.ShapeFrame = OnFrameAxes(state_.ShapeFrame);
   state_.ShapeFrame = carrier.Out(state_.ShapeFrame);
   state_.ShapePosition = carrier.Out(state_.ShapePosition);
   return true;

@@ -402,8 +402,7 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   /// size and centre: the world plane's shape, carried by the plane's frame
   /// (PlaneCarrier); the long drag on a plane whose axes differ in length
   /// or are sheared in the frame of its edge and the plane's normal
-  /// (LongDragFrame).
-  /// Always true.
+  /// (LongDragFrame). Always true.
   virtual bool BuildShapeFrame(const Vector3& size, Vector3 centre, const HSettings* settings);
   /// Whether the built shape's frame, size and position are finite. Only
   /// such a shape is shown: one past the range of doubles (a drag of 1e9 on
@@ -609,12 +608,15 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   /// takes the clicks into the coordinates the world plane's steps run in
   /// and carries the shape out (the plane's, or on a plane whose axes
   /// differ in length or are sheared the long drag's edge frame,
-  /// PlaneCarrier::AlongEdge),
-  /// and the shape's orientation there (the long drag's on the plane's own
-  /// axes turned to the edge's heading, else the identity).
+  /// PlaneCarrier::AlongEdge), and the shape's orientation there (the long
+  /// drag's on the plane's own axes turned to the edge's heading, else the
+  /// identity).
   struct ShapeBuildFrame {
     PlaneCarrier carrier;
     Matrix4x3 orientation;
+    /// The carrier is the long drag's edge frame, where the shape stands
+    /// unturned.
+    bool alongEdge = false;
   };
   ShapeBuildFrame BuildFrame(const HSettings* settings) const;
   /// The preset shape with the half shape's lift.
