@@ -157,6 +157,15 @@ class FiniteRefusals : public mvtest::SolidToolRoad {
     }
   }
 
+  /// A refused sequence: nothing made, no undo step beyond `undoBefore`,
+  /// the tool back at its start, every number in the document finite.
+  void expectRefused(size_t undoBefore) {
+    EXPECT_EQ(madeCount(), 0u) << "nothing made";
+    EXPECT_EQ(scene_.undoDepth(), undoBefore) << "no undo step";
+    EXPECT_EQ(toolStage(), 0) << "the tool back at its start";
+    EXPECT_EQ(NonFiniteValue(scene_), "");
+  }
+
   host::Panel panel_{host_};
   host::SceneQuery scene_{host_};
   HNode* base_ = nullptr;
@@ -185,10 +194,7 @@ TEST_F(FiniteRefusals, AFirstClickOnAPlaneThatIsNotFiniteMakesNothing) {
     const HMat shownPlane = Obj_GetGlobalMatrix(host_.workPlane());
     const size_t undo = scene_.undoDepth();
     clickAt(kNear);
-    EXPECT_EQ(madeCount(), 0u) << "nothing made";
-    EXPECT_EQ(scene_.undoDepth(), undo) << "no undo step";
-    EXPECT_EQ(toolStage(), 0) << "the tool back at its start";
-    EXPECT_EQ(NonFiniteValue(scene_), "");
+    expectRefused(undo);
     const HMat nowShown = Obj_GetGlobalMatrix(host_.workPlane());
     EXPECT_TRUE(Finite(nowShown) && nowShown.off.x == shownPlane.off.x && nowShown.off.y == shownPlane.off.y)
         << "the work-plane object keeps the plane it showed";
@@ -219,10 +225,7 @@ TEST_F(FiniteRefusals, AFreePolygonsFirstClickOnAPlaneWithOnePartNotFiniteMakesN
            mvtest::BoolSetting(ToolSnapWorkplane, false)});
     const size_t undo = scene_.undoDepth();
     clickAt(kNear);
-    EXPECT_EQ(madeCount(), 0u) << "nothing made";
-    EXPECT_EQ(scene_.undoDepth(), undo) << "no undo step";
-    EXPECT_EQ(toolStage(), 0) << "the tool back at its start";
-    EXPECT_EQ(NonFiniteValue(scene_), "");
+    expectRefused(undo);
     host_.deselectTool();
   }
 }
@@ -350,11 +353,8 @@ TEST_F(FiniteRefusals, AFlatShapeDraggedPastTheDoublesInThePlanesUnitsMakesNothi
         EXPECT_EQ(toolStage(), static_cast<int32_t>(i + 1)) << "click " << i + 1 << " taken";
       }
     }
-    EXPECT_EQ(madeCount(), 0u) << "nothing made";
-    EXPECT_EQ(scene_.undoDepth(), undo) << "no undo step";
-    EXPECT_EQ(toolStage(), 0) << "the tool back at its start";
+    expectRefused(undo);
     EXPECT_TRUE(Snap_ModeIsOn(doc_, hostapi::SnapMode_Workplane)) << "the work-plane snapping as the user left it";
-    EXPECT_EQ(NonFiniteValue(scene_), "");
     host_.deselectTool();
   }
 }

@@ -62,8 +62,19 @@ struct PlaneRow {
   const char* name;
   /// Session lines that build the plane object "Ground" and link it as the
   /// tool's plane (empty: the world plane).
-  const char* scene;
+  std::string scene;
 };
+
+/// "Ground" under a parent turned by heading 45 in a grandparent scaled
+/// (2, 1.4577379737113252, 0.5), before it is moved.
+const std::string kShearedPlane =
+    "scene add cube name Grand size 1 1 1\n"
+    "scene add cube name Parent size 1 1 1\n"
+    "scene add plane name Ground\n"
+    "parent Parent under Grand\n"
+    "parent Ground under Parent\n"
+    "scale Grand 2 1.4577379737113252 0.5\n"
+    "rotate Parent 45 0 0\n";
 
 const PlaneRow kPlanes[] = {
     {"the world plane", ""},
@@ -93,23 +104,8 @@ const PlaneRow kPlanes[] = {
     // Axes all 1.45774 long, axes 1 and 3 at 28.07 degrees: sheared with no
     // difference in length to tell it.
     {"a plane object in a parent turned by heading 45 in a grandparent scaled (2, 1.4577379737113252, 0.5)",
-     "scene add cube name Grand size 1 1 1\n"
-     "scene add cube name Parent size 1 1 1\n"
-     "scene add plane name Ground\n"
-     "parent Parent under Grand\n"
-     "parent Ground under Parent\n"
-     "scale Grand 2 1.4577379737113252 0.5\n"
-     "rotate Parent 45 0 0\n"
-     "move Ground 50 20 -40\n"},
-    {"the same a million units away",
-     "scene add cube name Grand size 1 1 1\n"
-     "scene add cube name Parent size 1 1 1\n"
-     "scene add plane name Ground\n"
-     "parent Parent under Grand\n"
-     "parent Ground under Parent\n"
-     "scale Grand 2 1.4577379737113252 0.5\n"
-     "rotate Parent 45 0 0\n"
-     "move Ground 1000050 20 -1000040\n"},
+     kShearedPlane + "move Ground 50 20 -40\n"},
+    {"the same a million units away", kShearedPlane + "move Ground 1000050 20 -1000040\n"},
 };
 
 struct ToolRow {
