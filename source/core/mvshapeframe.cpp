@@ -6,6 +6,7 @@
 // Index
 //   1. Preset placement and the picked-height base
 //   2. UpdateDragShape, BuildShapeFrame, ComputeAnchorOffset
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -242,12 +243,31 @@ DragSolidBase::ShapeBuildFrame DragSolidBase::BuildFrame(const HSettings* settin
   return {Carrier(), WithPositiveZeros(AxisYRotation(EdgeHeading()))};
 }
 
+Vector3 DragSolidBase::WithoutRoundingPieces(Vector3 size) const {
+  // The depth runs from the edge's foot to the depth point, the edge from
+  // the base to that foot. A piece whose world length is within the
+  // rounding of the points' coordinates is none: its length in the plane's
+  // units, laid along a frame axis whose plane unit is up to 1e155 world
+  // units long, would carry that rounding out as a box of any size.
+  const Vector3& base = state_.BasePoint;
+  const Vector3& foot = state_.EdgePoint;
+  const Vector3& depth = state_.ExtentPoint;
+  double largest = 0.0;
+  for (const Vector3& p : {base, foot, depth})
+    largest = std::max({largest, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+  const double rounding = std::ldexp(largest, -40);
+  if (VectorLength(depth - foot) <= rounding) size.x = 0.0;
+  if (VectorLength(foot - base) <= rounding) size.z = 0.0;
+  return size;
+}
+
 bool DragSolidBase::BuildShapeFrame(const Vector3& size, Vector3 centre, const HSettings* settings) {
   // The world plane's shape from the same points in the plane's
   // coordinates, carried by the plane's frame.
   const ShapeBuildFrame built = BuildFrame(settings);
   const PlaneCarrier& carrier = built.carrier;
-  BuildShapeFrameOn(built.orientation, carrier.In(state_.BasePoint), size, carrier.In(centre), settings);
+  BuildShapeFrameOn(built.orientation, carrier.In(state_.BasePoint),
+                    built.alongEdge ? WithoutRoundingPieces(size) : size, carrier.In(centre), settings);
   // In the edge's frame the shape stands unturned: each of its axes lies
   // along one of the frame's, and whatever else an axis holds is rounding
   // (the sine of pi in a flip below the plane). The frame's axes are one

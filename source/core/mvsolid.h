@@ -619,6 +619,10 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
     bool alongEdge = false;
   };
   ShapeBuildFrame BuildFrame(const HSettings* settings) const;
+  /// The long drag's measured size in its edge frame with a depth (x) or an
+  /// edge (z) whose world length is within the rounding of the clicked
+  /// points made 0.
+  Vector3 WithoutRoundingPieces(Vector3 size) const;
   /// The preset shape with the half shape's lift.
   PresetShape Preset(const HSettings* settings) const;
   /// The height-dialog rule with the half shape applied.
