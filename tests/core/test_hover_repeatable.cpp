@@ -478,11 +478,14 @@ TEST(PressAtItsOwnPixel, AsksForTheDrawItsHoverStepWouldHave) {
     std::string draws[2];
     for (const bool hovered : {false, true}) {
       Bench bench;
-      ASSERT_TRUE(bench.loaded());
-      ASSERT_TRUE(bench.play(kPerspective + kScene + "tool " + std::to_string(row.tool) +
-                             "\nset 2021 true\nset 2022 true\nset 2023 true\nset 2024 true\nset 2033 4\n" + row.setup));
+      EXPECT_TRUE(bench.loaded());
+      // A refused line is a failure of its own (the bench adds it).
+      if (!bench.loaded() ||
+          !bench.play(kPerspective + kScene + "tool " + std::to_string(row.tool) +
+                      "\nset 2021 true\nset 2022 true\nset 2023 true\nset 2024 true\nset 2033 4\n" + row.setup))
+        continue;
       const std::string before = bench.lastDraw();
-      ASSERT_TRUE(bench.play((hovered ? "hover " + row.at + "\n" : std::string()) + "press " + row.at + "\n"));
+      if (!bench.play((hovered ? "hover " + row.at + "\n" : std::string()) + "press " + row.at + "\n")) continue;
       draws[hovered] = bench.lastDraw();
       EXPECT_NE(draws[hovered], before) << "the view shows the press's pixel";
     }
@@ -607,8 +610,9 @@ TEST(PressAtItsOwnPixel, AnotherPixelOnTheSameRowOrColumn) {
   Bench bench;
   ASSERT_TRUE(bench.loaded());
   for (const char* name : kFamilies) {
+    SCOPED_TRACE(name);
     const Subject& s = SubjectNamed(name);
-    ASSERT_TRUE(bench.reset(s, kPerspective));
+    if (!bench.reset(s, kPerspective)) continue;  // the refused line is the failure
     const HVec3 corner = host::views::worldToScreen(bench.host().activeView(), {250, 100, 250});
     const auto pixel = [](double x, double y) { return std::to_string(x) + " " + std::to_string(y); };
     for (const bool sameX : {true, false}) {

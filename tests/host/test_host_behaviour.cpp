@@ -220,8 +220,13 @@ TEST_F(ModuleBehaviour, ThePanelRefusesADisabledOrHiddenButtonWithoutAWriteOrAMe
     SCOPED_TRACE(c.what);
     std::ostringstream out;
     mvrun::ParseResult setUp = mvrun::parseSession(std::string("tool ") + c.tool + "\n" + c.setUp);
-    ASSERT_FALSE(setUp.error) << *setUp.error;
-    ASSERT_FALSE(mvrun::runSession(host_, setUp.commands, {}, out));
+    const std::optional<std::string> refused =
+        setUp.error ? setUp.error : mvrun::runSession(host_, setUp.commands, {}, out);
+    EXPECT_FALSE(refused) << "the set-up: " << *refused;
+    if (refused) {
+      host_.deselectTool();
+      continue;
+    }
     // The document and the tool's settings as the dump shows them, the
     // request counts included: a refused press changes none of it.
     const std::string before = q_.sceneJson();
@@ -238,9 +243,11 @@ TEST_F(ModuleBehaviour, ThePanelRefusesADisabledOrHiddenButtonWithoutAWriteOrAMe
     // The runner reports the refusal like the others and stops there.
     mvrun::ParseResult press = mvrun::parseSession("command " + std::to_string(c.button) + "\n");
     const std::optional<std::string> failure = mvrun::runSession(host_, press.commands, {}, out);
-    ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->rfind("line 1: the panel refused " + std::to_string(c.button) + ": ", 0), 0u) << *failure;
-    EXPECT_NE(failure->find(c.why), std::string::npos) << *failure;
+    EXPECT_TRUE(failure) << "the runner took the press";
+    if (failure) {
+      EXPECT_EQ(failure->rfind("line 1: the panel refused " + std::to_string(c.button) + ": ", 0), 0u) << *failure;
+      EXPECT_NE(failure->find(c.why), std::string::npos) << *failure;
+    }
     EXPECT_EQ(q_.sceneJson(), before);
     EXPECT_EQ(events_.redraws(), redraws);
     host_.deselectTool();

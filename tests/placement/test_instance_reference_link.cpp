@@ -118,7 +118,11 @@ TEST_F(InstanceReferenceLink, AReferenceWithoutASnapshotEndsTheSequenceAtItsHove
   for (const Way way : {HoverAndPress, HoverDrawAndPress, PressAlone}) {
     SCOPED_TRACE(way == HoverAndPress ? "hover and press" : way == HoverDrawAndPress ? "hover, draw, press" : "press alone");
     select(PluginId_Instance, DragModeFree, ClickModeShort);
-    ASSERT_TRUE(panel_.setLink(InstanceReferenceObject, null)) << panel_.lastRefusal();
+    if (!panel_.setLink(InstanceReferenceObject, null)) {
+      ADD_FAILURE() << "the panel refused the null as the reference: " << panel_.lastRefusal();
+      host_.deselectTool();
+      continue;
+    }
     EXPECT_FALSE(tool()->ReferenceMeasured());
     click(a);
     EXPECT_EQ(tool()->State().ClickState, ClickFirstPointTaken);
