@@ -293,8 +293,7 @@ bool DragSolidBase::HoverHeightStage(HDoc* doc, HSettings* settings, HView* view
     size.x = PlanarDistance(state_.ToolPlane, state_.EdgePoint, state_.ExtentPoint);
     size.z = PlanarDistance(state_.ToolPlane, state_.BasePoint, state_.EdgePoint);
   }
-  if (Cfg_GetBool(settings, ToolSnapWorkplane, false) &&
-      (Cfg_GetBool(settings, ToolSnapGridLine, false) || Cfg_GetBool(settings, ToolSnapGridPoint, false))) {
+  if (GridStepsHeights(settings)) {
     core.QuantizeHeight(settings, state_.BasePoint, state_.HeightPoint, centre, size, state_.ToolPlane);
   }
   if (form == HeightForm::PickedHeight) return BuildPickedHeight(size, centre, settings);
