@@ -35,6 +35,10 @@
 //       at the corner's height, the guide's line 141.42 long, the light's
 //       target at (150, 100, 50), the free polygon's corners at the
 //       corner's height
+//   WorkPlaneOnlySnaps.InTheTopViewTheGridStillStepsAFootprintThroughARaisedClick
+//       the top view presses every point of a footprint onto the work plane
+//       under the pointer: there the grid point under the pointer answers
+//       for a footprint through the box's top corner, as on the ground
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -413,6 +417,23 @@ TEST(WorkPlaneOnlySnaps, AFootprintOnABoxTopIsTheOneUnderThePointer) {
     for (const HVec3& corner : {HVec3{250, 100, -50}, HVec3{150, 100, 50}, HVec3{50, 100, 50}})
       EXPECT_LT(points.distance(corner), 1e-6) << corner.x << " " << corner.z;
   }
+}
+
+TEST(WorkPlaneOnlySnaps, InTheTopViewTheGridStillStepsAFootprintThroughARaisedClick) {
+  HostRun run;
+  ASSERT_TRUE(run.loaded());
+  run.reset();
+  // In the top view the grid point (160, 0, 40) lies 2.8 units (1.4 px)
+  // from the pointer, the box's corners 90 units away.
+  ASSERT_TRUE(run.play("view top\nscene add polygon name Box at 200 50 -100 size 100 100 100\ntool " +
+                       std::to_string(PluginId_Plane) +
+                       "\nset 2058 true\nset 2057 40\nset 2025 true\nclick @250,100,-50\nclick @162,100,38\n"));
+  const nlohmann::json objects = run.objects();
+  const nlohmann::json* plane = Named(objects, "Plane#");
+  ASSERT_NE(plane, nullptr);
+  EXPECT_NEAR((*plane)["params"]["1230"].get<double>(), 90, 1e-9);
+  EXPECT_NEAR((*plane)["params"]["1231"].get<double>(), 90, 1e-9);
+  ExpectPoint(Vec((*plane)["matrix"]["off"]), {205, 100, -5}, "centre");
 }
 
 }  // namespace
