@@ -101,6 +101,13 @@ void DragToolBase::SuspendWorkPlaneSnapping(HDoc* doc, HSettings* settings) {
   Snap_SwitchMode(false, doc, hostapi::SnapMode_Workplane);
 }
 
+bool DragToolBase::GridStepsHeights(const HSettings* settings) const {
+  const bool userSnapsToWorkPlane =
+      state_.WorkPlaneSnapSuspended != 0 || Cfg_GetBool(settings, ToolSnapWorkplane, false);
+  return userSnapsToWorkPlane &&
+         (Cfg_GetBool(settings, ToolSnapGridLine, false) || Cfg_GetBool(settings, ToolSnapGridPoint, false));
+}
+
 bool DragToolBase::EnsureSnapEngine(HDoc* doc, HView* view) {
   if (state_.SnapEngine == nullptr) state_.SnapEngine = Snap_New();
   if (state_.SnapEngine == nullptr) return false;

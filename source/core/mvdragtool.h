@@ -142,6 +142,11 @@ class DragToolBase : public ToolContractBase {
   /// Switches the host's work-plane snapping off for the height stage when
   /// it is on, remembering that it did.
   void SuspendWorkPlaneSnapping(HDoc* doc, HSettings* settings);
+  /// Whether the grid steps the heights the height stages measure: grid
+  /// points or grid lines on under the user's own work-plane snapping,
+  /// which the height stage's suspension switches off in the settings but
+  /// not for the user.
+  bool GridStepsHeights(const HSettings* settings) const;
   /// Makes the snap engine on first use and initialises it for the document
   /// and view; false when either step fails.
   bool EnsureSnapEngine(HDoc* doc, HView* view);

@@ -100,102 +100,10 @@ bool DragSolidBase::HoverStep(HDoc* doc, HSettings* settings, HView* view, doubl
   presetAtDragBox_ = false;
   if (!EnsureSnapEngine(doc, view)) return false;
 
-  const ClickSequence sequence = ChooseSequence(settings);
-  const int32_t stage = state_.ClickState;
-  const bool modeFirst = solid_.family == SolidCycleFamily::ModeFirst;
-  if (stage == ClickIdle) {
+  if (state_.ClickState == ClickIdle) {
     TakeIdlePoint(doc, settings, view, x, y, hold);
-  } else if (!hold) {
-    const MVTOOL core;
-    const Matrix4x3 r = Rotation(state_.ToolPlane);
-    switch (sequence) {
-      case ClickSequence::ShortFree:
-      case ClickSequence::Centre:
-        if (stage == ClickFirstPointTaken) {
-          // The ClickModeFirst tools snap the angle of the radius too.
-          const Vector3 e =
-              HoverSnapFromBase(doc, settings, view, x, y, sequence == ClickSequence::ShortFree || !modeFirst);
-          if (!Finite(e)) break;
-          state_.SnappedPoint = e;
-          // The extent stays at the height of the base.
-          const Vector3 le = Local(r, e);
-          const Vector3 lb = Local(r, state_.BasePoint);
-          state_.ExtentPoint = ApplyToPoint(r, {le.x, lb.y, le.z});
-          const Vector3 d = Local(r, state_.ExtentPoint) - lb;
-          if (sequence == ClickSequence::ShortFree) {
-            BuildShapeFrame(Abs({d.x, 0.0, d.z}), Midpoint(state_.BasePoint, state_.ExtentPoint), settings);
-          } else {
-            const double radius = VectorLength(Vector3{d.x, 0.0, d.z});
-            BuildShapeFrame({2 * radius, 0.0, 2 * radius}, state_.BasePoint, settings);
-          }
-          state_.ShapeValid = 1;
-        } else if (stage == ClickFootprintTaken &&
-                   // A flat tool's stage 2 is the disc's inner radius only.
-                   (!solid_.flatOnPlane || FlatCentreTakesSecondRadius(settings))) {
-          const bool measured = sequence == ClickSequence::Centre
-                                    ? HoverCentreSecondStage(doc, settings, view, x, y, info)
-                                    : HoverHeightStage(doc, settings, view, x, y, info, HeightForm::ShortSequence);
-          if (!measured) return false;
-        }
-        break;
-      case ClickSequence::LongFree:
-        if (stage == ClickFirstPointTaken) {
-          const Vector3 e = HoverSnapFromBase(doc, settings, view, x, y);
-          if (!Finite(e)) break;
-          // The first edge lies in the plane of the base (the full plane,
-          // offset included); no shape yet.
-          const Matrix4x3 plane = MeasuredPlane();
-          const Vector3 le = Local(plane, e);
-          const Vector3 lb = Local(plane, state_.BasePoint);
-          state_.EdgePoint = ApplyToPoint(plane, {le.x, lb.y, le.z});
-          state_.SnappedPoint = state_.EdgePoint;
-        } else if (stage == ClickFootprintTaken) {
-          const Vector3 e =
-              HoverSnap(doc, settings, view, x, y, ConstraintThroughPoint, state_.PlanePick.PlanePickActive);
-          if (!Finite(e)) break;
-          state_.ExtentPoint = state_.SnappedPoint = e;
-          Vector3 size;
-          Vector3 centre;
-          // Qualifier 2 squares the rectangle on the first edge (free drag
-          // only: a centre drag never measures a rectangle).
-          // On a plane whose axes differ in length or are sheared the
-          // rectangle is squared in the world, in the frame the box is built in
-          // (LongDragFrame): squared in the plane's coordinates it would be
-          // a sheared one.
-          if (state_.AngleSnapRequested != 0 && DragMode(settings) == DragModeFree) {
-            state_.EdgePoint = state_.SavedEdgePoint;
-            core.MeasureRectangle(size, state_.ExtentPoint, state_.BasePoint, state_.SavedEdgePoint,
-                                  LongDragOnPlaneItself(state_.ToolPlane)
-                                      ? LongDragFrame(state_.ToolPlane, state_.BasePoint, state_.SavedEdgePoint)
-                                      : MeasuredPlane(),
-                                  centre);
-          } else {
-            core.MeasureAlongLine(size, state_.ExtentPoint, state_.BasePoint, state_.EdgePoint, MeasuredPlane(),
-                                  centre, state_.EdgeDirection);
-          }
-          BuildShapeFrame(Abs(size), centre, settings);
-          state_.ShapeValid = 1;
-        } else if (stage == ClickDepthTaken) {
-          if (!HoverHeightStage(doc, settings, view, x, y, info, HeightForm::LongSequence)) return false;
-        }
-        break;
-      case ClickSequence::PresetPickHeight:
-        if (stage == ClickFootprintTaken &&
-            !HoverHeightStage(doc, settings, view, x, y, info, HeightForm::PickedHeight)) {
-          return false;
-        }
-        break;
-      case ClickSequence::Line:
-        if (stage == ClickFirstPointTaken) {
-          const Vector3 e = HoverSnapFromBase(doc, settings, view, x, y);
-          if (Finite(e)) state_.ExtentPoint = state_.SnappedPoint = e;
-          FollowHoveredLine(settings);
-        }
-        break;
-      case ClickSequence::Preset:
-      case ClickSequence::FreeNoClickMode:
-        break;
-    }
+  } else if (!hold && !HoverStage(doc, settings, view, x, y, info)) {
+    return false;
   }
   // A shape whose preview cannot be made ends the sequence now rather than
   // in the draw this hover asks for (ShapePreviewMakeable).
@@ -207,6 +115,114 @@ bool DragSolidBase::HoverStep(HDoc* doc, HSettings* settings, HView* view, doubl
   // hover measured, or the typed one that a held hover keeps.
   if (Dlg_IsShown(&heightDialog_)) heightDialog_.ShowHeight(state_.DraggedSize.y);
   return true;
+}
+
+bool DragSolidBase::HoverStage(HDoc* doc, HSettings* settings, HView* view, double x, double y,
+                               HSettings* info) {
+  const ClickSequence sequence = ChooseSequence(settings);
+  const int32_t stage = state_.ClickState;
+  switch (sequence) {
+    case ClickSequence::ShortFree:
+    case ClickSequence::Centre:
+      if (stage == ClickFirstPointTaken) {
+        HoverFootprintStage(doc, settings, view, x, y, sequence);
+      } else if (stage == ClickFootprintTaken &&
+                 // A flat tool's stage 2 is the disc's inner radius only.
+                 (!solid_.flatOnPlane || FlatCentreTakesSecondRadius(settings))) {
+        return sequence == ClickSequence::Centre
+                   ? HoverCentreSecondStage(doc, settings, view, x, y, info)
+                   : HoverHeightStage(doc, settings, view, x, y, info, HeightForm::ShortSequence);
+      }
+      return true;
+    case ClickSequence::LongFree:
+      if (stage == ClickFirstPointTaken) {
+        HoverFirstEdgeStage(doc, settings, view, x, y);
+      } else if (stage == ClickFootprintTaken) {
+        HoverDepthStage(doc, settings, view, x, y);
+      } else if (stage == ClickDepthTaken) {
+        return HoverHeightStage(doc, settings, view, x, y, info, HeightForm::LongSequence);
+      }
+      return true;
+    case ClickSequence::PresetPickHeight:
+      return stage != ClickFootprintTaken ||
+             HoverHeightStage(doc, settings, view, x, y, info, HeightForm::PickedHeight);
+    case ClickSequence::Line:
+      if (stage == ClickFirstPointTaken) HoverLineStage(doc, settings, view, x, y);
+      return true;
+    case ClickSequence::Preset:
+    case ClickSequence::FreeNoClickMode:
+      return true;
+  }
+  return true;
+}
+
+void DragSolidBase::HoverFootprintStage(HDoc* doc, const HSettings* settings, HView* view, double x, double y,
+                                        ClickSequence sequence) {
+  // The ClickModeFirst tools snap the angle of the radius too.
+  const bool modeFirst = solid_.family == SolidCycleFamily::ModeFirst;
+  const Vector3 e =
+      HoverSnapFromBase(doc, settings, view, x, y, sequence == ClickSequence::ShortFree || !modeFirst);
+  if (!Finite(e)) return;
+  state_.SnappedPoint = e;
+  // The extent stays at the height of the base.
+  const Matrix4x3 r = Rotation(state_.ToolPlane);
+  const Vector3 le = Local(r, e);
+  const Vector3 lb = Local(r, state_.BasePoint);
+  state_.ExtentPoint = ApplyToPoint(r, {le.x, lb.y, le.z});
+  const Vector3 d = Local(r, state_.ExtentPoint) - lb;
+  if (sequence == ClickSequence::ShortFree) {
+    BuildShapeFrame(Abs({d.x, 0.0, d.z}), Midpoint(state_.BasePoint, state_.ExtentPoint), settings);
+  } else {
+    const double radius = VectorLength(Vector3{d.x, 0.0, d.z});
+    BuildShapeFrame({2 * radius, 0.0, 2 * radius}, state_.BasePoint, settings);
+  }
+  state_.ShapeValid = 1;
+}
+
+void DragSolidBase::HoverFirstEdgeStage(HDoc* doc, const HSettings* settings, HView* view, double x, double y) {
+  const Vector3 e = HoverSnapFromBase(doc, settings, view, x, y);
+  if (!Finite(e)) return;
+  // The first edge lies in the plane of the base (the full plane, offset
+  // included); no shape yet.
+  const Matrix4x3 plane = MeasuredPlane();
+  const Vector3 le = Local(plane, e);
+  const Vector3 lb = Local(plane, state_.BasePoint);
+  state_.EdgePoint = ApplyToPoint(plane, {le.x, lb.y, le.z});
+  state_.SnappedPoint = state_.EdgePoint;
+}
+
+void DragSolidBase::HoverDepthStage(HDoc* doc, const HSettings* settings, HView* view, double x, double y) {
+  const Vector3 e = HoverSnap(doc, settings, view, x, y, ConstraintThroughPoint, state_.PlanePick.PlanePickActive);
+  if (!Finite(e)) return;
+  state_.ExtentPoint = state_.SnappedPoint = e;
+  const MVTOOL core;
+  Vector3 size;
+  Vector3 centre;
+  // Qualifier 2 squares the rectangle on the first edge (free drag
+  // only: a centre drag never measures a rectangle).
+  // On a plane whose axes differ in length or are sheared the
+  // rectangle is squared in the world, in the frame the box is built in
+  // (LongDragFrame): squared in the plane's coordinates it would be
+  // a sheared one.
+  if (state_.AngleSnapRequested != 0 && DragMode(settings) == DragModeFree) {
+    state_.EdgePoint = state_.SavedEdgePoint;
+    core.MeasureRectangle(size, state_.ExtentPoint, state_.BasePoint, state_.SavedEdgePoint,
+                          LongDragOnPlaneItself(state_.ToolPlane)
+                              ? LongDragFrame(state_.ToolPlane, state_.BasePoint, state_.SavedEdgePoint)
+                              : MeasuredPlane(),
+                          centre);
+  } else {
+    core.MeasureAlongLine(size, state_.ExtentPoint, state_.BasePoint, state_.EdgePoint, MeasuredPlane(), centre,
+                          state_.EdgeDirection);
+  }
+  BuildShapeFrame(Abs(size), centre, settings);
+  state_.ShapeValid = 1;
+}
+
+void DragSolidBase::HoverLineStage(HDoc* doc, HSettings* settings, HView* view, double x, double y) {
+  const Vector3 e = HoverSnapFromBase(doc, settings, view, x, y);
+  if (Finite(e)) state_.ExtentPoint = state_.SnappedPoint = e;
+  FollowHoveredLine(settings);
 }
 
 bool DragSolidBase::ShapePreviewMakeable(HDoc*, const HSettings*) { return true; }
@@ -293,8 +309,7 @@ bool DragSolidBase::HoverHeightStage(HDoc* doc, HSettings* settings, HView* view
     size.x = PlanarDistance(state_.ToolPlane, state_.EdgePoint, state_.ExtentPoint);
     size.z = PlanarDistance(state_.ToolPlane, state_.BasePoint, state_.EdgePoint);
   }
-  if (Cfg_GetBool(settings, ToolSnapWorkplane, false) &&
-      (Cfg_GetBool(settings, ToolSnapGridLine, false) || Cfg_GetBool(settings, ToolSnapGridPoint, false))) {
+  if (GridStepsHeights(settings)) {
     core.QuantizeHeight(settings, state_.BasePoint, state_.HeightPoint, centre, size, state_.ToolPlane);
   }
   if (form == HeightForm::PickedHeight) return BuildPickedHeight(size, centre, settings);

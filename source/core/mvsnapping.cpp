@@ -76,28 +76,47 @@ Vector3 ProjectOntoPlane(const Vector3& w, const Vector3& o, const Vector3& d) {
   return Finite(p) ? p : w;
 }
 
-/// Switches host snap modes on for one query and back off on every way out.
+/// Switches host snap modes on or off for one query and back on every way
+/// out.
 class TemporarySnapModes {
  public:
   explicit TemporarySnapModes(HDoc* doc) : doc_(doc) {}
   ~TemporarySnapModes() {
-    for (int i = count_ - 1; i >= 0; --i) Snap_SwitchMode(false, doc_, switched_[i]);
+    for (int i = count_ - 1; i >= 0; --i) Snap_SwitchMode(!switched_[i].on, doc_, switched_[i].mode);
   }
   TemporarySnapModes(const TemporarySnapModes&) = delete;
   TemporarySnapModes& operator=(const TemporarySnapModes&) = delete;
 
-  void ensureOn(int32_t mode) {
-    if (Snap_ModeIsOn(doc_, mode) || count_ >= kMax) return;
-    Snap_SwitchMode(true, doc_, mode);
-    switched_[count_++] = mode;
-  }
+  void ensureOn(int32_t mode) { ensure(mode, true); }
+  void ensureOff(int32_t mode) { ensure(mode, false); }
 
  private:
-  static constexpr int kMax = 2;
+  void ensure(int32_t mode, bool on) {
+    if (doc_ == nullptr || Snap_ModeIsOn(doc_, mode) == on || count_ >= kMax) return;
+    Snap_SwitchMode(on, doc_, mode);
+    switched_[count_++] = {mode, on};
+  }
+
+  struct Switched {
+    int32_t mode = 0;
+    bool on = false;
+  };
+  static constexpr int kMax = 3;
   HDoc* doc_;
-  int32_t switched_[kMax] = {};
+  Switched switched_[kMax] = {};
   int count_ = 0;
 };
+
+/// The host snap modes that know only the work plane: its hit, and the
+/// grid's points and lines on it.
+constexpr int32_t kWorkPlaneOnlyModes[] = {hostapi::SnapMode_Workplane, hostapi::SnapMode_GridPoint,
+                                           hostapi::SnapMode_GridLine};
+
+/// How far from the work plane, relative to the magnitudes of the points
+/// and the cursor ray's start, a point still counts as on it: far above the
+/// rounding a point met with the plane by a ray carries (a few units in the
+/// last place of those magnitudes), far below anything a view shows apart.
+constexpr double kOnWorkPlaneSlack = 0x1p-40;
 
 /// A host snap engine for one query, freed on every way out.
 class ScopedSnapEngine {
@@ -141,6 +160,33 @@ int32_t ReadViewInt(HView* view, int32_t paramId) {
 
 enum class HitElement { Point, Edge };
 
+/// Whether the point the stage of `constraint` takes at pixel (x, y) lies
+/// on the work plane, so that a hit that knows only the work plane answers
+/// for it. The work plane's own stage does. A stage on the plane through C
+/// parallel to the work plane (a footprint, a radius or a depth after the
+/// first click, a later corner) does where C lies in the work plane, and
+/// where the view presses every point onto the work plane (the top and
+/// bottom views, IntersectWorkPlane). A height stage's plane stands across
+/// the work plane, and the point 500 deep lies on no plane: neither does.
+bool StageOnWorkPlane(HDoc* doc, HView* view, double x, double y, int32_t constraint, const Matrix4x3& plane,
+                      const Vector3& C) {
+  switch (constraint) {
+    case ConstraintWorkPlane:
+      return true;
+    case ConstraintThroughPoint:
+    case 4: {
+      if (AlongY(ProjectionOf(view)) && doc != nullptr && Snap_WorkPlaneObject(doc) != nullptr) return true;
+      const Vector3 n = MVTOOL().WorkPlaneNormal(plane);
+      const Vector3 o = NearestPointToOrigin(plane);
+      const double eye = Length(ViewPoint(view, x, y, kRayNear));
+      const double scale = std::fmax(std::fmax(1.0, eye), std::fmax(Length(C), Length(o)));
+      return std::fabs(Dot(C - o, n)) <= kOnWorkPlaneSlack * scale;
+    }
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 // ===== 2. ResetSnapResult ===================================================
@@ -168,6 +214,12 @@ SnapHit& MVTOOL::ResetSnapResult(SnapHit& hit) const {
 // and moves it to the point; a target without polygons drops the hit
 // (mode 0). With mode 0 the cursor lands on the plane of the constraint
 // (CursorOnWorkPlane). mouseX, mouseY always follow the cursor.
+//
+// The host is asked without its work-plane, grid-point and grid-line modes
+// where the constraint's point lies off the work plane (StageOnWorkPlane):
+// their hits lie on the work plane, and would pin a height to it or put a
+// footprint through a raised first click on the ground under the cursor.
+// Snaps to the document's objects answer at every stage.
 
 Vector3 MVTOOL::SnapCursorPoint(HDoc* doc, const HSettings* settings, HView* view, HSnapEngine* engine, double x,
                                 double y, Matrix4x3 plane, int32_t& mode, int32_t constraint, Vector3 C, Vector3 B,
@@ -185,7 +237,18 @@ Vector3 MVTOOL::SnapCursorPoint(HDoc* doc, const HSettings* settings, HView* vie
   ResetSnapResult(hit);
   const int32_t viewSnapType = ReadViewInt(view, hostapi::ViewParam_SnapType);
 
-  if (SnapPoint(engine, P, hit)) {
+  bool snapped = false;
+  {
+    // A hit that knows only the work plane lies on the work plane: where
+    // the stage's point belongs on another plane, the query leaves those
+    // modes out, so the cursor lands on the stage's own plane (below)
+    // unless a snap to an object answers.
+    TemporarySnapModes modes(doc);
+    if (!StageOnWorkPlane(doc, view, x, y, constraint, plane, C))
+      for (const int32_t workPlaneOnly : kWorkPlaneOnlyModes) modes.ensureOff(workPlaneOnly);
+    snapped = SnapPoint(engine, P, hit);
+  }
+  if (snapped) {
     const Vector3 candidate =
         ProjectionOf(Doc_CurrentView(doc)) != hostids::Projection_Perspective ? hit.alternative : hit.matrix.off;
     const bool visibleOnly = settings != nullptr && Cfg_GetBool(settings, ToolSnapVisibleOnly, false);

@@ -651,6 +651,21 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   };
   bool HoverHeightStage(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info,
                         HeightForm form);
+  /// The hover of the stage the clicks so far reached in the running
+  /// sequence (the dispatch table at the head of mvhoverdraw.cpp); false
+  /// when the stage's measure failed and the hover answers false.
+  bool HoverStage(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info);
+  /// The short free drag's footprint and the centre drag's radius, on the
+  /// plane through the base.
+  void HoverFootprintStage(HDoc* doc, const HSettings* settings, HView* view, double x, double y,
+                           ClickSequence sequence);
+  /// The long drag's first edge, in the plane of the base.
+  void HoverFirstEdgeStage(HDoc* doc, const HSettings* settings, HView* view, double x, double y);
+  /// The long drag's depth against the first edge (squared on it with the
+  /// angle-snap qualifier in a free drag).
+  void HoverDepthStage(HDoc* doc, const HSettings* settings, HView* view, double x, double y);
+  /// The line's second point (the guide's line).
+  void HoverLineStage(HDoc* doc, HSettings* settings, HView* view, double x, double y);
   /// The picked-height shape: the preset's footprint, the measured height,
   /// the centre shifted by the anchor and turned by the preset angle.
   bool BuildPickedHeight(Vector3 size, const Vector3& centre, const HSettings* settings);

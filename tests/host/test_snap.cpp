@@ -101,8 +101,21 @@ TEST_F(Snapping, EachModeAndThePriorityBetweenThem) {
       {"edge", {SnapMode_Edge}, {30, 0, 6}, SnapMode_Edge, {30, 0, 0}, 3, true},
       {"polygon", {SnapMode_Polygon}, {30, 0, 40}, SnapMode_Polygon, {30, 0, 40}, 0, true},
       {"workplane", {SnapMode_Workplane}, {500, 0, 500}, SnapMode_Workplane, {500, 0, 500}, -1, false},
-      {"grid point", {SnapMode_GridPoint}, {208, 0, 292}, SnapMode_GridPoint, {200, 0, 300}, -1, false},
-      {"grid line", {SnapMode_GridLine}, {260, 0, 306}, SnapMode_GridLine, {260, 0, 300}, -1, false},
+      {"grid point", {SnapMode_Workplane, SnapMode_GridPoint}, {208, 0, 292}, SnapMode_GridPoint, {200, 0, 300}, -1,
+       false},
+      {"grid line", {SnapMode_Workplane, SnapMode_GridLine}, {260, 0, 306}, SnapMode_GridLine, {260, 0, 300}, -1,
+       false},
+      // Grid points and lines are sub-modes of the workplane mode: with it
+      // off (as a tool suspends it for a height) they give no hit.
+      {"grid point without the workplane mode", {SnapMode_GridPoint}, {208, 0, 292}, -1, {}, -1, false},
+      {"grid line without the workplane mode", {SnapMode_GridLine}, {260, 0, 306}, -1, {}, -1, false},
+      {"grid points and lines without the workplane mode, the vertex still",
+       {SnapMode_Vertex, SnapMode_GridPoint, SnapMode_GridLine},
+       {104, 0, 6},
+       SnapMode_Vertex,
+       {100, 0, 0},
+       3,
+       true},
       {"guide", {SnapMode_Guide}, {-292, 0, 40}, SnapMode_Guide, {-300, 0, 40}, -1, false},
       {"switched modes without hits", {SnapMode_Intersection, SnapMode_Axis}, {0, 0, 0}, -1, {}, -1, false},
       // priority: point-like over edge-like over polygon over workplane

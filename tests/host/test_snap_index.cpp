@@ -271,8 +271,8 @@ TEST_F(SnapIndex, IncrementalUpdatesAnswerAsAFullRebuildThroughAScriptOfChanges)
        [&] { host::views::setCamera(persp_, lookAt({0, 40, -120}, {0, 0, 200})); }},
       {"the top view switched to an axonometric kind", [&] { host::views::setKind(top_, 8); }},
       {"grid points and lines with vertices", [&] {
-         modes({hostapi::SnapMode_Vertex, hostapi::SnapMode_GridPoint, hostapi::SnapMode_GridLine,
-                hostapi::SnapMode_Edge});
+         modes({hostapi::SnapMode_Vertex, hostapi::SnapMode_Workplane, hostapi::SnapMode_GridPoint,
+                hostapi::SnapMode_GridLine, hostapi::SnapMode_Edge});
        }},
       {"a second ground added in the same place (ties between objects)", [&] {
          HNode* twin = add(newPolygon());

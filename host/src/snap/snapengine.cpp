@@ -294,15 +294,14 @@ bool workPlanePoint(const Query& q, const HMat& wp, HVec3& x) {
 }
 
 void planeCandidates(const Query& q, ViewBody& view, Cand& best) {
-  const bool wpOn = q.on(hostapi::SnapMode_Workplane), gp = q.on(hostapi::SnapMode_GridPoint),
-             gl = q.on(hostapi::SnapMode_GridLine);
-  if (!(wpOn || gp || gl) || q.doc.workPlane == nullptr) return;
+  // Grid points and grid lines are sub-modes of the workplane mode: with it
+  // off (a tool suspends it for a height) they give no hit either.
+  if (!q.on(hostapi::SnapMode_Workplane) || q.doc.workPlane == nullptr) return;
+  const bool gp = q.on(hostapi::SnapMode_GridPoint), gl = q.on(hostapi::SnapMode_GridLine);
   const HMat wp = globalMatrix(q.doc.workPlane);
   HVec3 x;
   if (!workPlanePoint(q, wp, x)) return;
-  if (wpOn) {
-    offer(best, candidate(WorkplaneClass, 0, depthOf(q.vs, x), x, hostapi::SnapMode_Workplane));
-  }
+  offer(best, candidate(WorkplaneClass, 0, depthOf(q.vs, x), x, hostapi::SnapMode_Workplane));
   if (!gp && !gl) return;
   const Container& vp = view.params.c();
   const double spacing = vp.getInt(hostapi::ViewParam_GridOverride, 0) == 1
