@@ -627,6 +627,13 @@ NodeBody* cloneNode(const NodeBody* n, std::map<uint64_t, uint64_t>* map) {
   return c;
 }
 
+NodeBody* cloneAlone(const NodeBody* n) {
+  std::map<uint64_t, uint64_t> m;
+  NodeBody* c = copyTree(n, false, true, &m, [](const NodeBody*) { return true; });
+  remapTree(c, m);
+  return c;
+}
+
 void setBits(NodeBody* n, int32_t bits) {
   const bool wasActive = (n->bits & 2) != 0;
   n->bits = bits;

@@ -304,6 +304,8 @@ void detach(NodeBody* n);
 /// remaps links inside the copy. Plug-in tags get fresh plug-in data from
 /// their allocator with the settings copied.
 NodeBody* cloneNode(const NodeBody* n, std::map<uint64_t, uint64_t>* map);
+/// As cloneNode, without the children: the element and its tags alone.
+NodeBody* cloneAlone(const NodeBody* n);
 /// Sets or clears bit value 2; setting stamps the activation counter.
 void setBits(NodeBody* n, int32_t bits);
 /// The active object of the document: the active one with the highest
