@@ -262,6 +262,9 @@ NodeBody* findInDocument(DocBody* d, uint64_t uid);
 /// pass, tests after every kind of edit).
 std::vector<NodeBody*> keptPluginTags(DocBody* d);
 std::vector<NodeBody*> walkedPluginTags(DocBody* d);
+/// Whether the passes make that check: in debug builds (where a difference
+/// is a host error), not in release builds.
+bool checksKeptPluginTags();
 
 // ===== 4. Handles ============================================================
 
