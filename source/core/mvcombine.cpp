@@ -7,7 +7,10 @@
 // the scene is still untouched; only then is the result put in the
 // target's place, the target's children moved under it, and the target and
 // the new object taken out and freed. A failure frees what was built and
-// leaves the scene, the new object included, exactly as it was.
+// leaves the scene, the new object included, exactly as it was. (The join
+// takes each object with everything beneath it; the children of the two it
+// joins stand aside while it runs and are put back as they were, so that
+// each mesh is joined once and the children stay children.)
 //
 // The join command delivers its points in world coordinates; they are
 // brought into the target's frame so that the result can take the target's
@@ -84,6 +87,45 @@ class MdlContext {
 
  private:
   HMdlContext* c_;
+};
+
+/// The children of some objects taken out for a while and put back on
+/// scope exit, each under the parent it came from, at the same place in its
+/// list, with the same local matrix: the scene as it was, to the bit. While
+/// out, each stands free at the world place it had, so that an object set
+/// aside and then read (the new object under the target, the target under
+/// the new object) is where it was.
+class ChildrenSetAside {
+ public:
+  ChildrenSetAside() = default;
+  ChildrenSetAside(const ChildrenSetAside&) = delete;
+  ChildrenSetAside& operator=(const ChildrenSetAside&) = delete;
+  /// Puts everything back in the reverse order it was taken: each step
+  /// undoes the last one still standing.
+  ~ChildrenSetAside() {
+    for (auto it = held_.rbegin(); it != held_.rend(); ++it) {
+      Node_PlaceUnder(it->parent, it->child, nullptr, nullptr);
+      Obj_SetLocalMatrix(it->child, &it->local);
+    }
+  }
+  /// Takes every child of parent out (the first each time, so each goes
+  /// back first).
+  void Take(HNode* parent) {
+    while (HNode* child = Node_FirstChild(parent)) {
+      held_.push_back({parent, child, Obj_GetLocalMatrix(child)});
+      const HMat world = Obj_GetGlobalMatrix(child);
+      Node_Remove(child);
+      Obj_SetGlobalMatrix(child, &world);
+    }
+  }
+
+ private:
+  struct Held {
+    HNode* parent;
+    HNode* child;
+    HMat local;
+  };
+  std::vector<Held> held_;
 };
 
 bool IsInside(HNode* node, HNode* ancestor) {
@@ -347,6 +389,15 @@ bool MVTOOL::CombineWithTarget(HDoc* doc, const HSettings* settings, HNode* newO
       if (editable.get() == nullptr) return false;
       source = editable.get();
     }
+    // The join takes each object with everything beneath it, and the
+    // result is to hold the target's mesh and the new shape's once each:
+    // the target's children (the new object among them when it went in as
+    // the target's child) and the new object's (the target, when it went in
+    // as its parent) stand aside for the join and are back, as they were,
+    // before the scene is changed.
+    ChildrenSetAside aside;
+    if (source == newObject) aside.Take(newObject);
+    aside.Take(target);
     result.reset(BuildJoined(target, source, targetWorld));
   } else {
     result.reset(BuildBoolean(target, newObject, mode, targetWorld, newWorld));

@@ -6,6 +6,7 @@
 // A host whose constructor fails leaves no host behind.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -276,26 +277,43 @@ class EnvironmentValue {
 };
 
 // A host given no preferences folder makes a temporary one; where the
-// system's temporary folder is no folder, that fails and the constructor
-// throws. It must leave no host installed (or every later host would
-// refuse to start, and a test program would stop at its next fixture),
-// and the next host starts and loads the module.
+// system's temporary folder is no folder, or a folder whose path leaves no
+// room for a name in it (a folder made there would pass the longest path
+// the system takes), that fails and the constructor throws. It must leave
+// no host installed (or every later host would refuse to start, and a test
+// program would stop at its next fixture), and the next host starts and
+// loads the module.
 TEST(HostConstruction, AConstructorThatFailsLeavesNoHostAndTheNextOneStarts) {
   const mvtest::TempPrefs dir;
   const fs::path file = fs::path(dir.root()) / "a-file";
   std::ofstream(file) << "not a folder\n";
+  // The test's own folder, named the long way round ("/./././..."): a path
+  // the system still takes, ten characters short of its longest.
+  std::string crowded = dir.root();
+  while (crowded.size() + 2 < PATH_MAX - 10) crowded += "/.";
+  ASSERT_TRUE(fs::is_directory(crowded));
   const struct {
     const char* what;
     std::string tmpdir;
+    const char* why;  ///< what the exception says; null: anything
   } rows[] = {
-      {"the temporary folder missing", (fs::path(dir.root()) / "missing").string()},
-      {"the temporary folder a file", file.string()},
+      {"the temporary folder missing", (fs::path(dir.root()) / "missing").string(), nullptr},
+      {"the temporary folder a file", file.string(), nullptr},
+      {"the temporary folder there, no room in its path for a folder in it", crowded,
+       "no temporary preferences folder"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
     {
       const EnvironmentValue tmpdir("TMPDIR", row.tmpdir);
-      EXPECT_THROW(host::Host failing, std::exception);
+      try {
+        host::Host failing;
+        ADD_FAILURE() << "the host started";
+      } catch (const std::exception& e) {
+        if (row.why != nullptr) {
+          EXPECT_NE(std::string(e.what()).find(row.why), std::string::npos) << e.what();
+        }
+      }
     }
     EXPECT_FALSE(host::hasState()) << "a host is still installed";
     if (host::hasState()) break;  // the next host would refuse to start

@@ -627,6 +627,13 @@ NodeBody* cloneNode(const NodeBody* n, std::map<uint64_t, uint64_t>* map) {
   return c;
 }
 
+NodeBody* cloneAlone(const NodeBody* n) {
+  std::map<uint64_t, uint64_t> m;
+  NodeBody* c = copyTree(n, false, true, &m, [](const NodeBody*) { return true; });
+  remapTree(c, m);
+  return c;
+}
+
 void setBits(NodeBody* n, int32_t bits) {
   const bool wasActive = (n->bits & 2) != 0;
   n->bits = bits;
@@ -785,6 +792,14 @@ void forEachLayer(DocBody* d, const std::function<void(NodeBody*)>& f) {
   };
   std::vector<NodeBody*> top = d->layerHead->children;
   for (NodeBody* l : top) walk(l);
+}
+
+bool checksKeptPluginTags() {
+#ifndef NDEBUG
+  return true;
+#else
+  return false;
+#endif
 }
 
 std::vector<NodeBody*> keptPluginTags(DocBody* d) { return {d->pluginTags.begin(), d->pluginTags.end()}; }
@@ -1319,11 +1334,9 @@ struct TagVisit {
 /// them: what a pass visits, taken before it starts (a tag's call may
 /// change the tree).
 std::vector<TagVisit> pluginTags(DocBody* d) {
-#ifndef NDEBUG
   // The check of what the document keeps against a walk of every element.
-  if (keptPluginTags(d) != walkedPluginTags(d))
+  if (checksKeptPluginTags() && keptPluginTags(d) != walkedPluginTags(d))
     hostError("the plug-in tags the document keeps differ from those a walk of its tree finds");
-#endif
   std::vector<TagVisit> out;
   out.reserve(d->pluginTags.size());
   for (NodeBody* n : d->pluginTags) {

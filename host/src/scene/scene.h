@@ -262,6 +262,9 @@ NodeBody* findInDocument(DocBody* d, uint64_t uid);
 /// pass, tests after every kind of edit).
 std::vector<NodeBody*> keptPluginTags(DocBody* d);
 std::vector<NodeBody*> walkedPluginTags(DocBody* d);
+/// Whether the passes make that check: in debug builds (where a difference
+/// is a host error), not in release builds.
+bool checksKeptPluginTags();
 
 // ===== 4. Handles ============================================================
 
@@ -304,6 +307,8 @@ void detach(NodeBody* n);
 /// remaps links inside the copy. Plug-in tags get fresh plug-in data from
 /// their allocator with the settings copied.
 NodeBody* cloneNode(const NodeBody* n, std::map<uint64_t, uint64_t>* map);
+/// As cloneNode, without the children: the element and its tags alone.
+NodeBody* cloneAlone(const NodeBody* n);
 /// Sets or clears bit value 2; setting stamps the activation counter.
 void setBits(NodeBody* n, int32_t bits);
 /// The active object of the document: the active one with the highest

@@ -4,8 +4,9 @@
 //       cache, a boolean's evaluation) with its world matrix, name and
 //       tags. Run with a document that holds the object, the object leaves
 //       the document and is freed.
-//  245  current state to object: as 230, with the children made editable
-//       beneath the copy at their places.
+//  245  current state to object: as 230, with the children's copies
+//       beneath the copy at their places; an object with no mesh of its own
+//       (a null, a light) gives a copy of itself to hold them, at any depth.
 //  246  join: result[0] = one polygon object of the array's objects, points
 //       in world coordinates, identity matrix.
 //  247  convert selection in place, option 2126 from / 2127 to.
@@ -13,10 +14,13 @@
 //       copies of their points appended after the old ones; option 2032
 //       keeps the reversed bottom, 2033 is the offset along the normal; the
 //       other options (2136, 2161, 2168, 2171) are recorded.
-// Any other ID, a missing object or one without a mesh fails (recorded).
+// Any other ID, a missing object or one without a mesh (for 245: none in
+// it or beneath it) fails (recorded).
 // The result array's elements belong to the caller; Cmd_FreeResult frees
 // only the array.
+#include "geom/mesh.h"
 #include "geom/modelling.h"
+#include "geom/vecmath.h"
 #include "scene/scene.h"
 #include "table/impl.h"
 
@@ -40,10 +44,32 @@ bool failed(const HCommandRecord& r, const std::string& why) {
   return false;
 }
 
-/// The copy of `o` with its children made editable beneath it, each at its
-/// own place (local matrices relative to the copy).
+/// A copy of `o`, which has no mesh of its own (a null grouping objects, a
+/// light), to hold its children's copies: its type, name, parameters and
+/// tags, at its world place, with no children yet. Null when its frame has
+/// no inverse, since no child's place in it could be found.
+NodeBody* meshlessCopy(NodeBody* o) {
+  const HMat world = globalMatrix(o);
+  if (!geo::inverse(world)) {
+    record("current state: the frame of '" + o->name + "' has no inverse");
+    return nullptr;
+  }
+  NodeBody* r = cloneAlone(o);
+  setBits(r, 0);
+  r->local = world;
+  return r;
+}
+
+/// The copy of `o` with its children's copies beneath it, each at its own
+/// place (local matrices relative to the copy), at any depth: an object
+/// with a mesh gives its polygon copy, one without a copy of itself, so
+/// that a null or a light inside a hierarchy keeps the polygons beneath it.
+/// Null when nothing in the hierarchy shows a mesh (an empty null) or the
+/// object's own copy cannot be made.
 NodeBody* currentStateCopy(NodeBody* o) {
-  NodeBody* r = makeEditableCopy(o);
+  MeshRef mesh;
+  const bool ownMesh = objectMesh(o, mesh);
+  NodeBody* r = ownMesh ? makeEditableCopy(o) : meshlessCopy(o);
   if (r == nullptr) return nullptr;
   for (NodeBody* c : o->children) {
     if (NodeBody* cc = currentStateCopy(c)) {
@@ -53,6 +79,10 @@ NodeBody* currentStateCopy(NodeBody* o) {
       // place in it is found.
       setGlobalMatrix(cc, world);
     }
+  }
+  if (!ownMesh && r->children.empty()) {
+    freeNode(r);
+    return nullptr;
   }
   return r;
 }
@@ -70,7 +100,8 @@ bool Sys_RunObjectCommand(HCommandRecord* rec) {
       if (r.object == nullptr) return failed(r, "no object");
       NodeBody& o = objectOf(r.object);
       made = r.command == kCmdMakeEditable ? makeEditableCopy(&o) : currentStateCopy(&o);
-      if (made == nullptr) return failed(r, "the object has no mesh");
+      if (made == nullptr)
+        return failed(r, r.command == kCmdMakeEditable ? "the object has no mesh" : "no mesh in the object or beneath it");
       break;
     }
     case kCmdJoin: {
