@@ -343,11 +343,8 @@ bool MVfreeP::HoverOutline(HSettings* settings, HView* view, double x, double y,
     ResetToolState();
     return false;
   }
-  // Non-finite corners are skipped; the others still move. A one-sided
-  // strip's line point is the object's own (the join moves only its side
-  // corner): it stays as the object holds it, not carried to the world and
-  // back a rounding off.
-  if (side == 0) step.Move(n - 2, ApplyToPoint(toObject, s.StripCorners[0]));
+  // Non-finite corners are skipped; the others still move.
+  step.Move(n - 2, ApplyToPoint(toObject, s.StripCorners[0]));
   step.Move(n - 1, ApplyToPoint(toObject, s.StripCorners[1]));
   if (!step.Apply()) {
     ResetToolState();
