@@ -190,6 +190,15 @@ const double kSmallestTurn = kHeadingRounding + kAngleMeasureRounding;
 /// from the carrying between the world and the plane.
 constexpr double kPointRoundoffs = 4.0;
 
+/// How many units of roundoff of their coordinates two points may lie apart
+/// and still be one point: a corner reaches the joins through several
+/// carryings (the pointer's ray meeting the plane, the plane's frame, the
+/// object's frame there and back, a centred strip's middle of two offset
+/// corners), each a few roundoffs of the largest coordinates involved. A
+/// leg that short has no direction to speak of (its rounding angle would be
+/// a thousandth of a radian at the least), and no click makes one.
+constexpr double kSamePointRoundoffs = 1024.0;
+
 /// The angle (radians) by which the direction from b to a is known, given
 /// that each point is known to its rounding: the points' size over the
 /// leg's length, in units of roundoff. 0 for a leg of no length, which has
@@ -198,6 +207,12 @@ double LegRounding(const Vector3& a, const Vector3& b) {
   const double length = VectorLength(a - b);
   if (length == 0.0) return 0.0;
   return kPointRoundoffs * kUnitRoundoff * (VectorLength(a) + VectorLength(b)) / length;
+}
+
+/// The leg has no length in the world (p) or in the plane (q): it has no
+/// direction, and its length says nothing.
+bool LegHasNoLength(const Vector3& pa, const Vector3& pb, const Vector3& qa, const Vector3& qb) {
+  return SamePointWithinRounding(pa, pb) || SamePointWithinRounding(qa, qb);
 }
 
 /// The turn at the corner within which p0 -> p1 -> p2 cannot be told from
@@ -222,6 +237,10 @@ double CornerAngle(const Vector3& q0, const Vector3& q1, const Vector3& q2) {
 
 }  // namespace
 
+bool SamePointWithinRounding(const Vector3& a, const Vector3& b) {
+  return VectorLength(a - b) <= kSamePointRoundoffs * kUnitRoundoff * (VectorLength(a) + VectorLength(b));
+}
+
 bool TurnsStraightBack(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Matrix4x3& plane) {
   const Vector3 q0 = Local(plane, p0);
   const Vector3 q1 = Local(plane, p1);
@@ -233,10 +252,16 @@ double WidestMitre(double w) { return std::abs(w) / std::sin(kSmallestTurn * 0.5
 
 bool MiterJoin(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Matrix4x3& plane, Vector3& A,
                Vector3& B, double w, int32_t side) {
-  if (TurnsStraightBack(p0, p1, p2, plane)) return false;
   const Vector3 q0 = Local(plane, p0);
   const Vector3 q1 = Local(plane, p1);
   const Vector3 q2 = Local(plane, p2);
+  if (LegHasNoLength(p1, p2, q1, q2)) return false;
+  if (LegHasNoLength(p0, p1, q0, q1)) {
+    if (side != kSideRight && side != kSideLeft) return false;
+    OffsetSegment(p1, p2, plane, A, B, w, side);
+    return true;
+  }
+  if (TurnsStraightBack(p0, p1, p2, plane)) return false;
   const double phi = CornerAngle(q0, q1, q2);
   const double t = std::tan(phi * 0.5);
   double m = w / t;
@@ -252,10 +277,15 @@ bool MiterJoin(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Ma
 
 bool MiterJoinQuad(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Matrix4x3& plane,
                    std::array<Vector3, 4>& out, double w) {
-  if (TurnsStraightBack(p0, p1, p2, plane)) return false;
   const Vector3 q0 = Local(plane, p0);
   const Vector3 q1 = Local(plane, p1);
   const Vector3 q2 = Local(plane, p2);
+  if (LegHasNoLength(p1, p2, q1, q2)) return false;
+  if (LegHasNoLength(p0, p1, q0, q1)) {
+    SegmentQuad(p1, p2, plane, out, w);
+    return true;
+  }
+  if (TurnsStraightBack(p0, p1, p2, plane)) return false;
   const double phi = CornerAngle(q0, q1, q2);
   const double t = std::tan(phi * 0.5);
   const double h = w * 0.5;
@@ -272,17 +302,20 @@ bool MiterJoinQuad(const Vector3& p0, const Vector3& p1, const Vector3& p2, cons
 
 bool MiterJoinOffset(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Matrix4x3& plane, Vector3& A,
                      Vector3& B, double w, int32_t side) {
-  if (TurnsStraightBack(p0, p1, p2, plane)) return false;
   const Vector3 q0 = Local(plane, p0);
   const Vector3 q1 = Local(plane, p1);
   const Vector3 q2 = Local(plane, p2);
+  if (LegHasNoLength(p0, p1, q0, q1)) return false;
+  // A piece of no length after p1 joins as a square end.
+  const bool square = LegHasNoLength(p1, p2, q1, q2);
+  if (!square && TurnsStraightBack(p0, p1, p2, plane)) return false;
   const Vector3 f = Unit(q0 - q1);
   const Vector3 g = Unit(q2 - q1);
   double phi = VectorAngle(f, g);
   if (CrossY(f, g) > 0.0) phi = -phi;
   const double t = std::tan(phi * 0.5);
-  double n = w / t;
-  if (n == 0.0) return false;
+  double n = square ? 0.0 : w / t;
+  if (n == 0.0 && !square) return false;
   if (side == kSideLeft) n = -n;
   const double theta = Heading(q0 - q1);
   if (side != 0) {
