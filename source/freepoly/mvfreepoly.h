@@ -34,6 +34,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "hostapi/plugin.h"
@@ -42,6 +43,7 @@
 #include "core/mvplanenamedialog.h"
 #include "core/mvtool.h"
 #include "core/mvowntool.h"
+#include "core/mvtoolcontract.h"
 
 /// The tool's non-modal height popup of the extrusion stage: a typed value
 /// moves the top of the extrusion to that height above the base along the
@@ -68,6 +70,9 @@ class SetHeightDialog : public GeDialog {
   /// After the host's dialog operations: the owning tool is there.
   virtual bool IsOwnerToolAvailable() { return true; }
 
+  /// The owning tool's press witness, which learns of each typed height.
+  ToolDialogReports* Reports = nullptr;
+
  private:
   double measuredHeight_ = 0.0;
   Matrix4x3 dialogPlane_;
@@ -93,10 +98,16 @@ struct StripEndFixEntry {
   /// padding into a comparison of tool states).
   int32_t unused = 0;
   Vector3 position;  ///< in the object's own coordinates
+
+  bool operator==(const StripEndFixEntry&) const = default;
 };
 
 /// The tool's state between calls.
 struct FreePolygonState {
+  /// Field by field (the arc's points by where they are): two states that
+  /// hold the same values hold the same stage, whatever their padding.
+  bool operator==(const FreePolygonState&) const = default;
+
   Vector3 CursorPoint;           ///< snapped point under the cursor: what a click places
   Vector3 FirstPoint;            ///< start of the segment being drawn
   Vector3 ExtrudeBasePoint;      ///< base of the height measure (extruding)
@@ -199,7 +210,6 @@ class MVfreeP : public OwnToolBase {
   // --- tool contract ------------------------------------------------------
   // (the slots that report to the press witness are ToolContractBase's;
   // their steps are below)
-  bool OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWindow* window, const HSettings* msg) override;
   void InitToolDefaults(HDoc* doc, HSettings* settings) override;
   bool BuildToolDescription(HDoc* doc, HSettings* settings, HDescription* description, int32_t& flags) override;
   bool ReadToolParameter(HDoc* doc, HSettings* settings, const HDescId* id, HVariant* data,
@@ -242,6 +252,16 @@ class MVfreeP : public OwnToolBase {
   bool WriteParameterStep(HDoc* doc, HSettings* settings, const HDescId* id, const HVariant* data,
                           int32_t& flags) override;
   bool MessageStep(HDoc* doc, HSettings* settings, int32_t type, void* data) override;
+  /// The left button only (another ends the sequence); a press that finds
+  /// the extrusion taken back, or the drawn object gone, only ends the
+  /// sequence (FollowDocument).
+  PressAdmission AdmitPress(HDoc* doc, HSettings* settings, HView* view, const PressInput& press) override;
+  /// A corner, an arc's click, the closing double click, the extrusion's
+  /// finish, a HUD click or a step of the work-plane pick.
+  bool PressStep(HDoc* doc, HSettings* settings, HView* view, HWindow* window, const HSettings* message,
+                 const PressInput& press, bool pixelTaken) override;
+  /// What a hover step takes lives in the tool's state.
+  std::unique_ptr<HoverTake> KeepHoverTake() const override;
 
  private:
   // mvfreepoly_input.cpp
