@@ -319,7 +319,7 @@ bool MVfreeP::WriteParameterStep(HDoc* doc, HSettings* settings, const HDescId* 
   for (const ArcButton& b : kArcButtons)
     if (first == b.id && state_.DrawStage == DrawDrawing) state_.ArcType = b.arcType;
   if (first == PolySetAsDefaultButton || first == ToolSetAsDefaultButton) SaveDefaultsOnce(settings, false);
-  return DescriptionToolData::WriteToolParameter(doc, settings, id, data, flags);
+  return OwnToolBase::WriteParameterStep(doc, settings, id, data, flags);
 }
 
 bool MVfreeP::IsToolParameterEnabled(HDoc* doc, HSettings* settings, const HDescId* id, const HVariant* data,

@@ -217,7 +217,7 @@ bool MVcl::WriteParameterStep(HDoc* doc, HSettings* settings, const HDescId* id,
         break;
     }
   }
-  return DescriptionToolData::WriteToolParameter(doc, settings, id, data, flags);
+  return OwnToolBase::WriteParameterStep(doc, settings, id, data, flags);
 }
 
 void MVcl::SaveDefaultsOnce(const HSettings* settings, bool fromCommand) {
