@@ -171,8 +171,12 @@ bool DragSolidBase::IsAtHeightStage(const HSettings* settings) const {
 DragSolidBase::PressAdmission DragSolidBase::AdmitPress(HDoc* doc, HSettings* settings, HView*,
                                                         const PressInput& press) {
   if (doc == nullptr || press.button != kLeftButton) return PressAdmission::Answer(false);
-  // A refused press still shows what a hover at its pixel shows.
-  if (!ReadyForClicks(doc, settings)) return PressAdmission::Refused();
+  // A refused press still shows what a hover at its pixel shows: a tool
+  // that takes no clicks now, or one that lacks its required text (the
+  // relief's image file) at idle. Without it mid-sequence the press only
+  // ends the sequence (Press).
+  if (!ReadyForClicks(doc, settings) || (state_.ClickState == ClickIdle && !HasRequiredText(settings)))
+    return PressAdmission::Refused();
   // A sequence whose settings changed under it, with no hover or draw
   // since, restarts and this press makes nothing: the view still shows the
   // dropped stage, and the next hover shows what the next press makes.
