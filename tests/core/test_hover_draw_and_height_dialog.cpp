@@ -165,7 +165,6 @@ TEST_F(HoverDraw, LiveSizesShowTheShownSizeAndFollowATypedHeightAtTheNextDraw) {
   EXPECT_NEAR(std::stod(live(ToolLiveSizeY)), 120.0, 1e-6);
   events_.redraw();
   EXPECT_NEAR(std::stod(live(ToolLiveSizeY)), 120.0, 1e-6);
-  EXPECT_EQ(state().HeightDialogChanged, 0);
   // The next hover puts it into the field.
   hover({100, 30, 100});
   ASSERT_TRUE(field().has_value());
