@@ -168,34 +168,31 @@ bool DragSolidBase::IsAtHeightStage(const HSettings* settings) const {
 
 // ===== 2. OnToolMouse ======================================================
 
-bool DragSolidBase::OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWindow* window,
-                                const HSettings* message) {
-  if (doc == nullptr) return false;
-  const double x = Cfg_GetFloat(message, hostapi::InputXKey, 0.0);
-  const double y = Cfg_GetFloat(message, hostapi::InputYKey, 0.0);
-  if (InputCode(message) != kLeftButton) return false;
-  if (!ReadyForClicks(doc, settings)) {
-    // A refused press still shows what a hover at its pixel shows.
-    ShowPressPixel(doc, settings, view, x, y);
-    return false;
-  }
+DragSolidBase::PressAdmission DragSolidBase::AdmitPress(HDoc* doc, HSettings* settings, HView*,
+                                                        const PressInput& press) {
+  if (doc == nullptr || press.button != kLeftButton) return PressAdmission::Answer(false);
+  // A refused press still shows what a hover at its pixel shows: a tool
+  // that takes no clicks now, or one that lacks its required text (the
+  // relief's image file) at idle. Without it mid-sequence the press only
+  // ends the sequence (Press).
+  if (!ReadyForClicks(doc, settings) || (state_.ClickState == ClickIdle && !HasRequiredText(settings)))
+    return PressAdmission::Refused();
   // A sequence whose settings changed under it, with no hover or draw
   // since, restarts and this press makes nothing: the view still shows the
   // dropped stage, and the next hover shows what the next press makes.
   if (RestartChangedSequence(doc, settings)) {
-    state_.SnappedMouseX = x;
-    state_.SnappedMouseY = y;
+    state_.SnappedMouseX = press.x;
+    state_.SnappedMouseY = press.y;
     Sys_PostUpdate(UpdateEventFlags);
-    return true;
+    return PressAdmission::Answer(true);
   }
-  // With no hover at its pixel since the tool's last event, or with the
-  // document changed since, the press first takes its stage there as a
-  // hover would, then presses.
-  const PressPixel pixel = TakePressPixel(doc, settings, view, x, y);
-  return Press(doc, settings, view, window, x, y);
+  return PressAdmission::Taken();
 }
 
-bool DragSolidBase::Press(HDoc* doc, HSettings* settings, HView* view, HWindow* window, double x, double y) {
+bool DragSolidBase::PressStep(HDoc* doc, HSettings* settings, HView* view, HWindow* window, const HSettings*,
+                              const PressInput& press, bool) {
+  const double x = press.x;
+  const double y = press.y;
   if (state_.ClickState == ClickIdle) running_ = ChoiceOf(settings);
   // --- disc and relief ---
   // Without its required text (the relief's image file) a click only ends

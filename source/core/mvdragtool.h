@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "hostapi/plugin.h"
@@ -99,7 +100,6 @@ struct ToolInteractionState {
   int32_t WorkPlaneSnapSuspended = 0; ///< host work-plane snapping off for the height stage
   int32_t AngleSnapRequested = 0;     ///< angle-snap qualifier held at the last hover
   Vector3 SavedEdgePoint;     ///< EdgePoint when the long sequence's second point was taken
-  int32_t HeightDialogChanged = 0;    ///< the height dialog changed ShapeSize
   int32_t ModeToggleState = 0;        ///< cached state of the drag-mode toggle
   int32_t ClickModeToggleState = 0;   ///< cached state of the click-mode toggle
   Matrix4x3 ToolPlane;        ///< the work plane; v2 is its normal
@@ -108,6 +108,10 @@ struct ToolInteractionState {
   double SnappedMouseY = 0.0;
   Matrix4x3 ShapeFrame;       ///< preview and result frame
   HSnapEngine* SnapEngine = nullptr;  ///< owned; made on first use
+
+  /// Field by field: two states that hold the same values hold the same
+  /// stage, whatever their padding.
+  bool operator==(const ToolInteractionState&) const = default;
 };
 
 // ===== 4. DragToolBase ======================================================
@@ -199,6 +203,10 @@ class DragToolBase : public ToolContractBase {
   bool WriteParameterStep(HDoc* doc, HSettings* settings, const HDescId* id, const HVariant* data,
                           int32_t& flags) override;
   bool MessageStep(HDoc* doc, HSettings* settings, int32_t type, void* data) override;
+  /// What a hover step takes lives in the interaction state.
+  std::unique_ptr<HoverTake> KeepHoverTake() const override {
+    return std::make_unique<KeptState<ToolInteractionState>>(state_);
+  }
 
   /// Message 19's size rule of the tools that have one (torus, tube ...);
   /// runs before the work plane is recomputed.

@@ -40,9 +40,11 @@ double Ratio(double value, double divisor) { return divisor == 0.0 ? 1.0 : value
 
 }  // namespace
 
-void SolidHeightDialog::Bind(ToolInteractionState& state, HeightDialogOwner& tool, const HeightDialogRule& rule) {
+void SolidHeightDialog::Bind(ToolInteractionState& state, HeightDialogOwner& tool, ToolDialogReports& reports,
+                             const HeightDialogRule& rule) {
   state_ = &state;
   tool_ = &tool;
+  reports_ = &reports;
   rule_ = rule;
   footprint_ = state.DraggedSize;
   typedHeld_ = false;
@@ -97,7 +99,7 @@ bool SolidHeightDialog::InitHeightDialog() {
 
 bool SolidHeightDialog::ApplyHeightCommand(int32_t gadgetId) {
   // Not bound: the dialog was never opened by its tool; nothing to change.
-  if (state_ == nullptr || tool_ == nullptr) return true;
+  if (state_ == nullptr || tool_ == nullptr || reports_ == nullptr) return true;
   // With no document there is no shape to change or make, and no settings
   // of the tool to read the drag mode or the object's values from: the
   // command is refused, and the popup and the height stage stay as they
@@ -113,6 +115,9 @@ bool SolidHeightDialog::ApplyHeightCommand(int32_t gadgetId) {
     if (Dlg_ReadFloat(this, HeightValueField, &h)) {
       if (ApplyTypedHeight(h, settings)) {
         typedHeld_ = true;
+        // The height is the tool's, and its update event draws it: a press
+        // at the last hover's pixel makes what that draw shows.
+        reports_->DialogValueEntered();
       } else if (std::isfinite(state_->DraggedSize.y)) {
         // Refused: the field shows the height the shape keeps.
         ShowHeight(state_->DraggedSize.y);
@@ -121,7 +126,6 @@ bool SolidHeightDialog::ApplyHeightCommand(int32_t gadgetId) {
   } else if (gadgetId == HeightSetButton) {
     CreateNow(doc, settings);
   }
-  state_->HeightDialogChanged = 1;
   return true;
 }
 

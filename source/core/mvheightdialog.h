@@ -21,6 +21,7 @@
 
 struct DragToolTraits;
 struct ToolInteractionState;
+class ToolDialogReports;
 
 /// What a typed height does to the shape.
 ///
@@ -158,10 +159,12 @@ class SolidHeightDialog : public GeDialog {
 
   /// Points the dialog at the owning tool's state (the references of the
   /// per-tool classes: ShapeSize, ShapePosition, ToolPlane, BasePoint,
-  /// HeightPoint, ClickState, HeightDialogChanged).
+  /// HeightPoint, ClickState) and at the tool's press witness, which learns
+  /// of each typed height (`reports`).
   /// Takes a copy of the tool's DraggedSize as the footprint of the scaled
   /// policies.
-  void Bind(ToolInteractionState& state, HeightDialogOwner& tool, const HeightDialogRule& rule);
+  void Bind(ToolInteractionState& state, HeightDialogOwner& tool, ToolDialogReports& reports,
+            const HeightDialogRule& rule);
   /// Opens the popup non-modally 100 pixels right of the cursor.
   bool Open(double mouseX, double mouseY);
   /// Puts a height into the number field.
@@ -183,9 +186,9 @@ class SolidHeightDialog : public GeDialog {
   bool LayoutHeightDialog();
   /// The field at 0 with the real range of every height dialog.
   bool InitHeightDialog();
-  /// A typed height (2092) or "Set" (2093); every command marks the shape
-  /// as changed by the dialog. With no document the command is refused
-  /// (false) and changes nothing.
+  /// A typed height (2092) or "Set" (2093). A typed height the shape takes
+  /// is the tool's own value, which the tool's press witness learns. With
+  /// no document the command is refused (false) and changes nothing.
   bool ApplyHeightCommand(int32_t gadgetId);
 
  private:
@@ -199,6 +202,7 @@ class SolidHeightDialog : public GeDialog {
   const DragToolTraits& owner_;
   ToolInteractionState* state_ = nullptr;
   HeightDialogOwner* tool_ = nullptr;
+  ToolDialogReports* reports_ = nullptr;
   HeightDialogRule rule_;
   /// DraggedSize when the dialog opened.
   Vector3 footprint_;

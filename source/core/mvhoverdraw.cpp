@@ -249,10 +249,15 @@ bool DragSolidBase::ReadQualifiers(const HSettings* settings, double x, double y
       // A tool without the typed-height popup only holds the preset.
       if (!traits_.hasHeightDialog || !IsAtHeightStage(settings)) break;
       if (!Dlg_IsShown(&heightDialog_)) {
-        heightDialog_.Bind(state_, *this, DialogRule(settings));
+        heightDialog_.Bind(state_, *this, *this, DialogRule(settings));
         heightDialog_.Open(x, y);
       }
-      hold = true;
+      // The popup holds the shape the stage shows. At the stage's first
+      // hover the stage shows none yet (only the footprint stage's sizes,
+      // a flat shape without the stage's own parts, such as the oil tank's
+      // caps): that hover takes the stage's sizes as a hover there would,
+      // and the typed height then applies to them.
+      hold = StageHovered();
       break;
     }
     default:
@@ -401,10 +406,16 @@ int32_t DragSolidBase::DrawTool(HDoc* doc, HSettings* settings, HView* view, HDr
   SetViewDrawInt(view, kDrawParamLineMode, kLineModeNormal);
   View_Call24(view, 0);
 
-  // A typed height has set the shown size already (with the height the
-  // shape has, which ShapeSize need not hold: a stretched primitive keeps
-  // its fixed size); the live sizes show it from this draw on.
-  state_.HeightDialogChanged = 0;
+  // The live size fields are the panel's picture of the shown size
+  // (DraggedSize, which a typed height sets with the height the shape has,
+  // ShapeSize need not hold it: a stretched primitive keeps its fixed
+  // size). They are written here, in the draw, because the shown size
+  // changes at hovers, at the steps of a press's drag loop, at a typed
+  // height, at a restart for the settings, and in the preview draw itself
+  // (the preset previews measure the size they draw), and the draw is the
+  // one step that follows each of these before the panel is shown. They
+  // are texts of the panel only: no hover or press reads them, so a draw
+  // changes nothing a press takes.
   if (settings != nullptr && solid_.writesLiveSize) {
     Cfg_SetText(settings, ToolLiveSizeX, NumberText(state_.DraggedSize.x).get());
     Cfg_SetText(settings, ToolLiveSizeY, NumberText(state_.DraggedSize.y).get());

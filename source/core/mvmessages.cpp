@@ -22,7 +22,7 @@
 #include "core/mvsettings.h"
 
 bool DragToolBase::MessageStep(HDoc* doc, HSettings* settings, int32_t type, void* data) {
-  if (settings_ == nullptr) return DescriptionToolData::OnToolMessage(doc, settings, type, data);
+  if (settings_ == nullptr) return ToolContractBase::MessageStep(doc, settings, type, data);
   switch (type) {
     case hostapi::MsgValidateSettings:
       ValidateSettings(doc, settings);

@@ -19,8 +19,6 @@ class OwnToolBase : public ToolContractBase {
   explicit OwnToolBase(const ToolIdentity& identity) : ToolContractBase(identity) {}
 
   // --- The contract slots every one of these tools answers itself --------
-  bool OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWindow* window,
-                   const HSettings* message) override = 0;
   void InitToolDefaults(HDoc* doc, HSettings* settings) override = 0;
   bool BuildToolDescription(HDoc* doc, HSettings* settings, HDescription* description,
                             int32_t& flags) override = 0;
@@ -35,4 +33,7 @@ class OwnToolBase : public ToolContractBase {
   int32_t DrawStep(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void* thread,
                    int32_t flags) override = 0;
   bool MessageStep(HDoc* doc, HSettings* settings, int32_t type, void* data) override = 0;
+  PressAdmission AdmitPress(HDoc* doc, HSettings* settings, HView* view, const PressInput& press) override = 0;
+  bool PressStep(HDoc* doc, HSettings* settings, HView* view, HWindow* window, const HSettings* message,
+                 const PressInput& press, bool pixelTaken) override = 0;
 };

@@ -19,25 +19,46 @@
 //   event                                   report
 //   --------------------------------------  ----------------------------
 //   a hover that took its stage and asked   Hovered(view, x, y)
-//   for the draw that shows it
+//   for the draw that shows it; a refused
+//   press that took its pixel as such a
+//   hover would
 //   every draw of the tool                  Drew()
-//   a key, a message, a parameter written,  Doubt()
-//   a hover step that failed, a document
-//   change the tool saw itself
+//   a key                                   Unsure()
+//   a value the user entered in the tool's  ValueEntered()
+//   own dialog for the hovered stage, with
+//   the draw that shows it asked for
+//   a message, a parameter written, a       Doubt()
+//   dialog's setting, a hover step that
+//   failed, a document change the tool saw
+//   itself
 //   a press (after any hover step it ran),  Forget()
 //   a return to idle, the activation and
 //   the deactivation
 //
-// The host tells a tool nothing of an undo or a redo itself: it evaluates
-// the document and draws the views again, as it draws them for reasons of
-// its own (a picture taken, a view changed). A hover asks for one draw;
-// any draw beyond that one may follow a change of the document or not, and
-// the tool cannot tell which. A press at the hovered pixel after such draws
+// The host tells a tool nothing of an undo, a redo or a hand edit itself:
+// it evaluates the document and draws the views again, as it draws them for
+// reasons of its own (a picture taken, a view changed). A hover asks for
+// one draw; any draw beyond that one may follow a change of the document
+// or not, and the tool cannot tell which; nor can it tell from a key it
+// passes on to the host. A press at the hovered pixel after such events
 // (and nothing else) takes its pixel again, against the document as it now
-// is, but quietly: it asks for no draw of its own, so where nothing changed
-// (the hover at a pixel takes, repeated, what it took before) it is the
-// press that follows the hover, draw requests and all, whatever the host
-// drew between them.
+// is, and compares what it took with what the tool held: where it took the
+// same, nothing changed that the pixel takes, and the press is the one that
+// follows the hover, draw requests and all; where it took something else,
+// the document changed, and the press shows what it took.
+//
+// A press's first step, by the witness's answer (PressStep):
+//
+//   answer         the press                      it asks for a draw
+//   -------------  -----------------------------  -------------------------
+//   ActOnHover     acts on what the hover took    no (the view shows it)
+//   TakeAgain      takes its pixel again          where it took something
+//                                                 else than the tool held
+//   TakeAndShow    takes its pixel                where the step took it
+//
+// A press the tool takes then forgets the hover (the stage it took is
+// over); a press the tool refuses is a hover at its pixel that pressed
+// nothing, and is reported as one.
 #pragma once
 
 #include "hostapi/abi.h"
@@ -46,42 +67,55 @@ class PressWitness {
  public:
   /// What a press at a pixel must do before it reads what a hover took.
   enum class PressStep {
-    /// The tool's last events were a hover at the press's pixel and the
-    /// draw it asked for: the press acts on what that hover took.
+    /// The tool's last events were a hover at the press's pixel, the draw
+    /// it asked for, and values entered in the tool's own dialog with the
+    /// draws that show them: the press acts on what that hover took.
     ActOnHover,
-    /// A hover at the press's pixel, then only draws it did not ask for:
-    /// the press takes its pixel again against the document as it now is,
-    /// asking for no draw (where nothing changed it takes what the hover
-    /// took, which the view shows).
-    RetakeQuietly,
+    /// A hover at the press's pixel, then events that may or may not have
+    /// changed what it takes (draws it did not ask for, keys): the press
+    /// takes its pixel again against the document as it now is, and shows
+    /// it only where it took something else than the tool held.
+    TakeAgain,
     /// No hover at the press's pixel since the tool's last event, or an
     /// event since that may change what it takes: the press takes its
     /// pixel and asks for the draw that shows it.
     TakeAndShow,
   };
 
-  /// A hover took its stage at the pixel (x, y) of `view` and asked for the
-  /// draw that shows it.
-  void Hovered(const HView* view, double x, double y) {
+  /// A hover took its stage at the pixel (x, y) of `view`; `drawAsked`: it
+  /// asked for the draw that shows it (a hover always does; a refused press
+  /// whose pixel took what the view shows already does not).
+  void Hovered(const HView* view, double x, double y, bool drawAsked = true) {
     view_ = view;
     x_ = x;
     y_ = y;
     stageHovered_ = true;
     trusted_ = true;
-    drawOwed_ = true;
-    drawnSince_ = false;
+    drawOwed_ = drawAsked;
+    unsure_ = false;
   }
-  /// A draw of the tool: the one the last hover asked for, or one that
-  /// follows something else.
+  /// A draw of the tool: one the last hover or dialog value asked for, or
+  /// one that follows something else.
   void Drew() {
     if (drawOwed_)
       drawOwed_ = false;
     else
-      drawnSince_ = true;
+      Unsure();
   }
-  /// An event that may change what a hover at the same pixel takes: a key,
-  /// a message, a parameter written, a dialog's command, a failed hover
-  /// step, a change of the document the tool saw itself.
+  /// An event that may or may not change what a hover at the same pixel
+  /// takes, and that the tool cannot tell: a draw nothing of the tool's
+  /// asked for (it may follow an undo, a redo or a hand edit), a key.
+  void Unsure() { unsure_ = true; }
+  /// A value the user entered in the tool's own dialog for the stage the
+  /// hover took (a typed height), and the draw that shows it asked for:
+  /// the value is the tool's, not a change of what a hover takes, and a
+  /// press at the hover's pixel acts on it.
+  void ValueEntered() {
+    if (trusted_) drawOwed_ = true;
+  }
+  /// An event that may change what a hover at the same pixel takes: a
+  /// message, a parameter written, a setting a dialog changed, a failed
+  /// hover step, a change of the document the tool saw itself.
   void Doubt() {
     trusted_ = false;
     drawOwed_ = false;
@@ -95,7 +129,7 @@ class PressWitness {
   /// What a press at the pixel (x, y) of `view` must do first (PressStep).
   PressStep StepOfPress(const HView* view, double x, double y) const {
     if (!(trusted_ && view == view_ && x == x_ && y == y_)) return PressStep::TakeAndShow;
-    return drawnSince_ ? PressStep::RetakeQuietly : PressStep::ActOnHover;
+    return unsure_ ? PressStep::TakeAgain : PressStep::ActOnHover;
   }
   /// A hover took the current stage since the last press or return to idle
   /// (whatever happened after it).
@@ -108,5 +142,5 @@ class PressWitness {
   bool stageHovered_ = false;
   bool trusted_ = false;
   bool drawOwed_ = false;
-  bool drawnSince_ = false;
+  bool unsure_ = false;
 };

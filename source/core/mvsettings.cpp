@@ -307,7 +307,7 @@ bool DragToolBase::WriteParameterStep(HDoc* doc, HSettings* settings, const HDes
         break;
     }
   }
-  return DescriptionToolData::WriteToolParameter(doc, settings, id, data, flags);
+  return ToolContractBase::WriteParameterStep(doc, settings, id, data, flags);
 }
 
 // ===== Anchors ==============================================================

@@ -357,10 +357,8 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   // --- Tool contract slots (mvclickcycle.cpp, mvhoverdraw.cpp) ----------
   // Each slot follows the settings (RestartChangedSequence) before anything
   // reads the sequence, then runs the tool's press, draw or hover (the
-  // hover and draw slots are ToolContractBase's, which run HoverStep and
-  // DrawStep).
-  bool OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWindow* window,
-                   const HSettings* message) final;
+  // press, hover and draw slots are ToolContractBase's, which run
+  // AdmitPress and PressStep, HoverStep and DrawStep).
 
   // --- The interaction pattern (mvclickcycle.cpp; the shape and its frame
   // in mvshapeframe.cpp) -------------------------------------------------
@@ -717,8 +715,13 @@ class DragSolidBase : public DragToolBase, public HeightDialogOwner {
   /// the plane is not applied: a draw changes neither the document's
   /// work-plane object nor the last snap the next hover's plane follows.
   void ShowIdlePointAtLastPointer(HDoc* doc, HView* view);
+  /// The left button only; a tool that takes no clicks now (ReadyForClicks)
+  /// refuses the press; a sequence whose settings changed under it, with no
+  /// hover or draw since, restarts, and the press makes nothing.
+  PressAdmission AdmitPress(HDoc* doc, HSettings* settings, HView* view, const PressInput& press) override;
   /// The press slot's body, after the restart and the press's own pixel.
-  bool Press(HDoc* doc, HSettings* settings, HView* view, HWindow* window, double x, double y);
+  bool PressStep(HDoc* doc, HSettings* settings, HView* view, HWindow* window, const HSettings* message,
+                 const PressInput& press, bool pixelTaken) override;
   /// What a hover takes at (x, y), after the restart: for the hover slot
   /// (which then asks for the draw that shows it) and for a press whose
   /// pixel no hover took (PressWitness); false when a step failed.

@@ -5,6 +5,7 @@
 #include "hostapi/calls.h"
 #include "hostapi/values.h"
 #include "core/mvids.h"
+#include "core/mvtool.h"
 
 bool ToolContractBase::ToolSlot12() { return true; }
 
@@ -29,7 +30,7 @@ void ToolContractBase::OnToolDeactivate(HDoc* doc, HSettings* settings) {
 
 bool ToolContractBase::OnToolKey(HDoc* doc, HSettings* settings, HView* view, HWindow* window,
                                  const HSettings* message) {
-  pressWitness_.Doubt();
+  pressWitness_.Unsure();
   return KeyStep(doc, settings, view, window, message);
 }
 
@@ -71,21 +72,57 @@ bool ToolContractBase::MessageStep(HDoc* doc, HSettings* settings, int32_t type,
   return DescriptionToolData::OnToolMessage(doc, settings, type, data);
 }
 
-ToolContractBase::PressPixel::~PressPixel() {
-  if (show_) Sys_RedrawViews(ToolRedrawFlags, 0);
-}
+namespace {
 
-ToolContractBase::PressPixel ToolContractBase::TakePressPixel(HDoc* doc, HSettings* settings, HView* view, double x,
-                                                              double y) {
-  const PressWitness::PressStep step = pressWitness_.StepOfPress(view, x, y);
-  const bool took = step != PressWitness::PressStep::ActOnHover && HoverStep(doc, settings, view, x, y, nullptr);
+/// Asks, as a press ends, for the draw that shows what its first step took
+/// where the view does not show it. Not before it ends: a host draws while
+/// a press's drag loop runs, and a draw at idle shows the idle point at the
+/// pointer's last pixel, which the press has not kept yet.
+class DrawAtPressEnd {
+ public:
+  explicit DrawAtPressEnd(bool show) : show_(show) {}
+  ~DrawAtPressEnd() {
+    if (show_) Sys_RedrawViews(ToolRedrawFlags, 0);
+  }
+  DrawAtPressEnd(const DrawAtPressEnd&) = delete;
+  DrawAtPressEnd& operator=(const DrawAtPressEnd&) = delete;
+
+ private:
+  bool show_;
+};
+
+}  // namespace
+
+bool ToolContractBase::OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWindow* window,
+                                   const HSettings* message) {
+  const PressInput press{Cfg_GetFloat(message, hostapi::InputXKey, 0.0), Cfg_GetFloat(message, hostapi::InputYKey, 0.0),
+                         InputCode(message)};
+  const PressAdmission admission = AdmitPress(doc, settings, view, press);
+  if (admission.kind == PressAdmission::Kind::Answered) return admission.answer;
+  const PixelTaken taken = TakePixel(doc, settings, view, press.x, press.y);
+  if (admission.kind == PressAdmission::Kind::Refuses) {
+    // Nothing was pressed: the press was a hover at its pixel, and shows
+    // what a hover there shows.
+    if (taken.show) Sys_RedrawViews(ToolRedrawFlags, 0);
+    if (taken.took) pressWitness_.Hovered(view, press.x, press.y, taken.show);
+    return false;
+  }
   // The press takes the stage; the stage after it takes its own.
   pressWitness_.Forget();
-  return PressPixel(took, took && step == PressWitness::PressStep::TakeAndShow);
+  const DrawAtPressEnd draw(taken.show);
+  return PressStep(doc, settings, view, window, message, press, taken.took);
 }
 
-void ToolContractBase::ShowPressPixel(HDoc* doc, HSettings* settings, HView* view, double x, double y) {
-  if (pressWitness_.StepOfPress(view, x, y) == PressWitness::PressStep::TakeAndShow &&
-      HoverStep(doc, settings, view, x, y, nullptr))
-    Sys_RedrawViews(ToolRedrawFlags, 0);
+ToolContractBase::PixelTaken ToolContractBase::TakePixel(HDoc* doc, HSettings* settings, HView* view, double x,
+                                                         double y) {
+  const PressWitness::PressStep step = pressWitness_.StepOfPress(view, x, y);
+  if (step == PressWitness::PressStep::ActOnHover) return {};
+  // Taken again, the pixel shows only where it took something else than
+  // the tool held: where it took the same, the view shows it already.
+  const std::unique_ptr<HoverTake> before =
+      step == PressWitness::PressStep::TakeAgain ? KeepHoverTake() : nullptr;
+  const bool took = HoverStep(doc, settings, view, x, y, nullptr);
+  // A step that failed may have taken part of its stage.
+  if (!took) pressWitness_.Doubt();
+  return {took, took && (before == nullptr || !before->Unchanged())};
 }

@@ -2,15 +2,18 @@
 // slot 12, the resource symbol, the state flags and the plugin ID, answered
 // from the tool's identity row; and the press witness (PressWitness), which
 // every tool keeps here. The base answers each slot that tells the witness
-// something (the activation, the deactivation, a key, a draw, the hover, a
-// message, a parameter written), reports it, and runs the tool family's
-// step for the rest (ActivateStep ... WriteParameterStep, HoverStep); a
-// press's first step (TakePressPixel) asks the witness. A family reports
-// only what no slot shows: a return to idle (StageOver) and a change of the
-// document it saw itself (DocumentChanged).
+// something (the activation, the deactivation, a key, a draw, the hover, the
+// press, a message, a parameter written), reports it, and runs the tool
+// family's step for the rest (ActivateStep ... WriteParameterStep,
+// HoverStep, AdmitPress and PressStep); a press's first step (TakePixel)
+// asks the witness, for the presses the tool takes and those it refuses
+// alike. A family reports only what no slot shows: a return to idle
+// (StageOver), a change of the document it saw itself (DocumentChanged),
+// and what its own dialogs take (ToolDialogReports).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "hostapi/plugin.h"
 #include "core/mvpresswitness.h"
@@ -29,7 +32,26 @@ struct ToolIdentity {
   const char* DescriptionName() const { return descriptionName != nullptr ? descriptionName : resourceSymbol; }
 };
 
-class ToolContractBase : public DescriptionToolData {
+/// What a tool's own dialogs tell the tool's press witness: the dialogs
+/// change what the tool holds through no slot of the tool's, so they say so
+/// themselves.
+class ToolDialogReports {
+ public:
+  /// The dialog took a value the user entered for the stage the last hover
+  /// took (a typed height) and asked for the draw that shows it. The value
+  /// is the tool's own, not a change of what a hover takes: a press at the
+  /// hover's pixel acts on it and makes what the view shows.
+  virtual void DialogValueEntered() = 0;
+  /// The dialog changed a setting that may change what a hover takes (a
+  /// snap setting, an outline's width): a press takes its pixel again and
+  /// shows what it took.
+  virtual void DialogSettingChanged() = 0;
+
+ protected:
+  ~ToolDialogReports() = default;
+};
+
+class ToolContractBase : public DescriptionToolData, public ToolDialogReports {
  public:
   explicit ToolContractBase(const ToolIdentity& identity) : identity_(identity) {}
   ToolContractBase(const ToolContractBase&) = delete;
@@ -52,8 +74,9 @@ class ToolContractBase : public DescriptionToolData {
   bool OnToolActivate(HDoc* doc, HSettings* settings) final;
   /// Slot 4: the stage a hover took is over.
   void OnToolDeactivate(HDoc* doc, HSettings* settings) final;
-  /// Slot 6: a key may change what a hover at the same pixel takes
-  /// (PressWitness::Doubt).
+  /// Slot 6: a key the tool passes on may change what a hover at the same
+  /// pixel takes or not (PressWitness::Unsure); the one key a tool acts on,
+  /// the cancel key, ends the stage.
   bool OnToolKey(HDoc* doc, HSettings* settings, HView* view, HWindow* window, const HSettings* message) final;
   /// Slot 7: every draw of the tool (PressWitness::Drew).
   int32_t OnToolDraw(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void* thread,
@@ -65,11 +88,21 @@ class ToolContractBase : public DescriptionToolData {
   /// have taken part of its stage: the witness doubts the last hover, and
   /// the slot answers false.
   bool OnToolHover(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info) final;
+  /// Slot 8, the press of every tool: the family says first whether it
+  /// takes the press (AdmitPress). A press it takes or refuses takes its
+  /// pixel first (TakePixel); a taken press then runs the family's
+  /// PressStep, and asks as it ends for the draw that shows what it took
+  /// where TakePixel says so; a refused press asks for it at once.
+  bool OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWindow* window, const HSettings* message) final;
   /// Slot 19: a parameter written may change what a hover takes.
   bool WriteToolParameter(HDoc* doc, HSettings* settings, const HDescId* id, const HVariant* data,
                           int32_t& flags) final;
   /// Slot 22: a setting or a command may change what a hover takes.
   bool OnToolMessage(HDoc* doc, HSettings* settings, int32_t type, void* data) final;
+
+  // --- What the tool's dialogs report (ToolDialogReports) -------------------
+  void DialogValueEntered() final { pressWitness_.ValueEntered(); }
+  void DialogSettingChanged() final { pressWitness_.Doubt(); }
 
  protected:
   // --- The family's steps of those slots ----------------------------------
@@ -103,50 +136,82 @@ class ToolContractBase : public DescriptionToolData {
   bool StageHovered() const { return pressWitness_.StageHovered(); }
 
   // --- The press -------------------------------------------------------------
-  /// What a press's first step did (TakePressPixel), kept for as long as
-  /// the press runs. When a hover step ran at the press's pixel and took its
-  /// stage where the view did not show it, the press asks, as it ends, for
-  /// the draw that hover would have asked for, so the view shows what the
-  /// press took even where the press itself changes nothing. Not before it
-  /// ends: a host draws while a press's drag loop runs, and a draw at idle
-  /// shows the idle point at the pointer's last pixel, which the press has
-  /// not kept yet.
-  class PressPixel {
+  /// A press as the host gives it.
+  struct PressInput {
+    double x = 0.0;
+    double y = 0.0;
+    /// The button (InputCode): the left one, or another.
+    int32_t button = 0;
+  };
+  /// What a family does with a press before its pixel is taken.
+  struct PressAdmission {
+    enum class Kind {
+      /// The press takes its pixel, then runs PressStep.
+      Takes,
+      /// The tool takes no clicks now: the press takes its pixel as a
+      /// hover there would and shows it, and the slot answers false.
+      Refuses,
+      /// The press ended in AdmitPress (another button, a sequence it only
+      /// ended): its pixel is not taken, and the slot gives `answer`.
+      Answered,
+    };
+    Kind kind = Kind::Takes;
+    bool answer = false;
+
+    static PressAdmission Taken() { return {Kind::Takes, false}; }
+    static PressAdmission Refused() { return {Kind::Refuses, false}; }
+    static PressAdmission Answer(bool answer) { return {Kind::Answered, answer}; }
+  };
+  /// The family's first look at a press, before anything a hover took is
+  /// read (see PressAdmission).
+  virtual PressAdmission AdmitPress(HDoc* doc, HSettings* settings, HView* view, const PressInput& press) = 0;
+  /// The press the family took, once its pixel was taken: `pixelTaken`, a
+  /// hover step ran at the press's pixel and took its stage (TakePixel).
+  virtual bool PressStep(HDoc* doc, HSettings* settings, HView* view, HWindow* window, const HSettings* message,
+                         const PressInput& press, bool pixelTaken) = 0;
+
+  /// What the tool holds that its hover steps take, kept before a press
+  /// takes its pixel again (KeepHoverTake), to tell whether that took the
+  /// same.
+  class HoverTake {
    public:
-    PressPixel(bool took, bool show) : took_(took), show_(show) {}
-    ~PressPixel();
-    PressPixel(const PressPixel&) = delete;
-    PressPixel& operator=(const PressPixel&) = delete;
-    /// A hover step ran at the press's pixel and took its stage.
-    bool Took() const { return took_; }
+    virtual ~HoverTake() = default;
+    /// The tool holds what it held when this was kept.
+    virtual bool Unchanged() const = 0;
+  };
+  /// A HoverTake of a state record compared whole (its operator==), the
+  /// form every family's take has.
+  template <class State>
+  class KeptState final : public HoverTake {
+   public:
+    explicit KeptState(const State& live) : live_(live), kept_(live) {}
+    bool Unchanged() const override { return live_ == kept_; }
 
    private:
-    bool took_;
-    bool show_;
+    const State& live_;
+    const State kept_;
   };
-  /// The first step of every press, before it reads anything a hover took.
-  /// After a hover at this pixel and the draw it asked for, nothing. After
-  /// such a hover and only draws since, which may follow an undo or a redo
-  /// as well as a picture the host took, the press takes its stage here
-  /// again as a hover would (HoverStep), against the document as it now
-  /// is, and asks for no draw: where nothing changed that takes what the
-  /// hover took and the view shows, and the press is the one that follows
-  /// the hover, its draw requests included. Otherwise (no hover at this
-  /// pixel since the tool's last event, or an event since that may change
-  /// what it takes) the press takes its stage here and shows it when it
-  /// ends. Then the stage a hover took is over (PressWitness::Forget). The
-  /// press keeps the answer until it returns (PressPixel).
-  [[nodiscard]] PressPixel TakePressPixel(HDoc* doc, HSettings* settings, HView* view, double x, double y);
-  /// A press the tool refuses (it takes no clicks now) still shows what a
-  /// hover at its pixel shows where the view does not show it already, as
-  /// TakePressPixel does, and leaves the witness as it is: nothing was
-  /// pressed.
-  void ShowPressPixel(HDoc* doc, HSettings* settings, HView* view, double x, double y);
+  /// What the tool holds now that its hover steps take.
+  virtual std::unique_ptr<HoverTake> KeepHoverTake() const = 0;
 
  private:
+  /// What a press's first step did at its pixel.
+  struct PixelTaken {
+    /// A hover step ran at the press's pixel and took its stage.
+    bool took = false;
+    /// The view does not show what it took: the press asks for the draw
+    /// that shows it.
+    bool show = false;
+  };
+  /// The first step of every press, the ones the tool takes and the ones
+  /// it refuses, before anything a hover took is read: what the witness's
+  /// answer asks (PressWitness::PressStep), the hover step run at the
+  /// press's pixel against the document as it now is where it asks one.
+  PixelTaken TakePixel(HDoc* doc, HSettings* settings, HView* view, double x, double y);
+
   /// What the last hover took and whether a press may act on it: the slots
   /// above report every hover, draw and other event here, and a press asks
-  /// it (TakePressPixel).
+  /// it (TakePixel).
   PressWitness pressWitness_;
   const ToolIdentity& identity_;
 };

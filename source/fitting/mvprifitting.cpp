@@ -424,15 +424,27 @@ void MVpri::DeactivateStep(HDoc* doc, HSettings* settings) {
   DescriptionToolData::OnToolDeactivate(doc, settings);
 }
 
-bool MVpri::OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWindow*, const HSettings* message) {
-  // A press whose pixel no hover took since the tool's last event, or
-  // after the document changed, first takes what a hover there would.
-  const double x = Cfg_GetFloat(message, hostapi::InputXKey, 0.0);
-  const double y = Cfg_GetFloat(message, hostapi::InputYKey, 0.0);
-  const PressPixel pixel = TakePressPixel(doc, settings, view, x, y);
-  // Clicks in the view do nothing but refresh.
+MVpri::PressAdmission MVpri::AdmitPress(HDoc*, HSettings*, HView*, const PressInput&) {
+  return PressAdmission::Taken();
+}
+
+bool MVpri::PressStep(HDoc*, HSettings*, HView*, HWindow*, const HSettings*, const PressInput&, bool) {
   Sys_PostUpdate(UpdateEventFlags);
   return true;
+}
+
+std::unique_ptr<ToolContractBase::HoverTake> MVpri::KeepHoverTake() const {
+  class ListTake final : public HoverTake {
+   public:
+    explicit ListTake(const MVpri& tool) : tool_(tool), list_(tool.FitList_), ready_(tool.FitListReady_) {}
+    bool Unchanged() const override { return tool_.FitList_ == list_ && tool_.FitListReady_ == ready_; }
+
+   private:
+    const MVpri& tool_;
+    const FitRecord* list_;
+    int32_t ready_;
+  };
+  return std::make_unique<ListTake>(*this);
 }
 
 bool MVpri::KeyStep(HDoc*, HSettings*, HView*, HWindow*, const HSettings*) {

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "hostapi/plugin.h"
 #include "core/mvtool.h"
@@ -42,8 +43,6 @@ class MVpri : public OwnToolBase {
   MVpri();
   ~MVpri() override;
 
-  bool OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWindow* window,
-                   const HSettings* message) override;
   void InitToolDefaults(HDoc* doc, HSettings* settings) override;
   bool BuildToolDescription(HDoc* doc, HSettings* settings, HDescription* description,
                             int32_t& flags) override;
@@ -80,6 +79,13 @@ class MVpri : public OwnToolBase {
   /// press whose pixel no hover took runs it first. False without a
   /// document or an array.
   bool HoverStep(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info) override;
+  /// Every press is taken, with any button.
+  PressAdmission AdmitPress(HDoc* doc, HSettings* settings, HView* view, const PressInput& press) override;
+  /// Clicks in the view do nothing but refresh.
+  bool PressStep(HDoc* doc, HSettings* settings, HView* view, HWindow* window, const HSettings* message,
+                 const PressInput& press, bool pixelTaken) override;
+  /// What a hover takes: whether the list stands, and which list.
+  std::unique_ptr<HoverTake> KeepHoverTake() const override;
 
   FitRecord* FitList_ = nullptr;  ///< owned, host memory; one piece
   int32_t FitListReady_ = 0;      ///< the list may be previewed and created

@@ -114,7 +114,13 @@ bool IsOn(const HSettings* settings, int32_t id) { return Cfg_GetBool(settings, 
 
 // ===== 1. Object and links ==================================================
 
-MVfreeP::MVfreeP() : OwnToolBase(kIdentity), planeNameDialog_(kIdentity.registration.pluginId) {}
+MVfreeP::MVfreeP() : OwnToolBase(kIdentity), planeNameDialog_(kIdentity.registration.pluginId) {
+  // The dialogs change what the tool holds through none of its slots: they
+  // tell its press witness themselves.
+  snapDialog_.Reports = this;
+  optionDialog_.Reports = this;
+  heightDialog_.Reports = this;
+}
 
 MVfreeP::~MVfreeP() {
   if (state_.SnapEngine != nullptr) Snap_FreeAndClear(&state_.SnapEngine);
@@ -311,7 +317,7 @@ bool MVfreeP::WriteParameterStep(HDoc* doc, HSettings* settings, const HDescId* 
   for (const ArcButton& b : kArcButtons)
     if (first == b.id && state_.DrawStage == DrawDrawing) state_.ArcType = b.arcType;
   if (first == PolySetAsDefaultButton || first == ToolSetAsDefaultButton) SaveDefaultsOnce(settings, false);
-  return DescriptionToolData::WriteToolParameter(doc, settings, id, data, flags);
+  return OwnToolBase::WriteParameterStep(doc, settings, id, data, flags);
 }
 
 bool MVfreeP::IsToolParameterEnabled(HDoc* doc, HSettings* settings, const HDescId* id, const HVariant* data,

@@ -35,6 +35,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "hostapi/plugin.h"
@@ -43,6 +44,7 @@
 #include "core/mvplanenamedialog.h"
 #include "core/mvtool.h"
 #include "core/mvowntool.h"
+#include "core/mvtoolcontract.h"
 
 /// The tool's non-modal height popup of the extrusion stage: a typed value
 /// moves the top of the extrusion to that height above the base along the
@@ -69,6 +71,9 @@ class SetHeightDialog : public GeDialog {
   bool ApplyHeightCommand(int32_t gadget);
   /// After the host's dialog operations: the owning tool is there.
   virtual bool IsOwnerToolAvailable() { return true; }
+
+  /// The owning tool's press witness, which learns of each typed height.
+  ToolDialogReports* Reports = nullptr;
 
  private:
   double measuredHeight_ = 0.0;
@@ -223,7 +228,6 @@ class MVfreeP : public OwnToolBase {
   // --- tool contract ------------------------------------------------------
   // (the slots that report to the press witness are ToolContractBase's;
   // their steps are below)
-  bool OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWindow* window, const HSettings* msg) override;
   void InitToolDefaults(HDoc* doc, HSettings* settings) override;
   bool BuildToolDescription(HDoc* doc, HSettings* settings, HDescription* description, int32_t& flags) override;
   bool ReadToolParameter(HDoc* doc, HSettings* settings, const HDescId* id, HVariant* data,
@@ -266,6 +270,16 @@ class MVfreeP : public OwnToolBase {
   bool WriteParameterStep(HDoc* doc, HSettings* settings, const HDescId* id, const HVariant* data,
                           int32_t& flags) override;
   bool MessageStep(HDoc* doc, HSettings* settings, int32_t type, void* data) override;
+  /// The left button only (another ends the sequence); a press that finds
+  /// the extrusion taken back, or the drawn object gone, only ends the
+  /// sequence (FollowDocument).
+  PressAdmission AdmitPress(HDoc* doc, HSettings* settings, HView* view, const PressInput& press) override;
+  /// A corner, an arc's click, the closing double click, the extrusion's
+  /// finish, a HUD click or a step of the work-plane pick.
+  bool PressStep(HDoc* doc, HSettings* settings, HView* view, HWindow* window, const HSettings* message,
+                 const PressInput& press, bool pixelTaken) override;
+  /// What a hover step takes lives in the tool's state.
+  std::unique_ptr<HoverTake> KeepHoverTake() const override;
 
  private:
   // mvfreepoly_input.cpp

@@ -65,6 +65,9 @@ bool SetHeightDialog::ApplyHeightCommand(int32_t gadget) {
         *topTarget_ = raised;
         *cursorTarget_ = *topTarget_;
         Sys_PostUpdate(UpdateEventFlags);
+        // The height is the tool's, and its update event draws it: a press
+        // at the last hover's pixel makes what that draw shows.
+        if (Reports != nullptr) Reports->DialogValueEntered();
       } else if (std::isfinite(top.y - base)) {
         FillHeightField(this, top.y - base);
       }
@@ -541,6 +544,7 @@ bool SnapToolDialog::OnDialogCommand(int32_t id, const HSettings*) {
   Snap_StoreSettings(doc, host.get(), SnapSettingsOfDocument);
   Sys_PostUpdate(UpdateEventFlags);
   if (SnapDirtyTarget != nullptr) *SnapDirtyTarget = 1;
+  if (Reports != nullptr) Reports->DialogSettingChanged();
   UpdateSnapEnabling();
   return true;
 }
@@ -673,6 +677,7 @@ bool OptionToolDialog::OnDialogCommand(int32_t id, const HSettings*) {
   }
   UpdateOptionEnabling();
   Sys_PostUpdate(UpdateEventFlags);
+  if (Reports != nullptr) Reports->DialogSettingChanged();
   return true;
 }
 

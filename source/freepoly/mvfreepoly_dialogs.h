@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "hostapi/plugin.h"
+#include "core/mvtoolcontract.h"
 
 /// The tool settings the current document keeps for the free polygon tool,
 /// or null.
@@ -62,6 +63,9 @@ class SnapToolDialog : public GeDialog {
 
   /// The tool's SnapSettingsDirty; every command sets it to 1.
   int32_t* SnapDirtyTarget = nullptr;
+  /// The owning tool's press witness: every command may change what a
+  /// hover takes.
+  ToolDialogReports* Reports = nullptr;
 };
 
 /// Non-modal "Option": type, mode, width, constraints and the arc controls.
@@ -81,4 +85,7 @@ class OptionToolDialog : public GeDialog {
   int32_t DrawStageCopy = 0;
   /// The tool's ArcType.
   int32_t* ArcTypeTarget = nullptr;
+  /// The owning tool's press witness: every command may change what a
+  /// hover takes.
+  ToolDialogReports* Reports = nullptr;
 };

@@ -788,6 +788,9 @@ bool MVfreeP::ApplyHeightDialog(HDoc* doc, HSettings* settings) {
     if (shape == nullptr || !MoveCap(shape, Local(s.ToolPlane, s.CursorPoint).y)) return false;
     Node_Message(shape, NodeMsg_Update, nullptr);
     Sys_PostUpdate(UpdateEventFlags);
+    // The typed height, now in the object too, is still the tool's own
+    // value: the draw its update brings shows it.
+    DialogValueEntered();
     s.HeightDialogChanged = 0;
   }
   if (s.HeightDialogConfirmed != 0) {

@@ -169,27 +169,59 @@ bool MVfreeP::NormalEnding() {
   return true;
 }
 
-bool MVfreeP::OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWindow* window, const HSettings* msg) {
-  if (doc == nullptr) return false;
-  double x = Cfg_GetFloat(msg, hostapi::InputXKey, 0.0);
-  double y = Cfg_GetFloat(msg, hostapi::InputYKey, 0.0);
-  if (InputCode(msg) != kLeftButton) return Fail();
+MVfreeP::PressAdmission MVfreeP::AdmitPress(HDoc* doc, HSettings* settings, HView* view, const PressInput& press) {
+  if (doc == nullptr) return PressAdmission::Answer(false);
+  if (press.button != kLeftButton) return PressAdmission::Answer(Fail());
   // A press that finds the extrusion taken back, or the drawn object gone,
   // only ends the sequence: the view still shows it, and the next hover
   // shows what the next press makes.
-  if (FollowDocument(doc, settings, view, x, y)) return NormalEnding();
-  // With no hover at its pixel since the tool's last event (right after
-  // the activation, a closed shape or the cancel key, the second press of
-  // a double click, a script pressing without moving), or with the
-  // document changed since (an undo, a redo, a setting), the press first
-  // takes its stage there as a hover would: the snapped point, the plane
-  // in plane mode Surface, the pick's point, the constraints measured from
-  // the last corner as the object now has it, the strip's join. Then it
-  // presses on what that took.
+  if (FollowDocument(doc, settings, view, press.x, press.y)) return PressAdmission::Answer(NormalEnding());
+  return PressAdmission::Taken();
+}
+
+std::unique_ptr<ToolContractBase::HoverTake> MVfreeP::KeepHoverTake() const {
+  // The whole state, the arc's points by their values (a step that builds
+  // them again may hold the same points elsewhere), but the cursor point
+  // before the last hover step, which only the end of a double click reads
+  // (its second press always takes its own pixel): a hover at the same
+  // pixel sets it to the point the first one took, not to the one before.
+  class StateTake final : public HoverTake {
+   public:
+    explicit StateTake(const FreePolygonState& live) : live_(live), kept_(live), arc_(ArcOf(live)) {}
+    bool Unchanged() const override {
+      FreePolygonState now = live_;
+      now.BaseStartPoint = kept_.BaseStartPoint;
+      now.ArcPoints = kept_.ArcPoints;
+      return now == kept_ && ArcOf(live_) == arc_;
+    }
+
+   private:
+    static std::vector<Vector3> ArcOf(const FreePolygonState& s) {
+      if (s.ArcPoints == nullptr || s.ArcPointCount <= 0) return {};
+      return {s.ArcPoints, s.ArcPoints + s.ArcPointCount};
+    }
+    const FreePolygonState& live_;
+    const FreePolygonState kept_;
+    const std::vector<Vector3> arc_;
+  };
+  return std::make_unique<StateTake>(state_);
+}
+
+bool MVfreeP::PressStep(HDoc* doc, HSettings* settings, HView* view, HWindow* window, const HSettings* msg,
+                        const PressInput& press, bool pixelTaken) {
+  double x = press.x;
+  double y = press.y;
+  // The press's stage was taken at its own pixel (as a hover there would)
+  // where no hover took it since the tool's last event (right after the
+  // activation, a closed shape or the cancel key, the second press of a
+  // double click, a script pressing without moving), or the document
+  // changed since (an undo, a redo, a setting): the snapped point, the
+  // plane in plane mode Surface, the pick's point, the constraints measured
+  // from the last corner as the object now has it, the strip's join. The
+  // press presses on what that took.
   // An arc's points are built from the point a hover took when its draw
   // follows; such a press builds them from the point it took itself.
-  const PressPixel pixel = TakePressPixel(doc, settings, view, x, y);
-  if (pixel.Took()) static_cast<void>(UpdateArc(settings));
+  if (pixelTaken) static_cast<void>(UpdateArc(settings));
   const bool doubleClick = Cfg_GetInt(msg, hostapi::InputDoubleClickKey, 0) == 1;
   const int32_t dragButton = doubleClick ? DoubleClickDragButton : DragButtonCode;
 

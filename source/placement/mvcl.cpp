@@ -217,7 +217,7 @@ bool MVcl::WriteParameterStep(HDoc* doc, HSettings* settings, const HDescId* id,
         break;
     }
   }
-  return DescriptionToolData::WriteToolParameter(doc, settings, id, data, flags);
+  return OwnToolBase::WriteParameterStep(doc, settings, id, data, flags);
 }
 
 void MVcl::SaveDefaultsOnce(const HSettings* settings, bool fromCommand) {
@@ -432,17 +432,21 @@ void MVcl::TakeIdlePoint(HDoc* doc, const HSettings* settings, HView* view, doub
 
 // ===== 5. Press =============================================================
 
-bool MVcl::OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWindow* window, const HSettings* message) {
-  if (InputCode(message) != kLeftButton || doc == nullptr) return false;
+MVcl::PressAdmission MVcl::AdmitPress(HDoc* doc, HSettings*, HView*, const PressInput& press) {
+  if (press.button != kLeftButton || doc == nullptr) return PressAdmission::Answer(false);
   state_.DragMoved = 0;
-  double x = Cfg_GetFloat(message, hostapi::InputXKey, 0.0);
-  double y = Cfg_GetFloat(message, hostapi::InputYKey, 0.0);
-  // With no hover at its pixel since the tool's last event (a double
-  // click, a press after a placement button or the cancel key), or with the
-  // document changed since, the press takes its stage at its own pixel
-  // first, as a hover there would: never a point of the last placement or
-  // of the pointer's earlier place, at the first click and at the aim.
-  const PressPixel pixel = TakePressPixel(doc, settings, view, x, y);
+  return PressAdmission::Taken();
+}
+
+bool MVcl::PressStep(HDoc* doc, HSettings* settings, HView* view, HWindow* window, const HSettings*,
+                     const PressInput& press, bool) {
+  // The press's stage was taken at its own pixel (as a hover there would)
+  // where no hover took it since the tool's last event (a double click, a
+  // press after a placement button or the cancel key), or the document
+  // changed since: never a point of the last placement or of the pointer's
+  // earlier place, at the first click and at the aim.
+  double x = press.x;
+  double y = press.y;
   const MVTOOL core;
   if (state_.PlanePick.PlanePickActive != 0) {
     if (state_.LastSnapMode != 0 && !core.StepPlaneByClicks(doc, settings, state_.ToolPlane, state_.SnappedPoint,

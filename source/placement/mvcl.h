@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "hostapi/plugin.h"
 #include "core/mvdefaults.h"
@@ -64,6 +65,10 @@ struct CameraLightState {
   double SnappedMouseX = 0.0;
   double SnappedMouseY = 0.0;
   HSnapEngine* SnapEngine = nullptr;   ///< owned; made on first use
+
+  /// Field by field: two states that hold the same values hold the same
+  /// stage, whatever their padding.
+  bool operator==(const CameraLightState&) const = default;
 };
 
 class MVcl : public OwnToolBase {
@@ -71,8 +76,6 @@ class MVcl : public OwnToolBase {
   MVcl();
   ~MVcl() override;
 
-  bool OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWindow* window,
-                   const HSettings* message) override;
   void InitToolDefaults(HDoc* doc, HSettings* settings) override;
   bool BuildToolDescription(HDoc* doc, HSettings* settings, HDescription* description,
                             int32_t& flags) override;
@@ -103,6 +106,16 @@ class MVcl : public OwnToolBase {
   bool WriteParameterStep(HDoc* doc, HSettings* settings, const HDescId* id, const HVariant* data,
                           int32_t& flags) override;
   bool MessageStep(HDoc* doc, HSettings* settings, int32_t type, void* data) override;
+  /// The left button only.
+  PressAdmission AdmitPress(HDoc* doc, HSettings* settings, HView* view, const PressInput& press) override;
+  /// The first click (the object, or the area light's drag), the aim, or a
+  /// step of the work-plane pick.
+  bool PressStep(HDoc* doc, HSettings* settings, HView* view, HWindow* window, const HSettings* message,
+                 const PressInput& press, bool pixelTaken) override;
+  /// What a hover step takes lives in the placement state.
+  std::unique_ptr<HoverTake> KeepHoverTake() const override {
+    return std::make_unique<KeptState<CameraLightState>>(state_);
+  }
 
  private:
   bool EnsureSnapEngine(HDoc* doc, HView* view);

@@ -228,7 +228,7 @@ bool MVinstance::WriteParameterStep(HDoc* doc, HSettings* settings, const HDescI
   // Only the user's own changes in the panel act; writes from code go to
   // the host as they are.
   if (flags != ParamFlagsUserChange || id == nullptr) {
-    return DescriptionToolData::WriteToolParameter(doc, settings, id, data, flags);
+    return ToolContractBase::WriteParameterStep(doc, settings, id, data, flags);
   }
   if (Desc_FirstLevelId(id) == InstanceReferenceObject && settings != nullptr && doc != nullptr && data != nullptr &&
       Var_GetLinkedObject(data, doc) != nullptr) {

@@ -145,15 +145,15 @@ void MVnull::SnapPointer(HDoc* doc, const HSettings* settings, HView* view, doub
 
 // ===== 3. Press =============================================================
 
-bool MVnull::OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWindow*, const HSettings* message) {
-  if (doc == nullptr || InputCode(message) != kLeftButton) return false;
-  // With no hover at its pixel since the tool's last event (a double
-  // click, a press after the activation or a command), or with the
-  // document changed since, the press snaps its own pixel first, as a
-  // hover there would: never the point of an earlier place of the pointer.
-  const double x = Cfg_GetFloat(message, hostapi::InputXKey, 0.0);
-  const double y = Cfg_GetFloat(message, hostapi::InputYKey, 0.0);
-  const PressPixel pixel = TakePressPixel(doc, settings, view, x, y);
+MVnull::PressAdmission MVnull::AdmitPress(HDoc* doc, HSettings*, HView*, const PressInput& press) {
+  if (doc == nullptr || press.button != kLeftButton) return PressAdmission::Answer(false);
+  return PressAdmission::Taken();
+}
+
+bool MVnull::PressStep(HDoc* doc, HSettings* settings, HView*, HWindow*, const HSettings*, const PressInput&, bool) {
+  // The press's pixel is snapped (as a hover there would) where no hover
+  // took it since the tool's last event, or the document changed since:
+  // never the point of an earlier place of the pointer.
   PlanePickFields& pick = state_.PlanePick;
   if (pick.PlanePickActive == 0) {
     // A failed creation still answers the press.

@@ -24,9 +24,6 @@ class MVnull : public DragToolBase {
   /// followed by the version text, 56 dashes.
   MVnull();
 
-  bool OnToolMouse(HDoc* doc, HSettings* settings, HView* view, HWindow* window,
-                   const HSettings* message) override;
-
   /// One null at the snapped point, placed by the insert mode, with the
   /// tool plane's axes; false when the host made no null.
   bool CreateResultObject(HDoc* doc, const HSettings* settings);
@@ -40,6 +37,12 @@ class MVnull : public DragToolBase {
   /// What the hover takes at the pointer (x, y): the snap; a press whose
   /// pixel no hover took runs it first. False without a snap engine.
   bool HoverStep(HDoc* doc, HSettings* settings, HView* view, double x, double y, HSettings* info) override;
+  /// The left button only.
+  PressAdmission AdmitPress(HDoc* doc, HSettings* settings, HView* view, const PressInput& press) override;
+  /// A click places a null at the snapped point, or steps the work-plane
+  /// pick.
+  bool PressStep(HDoc* doc, HSettings* settings, HView* view, HWindow* window, const HSettings* message,
+                 const PressInput& press, bool pixelTaken) override;
   /// The draw slot's body: the marker at the snapped point.
   int32_t DrawStep(HDoc* doc, HSettings* settings, HView* view, HDrawCtx* ctx, void* thread, int32_t flags) override;
 };

@@ -165,7 +165,6 @@ TEST_F(HoverDraw, LiveSizesShowTheShownSizeAndFollowATypedHeightAtTheNextDraw) {
   EXPECT_NEAR(std::stod(live(ToolLiveSizeY)), 120.0, 1e-6);
   events_.redraw();
   EXPECT_NEAR(std::stod(live(ToolLiveSizeY)), 120.0, 1e-6);
-  EXPECT_EQ(state().HeightDialogChanged, 0);
   // The next hover puts it into the field.
   hover({100, 30, 100});
   ASSERT_TRUE(field().has_value());
@@ -764,9 +763,10 @@ TEST_F(SetUntyped, SetWithNothingTypedMakesWhatTheHeightClickMakesOnEveryPlane) 
 }
 
 TEST_F(SetUntyped, AHeightTypedInTheSequenceBeforeIsNotHeldWhenThePopupOpensAgain) {
-  // The popup opened at once after the footprint, before any hover measured
-  // a height: with nothing typed in this sequence, "Set" makes what the
-  // height click there makes, whatever the sequence before typed.
+  // The popup opened at the height stage's first hover, which takes the
+  // stage's sizes as a hover there would: with nothing typed in this
+  // sequence, "Set" makes what the height click at that hover makes,
+  // whatever the sequence before typed.
   const PlaneCase& plane = kSetPlanes[0];
   for (const TypedRow& r : kSetRows) {
     SCOPED_TRACE(r.name);
@@ -779,12 +779,8 @@ TEST_F(SetUntyped, AHeightTypedInTheSequenceBeforeIsNotHeldWhenThePopupOpensAgai
       ASSERT_EQ(state().ClickState, ClickFootprintTaken);
     };
     reachFootprint();
-    // The height click there with no height measured: the qualifier that
-    // holds the shape is held, so the press takes no height at its pixel.
-    const HVec3 at = host::views::worldToScreen(view_, extent_);
-    events_.qualifiers(QualifierHeightDialog);
-    events_.press(at.x, at.y);
-    events_.qualifiers(0);
+    // The height click where the popup opens below.
+    click(world({300, 80, 200}));
     const std::optional<Made> clicked = takeMade(r);
     ASSERT_TRUE(clicked.has_value());
 

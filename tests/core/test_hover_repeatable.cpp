@@ -11,16 +11,18 @@
 // The table: every tool (the drag engine's 17 with the guide's line and
 // plane, the fitting tool, the null, each kind of the camera/light, the
 // free polygon in its modes) x every stage of its sequence x the six axis
-// views and the perspective view. Each row is played twice on one host
-// (reset between rows: a new document, the tool activated again):
+// views and the perspective view. Each row is played three times on one
+// host (reset between rows: a new document, the tool activated again):
 //   - the clicks up to the stage, a hover at the stage's point, the press
 //     there and the clicks after it;
 //   - the same clicks, the hover twice, a draw of the views, the press and
-//     the clicks after it.
+//     the clicks after it;
+//   - the same clicks, the hover, a key the tool passes on to the host,
+//     the press and the clicks after it.
 // The second hover must leave the draw list and the tool's state as the
 // first left them, to the bit; the press must ask for as many draws and
-// leave the host's last draw as in the first run; the two runs must leave
-// the same objects, meshes and draws, to the bit.
+// leave the host's last draw as in the first run; the runs must leave the
+// same objects, meshes and draws, to the bit.
 //
 // Beside the table: the cube's height click after a picture of the view,
 // through the runner's lines; a reset between rows is whole (a row played
@@ -294,10 +296,23 @@ struct Outcome {
   bool ok = false;
 };
 
+/// What comes between a row's hover and its press, none of which changes
+/// what a hover at the pixel takes.
+enum class Between {
+  Nothing,
+  /// The hover again, then a draw the hover did not ask for.
+  HoverAgainAndDraw,
+  /// A key the tool passes on to the host (not the cancel key).
+  IgnoredKey,
+};
+
+/// A key no tool acts on.
+constexpr int kIgnoredKey = 16;
+
 /// One run of a row: the clicks before the stage, a hover at its point
-/// (twice when `twice`, then a draw the hover did not ask for), the press
-/// there, the clicks after it.
-Outcome Play(Bench& bench, const Subject& s, const std::string& view, size_t stage, bool twice) {
+/// (and what comes `between`), the press there, the clicks after it.
+Outcome Play(Bench& bench, const Subject& s, const std::string& view, size_t stage, Between between) {
+  const bool twice = between == Between::HoverAgainAndDraw;
   Outcome out;
   if (!bench.reset(s, view)) return out;
   const std::vector<std::string>& points = Points(s);
@@ -311,6 +326,7 @@ Outcome Play(Bench& bench, const Subject& s, const std::string& view, size_t sta
     out.secondHoverState = bench.stateBytes(s);
     bench.drawn();
   }
+  if (between == Between::IgnoredKey && !bench.play("key " + std::to_string(kIgnoredKey) + "\n")) return out;
   const int redraws = bench.host().redrawRequests();
   const int updates = bench.host().updateRequests();
   if (!bench.play("press " + at + "\n")) return out;
@@ -347,10 +363,19 @@ TEST_P(HoverRepeatable, AHoverTwiceAndAPressAfterADrawTakeWhatTheFirstHoverTook)
   for (const std::string& view : Views()) {
     for (size_t stage = 0; stage < Points(s).size(); ++stage) {
       SCOPED_TRACE(std::string(s.name) + ", " + ViewName(view) + " view, stage " + std::to_string(stage));
-      const Outcome once = Play(bench, s, view, stage, false);
-      const Outcome twice = Play(bench, s, view, stage, true);
-      EXPECT_TRUE(once.ok && twice.ok);
-      if (!once.ok || !twice.ok) continue;
+      const Outcome once = Play(bench, s, view, stage, Between::Nothing);
+      const Outcome twice = Play(bench, s, view, stage, Between::HoverAgainAndDraw);
+      const Outcome keyed = Play(bench, s, view, stage, Between::IgnoredKey);
+      EXPECT_TRUE(once.ok && twice.ok && keyed.ok);
+      if (!once.ok || !twice.ok || !keyed.ok) continue;
+      // A key the tool passes on changes nothing the press takes: the
+      // press is the one that follows the hover, draw requests and all.
+      EXPECT_EQ(keyed.pressRedrawRequests, once.pressRedrawRequests) << "the redraws the press asked for after a key";
+      EXPECT_EQ(keyed.pressUpdateRequests, once.pressUpdateRequests) << "the updates the press asked for after a key";
+      EXPECT_EQ(keyed.lastDrawAfterPress, once.lastDrawAfterPress) << "the view as the press left it after a key";
+      EXPECT_EQ(keyed.objects, once.objects) << "after a key";
+      EXPECT_EQ(keyed.meshes, once.meshes) << "the meshes after a key";
+      EXPECT_EQ(keyed.drawAtTheEnd, once.drawAtTheEnd) << "the draw after the last click, after a key";
       EXPECT_EQ(once.firstHoverDraw, twice.firstHoverDraw) << "the same hover after a reset";
       EXPECT_EQ(twice.secondHoverDraw, twice.firstHoverDraw) << "the second hover's draw";
       EXPECT_TRUE(twice.secondHoverState == twice.firstHoverState)
@@ -430,18 +455,18 @@ TEST(HoverRepeatableBench, AResetBetweenRowsIsWhole) {
     {
       Bench bench;
       ASSERT_TRUE(bench.loaded());
-      fresh = Play(bench, s, kPerspective, last, true);
+      fresh = Play(bench, s, kPerspective, last, Between::HoverAgainAndDraw);
       freshState = bench.stateBytes(s);
     }
     Bench bench;
     ASSERT_TRUE(bench.loaded());
     // Other rows first, one of them left in the middle of its sequence
     // with an undo step taken back.
-    EXPECT_TRUE(Play(bench, s, Views()[3], 0, true).ok);
+    EXPECT_TRUE(Play(bench, s, Views()[3], 0, Between::HoverAgainAndDraw).ok);
     ASSERT_TRUE(bench.reset(s, Views()[5]));
     ASSERT_TRUE(bench.play(ClickLines(Points(s), 0, last) + "hover @0,0,0\n"));
     static_cast<void>(bench.refusal("undo\n"));
-    const Outcome reused = Play(bench, s, kPerspective, last, true);
+    const Outcome reused = Play(bench, s, kPerspective, last, Between::HoverAgainAndDraw);
     ASSERT_TRUE(fresh.ok && reused.ok);
     EXPECT_EQ(reused.firstHoverDraw, fresh.firstHoverDraw);
     EXPECT_TRUE(reused.firstHoverState == fresh.firstHoverState)
@@ -726,6 +751,250 @@ TEST(PressAtItsOwnPixel, TheNullAfterAnUndoMovedThePoint) {
   ExpectSameMade(undone, reference);
   const Made moved = RunLines(bench, s, "move Box by 0 0 -30\nhover " + at + "\npress " + at + "\n");
   EXPECT_NE(undone.objects, moved.objects) << "the undo changed what the pixel takes";
+}
+
+// ===== The view after a press ==============================================
+
+/// A change of the document between the hover and the press, as lines: the
+/// lines before the hover, and the change itself after it. Each moves the
+/// box under the pointer; a press after it takes its pixel again.
+struct Change {
+  const char* name;
+  std::string before;
+  std::string between;
+};
+
+const std::vector<Change>& Changes() {
+  static const std::vector<Change> changes{
+      {"an undo", "move Box by 0 0 -30\n", "undo\n"},
+      {"a redo", "move Box by 0 0 -30\nundo\n", "redo\n"},
+      {"a hand edit", "", "move Box by 0 0 -30\n"},
+  };
+  return changes;
+}
+
+/// What a press left: the objects, the redraws it asked for and the view.
+struct Pressed {
+  nlohmann::json objects;
+  std::string meshes;
+  std::string hoverDraw;
+  std::string lastDraw;
+  int redrawRequests = 0;
+  bool ok = false;
+};
+
+/// The clicks before the stage, `lines`, `afterHover`, then the press at
+/// `at` (the stage's point when empty); the hover's draw is the last draw
+/// after `lines`.
+Pressed PlayPress(Bench& bench, const Subject& s, size_t stage, const std::string& lines,
+                  const std::string& afterHover = "", const std::string& at = "") {
+  Pressed out;
+  if (!bench.reset(s, kPerspective)) return out;
+  const std::vector<std::string>& points = Points(s);
+  if (!bench.play(ClickLines(points, 0, stage) + lines)) return out;
+  out.hoverDraw = bench.lastDraw();
+  if (!bench.play(afterHover)) return out;
+  const int redraws = bench.host().redrawRequests();
+  if (!bench.play("press " + (at.empty() ? points[stage] : at) + "\n")) return out;
+  out.redrawRequests = bench.host().redrawRequests() - redraws;
+  out.lastDraw = bench.lastDraw();
+  out.objects = bench.objects();
+  out.meshes = bench.meshes();
+  out.ok = true;
+  return out;
+}
+
+// A change of the document between a hover and the press at its pixel (an
+// undo, a redo, a hand edit): the press makes what a press there makes
+// against the document as it now is, and the view after it shows what it
+// took, as after the press alone; where the change did not change what the
+// pixel takes, the press is the one that follows the hover, draw requests
+// and all. Every tool, every stage.
+TEST(ViewAfterPress, AChangeBetweenTheHoverAndThePress) {
+  Bench bench;
+  ASSERT_TRUE(bench.loaded());
+  for (const Subject& s : Subjects()) {
+    for (size_t stage = 0; stage < Points(s).size(); ++stage) {
+      const std::string at = Points(s)[stage];
+      for (const Change& c : Changes()) {
+        SCOPED_TRACE(std::string(s.name) + ", stage " + std::to_string(stage) + ", " + c.name);
+        const Pressed changed = PlayPress(bench, s, stage, c.before + "hover " + at + "\n", c.between);
+        const Pressed alone = PlayPress(bench, s, stage, c.before + c.between);
+        const Pressed hovered = PlayPress(bench, s, stage, c.before + c.between + "hover " + at + "\n");
+        EXPECT_TRUE(changed.ok && alone.ok && hovered.ok);
+        if (!changed.ok || !alone.ok || !hovered.ok) continue;
+        EXPECT_EQ(changed.objects, hovered.objects) << changed.objects.dump(1) << "\nwanted:\n"
+                                                    << hovered.objects.dump(1);
+        EXPECT_EQ(changed.meshes, hovered.meshes);
+        // The hover's draw before the change and after it: whether the
+        // change changed what the pixel takes.
+        const Pressed& like = changed.hoverDraw != hovered.hoverDraw ? alone : hovered;
+        EXPECT_EQ(changed.lastDraw, like.lastDraw)
+            << (&like == &alone ? "the view shows what the press took, as after the press alone"
+                                : "the view as the press after the hover leaves it");
+        EXPECT_EQ(changed.redrawRequests, like.redrawRequests);
+      }
+    }
+  }
+}
+
+// The cube's height click after an undo that moved the corner the hover
+// snapped to: the cube is the height the pointer gives against the
+// document as it now is, and the view shows what the press took (the tool
+// back at idle), not the hover's preview of the height the undone move gave.
+TEST(ViewAfterPress, TheHeightClickAfterAnUndoMovedTheSnappedCorner) {
+  Bench bench;
+  ASSERT_TRUE(bench.loaded());
+  const Subject& cube = SubjectNamed("cube");
+  const std::string scene = "scene add polygon name Raised at 200 50 350 size 100 100 100\n"
+                            "move Raised by 0 60 0\nset 2033 20\nclick @0,0,0\nclick @250,0,250\n";
+  const std::string at = "@245,150,400";
+  const Pressed undone = PlayPress(bench, cube, 0, scene + "hover " + at + "\n", "undo\n", at);
+  const std::string shown = bench.drawn();
+  const Pressed reference = PlayPress(bench, cube, 0, scene + "undo\nhover " + at + "\n", "", at);
+  ASSERT_TRUE(undone.ok && reference.ok);
+  EXPECT_EQ(undone.objects, reference.objects) << undone.objects.dump(1) << "\nwanted:\n" << reference.objects.dump(1);
+  EXPECT_EQ(undone.redrawRequests, 1) << "the press shows what it took";
+  EXPECT_EQ(undone.lastDraw, shown) << "the view shows the state the press left";
+}
+
+/// The tools that refuse every press for want of a setting: the instance
+/// with no reference, the relief with no image.
+const std::vector<Subject>& RefusingSubjects() {
+  static const std::vector<Subject> subjects{
+      {"the instance with no reference", PluginId_Instance, Family::Drag, ""},
+      {"the relief with no image", PluginId_Relief, Family::Drag, ""},
+  };
+  return subjects;
+}
+
+// A refused press is a hover at its pixel that pressed nothing: alone, it
+// shows what a hover there shows, the snapped point on the box's corner (not
+// the ground under the pixel); after a hover and a change of the document
+// (the box moved away), what a hover there shows now; after a hover and a
+// picture of the view, it asks for no draw and leaves the view as the hover
+// left it.
+TEST(ViewAfterPress, ARefusedPressShowsWhatAHoverAtItsPixelShows) {
+  Bench bench;
+  ASSERT_TRUE(bench.loaded());
+  const std::string corner = "@250,100,250";
+  const std::string away = "move Box by 200 0 0\n";
+  for (const Subject& s : RefusingSubjects()) {
+    SCOPED_TRACE(s.name);
+    const Pressed alone = PlayPress(bench, s, 0, "");
+    const Pressed hoverAlone = PlayPress(bench, s, 0, "hover " + corner + "\n");
+    ASSERT_TRUE(alone.ok && hoverAlone.ok);
+    EXPECT_TRUE(alone.objects.size() == 2u) << "nothing made";
+    EXPECT_EQ(alone.lastDraw, hoverAlone.hoverDraw) << "the press alone";
+
+    const Pressed moved = PlayPress(bench, s, 0, "hover " + corner + "\n", away);
+    const Pressed hoverAfter = PlayPress(bench, s, 0, away + "hover " + corner + "\n");
+    ASSERT_TRUE(moved.ok && hoverAfter.ok);
+    EXPECT_NE(hoverAfter.hoverDraw, hoverAlone.hoverDraw) << "the move changes what the pixel takes";
+    EXPECT_EQ(moved.lastDraw, hoverAfter.hoverDraw) << "after the box moved away";
+
+    const mvtest::TempFolder folder("mvrefused");
+    const Pressed pictured =
+        PlayPress(bench, s, 0, "hover " + corner + "\n", "render " + (folder.path() / "view.png").string() + "\n");
+    ASSERT_TRUE(pictured.ok);
+    EXPECT_EQ(pictured.redrawRequests, 0) << "after a picture";
+    EXPECT_EQ(pictured.lastDraw, hoverAlone.hoverDraw) << "after a picture";
+  }
+}
+
+/// The drag tools whose height stage has the typed-height popup.
+std::vector<Subject> PopupSubjects(Bench& bench) {
+  std::vector<Subject> out;
+  for (const Subject& s : Subjects())
+    if (s.family == Family::Drag && bench.reset(s, kPerspective) &&
+        mvtest::DragTool(bench.host(), s.tool)->Traits().hasHeightDialog)
+      out.push_back(s);
+  return out;
+}
+
+// A typed height is the tool's own value: with the qualifier let go and a
+// press where the last hover was, without moving, the shape is the typed
+// height the view shows, as with the qualifier still held: the same
+// objects, the same redraws, the same view. Every tool with the popup, and
+// the free polygon's extrusion.
+TEST(ViewAfterPress, ATypedHeightThenAPressWithoutMoving) {
+  Bench bench;
+  ASSERT_TRUE(bench.loaded());
+  std::vector<Subject> subjects = PopupSubjects(bench);
+  EXPECT_GE(subjects.size(), 10u);
+  subjects.push_back(SubjectNamed("free polygon"));
+  for (const Subject& s : subjects) {
+    SCOPED_TRACE(s.name);
+    const bool polygon = s.family == Family::FreePolygon;
+    const std::string clicks =
+        polygon ? "click @0,0,0\nclick @100,0,0\nclick @100,0,100\ndclick @0,0,100\n" : "click @0,0,0\nclick @100,0,100\n";
+    const std::string at = polygon ? "@0,50,100" : "@100,50,100";
+    const auto run = [&](bool heldThroughThePress) {
+      Pressed out;
+      if (!bench.reset(s, kPerspective)) return out;
+      if (polygon) Cfg_SetInt(bench.host().toolSettings(s.tool), ShapeType, ShapeTypeSolid);
+      if (!bench.play("set 2021 false\n" + clicks + "qualifier height\nhover " + at + "\ndialog 2092 75\n" +
+                      (heldThroughThePress ? "" : "qualifier none\n")))
+        return out;
+      out.hoverDraw = bench.lastDraw();
+      const int redraws = bench.host().redrawRequests();
+      if (!bench.play("press " + at + "\nqualifier none\n")) return out;
+      out.redrawRequests = bench.host().redrawRequests() - redraws;
+      out.lastDraw = bench.lastDraw();
+      out.objects = bench.objects();
+      out.meshes = bench.meshes();
+      out.ok = true;
+      return out;
+    };
+    const Pressed released = run(false);
+    const Pressed held = run(true);
+    EXPECT_TRUE(released.ok && held.ok);
+    if (!released.ok || !held.ok) continue;
+    EXPECT_EQ(released.objects, held.objects) << released.objects.dump(1) << "\nwanted:\n" << held.objects.dump(1);
+    EXPECT_EQ(released.meshes, held.meshes);
+    EXPECT_EQ(released.redrawRequests, held.redrawRequests);
+    EXPECT_EQ(released.lastDraw, held.lastDraw);
+  }
+}
+
+// The popup opened at the height stage's first hover takes the stage's sizes
+// as a hover there would: a typed height and "Set" make what they make with
+// a hover at the stage before the qualifier (the oil tank's caps, the
+// capsule's and every other shape's own parts), in the free and the centre
+// drag.
+TEST(ViewAfterPress, ThePopupOpenedAtTheHeightStagesFirstHover) {
+  Bench bench;
+  ASSERT_TRUE(bench.loaded());
+  for (const Subject& s : PopupSubjects(bench)) {
+    for (const int32_t mode : {DragModeFree, DragModeCenter}) {
+      SCOPED_TRACE(std::string(s.name) + (mode == DragModeFree ? ", free drag" : ", centre drag"));
+      const auto run = [&](bool hoverFirst) {
+        Pressed out;
+        if (!bench.reset(s, kPerspective)) return out;
+        Cfg_SetInt(bench.host().toolSettings(s.tool), ToolDragMode, mode);
+        if (!bench.play("set 2021 false\nclick @0,0,0\nclick @100,0,100\n")) return out;
+        // A centre drag of two clicks has made its shape: no height stage.
+        if (mvtest::StateOf(mvtest::DragTool(bench.host(), s.tool)).ClickState == ClickIdle) {
+          out.ok = true;
+          return out;
+        }
+        const std::string lines = std::string(hoverFirst ? "hover @100,40,100\n" : "") +
+                                  "qualifier height\nhover @100,50,100\ndialog 2092 75\ndialog press 2093\n"
+                                  "qualifier none\n";
+        if (!bench.play(lines)) return out;
+        out.objects = bench.objects();
+        out.meshes = bench.meshes();
+        out.ok = true;
+        return out;
+      };
+      const Pressed first = run(false);
+      const Pressed after = run(true);
+      EXPECT_TRUE(first.ok && after.ok);
+      if (!first.ok || !after.ok) continue;
+      EXPECT_EQ(first.objects, after.objects) << first.objects.dump(1) << "\nwanted:\n" << after.objects.dump(1);
+      EXPECT_EQ(first.meshes, after.meshes);
+    }
+  }
 }
 
 }  // namespace
