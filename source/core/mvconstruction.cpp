@@ -424,8 +424,11 @@ bool MVTOOL::CreateConstructionPlane(HDoc* doc, HSettings* settings, hostapi::Te
   // in the mean above; the host's angles need it at an ordinary size.
   HMat frame = Math_AnglesToMatrix(Math_DirToAngles(ToHost(ScaledForAngles(direction))), kRotationOrderHPB);
   frame.off = ToHost(position);
-  Obj_SetGlobalMatrix(plane, &frame);
+  // Under the group first, then its world matrix: the group may stand moved,
+  // turned or nested, and a matrix given before the insertion would be
+  // taken as the plane's place relative to the group.
   Node_InsertUnderLast(plane, group);
+  Obj_SetGlobalMatrix(plane, &frame);
   Cfg_SetLink(settings, ToolPlaneObject, plane);
 
   if (name.length() > 0) {

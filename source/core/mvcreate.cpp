@@ -18,6 +18,8 @@
 //  yes    | anything else        | to the top level: an object is never left
 //         |                      | outside the document
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "hostapi/calls.h"
 #include "hostapi/ids.h"
@@ -173,6 +175,15 @@ void InsertedObject::Place(const Matrix4x3& global) const {
     const HMat kept = ToHost(keptActive_);
     Obj_SetGlobalMatrix(active_, &kept);
   }
+}
+
+void SetGlobalKeepingChildren(HNode* object, const Matrix4x3& global) {
+  std::vector<std::pair<HNode*, HMat>> children;
+  for (HNode* c = Node_FirstChild(object); c != nullptr; c = Node_Next(c))
+    children.emplace_back(c, Obj_GetGlobalMatrix(c));
+  const HMat host = ToHost(global);
+  Obj_SetGlobalMatrix(object, &host);
+  for (const auto& [child, matrix] : children) Obj_SetGlobalMatrix(child, &matrix);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 //   4. Finiteness
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -43,6 +44,49 @@ inline Matrix4x3 TurnYPlus() { return Matrix4x3{{0, 0, 0}, {0, 0, 1}, {0, 1, 0},
 inline Matrix4x3 TurnZPlus() { return Matrix4x3{{0, 0, 0}, {0, -1, 0}, {1, 0, 0}, {0, 0, 1}}; }
 /// Math_AxisZRotation(-pi/2): axes (0,1,0), (-1,0,0), (0,0,1).
 inline Matrix4x3 TurnZMinus() { return Matrix4x3{{0, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}; }
+
+/// The host's turn about Y by `angle` (Math_AxisYRotation), with each
+/// sine or cosine that lies within the angle's own rounding of 0 made
+/// exactly 0. A quarter turn in radians is never exact (cos(pi/2) comes out
+/// 6e-17), and a frame carried by a plane whose axes differ in length by
+/// 1e10 or more turns that rounding into a visible tilt: on a plane scaled
+/// (1e16, 1, 1) a turn of 90 degrees would lay the shape's axes 31 degrees
+/// off the plane's. The bound is a few units in the last place of the angle
+/// (as a value typed in degrees and converted holds it), never more than
+/// 2^-27, below which the partner's cosine is exactly 1; any other angle
+/// turns as the host turns it.
+inline Matrix4x3 TurnAboutY(double angle) {
+  constexpr double kAngleRoundingUlps = 4.0;
+  constexpr double kLargestCleanedTerm = 0x1p-27;
+  Matrix4x3 m = FromHost(Math_AxisYRotation(angle));
+  const double ulp = std::fabs(std::nextafter(angle, INFINITY) - angle);
+  const double bound = std::min(kAngleRoundingUlps * ulp, kLargestCleanedTerm);
+  for (Vector3* axis : {&m.v1, &m.v3})
+    for (double* c : {&axis->x, &axis->z})
+      if (std::fabs(*c) <= bound) *c = 0.0;
+  return m;
+}
+
+/// The bound below which a component of a turn's axis, relative to the
+/// axis's largest, is rounding when the turn was rebuilt from angles read
+/// back from a frame (atan2's multiples of a quarter turn, at most 2 pi):
+/// four units in the last place of 2 pi.
+inline constexpr double kReadBackTurnRounding = 0x1p-48;
+
+/// m with each axis component within kReadBackTurnRounding of that axis's
+/// largest made exactly 0: a turn by whole quarter turns rebuilt from its
+/// angles (a mirrored preset turned over by half a turn about X, its
+/// heading read back) lies exactly on the frame's axes again, as
+/// TurnAboutY leaves it. Any other turn keeps its components.
+inline Matrix4x3 ReadBackQuarterTurnsExact(Matrix4x3 m) {
+  for (Vector3* axis : {&m.v1, &m.v2, &m.v3}) {
+    const double bound =
+        kReadBackTurnRounding * std::max({std::fabs(axis->x), std::fabs(axis->y), std::fabs(axis->z)});
+    for (double* c : {&axis->x, &axis->y, &axis->z})
+      if (std::fabs(*c) <= bound) *c = 0.0;
+  }
+  return m;
+}
 
 /// M · R, keeping M's offset (R has none).
 inline Matrix4x3 Turned(const Matrix4x3& m, const Matrix4x3& r) {

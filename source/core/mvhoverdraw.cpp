@@ -355,7 +355,7 @@ bool DragSolidBase::BuildPickedHeight(Vector3 size, const Vector3& centre, const
     c.y = b.y + (c.y < b.y ? -size.y : size.y) / 2;
   }
   // --- end special solids ---
-  c = b + ApplyToDirection(AxisYRotation(Cfg_GetFloat(settings, solid_.presetAngleId, 0.0)), c - b);
+  c = b + ApplyToDirection(mvgeo::TurnAboutY(Cfg_GetFloat(settings, solid_.presetAngleId, 0.0)), c - b);
   BuildShapeFrame(size, ApplyToPoint(r, c), settings);
   return true;
 }

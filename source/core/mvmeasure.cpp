@@ -143,7 +143,12 @@ Vector3 MVTOOL::SnapAngle(Vector3& P, Vector3 base, double step, const PlaneCarr
   // and those on axes of 1e-160 would overflow its squares.
   const double heading = FromHost(Math_DirToAngles(ToHost(ScaledForAngles(Vector3{d.x, 0.0, d.z})))).x;
 
+  // A step whose degrees leave the range of doubles (some 1e307 radians)
+  // has no multiple but 0 that the snap could name, and 0 times an infinite
+  // step is no angle: it is taken as no step, as a step of 0 is, so the
+  // point stays where the cursor put it and the click makes what it shows.
   const double stepDeg = step * kDegreesPerRadian;
+  if (!std::isfinite(stepDeg)) return P;
   const double steps =
       std::floor((heading * kDegreesPerRadian + kHeadingToPlaneAngleDeg) / stepDeg + 0.5 + kHalfStepSlack);
   // A step so small that the count of steps leaves the int32 range cannot

@@ -23,7 +23,7 @@ using namespace solidgeo;
 // ===== 1. Preset placement and the picked-height base ======================
 
 Matrix4x3 DragSolidBase::PresetMatrix(const HSettings* settings, bool allowMirror) const {
-  Matrix4x3 m = WithPositiveZeros(AxisYRotation(PresetAngle(settings)));
+  Matrix4x3 m = WithPositiveZeros(mvgeo::TurnAboutY(PresetAngle(settings)));
   if (allowMirror && Cfg_GetBool(settings, solid_.mirrorId, false)) {
     if (!solid_.presetMirrorsNormalOnly) {
       m.v1 = -m.v1;
@@ -59,7 +59,9 @@ DragSolidBase::PresetPlacement DragSolidBase::PresetAt(const HSettings* settings
   if (Cfg_GetBool(settings, solid_.mirrorId, false) && !solid_.presetMirrorKeepsNegatedAxes) {
     // The mirrored frame is a proper rotation: the negated axes turned half
     // about X, so the shape hangs below the plane without being inside out.
-    Matrix4x3 turned = MirroredFrame(m);
+    // Rebuilt from angles, its quarter turns are made exact again: a plane
+    // whose axes differ in length would carry their rounding as a tilt.
+    Matrix4x3 turned = mvgeo::ReadBackQuarterTurnsExact(MirroredFrame(m));
     turned.off = axes.off;
     placed.frame = carrier.Out(turned);
   }
@@ -325,7 +327,7 @@ void DragSolidBase::BuildShapeFrameOn(const Matrix4x3& orientation, const Vector
     m = MVTOOL().ScaleMatrixFromSize(AngleRotation(m), Scaled(FreeScale(size, settings), AxisLengths(m)));
     shapeSize = solid_.freeSize;
   } else if (!free) {
-    if (PresetOn(settings)) m = Product(m, AxisYRotation(PresetAngle(settings)));
+    if (PresetOn(settings)) m = Product(m, mvgeo::TurnAboutY(PresetAngle(settings)));
     if (sequence != ClickSequence::PresetPickHeight) {
       const CentreShape shape = MapCentreShape(size, state_.ClickState, settings);
       shapeSize = shape.size;

@@ -329,6 +329,11 @@ HNode* JoinHierarchy(HNode* first);
 /// keptActive once the new object has its own global matrix.
 void InsertByToolMode(HDoc* doc, const HSettings* settings, HNode* object, HNode* active, Matrix4x3& keptActive,
                       bool& keepActiveMatrix);
+/// Gives `object` the world matrix `global` while each of its children keeps
+/// its own world matrix: a tool that moves or turns its own object after
+/// the object adopted the user's (inserted as its parent, or given a child
+/// by hand) moves that object alone, never the user's objects under it.
+void SetGlobalKeepingChildren(HNode* object, const Matrix4x3& global);
 /// A new object going into the document, as every creating tool puts it
 /// there: the constructor records its undo and inserts it by InsertByToolMode
 /// relative to the active object; Place gives it its global matrix and,

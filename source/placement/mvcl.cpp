@@ -373,15 +373,16 @@ void MVcl::Aim(HDoc* doc, bool levelAim) {
   NormalizeVector(v);
   double theta = VectorAngle(u, v);
   if (v.x * u.z - v.z * u.x > 0.0) theta = -theta;
-  const Matrix4x3 turn = FromHost(Math_AxisYRotation(theta - std::numbers::pi / 2));
+  const Matrix4x3 turn = mvgeo::TurnAboutY(theta - std::numbers::pi / 2);
   Matrix4x3 m = Product(T, turn);
   m.off = state_.PlacementFirstPoint;
   const double distance = VectorLength(Vector3{d.x, 0.0, d.z});
   // An aim that is not finite (a plane whose axes leave the range of
   // doubles) leaves the placed object as it stands.
   if (!mvgeo::Finite(m) || !std::isfinite(distance)) return;
-  const HMat global = ToHost(m);
-  Obj_SetGlobalMatrix(placed, &global);
+  // The aim turns the placed object alone: the objects it adopted (as their
+  // parent, insert mode 2014, or by hand) stay where they stand.
+  SetGlobalKeepingChildren(placed, m);
   HSettings* params = Node_GetSettings(placed);
   switch (state_.PlacementKind) {
     case PlaceCamera:
@@ -584,8 +585,10 @@ bool MVcl::CreateResultObject(HDoc* doc, const HSettings* settings, const Matrix
     const InsertedObject inserted(doc, settings, object);
     Matrix4x3 global = frame;
     if (kind == PlaceAreaLight) {
-      // The light shines along the plane's normal; flipped, against it.
-      Matrix4x3 turn = FromHost(Math_AxisXRotation(std::numbers::pi / 2));
+      // The light shines along the plane's normal; flipped, against it. The
+      // quarter turn is exact: the rounding of cos(pi/2) would be carried
+      // by a plane whose axes differ in length as a tilt off the normal.
+      Matrix4x3 turn = mvgeo::TurnXPlus();
       if (IsOn(settings, AreaLightFlip)) turn = Product(FromHost(Math_DiagonalMatrix(HVec3{1.0, -1.0, 1.0})), turn);
       global = Product(frame, turn);
       HSettings* params = Node_GetSettings(object);

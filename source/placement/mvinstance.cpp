@@ -280,9 +280,14 @@ bool MVinstance::MessageStep(HDoc* doc, HSettings* settings, int32_t type, void*
   if (type == hostapi::MsgDataChanged) return MeasureReference(doc, settings);
   if (type == hostapi::MsgCommand && data != nullptr && settings != nullptr &&
       Desc_FirstLevelId(static_cast<const HDescId*>(data)) == InstanceCopyShapeSizeButton) {
-    Cfg_SetFloat(settings, InstanceSizeX, state_.ShapeSize.x);
-    Cfg_SetFloat(settings, InstanceSizeY, state_.ShapeSize.y);
-    Cfg_SetFloat(settings, InstanceSizeZ, state_.ShapeSize.z);
+    // Sizes, never the mirror: a centre-mode stage with the mirror on holds
+    // its uniform factor with y negated (BuildFrameOn), and the panel's
+    // sizes take no negative value. The mirror stays its own setting, so
+    // the copy neither turns the next preset over nor stores a size the
+    // defaults file would refuse.
+    Cfg_SetFloat(settings, InstanceSizeX, std::fabs(state_.ShapeSize.x));
+    Cfg_SetFloat(settings, InstanceSizeY, std::fabs(state_.ShapeSize.y));
+    Cfg_SetFloat(settings, InstanceSizeZ, std::fabs(state_.ShapeSize.z));
     Sys_PostUpdate(UpdateEventFlags);
     return true;
   }
@@ -484,10 +489,10 @@ DragSolidBase::PresetPlacement MVinstance::InstancePresetAt(const HSettings* set
   const double angle = Cfg_GetFloat(settings, InstancePresetAngle, 0.0);
   const bool mirrored = Cfg_GetBool(settings, InstanceMirrorFlag, false);
   const PlaneCarrier& carrier = Carrier();
-  Matrix4x3 p = WithPositiveZeros(AxisYRotation(angle));
+  Matrix4x3 p = WithPositiveZeros(mvgeo::TurnAboutY(angle));
   if (mirrored) {
     const Vector3 lengths{Length(p.v1), Length(p.v2), Length(p.v3)};
-    p = Product(Product(AngleRotation(p), MirrorY()), Diagonal(lengths));
+    p = Product(Product(mvgeo::ReadBackQuarterTurnsExact(AngleRotation(p)), MirrorY()), Diagonal(lengths));
     p.off = {};
   }
   Vector3 l = ApplyToPoint(Inverse(p), carrier.In(point));

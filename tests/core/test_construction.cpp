@@ -237,6 +237,61 @@ TEST_F(ConstructionTest, ObjectModeTakesTheSelectedObjectsPositionAndOrientation
   ExpectVec(q_.globalMatrix(Linked()).off, {0, 10, 30}, "between the two");
 }
 
+TEST_F(ConstructionTest, APlaneLandsOnItsSelectionWhateverTheGroupsFrame) {
+  // The group "Construction Objects" moved, turned, scaled or nested by
+  // the user: the next plane still stands at the selected object, turned as
+  // it is, in the world.
+  HNode* box = q_.addObject(hostapi::HostObj_Cube, "Box");
+  HMat at = Math_AxisYRotation(0.5);
+  at.off = {10, 20, 30};
+  Obj_SetGlobalMatrix(box, &at);
+  q_.select(box);
+  NamePlane("First");  // makes the group
+  HNode* group = Group();
+  ASSERT_NE(group, nullptr);
+  HNode* site = q_.addObject(hostapi::HostObj_Null, "Site");
+  HMat siteAt = Math_AxisXRotation(0.3);
+  siteAt.off = {-40, 15, 70};
+  Obj_SetGlobalMatrix(site, &siteAt);
+
+  struct Row {
+    const char* name;
+    HMat frame;
+    bool nested;
+  };
+  HMat moved = Math_AxisYRotation(0);
+  moved.off = {100, -50, 25};
+  HMat turned = Math_AxisZRotation(0.8);
+  turned.off = {-20, 60, 5};
+  HMat scaled = Math_DiagonalMatrix({2, 3, 0.5});
+  scaled.off = {7, 0, -9};
+  const Row rows[] = {
+      {"moved", moved, false},
+      {"turned", turned, false},
+      {"scaled unevenly", scaled, false},
+      {"nested in a moved, turned null", turned, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Node_Remove(group);
+    Doc_AddObject(doc(), group, r.nested ? site : nullptr, nullptr, 0);
+    Obj_SetGlobalMatrix(group, &r.frame);
+    q_.select(box);
+    NamePlane(r.name);
+    HNode* plane = Linked();
+    if (plane == nullptr) {
+      ADD_FAILURE() << "no plane made";
+      continue;
+    }
+    EXPECT_EQ(q_.parent(plane), group);
+    const HMat m = q_.globalMatrix(plane);
+    ExpectVec(m.off, at.off, "at the object");
+    ExpectVec(m.v1, at.v1, "axis1 as the object's");
+    ExpectVec(m.v2, at.v2, "axis2 as the object's");
+    ExpectVec(m.v3, at.v3, "axis3 as the object's");
+  }
+}
+
 struct ComponentCase {
   const char* name;
   int32_t mode;

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -216,6 +218,9 @@ TEST_F(FlatRoad, GuidePanelFollowsTheKind) {
       {GuideKindLine, false, false, true, false},
       {GuideKindPlane, true, true, false, true},
   };
+  // Width and Length stand side by side outside the preset group, which
+  // only the preset placement shows: both in sight for either kind (a line
+  // guide's width greyed out), in every drag mode.
   for (const Row& r : rows) {
     SCOPED_TRACE(r.kind);
     Cfg_SetInt(settings(), GuideKind, r.kind);
@@ -234,6 +239,100 @@ TEST_F(FlatRoad, GuidePanelFollowsTheKind) {
     EXPECT_EQ(panel.enabled(GuideLineKind), r.lineKindEnabled);
     EXPECT_EQ(panel.enabled(GuideWidth), r.widthEnabled);
     EXPECT_TRUE(panel.enabled(GuideLength));
+    for (const bool preset : {true, false}) {
+      SCOPED_TRACE(preset ? "preset shown" : "a drag");
+      Cfg_SetBool(settings(), ToolPresetSize, preset);
+      EXPECT_TRUE(Built(panel));
+      EXPECT_FALSE(panel.hidden(GuideWidth));
+      EXPECT_FALSE(panel.hidden(GuideLength));
+    }
+    Cfg_SetBool(settings(), ToolPresetSize, true);
+  }
+}
+
+TEST_F(FlatRoad, APlaneGuideBeingDraggedShowsItsWidthBesideItsLength) {
+  struct Row {
+    const char* name;
+    int32_t dragMode;
+    HVec3 first;
+    HVec3 hovered;
+    double width;
+    double length;
+  };
+  const Row rows[] = {
+      {"a free drag", DragModeFree, {0, 0, 0}, {150, 0, 100}, 150, 100},
+      {"a free drag the other way", DragModeFree, {0, 0, 0}, {-60, 0, -90}, 60, 90},
+      {"a centre drag", DragModeCenter, {0, 0, 0}, {30, 0, 40}, 100, 100},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    select(PluginId_Guide, r.dragMode, ClickModeShort);
+    Cfg_SetInt(settings(), GuideKind, GuideKindPlane);
+    click(r.first);
+    hover(r.hovered);
+    events_.redraw();  // the plane preview writes the dragged size
+    host::Panel panel(host_);
+    EXPECT_TRUE(Built(panel));
+    for (const auto& [id, want] : {std::pair{GuideWidth, r.width}, std::pair{GuideLength, r.length}}) {
+      SCOPED_TRACE(id);
+      EXPECT_FALSE(panel.hidden(id)) << "in sight while the plane is dragged";
+      const std::optional<host::PanelValue> shown = panel.value(id);
+      EXPECT_TRUE(shown.has_value() && std::holds_alternative<double>(*shown) &&
+                  std::fabs(std::get<double>(*shown) - want) < kTol);
+    }
+    host_.deselectTool();
+  }
+}
+
+// ===== The angle step ========================================================
+
+TEST_F(FlatRoad, AnAngleStepPastTheRangeOfDegreesSnapsNothing) {
+  // A step so large that it leaves the range of doubles in degrees (set by
+  // a script) has no multiple to snap to: the same clicks make what they
+  // make without the snap, for line guides and plane guides in every click
+  // sequence the snap reaches.
+  struct Row {
+    const char* name;
+    int32_t kind;
+    int32_t clickMode;
+    std::vector<HVec3> clicks;
+  };
+  const Row rows[] = {
+      {"a line guide", GuideKindLine, ClickModeShort, {{0, 0, 0}, {200, 0, 100}}},
+      {"a plane guide in two clicks", GuideKindPlane, ClickModeShort, {{0, 0, 0}, {150, 0, 100}}},
+      {"a plane guide in three clicks", GuideKindPlane, ClickModeLong, {{0, 0, 0}, {200, 0, 60}, {170, 0, 160}}},
+  };
+  struct Made {
+    double width = 0;
+    double length = 0;
+    HMat matrix{};
+  };
+  const auto make = [&](const Row& r, bool snap) {
+    select(PluginId_Guide, DragModeFree, r.clickMode);
+    Cfg_SetInt(settings(), GuideKind, r.kind);
+    Cfg_SetBool(settings(), GuideAngleSnap, snap);
+    Cfg_SetFloat(settings(), GuideAngle, snap ? 1e307 : 0.0);
+    clickOnEmptyScene(hostapi::HostObj_Guide, r.clicks);
+    Made made;
+    if (HNode* n = only(hostapi::HostObj_Guide)) {
+      made.width = Cfg_GetFloat(Node_GetSettings(n), Guide_Width, 0);
+      made.length = Cfg_GetFloat(Node_GetSettings(n), Guide_Length, 0);
+      made.matrix = Obj_GetGlobalMatrix(n);
+    }
+    EXPECT_EQ(state().ClickState, ClickIdle) << "the sequence ended";
+    host_.deselectTool();
+    return made;
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const Made plain = make(r, false);
+    const Made stepped = make(r, true);
+    EXPECT_GT(plain.length, 100.0);
+    EXPECT_NEAR(stepped.width, plain.width, kTol);
+    EXPECT_NEAR(stepped.length, plain.length, kTol);
+    ExpectVec(stepped.matrix.off, plain.matrix.off, kTol);
+    ExpectVec(stepped.matrix.v1, plain.matrix.v1, kTol);
+    ExpectVec(stepped.matrix.v3, plain.matrix.v3, kTol);
   }
 }
 

@@ -24,6 +24,7 @@
 #include "support/example_support.h"
 #include "support/host_fixture.h"
 #include "support/settings_support.h"
+#include "support/session_text.h"
 #include "support/solid_road.h"
 
 #include "support/placement_road.h"
@@ -219,6 +220,57 @@ TEST_F(PlacementRoad, CopyShapeSizeTakesTheDraggedSizeAndUndoRemovesTheInstance)
   EXPECT_NEAR(Cfg_GetFloat(settings(), kSizeZ, 0), 100, kTol);
   EXPECT_TRUE(query_.undo());
   EXPECT_TRUE(ofType(kInstanceType).empty());
+}
+
+TEST_F(PlacementRoad, CopyShapeSizeWithTheMirrorOnCopiesTheFactorWithoutItsSign) {
+  // A centre-mode stage with the mirror on holds its uniform factor with y
+  // negated; the copy is three equal sizes, the mirror its own setting, so
+  // the next preset with the mirror off stands upright at the copied size.
+  HNode* ref = addBox("Ref", {-50, -50, -50}, {50, 50, 50}, {900, 0, 400});
+  struct Row {
+    const char* name;
+    std::vector<HVec3> clicks;
+    std::optional<HVec3> hovered;
+    double factor;
+  };
+  const Row rows[] = {
+      {"at the first stage", {{0, 0, 0}}, HVec3{40, 0, 0}, 1.0},
+      {"while the ratio is dragged", {{0, 0, 0}, {100, 0, 0}}, HVec3{150, 0, 0}, 1.5},
+      {"after the instance is made", {{0, 0, 0}, {100, 0, 0}, {150, 0, 0}}, std::nullopt, 1.5},
+  };
+  const hostapi::DescId copy(kCopySize);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    for (HNode* n : ofType(kInstanceType)) {
+      Node_Remove(n);
+      Node_FreeAndClear(&n);
+    }
+    select(kInstance, kDragCentre, kClickShort);
+    link(ref);
+    Cfg_SetBool(settings(), kInstMirror, true);
+    clicks(r.clicks);
+    if (r.hovered) hover(*r.hovered);
+    instanceTool()->OnToolMessage(doc_, settings(), kMsgCommand, const_cast<HDescId*>(copy.get()));
+    for (const int32_t id : {kSizeX, kSizeY, kSizeZ}) EXPECT_DOUBLE_EQ(Cfg_GetFloat(settings(), id, 0), r.factor) << id;
+    EXPECT_TRUE(Cfg_GetBool(settings(), kInstMirror, false)) << "the mirror stays its own setting";
+
+    // The next preset, the mirror off: upright, the copied size.
+    events_.key(CancelKeyCode);
+    for (HNode* n : ofType(kInstanceType)) {
+      Node_Remove(n);
+      Node_FreeAndClear(&n);
+    }
+    Cfg_SetBool(settings(), kPresetSize, true);
+    Cfg_SetBool(settings(), kInstMirror, false);
+    Cfg_SetBool(settings(), kAxisAnchor, true);
+    click({-300, 0, 400});
+    if (HNode* inst = only(kInstanceType)) {
+      const HMat m = query_.globalMatrix(inst);
+      EXPECT_GT(m.v2.y, 0.0) << "not turned over";
+      ExpectVec(AxisLengths(m), {r.factor / 100, r.factor / 100, r.factor / 100});
+    }
+    host_.deselectTool();
+  }
 }
 
 TEST_F(PlacementRoad, AReferenceLinkedInPlaceOfADeletedOneIsMeasuredAgain) {
@@ -417,6 +469,36 @@ TEST(InstanceDefaults, AFreshFileHoldsTheFactoryValues) {
     EXPECT_FALSE(Cfg_HasKey(keys, kInstCentre)) << "only the reference-axis anchor is stored";
     EXPECT_TRUE(Cfg_GetBool(keys, kAxisAnchor, false));
     EXPECT_EQ(Cfg_GetFloat(keys, kSizeY, -1), 0.0);
+  });
+}
+
+TEST(InstanceDefaults, ACopiedMirroredFactorIsSavedAndReadBackAsCopied) {
+  // "Set As Default" after a copy made with the mirror on stores sizes the
+  // next start reads back, not the factory values a negative size gives.
+  mvtest::TempPrefs prefs;
+  WithTool(prefs, kInstance, [](host::Host& h, HSettings* s) {
+    const std::optional<std::string> refused = mvtest::Replay(h, R"(view perspective size 800 600 camera 0 600 -1200 target 0 0 0
+scene add polygon name Ref at 600 0 600 size 100 100 100
+tool instance
+set 2021 false
+set 3001 Ref
+command 2104
+set 2017 true
+set 3013 true
+set 2017 false
+click @200,0,0
+click @300,0,0
+hover @350,0,0
+click @350,0,0
+set 2017 true
+command 3018
+command 2094
+)");
+    EXPECT_FALSE(refused.has_value()) << *refused;
+    for (const int32_t id : {kSizeX, kSizeY, kSizeZ}) EXPECT_NEAR(Cfg_GetFloat(s, id, 0), 1.5, kTol) << id;
+  });
+  WithTool(prefs, kInstance, [](host::Host&, HSettings* s) {
+    for (const int32_t id : {kSizeX, kSizeY, kSizeZ}) EXPECT_NEAR(Cfg_GetFloat(s, id, 0), 1.5, kTol) << id;
   });
 }
 
