@@ -14,6 +14,7 @@
 #include "hostapi/ids.h"
 #include "hostapi/values.h"
 #include "core/mvgeometry.h"
+#include "core/mvdrawkit.h"
 #include "core/mvhostids.h"
 #include "core/mvids.h"
 #include "core/mvtool.h"
@@ -28,7 +29,6 @@ constexpr Vector3 kRed{1.0, 0.0, 0.0};
 constexpr Vector3 kOrange{1.0, 0.5, 0.0};
 constexpr Vector3 kGreen{0.0, 1.0, 0.0};
 constexpr Vector3 kBlue{0.0, 0.0, 1.0};
-constexpr int32_t kPenFlags = 0;
 
 /// Drawing parameter 2 while the tool draws its own lines.
 constexpr int32_t kLineModeOwnLines = 2;
@@ -59,7 +59,7 @@ constexpr int32_t kLabelCorners = 4;
 
 Vector3 WorldToScreen(HView* view, const Vector3& p) { return FromHost(View_WorldToScreen(view, ToHost(p))); }
 
-void SetPen(HView* view, const Vector3& colour) { View_SetPen(view, ToHost(colour), kPenFlags); }
+using drawkit::Pen;
 
 }  // namespace
 
@@ -109,13 +109,13 @@ bool MVTOOL::DrawSnapFeedback(HDoc* doc, HView* view, HDrawCtx* ctx, const HSett
   const int32_t radius = settings ? Cfg_GetInt(settings, ToolSnapRadius, 0) : 0;
   const int32_t planeMode = settings ? Cfg_GetInt(settings, ToolPlaneMode, PlaneModeXZ) : PlaneModeXZ;
 
-  SetPen(view, kRed);
+  Pen(view, kRed);
   UseHelperTransform(view, ctx);
   SetViewDrawInt(view, hostids::DrawParam_LineMode, kLineModeOwnLines);
   View_DrawHandle(view, ToHost(S), hostids::HandleKind_Snap, hostids::HandleFlags_Snap);
 
   const int32_t kind = View_Projection(view);
-  SetPen(view, kOrange);
+  Pen(view, kOrange);
 
   // The marker: r/10 times the world length that D pixels cover at S's
   // depth, D being a tenth of a quarter of the view's smaller side.
@@ -156,7 +156,7 @@ bool MVTOOL::DrawSnapFeedback(HDoc* doc, HView* view, HDrawCtx* ctx, const HSett
       Vector3 colour;
     } axes[] = {{{kAxesReach, 0, 0}, kRed}, {{0, kAxesReach, 0}, kGreen}, {{0, 0, kAxesReach}, kBlue}};
     for (const auto& axis : axes) {
-      SetPen(view, axis.colour);
+      Pen(view, axis.colour);
       View_DrawLine(view, ToHost(start), ToHost(ApplyToPoint(Q, axis.reach)), hostids::LineFlags_Feedback);
     }
   }
@@ -165,9 +165,9 @@ bool MVTOOL::DrawSnapFeedback(HDoc* doc, HView* view, HDrawCtx* ctx, const HSett
   Matrix4x3 base;
   if (lastSnapMode == 0) {
     if (FlatSideView(kind)) {
-      SetPen(view, kOrange);
+      Pen(view, kOrange);
       View_DrawCircle2D(view, TruncToPixel(mouseX), TruncToPixel(mouseY), static_cast<double>(radius));
-      SetPen(view, kRed);
+      Pen(view, kRed);
       View_DrawHandle2D(view, HVec3{mouseX, mouseY, 0.0}, hostids::HandleKind_Snap);
       return true;
     }
@@ -181,7 +181,7 @@ bool MVTOOL::DrawSnapFeedback(HDoc* doc, HView* view, HDrawCtx* ctx, const HSett
 
   // The surface marker: a ring spanned by the base plane's X and -Z axes
   // and a line along its normal, both carried through T.
-  SetPen(view, kOrange);
+  Pen(view, kOrange);
   View_Call192(view, hostids::DrawState_SurfaceMarker);
   Matrix4x3 M;
   MultiplyMatrix(M, T, AxesOnly(base));

@@ -12,10 +12,19 @@
 #include <cmath>
 #include <cstdint>
 
+#include "hostapi/calls.h"
 #include "core/mvhostids.h"
 #include "core/mvtool.h"
 
 namespace mvgeo {
+
+/// The object's world matrix, as the host holds it.
+inline Matrix4x3 GlobalOf(HNode* object) { return FromHost(Obj_GetGlobalMatrix(object)); }
+/// The inverse of m (InvertMatrix's), by value.
+inline Matrix4x3 Inverse(const Matrix4x3& m) {
+  Matrix4x3 out;
+  return InvertMatrix(out, m);
+}
 
 // ===== 1. Quarter turns =====================================================
 //

@@ -25,6 +25,7 @@
 #include "hostapi/calls.h"
 #include "hostapi/values.h"
 #include "core/mvgeometry.h"
+#include "core/mvdrawkit.h"
 #include "core/mvsolid.h"
 
 using namespace solidgeo;
@@ -40,7 +41,6 @@ constexpr Vector3 kBlue{0.0, 0.0, 1.0};
 constexpr Vector3 kYellow{1.0, 1.0, 0.0};
 /// The see-through preview is tinted light cyan, the solid one green.
 constexpr Vector3 kSeeThroughTint{0.5, 1.0, 1.0};
-constexpr int32_t kPenFlags = 0;
 constexpr int32_t kLineFlags = 0;
 constexpr int32_t kHandleFlags = 0;
 /// Drawing parameter 2 while a polygon preview draws, and otherwise.
@@ -57,15 +57,15 @@ constexpr int32_t kMeshBuildFlags = 0;
 /// The angle label stands this many pixels above the snapped point.
 constexpr double kAngleLabelRaise = 40.0;
 
-void SetPen(HView* view, const Vector3& rgb) { View_SetPen(view, ToHost(rgb), kPenFlags); }
+using drawkit::Pen;
 
 void Handle(HView* view, const Vector3& p, const Vector3& rgb) {
-  SetPen(view, rgb);
+  Pen(view, rgb);
   View_DrawHandle(view, ToHost(p), HandleKind_Point, kHandleFlags);
 }
 
 void Line(HView* view, const Vector3& a, const Vector3& b, const Vector3& rgb) {
-  SetPen(view, rgb);
+  Pen(view, rgb);
   View_DrawLine(view, ToHost(a), ToHost(b), kLineFlags);
 }
 

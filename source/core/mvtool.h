@@ -390,6 +390,7 @@ struct PlanePickFields {
   Vector3 PlanePoints[3] = {};  ///< the points clicked during the pick
 
   void Clear() { *this = PlanePickFields{}; }
+  bool operator==(const PlanePickFields&) const = default;
 };
 
 // --- geomodule: snapping records and cursor constraints ---------------------

@@ -125,10 +125,10 @@ MVfreeP::~MVfreeP() {
 }
 
 void MVfreeP::ReleaseArcPoints() {
-  if (state_.ArcPoints == nullptr) return;
-  void* block = state_.ArcPoints;
+  if (state_.ArcPoints.points == nullptr) return;
+  void* block = state_.ArcPoints.points;
   Mem_FreeAndClear(&block);
-  state_.ArcPoints = nullptr;
+  state_.ArcPoints = {};
 }
 
 void MVfreeP::SetLink(HLink*& link, HNode* node) {
@@ -169,21 +169,19 @@ void MVfreeP::ResetToolState() {
   s.ArcClickIndex = 0;
   s.LastPlacedPoint = {};
   s.DrawnPointCount = -1;
-  s.ArcPointCount = 0;
   s.HeightDialogRequested = 0;
   s.PendingPoint = {};
   s.ExtrudeTopPoint = {};
-  s.ExtrudeBasePoint = {};
   s.FirstPoint = {};
   s.ArcCenterPoint = {};
   ReleaseArcPoints();
   s.ArcFrameHeading = 0.0;
   s.ArcStartPoint = {};
-  s.ArcSecondPoint = {};
   s.SecondPoint = {};
   s.PreviousSegmentStart = {};
   // The strip's corners and ends belong to the shape that ends here.
   s.StripCorners = {};
+  s.StripCornersArePlacedPair = 0;
   s.StripEndLeft = {};
   s.StripEndRight = {};
   s.StripEndFix = {};
@@ -191,10 +189,10 @@ void MVfreeP::ResetToolState() {
   s.StripEndCount = -1;
   placedPairs_.clear();
   s.ObjectMatrix = Matrix4x3::Identity();
-  s.OutlineStartLocal = {};
-  s.ArcSecondLocal = {};
-  s.ExtrudeBaseLocal = {};
-  s.ExtrudeFromLocal = {};
+  s.OutlineStart = {};
+  s.ArcSecond = {};
+  s.ExtrudeBase = {};
+  s.ExtrudeFrom = {};
   s.OutlineClosing = 0;
   // A typed height or a pressed "Set" belongs to the sequence that ends here.
   s.HeightDialogChanged = 0;

@@ -34,6 +34,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "hostapi/calls.h"
@@ -52,10 +53,11 @@
 /// and owns nothing.
 class SetHeightDialog : public GeDialog {
  public:
-  /// plane: a copy of the tool plane; the pointers are the tool's
-  /// ExtrudeBasePoint, ExtrudeTopPoint, CursorPoint, HeightDialogChanged and
+  /// plane: a copy of the tool plane; base gives the tool's base of the
+  /// height as it stands (the object carries it); the pointers are the
+  /// tool's ExtrudeTopPoint, CursorPoint, HeightDialogChanged and
   /// HeightDialogConfirmed. Measures the height of top above base.
-  bool Bind(const Matrix4x3& plane, Vector3* base, Vector3* top, Vector3* cursor, int32_t* changed,
+  bool Bind(const Matrix4x3& plane, std::function<Vector3()> base, Vector3* top, Vector3* cursor, int32_t* changed,
             int32_t* confirmed);
   /// Puts a height into the number field.
   bool ShowHeightValue(double height);
@@ -73,7 +75,7 @@ class SetHeightDialog : public GeDialog {
  private:
   double measuredHeight_ = 0.0;
   Matrix4x3 dialogPlane_;
-  Vector3* baseTarget_ = nullptr;
+  std::function<Vector3()> baseTarget_;
   Vector3* topTarget_ = nullptr;
   Vector3* cursorTarget_ = nullptr;
   int32_t* changedTarget_ = nullptr;
@@ -90,18 +92,28 @@ enum DrawStageValue : int32_t {
 /// One point of the outline's end that the closing double click puts back.
 struct StripEndFixEntry {
   int32_t index = 0;
-  /// Always 0: the entry has no padding, so two states that hold the same
-  /// values hold the same bytes (a copy of an entry never carries stray
-  /// padding into a comparison of tool states).
-  int32_t unused = 0;
   Vector3 position;  ///< in the object's own coordinates
+  bool operator==(const StripEndFixEntry&) const = default;
+};
+
+/// The arc's generated points, in host memory owned by the tool (the tool
+/// allocates and releases them). Two lists are equal when they hold the
+/// same points, wherever the host keeps them.
+struct ArcPointList {
+  Vector3* points = nullptr;
+  int32_t count = 0;
+  bool operator==(const ArcPointList& other) const {
+    if (count != other.count) return false;
+    for (int32_t i = 0; i < count; ++i)
+      if (!(points[i] == other.points[i])) return false;
+    return true;
+  }
 };
 
 /// The tool's state between calls.
 struct FreePolygonState {
   Vector3 CursorPoint;           ///< snapped point under the cursor: what a click places
   Vector3 FirstPoint;            ///< start of the segment being drawn
-  Vector3 ExtrudeBasePoint;      ///< base of the height measure (extruding)
   Vector3 ExtrudeTopPoint;       ///< current top of the extrusion
   Vector3 PendingPoint;          ///< rubber-band end: the point being placed
   DrawStageValue DrawStage = DrawIdle;
@@ -113,8 +125,7 @@ struct FreePolygonState {
   int32_t PointCount = 0;        ///< points (polygon) or centre-line clicks (outline)
   int32_t CombineRequested = 0;  ///< qualifier 1 held at the last hover
   Vector3 PreviousSegmentStart;  ///< outline: start of the previous segment
-  Vector3 OutlineStartPoint;     ///< outline: the first clicked point (closing target)
-  int32_t OutlineClosing = 0;    ///< the cursor is on OutlineStartPoint
+  int32_t OutlineClosing = 0;    ///< the cursor is on the outline's start
   /// outline: the object's last pair as the click that placed it left it
   /// (the free end of the last strip piece, square to it; for a one-sided
   /// strip its line point and offset corner), before any hover mitred it.
@@ -130,10 +141,8 @@ struct FreePolygonState {
   int32_t ArcType = 0;           ///< 0 none, 1..4 the kind of the next arc
   int32_t ArcClickIndex = 0;     ///< 1 when the next click builds the arc
   Vector3 ArcStartPoint;
-  Vector3 ArcSecondPoint;
   double ArcFrameHeading = 0.0;  ///< heading of the current arc in the work plane
-  Vector3* ArcPoints = nullptr;  ///< generated arc points (host memory, owned)
-  int32_t ArcPointCount = 0;
+  ArcPointList ArcPoints;        ///< generated arc points (host memory, owned)
   int32_t HeightDialogRequested = 0;  ///< height-dialog qualifier held at the last hover
   Vector3 ArcCenterPoint;
   Vector3 LastPlacedPoint;       ///< the last point written into the object
@@ -144,6 +153,10 @@ struct FreePolygonState {
   Vector3 BaseStartPoint;        ///< CursorPoint of the previous hover
   Vector3 SecondPoint;           ///< polygon mode: second point of the polygon
   std::array<Vector3, 4> StripCorners{};  ///< outline: corners of the current strip piece
+  /// 1 while StripCorners are the object's last pair as its click placed it
+  /// (StripEndLeft/Right), the piece of no length that a join the hover
+  /// cannot make leaves: a click adds that pair as the object holds it.
+  int32_t StripCornersArePlacedPair = 0;
   int32_t AxisHudShown = 0;      ///< qualifier 2 held at the last hover
   /// One-sided outline: the points the closing double click puts back,
   /// saved by each hover from the object, the clicks and its own point, in
@@ -179,18 +192,29 @@ struct FreePolygonState {
   Vector3 OffsetOriginPoint;     ///< cleared by every hover
 
   // What the tool keeps of its own object's points between events is kept
-  // in the object's own coordinates, as the object holds them, so that a
-  // hand edit of the object while it is drawn (a move, turn or scale, a
-  // new parent or a parent moved) carries it with the object. The world
-  // points above that come from the object are taken again from the
-  // object and from these whenever its world matrix is no longer
-  // ObjectMatrix (FollowDrawnObject, FollowExtrudedObject).
+  // once, in the object's own coordinates, as the object holds them, so
+  // that a hand edit of the object while it is drawn (a move, turn, scale
+  // or mirror, a new parent or a parent moved) carries it with the object,
+  // and a point taken from the object goes back into it exactly. The world
+  // point is derived through ObjectMatrix wherever it is needed (World and
+  // the accessors below); ObjectMatrix follows the object's world matrix
+  // (FollowDrawnObject, FollowExtrudedObject).
   /// The object's world matrix as the tool last took its points under it.
   Matrix4x3 ObjectMatrix;
-  Vector3 OutlineStartLocal;     ///< OutlineStartPoint
-  Vector3 ArcSecondLocal;        ///< ArcSecondPoint, once the arc's first click took it
-  Vector3 ExtrudeBaseLocal;      ///< ExtrudeBasePoint (extruding)
-  Vector3 ExtrudeFromLocal;      ///< FirstPoint, the height line's start (extruding)
+  Vector3 OutlineStart;          ///< outline: the first clicked point (closing target)
+  Vector3 ArcSecond;             ///< the arc's second click, once its first click took it
+  Vector3 ExtrudeBase;           ///< extruding: the base of the height measure
+  Vector3 ExtrudeFrom;           ///< extruding: the height line's start
+
+  /// A point of the object's own coordinates where the object puts it.
+  Vector3 World(const Vector3& objectPoint) const { return ApplyToPoint(ObjectMatrix, objectPoint); }
+  Vector3 OutlineStartPoint() const { return World(OutlineStart); }
+  Vector3 ArcSecondPoint() const { return World(ArcSecond); }
+  Vector3 ExtrudeBasePoint() const { return World(ExtrudeBase); }
+  Vector3 ExtrudeFromPoint() const { return World(ExtrudeFrom); }
+
+  /// Field by field; the arc's points by value.
+  bool operator==(const FreePolygonState&) const = default;
 };
 
 class MVfreeP : public OwnToolBase {
@@ -267,7 +291,19 @@ class MVfreeP : public OwnToolBase {
   /// object's own coordinates (ExtrudeBaseLocal, ExtrudeFromLocal,
   /// closedCap_) so that a hand edit or a hover moves none of them.
   void StartExtrusion(HNode* shape, const Vector3& normal);
+  /// The click that builds the pending arc: its points into the object
+  /// as the polygon's corners or the outline's strip, in one undo step.
   bool AddSegmentGeometry(HDoc* doc, HSettings* settings);
+  /// The arc's points as corners of the polygon, between its last corner
+  /// and its first (the polygon made of them when there is none yet).
+  bool AddArcToPolygon(HNode* q);
+  /// The arc's pieces as strip pieces of width w on the side code's side,
+  /// each joined to the one before; the arc's end pair recorded as placed.
+  bool AddArcToOutline(HNode* q, double w, int32_t side);
+  /// The point before the arc's start that its first piece joins against:
+  /// the strip's path point before its last pair, or, on an object with
+  /// no piece yet, a point straight behind the start (a square start).
+  Vector3 ArcJoinBase(HNode* q, int32_t side, const Matrix4x3& plane) const;
   bool ApplyPointConstraints(HDoc* doc, HSettings* settings);
   bool NormalEnding();
   /// A failed press: reset and false.
@@ -361,6 +397,18 @@ class MVfreeP : public OwnToolBase {
   /// coordinates, and the top the last hover raised the cap to goes with
   /// the cap. Nothing changes while the object's matrix is ObjectMatrix.
   void FollowExtrudedObject(HNode* shape);
+  /// The drawing stage's points taken from the object (the line's corners,
+  /// the constraints' base, the arc's start, the strip corners) carried
+  /// from where ObjectMatrix put them to where M puts them; ObjectMatrix
+  /// := M.
+  void CarryDrawnPoints(const Matrix4x3& M);
+  /// The plane the outline's offsets and joins are measured in: the tool
+  /// plane, turned over within itself while the object's own frame lies
+  /// mirrored against it in the plane (a negative scale of the object or a
+  /// parent along an axis of the plane), so that the strip goes on on the
+  /// side the object holds it, as the same clicks on a work plane
+  /// mirrored the same way make it.
+  Matrix4x3 StripPlane() const;
   /// The outline's strip corners as a click leaves them, after an undo, a
   /// redo, a hand edit or an arc: the object's last two pairs (the join at
   /// the corner before, the strip's end), in world space through the

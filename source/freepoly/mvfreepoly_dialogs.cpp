@@ -22,15 +22,16 @@ namespace {
 
 }  // namespace
 
-bool SetHeightDialog::Bind(const Matrix4x3& plane, Vector3* base, Vector3* top, Vector3* cursor, int32_t* changed,
-                           int32_t* confirmed) {
+bool SetHeightDialog::Bind(const Matrix4x3& plane, std::function<Vector3()> base, Vector3* top, Vector3* cursor,
+                           int32_t* changed, int32_t* confirmed) {
   dialogPlane_ = plane;
-  baseTarget_ = base;
+  baseTarget_ = std::move(base);
   topTarget_ = top;
   cursorTarget_ = cursor;
   changedTarget_ = changed;
   confirmedTarget_ = confirmed;
-  measuredHeight_ = (base != nullptr && top != nullptr) ? Local(plane, *top).y - Local(plane, *base).y : 0.0;
+  measuredHeight_ =
+      (baseTarget_ && top != nullptr) ? Local(plane, *top).y - Local(plane, baseTarget_()).y : 0.0;
   return true;
 }
 
@@ -51,14 +52,14 @@ bool SetHeightDialog::OnDialogCommand(int32_t id, const HSettings*) { return App
 bool SetHeightDialog::ApplyHeightCommand(int32_t gadget) {
   // Not bound: never opened by its tool; nothing to change.
   if (changedTarget_ == nullptr) return true;
-  if (gadget == HeightValueField && baseTarget_ != nullptr && topTarget_ != nullptr && cursorTarget_ != nullptr) {
+  if (gadget == HeightValueField && baseTarget_ && topTarget_ != nullptr && cursorTarget_ != nullptr) {
     double h = 0.0;
     // A value that is not a finite number moves nothing, and neither does
     // one whose top is not a finite point (a typed 1e308 on a plane scaled
     // by 2 stands 2e308 high): the field shows the height kept.
     if (Dlg_ReadFloat(this, HeightValueField, &h) && std::isfinite(h)) {
       const Vector3 top = Local(dialogPlane_, *topTarget_);
-      const double base = Local(dialogPlane_, *baseTarget_).y;
+      const double base = Local(dialogPlane_, baseTarget_()).y;
       const Vector3 raised = ApplyToPoint(dialogPlane_, {top.x, base + std::abs(h), top.z});
       if (mvgeo::Finite(raised)) {
         *topTarget_ = raised;

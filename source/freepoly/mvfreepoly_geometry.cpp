@@ -200,6 +200,18 @@ double LegRounding(const Vector3& a, const Vector3& b) {
   return kPointRoundoffs * kUnitRoundoff * (VectorLength(a) + VectorLength(b)) / length;
 }
 
+/// The leg a-b has no length to within the rounding of its points (the
+/// same point reached by two roads, say carried to the world and back, or
+/// clicked twice): it has no direction, and its length says nothing.
+bool NoLength(const Vector3& a, const Vector3& b) {
+  return VectorLength(a - b) <= kPointRoundoffs * kUnitRoundoff * (VectorLength(a) + VectorLength(b));
+}
+
+/// The leg has no length in the world (p) or in the plane (q).
+bool LegHasNoLength(const Vector3& pa, const Vector3& pb, const Vector3& qa, const Vector3& qb) {
+  return NoLength(pa, pb) || NoLength(qa, qb);
+}
+
 /// The turn at the corner within which p0 -> p1 -> p2 cannot be told from
 /// straight back: the angle and heading measures' rounding, and the
 /// rounding of the corners' own coordinates, in the world (p) and in the
@@ -233,10 +245,16 @@ double WidestMitre(double w) { return std::abs(w) / std::sin(kSmallestTurn * 0.5
 
 bool MiterJoin(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Matrix4x3& plane, Vector3& A,
                Vector3& B, double w, int32_t side) {
-  if (TurnsStraightBack(p0, p1, p2, plane)) return false;
   const Vector3 q0 = Local(plane, p0);
   const Vector3 q1 = Local(plane, p1);
   const Vector3 q2 = Local(plane, p2);
+  if (LegHasNoLength(p1, p2, q1, q2)) return false;
+  if (LegHasNoLength(p0, p1, q0, q1)) {
+    if (side != kSideRight && side != kSideLeft) return false;
+    OffsetSegment(p1, p2, plane, A, B, w, side);
+    return true;
+  }
+  if (TurnsStraightBack(p0, p1, p2, plane)) return false;
   const double phi = CornerAngle(q0, q1, q2);
   const double t = std::tan(phi * 0.5);
   double m = w / t;
@@ -252,10 +270,15 @@ bool MiterJoin(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Ma
 
 bool MiterJoinQuad(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Matrix4x3& plane,
                    std::array<Vector3, 4>& out, double w) {
-  if (TurnsStraightBack(p0, p1, p2, plane)) return false;
   const Vector3 q0 = Local(plane, p0);
   const Vector3 q1 = Local(plane, p1);
   const Vector3 q2 = Local(plane, p2);
+  if (LegHasNoLength(p1, p2, q1, q2)) return false;
+  if (LegHasNoLength(p0, p1, q0, q1)) {
+    SegmentQuad(p1, p2, plane, out, w);
+    return true;
+  }
+  if (TurnsStraightBack(p0, p1, p2, plane)) return false;
   const double phi = CornerAngle(q0, q1, q2);
   const double t = std::tan(phi * 0.5);
   const double h = w * 0.5;
@@ -272,17 +295,20 @@ bool MiterJoinQuad(const Vector3& p0, const Vector3& p1, const Vector3& p2, cons
 
 bool MiterJoinOffset(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Matrix4x3& plane, Vector3& A,
                      Vector3& B, double w, int32_t side) {
-  if (TurnsStraightBack(p0, p1, p2, plane)) return false;
   const Vector3 q0 = Local(plane, p0);
   const Vector3 q1 = Local(plane, p1);
   const Vector3 q2 = Local(plane, p2);
+  if (LegHasNoLength(p0, p1, q0, q1)) return false;
+  // A piece of no length after p1 joins as a square end.
+  const bool square = LegHasNoLength(p1, p2, q1, q2);
+  if (!square && TurnsStraightBack(p0, p1, p2, plane)) return false;
   const Vector3 f = Unit(q0 - q1);
   const Vector3 g = Unit(q2 - q1);
   double phi = VectorAngle(f, g);
   if (CrossY(f, g) > 0.0) phi = -phi;
   const double t = std::tan(phi * 0.5);
-  double n = w / t;
-  if (n == 0.0 && w != 0.0) return false;
+  double n = square ? 0.0 : w / t;
+  if (n == 0.0 && !square && w != 0.0) return false;
   if (side == kSideLeft) n = -n;
   const double theta = Heading(q0 - q1);
   if (side != 0) {

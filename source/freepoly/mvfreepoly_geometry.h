@@ -83,6 +83,13 @@ void SegmentQuad(const Vector3& a, const Vector3& b, const Matrix4x3& plane, std
 /// its mitre would lie ~1e9 widths away. Every join below fails for such a
 /// path as for an exact reversal. A leg of no length has no direction and
 /// is not straight back.
+///
+/// The joins below take a leg whose length is within the rounding of its
+/// points (in the world or in the plane) as a piece of no length: the
+/// piece after the corner has no direction to join (they fail), and a
+/// piece of no length before the corner joins as a square start (the
+/// strip's plain end, as OffsetSegment and SegmentQuad give it), never as
+/// a turn straight back or a quarter turn.
 bool TurnsStraightBack(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Matrix4x3& plane);
 /// The farthest a corner the joins below place for strip width w can lie
 /// from the path point it is made for, in the plane's units: the mitre of

@@ -24,6 +24,8 @@
 #include "hostapi/values.h"
 #include "freepoly/mvfreepoly.h"
 #include "freepoly/mvfreepoly_geometry.h"
+#include "core/mvdrawkit.h"
+#include "core/mvgeometry.h"
 #include "core/mvheightdialog.h"
 #include "core/mvhostids.h"
 #include "core/mvids.h"
@@ -31,7 +33,6 @@
 namespace {
 
 constexpr int32_t kElementPoints = 5600;
-constexpr int32_t kPenFlags = 0;
 constexpr int32_t kLineFlags = 0;
 constexpr int32_t kHandleFlags = 0;
 constexpr int32_t kDrawFlagVisible = 2;
@@ -46,12 +47,8 @@ const Vector3 kRed{1, 0, 0};
 const Vector3 kCyan{0, 1, 1};
 const Vector3 kBlue{0, 0, 1};
 
-Matrix4x3 GlobalOf(HNode* object) { return FromHost(Obj_GetGlobalMatrix(object)); }
-Matrix4x3 Inverse(const Matrix4x3& m) {
-  Matrix4x3 out;
-  InvertMatrix(out, m);
-  return out;
-}
+using mvgeo::GlobalOf;
+using mvgeo::Inverse;
 
 /// An object point as the object holds it, in its own coordinates.
 Vector3 ObjectPoint(HNode* object, int32_t index) {
@@ -64,7 +61,7 @@ Vector3 WorldPoint(HNode* object, const Matrix4x3& g, int32_t index) {
   return ApplyToPoint(g, ObjectPoint(object, index));
 }
 
-void SetPen(HView* view, const Vector3& rgb) { View_SetPen(view, ToHost(rgb), kPenFlags); }
+using drawkit::Pen;
 void Handle(HView* view, const Vector3& p) { View_DrawHandle(view, ToHost(p), HandleKind_Point, kHandleFlags); }
 void Line(HView* view, const Vector3& a, const Vector3& b) {
   View_DrawLine(view, ToHost(a), ToHost(b), kLineFlags);
@@ -115,8 +112,9 @@ bool MVfreeP::HoverStep(HDoc* doc, HSettings* settings, HView* view, double x, d
     case QualifierHeightDialog:
       state_.HeightDialogRequested = 1;
       if (state_.DrawStage == DrawExtruding && !Dlg_IsShown(&heightDialog_)) {
-        heightDialog_.Bind(state_.ToolPlane, &state_.ExtrudeBasePoint, &state_.ExtrudeTopPoint, &state_.CursorPoint,
-                           &state_.HeightDialogChanged, &state_.HeightDialogConfirmed);
+        heightDialog_.Bind(
+            state_.ToolPlane, [this] { return state_.ExtrudeBasePoint(); }, &state_.ExtrudeTopPoint,
+            &state_.CursorPoint, &state_.HeightDialogChanged, &state_.HeightDialogConfirmed);
         OpenHeightPopup(&heightDialog_, PluginId_FreePolygon, x, y);
       }
       break;
@@ -152,7 +150,7 @@ bool MVfreeP::HoverStep(HDoc* doc, HSettings* settings, HView* view, double x, d
                              state_.ToolPlane, x, y, state_.CursorPoint, [&] {
                                state_.CursorPoint = core.SnapCursorPoint(
                                    doc, settings, view, state_.SnapEngine, x, y, state_.ToolPlane, state_.SnapHitMode,
-                                   DrawIdle, state_.CursorPoint, state_.ExtrudeBasePoint, state_.ExtrudeNormal,
+                                   DrawIdle, state_.CursorPoint, state_.ExtrudeBasePoint(), state_.ExtrudeNormal,
                                    state_.PlanePick.PlanePickActive, state_.SnapPlane, state_.SnappedMouseX,
                                    state_.SnappedMouseY);
                              });
@@ -192,7 +190,7 @@ bool MVfreeP::HoverDrawing(HDoc* doc, HSettings* settings, HView* view, double x
                              before, pieceStart);
   }
   s.PendingPoint = core.SnapCursorPoint(doc, settings, view, s.SnapEngine, x, y, s.ToolPlane, s.SnapHitMode,
-                                        DrawDrawing, pieceStart, s.ExtrudeBasePoint, s.ExtrudeNormal, 0, s.SnapPlane,
+                                        DrawDrawing, pieceStart, s.ExtrudeBasePoint(), s.ExtrudeNormal, 0, s.SnapPlane,
                                         s.SnappedMouseX, s.SnappedMouseY);
   s.BaseStartPoint = s.CursorPoint;
   // A polygon whose corners an undo took back has no corner to measure
@@ -258,21 +256,24 @@ bool MVfreeP::HoverOutline(HSettings* settings, HView* view, double x, double y,
   const double w = Cfg_GetFloat(settings, StripWidth, 0.0);
   const int32_t side = freepoly::SideCode(Cfg_GetInt(settings, WidthAlign, WidthAlignCenter));
   const Matrix4x3 M = GlobalOf(shape);
+  const Matrix4x3 plane = StripPlane();
   if (n == 0) {
     if (side != 0) {
       Vector3 A;
       Vector3 B;
-      freepoly::OffsetSegment(s.FirstPoint, s.PendingPoint, s.ToolPlane, A, B, w, side);
+      freepoly::OffsetSegment(s.FirstPoint, s.PendingPoint, plane, A, B, w, side);
       s.StripCorners = {s.FirstPoint, A, s.PendingPoint, B};
     } else {
-      freepoly::SegmentQuad(s.FirstPoint, s.PendingPoint, s.ToolPlane, s.StripCorners, w);
+      freepoly::SegmentQuad(s.FirstPoint, s.PendingPoint, plane, s.StripCorners, w);
     }
     return true;
   }
   if (n <= 3) return true;
 
+  s.StripCornersArePlacedPair = 0;
   bool update = false;
   s.OutlineClosing = 0;
+  const Vector3 start = s.OutlineStartPoint();
   if (side != 0) {
     // Points come in pairs: line point, then its offset corner. The end
     // the closing double click puts back is taken from the object and the
@@ -281,22 +282,22 @@ bool MVfreeP::HoverOutline(HSettings* settings, HView* view, double x, double y,
     // this hover's point, never from what an earlier hover left: a hover
     // repeated at one pixel saves the same. Kept as the object holds its
     // points, so that a pair no hover moves is put back as it is.
-    s.StripEndFix[0] = {n - 4, 0, ObjectPoint(shape, n - 4)};
-    s.StripEndFix[1] = n > 6 ? StripEndFixEntry{n - 6, 0, ObjectPoint(shape, n - 6)}
-                             : StripEndFixEntry{n - 2, 0, ApplyToPoint(Inverse(M), s.CursorPoint)};
-    s.StripEndFix[2] = {n - 3, 0, ObjectPoint(shape, n - 3)};
-    s.StripEndFix[3] = {n - 1, 0, s.StripEndCount == n ? s.StripEndRight : ObjectPoint(shape, n - 1)};
+    s.StripEndFix[0] = {n - 4, ObjectPoint(shape, n - 4)};
+    s.StripEndFix[1] = n > 6 ? StripEndFixEntry{n - 6, ObjectPoint(shape, n - 6)}
+                             : StripEndFixEntry{n - 2, ApplyToPoint(Inverse(M), s.CursorPoint)};
+    s.StripEndFix[2] = {n - 3, ObjectPoint(shape, n - 3)};
+    s.StripEndFix[3] = {n - 1, s.StripEndCount == n ? s.StripEndRight : ObjectPoint(shape, n - 1)};
     s.StripEndFixCount = n;
     freepoly::LastPlacedEdge(shape, true, side, s.PreviousSegmentStart, s.FirstPoint);
     // Once the outline is closing, its last piece runs onto the start, not
     // onto the cursor beside it: the last corner is mitred toward the start
     // (as the centred outline does), so the closing piece keeps the set
     // width at both ends.
-    const bool closing = core.PointNearCursor(settings, view, s.OutlineStartPoint, x, y);
-    const Vector3 toward = closing ? s.OutlineStartPoint : s.PendingPoint;
+    const bool closing = core.PointNearCursor(settings, view, start, x, y);
+    const Vector3 toward = closing ? start : s.PendingPoint;
     Vector3 A;
     Vector3 B;
-    if (freepoly::MiterJoin(s.PreviousSegmentStart, s.FirstPoint, toward, s.ToolPlane, A, B, w, side)) {
+    if (freepoly::MiterJoin(s.PreviousSegmentStart, s.FirstPoint, toward, plane, A, B, w, side)) {
       s.StripCorners = {s.FirstPoint, A, toward, B};
       update = true;
     } else {
@@ -304,10 +305,10 @@ bool MVfreeP::HoverOutline(HSettings* settings, HView* view, double x, double y,
     }
     if (closing) {
       s.OutlineClosing = 1;
-      s.CursorPoint = s.PendingPoint = s.StripCorners[2] = s.OutlineStartPoint;
+      s.CursorPoint = s.PendingPoint = s.StripCorners[2] = start;
       Vector3 C;
       Vector3 D;
-      if (freepoly::MiterJoinOffset(s.FirstPoint, WorldPoint(shape, M, 0), WorldPoint(shape, M, 2), s.ToolPlane, C,
+      if (freepoly::MiterJoinOffset(s.FirstPoint, WorldPoint(shape, M, 0), WorldPoint(shape, M, 2), plane, C,
                                     D, w, side)) {
         s.StripCorners[3] = D;
         update = true;
@@ -316,24 +317,24 @@ bool MVfreeP::HoverOutline(HSettings* settings, HView* view, double x, double y,
   } else {
     // Points come in pairs around the centre line.
     freepoly::LastPlacedEdge(shape, true, side, s.PreviousSegmentStart, s.FirstPoint);
-    if (core.PointNearCursor(settings, view, s.OutlineStartPoint, x, y)) {
+    if (core.PointNearCursor(settings, view, start, x, y)) {
       s.OutlineClosing = 1;
-      s.PendingPoint = s.OutlineStartPoint;
-      if (!freepoly::MiterJoinQuad(s.PreviousSegmentStart, s.FirstPoint, s.OutlineStartPoint, s.ToolPlane,
+      s.PendingPoint = start;
+      if (!freepoly::MiterJoinQuad(s.PreviousSegmentStart, s.FirstPoint, start, plane,
                                    s.StripCorners, w)) {
         TakeNoLengthPiece(n, M);
         return true;
       }
-      s.CursorPoint = s.PendingPoint = s.OutlineStartPoint;
+      s.CursorPoint = s.PendingPoint = start;
       Vector3 C;
       Vector3 D;
       const Vector3 startMiddle = (WorldPoint(shape, M, 2) + WorldPoint(shape, M, 3)) * 0.5;
-      if (freepoly::MiterJoinOffset(s.FirstPoint, s.OutlineStartPoint, startMiddle, s.ToolPlane, C, D, w, 0)) {
+      if (freepoly::MiterJoinOffset(s.FirstPoint, start, startMiddle, plane, C, D, w, 0)) {
         s.StripCorners[2] = D;
         s.StripCorners[3] = C;
       }
       update = true;
-    } else if (freepoly::MiterJoinQuad(s.PreviousSegmentStart, s.FirstPoint, s.PendingPoint, s.ToolPlane,
+    } else if (freepoly::MiterJoinQuad(s.PreviousSegmentStart, s.FirstPoint, s.PendingPoint, plane,
                                        s.StripCorners, w)) {
       update = true;
     } else {
@@ -415,8 +416,8 @@ bool MVfreeP::ResumeRedoneExtrusion(HDoc* doc, HSettings* settings) {
   s.DrawStage = DrawExtruding;
   const Matrix4x3 M = GlobalOf(shape);
   s.ObjectMatrix = M;
-  s.ExtrudeBasePoint = s.ExtrudeTopPoint = s.CursorPoint = ApplyToPoint(M, s.ExtrudeBaseLocal);
-  s.FirstPoint = ApplyToPoint(M, s.ExtrudeFromLocal);
+  // The cap as the closing click left it; the next hover raises it.
+  s.ExtrudeTopPoint = s.CursorPoint = s.ExtrudeBasePoint();
   capSnapHold_.Suspend(doc, settings);
   // A press takes its own pixel again, against the object as it now is.
   DocumentChanged();
@@ -430,20 +431,25 @@ bool MVfreeP::FollowDrawnObject(HDoc* doc, HSettings* settings) {
   const int32_t n = Obj_ElementCount(shape, kElementPoints);
   const Matrix4x3 M = GlobalOf(shape);
   if (n == s.DrawnPointCount && M == s.ObjectMatrix) return true;
-  if (n != s.DrawnPointCount) s.StripEndCount = -1;
-  s.DrawnPointCount = n;
   // The document changed since the last hover took its point: a press
   // takes its own pixel again, against the object as it now is.
   DocumentChanged();
-  const bool outline = Cfg_GetInt(settings, PolygonMode, PolygonModePlane) != PolygonModePlane;
-  if (!(M == s.ObjectMatrix)) {
-    // A hand edit moved, turned, scaled or re-parented the object: the
-    // clicks of the tool's own that it does not hold go where it now puts
-    // them; what it holds is read from it below.
-    s.ObjectMatrix = M;
-    if (outline) s.OutlineStartPoint = ApplyToPoint(M, s.OutlineStartLocal);
-    if (s.ArcClickIndex == 1) s.ArcSecondPoint = ApplyToPoint(M, s.ArcSecondLocal);
+  if (n == s.DrawnPointCount) {
+    // A hand edit moved, turned, scaled, mirrored or re-parented the object
+    // and left its points as they were: what the tool took from them goes
+    // with the object, as the object carries them, and nothing is taken
+    // anew, so an edit and its undo leave the drawing as it was.
+    CarryDrawnPoints(M);
+    static_cast<void>(UpdateArc(settings));
+    return true;
   }
+  s.StripEndCount = -1;
+  s.DrawnPointCount = n;
+  const bool outline = Cfg_GetInt(settings, PolygonMode, PolygonModePlane) != PolygonModePlane;
+  // The clicks of the tool's own that the object does not hold go where it
+  // now puts them (they are kept in its own coordinates); what it holds is
+  // read from it below.
+  s.ObjectMatrix = M;
   bool hasEnd = false;
   Vector3 end;
   if (!outline) {
@@ -472,8 +478,9 @@ bool MVfreeP::FollowDrawnObject(HDoc* doc, HSettings* settings) {
     // back), whichever side the strip lies on; the strip has no length
     // yet, as that click left it.
     s.PointCount = 1;
-    s.FirstPoint = end = s.OutlineStartPoint;
+    s.FirstPoint = end = s.OutlineStartPoint();
     s.StripCorners = {end, end, end, end};
+    s.StripCornersArePlacedPair = 0;
     hasEnd = true;
   }
   if (hasEnd) {
@@ -483,7 +490,7 @@ bool MVfreeP::FollowDrawnObject(HDoc* doc, HSettings* settings) {
       // The circle's frame turns from the start toward its centre, as the
       // centre's click took it.
       if (s.ArcType == 1) {
-        Vector3 v = Local(s.ToolPlane, s.ArcSecondPoint) - Local(s.ToolPlane, end);
+        Vector3 v = Local(s.ToolPlane, s.ArcSecondPoint()) - Local(s.ToolPlane, end);
         v.y = 0.0;
         s.ArcFrameHeading = freepoly::ChordHeading(v);
       }
@@ -494,12 +501,45 @@ bool MVfreeP::FollowDrawnObject(HDoc* doc, HSettings* settings) {
     s.ArcClickIndex = 0;
     if (settings != nullptr) Cfg_SetInt(settings, ArcChoice, 0);
     ReleaseArcPoints();
-    s.ArcPointCount = 0;
   }
   // A press with no draw since builds the arc from the start as it now is;
   // a list that cannot be held is left empty, and the press then builds none.
   static_cast<void>(UpdateArc(settings));
   return true;
+}
+
+Matrix4x3 MVfreeP::StripPlane() const {
+  const Matrix4x3& P = state_.ToolPlane;
+  const Matrix4x3& O = state_.ObjectMatrix;
+  // Directions only: the axes may be of any length the doubles hold.
+  const auto unit = [](Vector3 v) {
+    NormalizeVector(v);
+    return v;
+  };
+  const Vector3 plane = Cross(unit(P.v3), unit(P.v1));
+  const Vector3 object = Cross(unit(O.v3), unit(O.v1));
+  if (!(Dot(plane, object) < 0.0)) return P;
+  Matrix4x3 turned = P;
+  turned.v3 = -1.0 * P.v3;
+  return turned;
+}
+
+void MVfreeP::CarryDrawnPoints(const Matrix4x3& M) {
+  FreePolygonState& s = state_;
+  const Matrix4x3 toObject = Inverse(s.ObjectMatrix);
+  const auto carry = [&](Vector3& p) { p = ApplyToPoint(M, ApplyToPoint(toObject, p)); };
+  for (Vector3* p : {&s.FirstPoint, &s.SecondPoint, &s.PreviousSegmentStart, &s.PreviousPoint, &s.LastPlacedPoint,
+                     &s.ArcStartPoint})
+    carry(*p);
+  for (Vector3& c : s.StripCorners) carry(c);
+  s.ObjectMatrix = M;
+  // The circle's frame turns from the start toward its centre, both now
+  // where the object puts them.
+  if (s.ArcClickIndex == 1 && s.ArcType == 1) {
+    Vector3 v = Local(s.ToolPlane, s.ArcSecondPoint()) - Local(s.ToolPlane, s.ArcStartPoint);
+    v.y = 0.0;
+    s.ArcFrameHeading = freepoly::ChordHeading(v);
+  }
 }
 
 void MVfreeP::TakeStripCornersFromObject(HNode* shape) {
@@ -515,6 +555,7 @@ void MVfreeP::TakeStripCornersFromObject(HNode* shape) {
     s.StripEndRight = placedPairs_[last][1];
   }
   s.StripEndCount = n;
+  s.StripCornersArePlacedPair = 0;
   s.StripCorners = {WorldPoint(shape, M, n - 4), WorldPoint(shape, M, n - 3), ApplyToPoint(M, s.StripEndLeft),
                     ApplyToPoint(M, s.StripEndRight)};
 }
@@ -567,6 +608,7 @@ void MVfreeP::TakeNoLengthPiece(int32_t n, const Matrix4x3& M) {
   const Vector3 left = ApplyToPoint(M, s.StripEndLeft);
   const Vector3 right = ApplyToPoint(M, s.StripEndRight);
   s.StripCorners = {left, right, left, right};
+  s.StripCornersArePlacedPair = 1;
 }
 
 void MVfreeP::FollowExtrudedObject(HNode* shape) {
@@ -574,13 +616,12 @@ void MVfreeP::FollowExtrudedObject(HNode* shape) {
   const Matrix4x3 M = GlobalOf(shape);
   if (M == s.ObjectMatrix) return;
   // The hover's top, which the cap was raised to, in the object's
-  // coordinates as the object stood when the hover took it.
+  // coordinates as the object stood when the hover took it. The height
+  // line's base and start are the object's own points.
   const Matrix4x3 before = Inverse(s.ObjectMatrix);
   const Vector3 top = ApplyToPoint(before, s.ExtrudeTopPoint);
   const Vector3 cursor = ApplyToPoint(before, s.CursorPoint);
   s.ObjectMatrix = M;
-  s.ExtrudeBasePoint = ApplyToPoint(M, s.ExtrudeBaseLocal);
-  s.FirstPoint = ApplyToPoint(M, s.ExtrudeFromLocal);
   s.ExtrudeTopPoint = ApplyToPoint(M, top);
   s.CursorPoint = ApplyToPoint(M, cursor);
   // A press takes its own pixel again, against the object as it now is.
@@ -597,8 +638,8 @@ bool MVfreeP::HoverExtruding(HDoc* doc, HSettings* settings, HView* view, double
   }
   Vector3 size;
   Vector3 centre;
-  if (!MVTOOL().BaseRectangleFromDrag(doc, settings, view, s.SnapEngine, x, y, size, centre, s.FirstPoint,
-                                      s.ExtrudeBasePoint, s.ExtrudeTopPoint, s.ToolPlane, s.SnapHitMode,
+  if (!MVTOOL().BaseRectangleFromDrag(doc, settings, view, s.SnapEngine, x, y, size, centre, s.ExtrudeFromPoint(),
+                                      s.ExtrudeBasePoint(), s.ExtrudeTopPoint, s.ToolPlane, s.SnapHitMode,
                                       DrawExtruding, s.ExtrudeNormal, s.BelowPlaneFlag, s.SnapPlane, s.SnappedMouseX,
                                       s.SnappedMouseY)) {
     ResetToolState();
@@ -712,67 +753,69 @@ int32_t MVfreeP::DrawStep(HDoc* doc, HSettings* settings, HView* view, HDrawCtx*
       if (Cfg_GetInt(settings, PolygonMode, PolygonModePlane) == PolygonModePlane) {
         if (n > 2) {
           const Vector3 first = WorldPoint(shape, M, 0);
-          SetPen(view, kGreen);
+          Pen(view, kGreen);
           Handle(view, first);
           Handle(view, s.PendingPoint);
-          SetPen(view, kRed);
+          Pen(view, kRed);
           Line(view, first, s.PendingPoint);
           if (s.PointCount > 1) {
             const Vector3 last = WorldPoint(shape, M, n - 1);
-            SetPen(view, kGreen);
+            Pen(view, kGreen);
             Handle(view, last);
-            SetPen(view, kRed);
+            Pen(view, kRed);
             if (s.PointCount == 2) Line(view, first, last);
             Line(view, s.PendingPoint, last);
           }
         } else {
-          SetPen(view, kGreen);
+          Pen(view, kGreen);
           Handle(view, s.FirstPoint);
           Handle(view, s.PendingPoint);
-          SetPen(view, kRed);
+          Pen(view, kRed);
           Line(view, s.FirstPoint, s.PendingPoint);
           if (n == 2) {
-            SetPen(view, kGreen);
+            Pen(view, kGreen);
             Handle(view, s.SecondPoint);
-            SetPen(view, kRed);
+            Pen(view, kRed);
             Line(view, s.FirstPoint, s.SecondPoint);
             Line(view, s.PendingPoint, s.SecondPoint);
           }
         }
       } else {
-        SetPen(view, kGreen);
+        Pen(view, kGreen);
         if (s.ArcType == 0) {
           for (const Vector3& c : s.StripCorners) Handle(view, c);
-          SetPen(view, kRed);
+          Pen(view, kRed);
           Line(view, s.StripCorners[0], s.StripCorners[1]);
           Line(view, s.StripCorners[1], s.StripCorners[3]);
           Line(view, s.StripCorners[0], s.StripCorners[2]);
           Line(view, s.StripCorners[2], s.StripCorners[3]);
         }
-        Handle(view, s.OutlineStartPoint);
+        Handle(view, s.OutlineStartPoint());
       }
     }
     if (!DrawArcPreview(settings, view, ctx)) return 0;
   }
 
   if (s.DrawStage == DrawExtruding) {
-    Vector3 top = Local(s.ToolPlane, s.ExtrudeBasePoint);
+    const Vector3 base = s.ExtrudeBasePoint();
+    const Vector3 from = s.ExtrudeFromPoint();
+    Vector3 top = Local(s.ToolPlane, base);
     top.y = Local(s.ToolPlane, s.ExtrudeTopPoint).y;
     top = freepoly::FromPlane(s.ToolPlane, top);
-    SetPen(view, kRed);
-    Line(view, s.FirstPoint, s.ExtrudeBasePoint);
-    Line(view, s.ExtrudeBasePoint, top);
-    SetPen(view, kGreen);
-    Handle(view, s.FirstPoint);
-    Handle(view, s.ExtrudeBasePoint);
+    Pen(view, kRed);
+    Line(view, from, base);
+    Line(view, base, top);
+    Pen(view, kGreen);
+    Handle(view, from);
+    Handle(view, base);
     Handle(view, top);
     if (!ApplyHeightDialog(doc, settings)) return 0;
   }
 
   if (s.PlanePick.PlanePickState == 1) {
-    SetPen(view, kCyan);
+    Pen(view, kCyan);
     Handle(view, s.PlanePick.PlanePoints[0]);
-    SetPen(view, kBlue);
+    Pen(view, kBlue);
     Line(view, s.PlanePick.PlanePoints[0], s.CursorPoint);
   }
   if (s.AxisHudShown != 0) {
@@ -821,13 +864,11 @@ bool MVfreeP::StoreArcPoints(const std::vector<Vector3>& points) {
   // The old list goes first, so a failed allocation leaves no stale arc
   // behind for the next click to build.
   ReleaseArcPoints();
-  state_.ArcPointCount = 0;
   if (points.empty()) return true;
   auto* block = static_cast<Vector3*>(Mem_AllocTracked(points.size() * sizeof(Vector3), __FILE__, __LINE__));
   if (block == nullptr) return false;
   for (size_t i = 0; i < points.size(); ++i) block[i] = points[i];
-  state_.ArcPoints = block;
-  state_.ArcPointCount = static_cast<int32_t>(points.size());
+  state_.ArcPoints = {block, static_cast<int32_t>(points.size())};
   return true;
 }
 
@@ -849,8 +890,9 @@ bool MVfreeP::UpdateArc(HSettings* settings) {
     }
     if (s.ArcClickIndex != 1) return true;
     int32_t quadrant = 0;
-    const Vector3 a = s.CursorPoint - s.ArcSecondPoint;
-    const Vector3 b = s.ArcStartPoint - s.ArcSecondPoint;
+    const Vector3 second = s.ArcSecondPoint();
+    const Vector3 a = s.CursorPoint - second;
+    const Vector3 b = s.ArcStartPoint - second;
     double o = freepoly::DragQuadrant(b, a, P, quadrant) * 180.0 / 3.141592653589793;
     Matrix4x3 rotation = P;
     rotation.off = Vector3{};
@@ -870,7 +912,7 @@ bool MVfreeP::UpdateArc(HSettings* settings) {
 
   if (s.ArcClickIndex != 1) return true;
   const Vector3 S = Local(P, s.ArcStartPoint);
-  const Vector3 E = Local(P, s.ArcSecondPoint);
+  const Vector3 E = Local(P, s.ArcSecondPoint());
   const Vector3 Mv = Local(P, moving);
   freepoly::ArcResult arc;
   if (s.ArcType == 2) {
@@ -898,16 +940,17 @@ bool MVfreeP::DrawArcPreview(HSettings* settings, HView* view, HDrawCtx* ctx) {
   const auto polyline = [&](const Vector3* points, size_t count, Vector3 previous) {
     for (size_t i = 0; i < count; ++i) {
       const Vector3& p = points[i];
-      SetPen(view, FromHost(Sys_HostColor(HostColor_ArcLine)));
+      Pen(view, FromHost(Sys_HostColor(HostColor_ArcLine)));
       Line(view, previous, p);
-      SetPen(view, FromHost(Sys_HostColor(HostColor_ArcHandle)));
+      Pen(view, FromHost(Sys_HostColor(HostColor_ArcHandle)));
       Handle(view, p);
       previous = p;
     }
   };
   // What the next click builds: the list UpdateArc left.
   const auto heldArc = [&](Vector3 previous) {
-    polyline(s.ArcPoints, s.ArcPoints != nullptr ? static_cast<size_t>(s.ArcPointCount) : 0, previous);
+    polyline(s.ArcPoints.points, s.ArcPoints.points != nullptr ? static_cast<size_t>(s.ArcPoints.count) : 0,
+             previous);
   };
 
   if (s.ArcType == 1) {
@@ -924,9 +967,10 @@ bool MVfreeP::DrawArcPreview(HSettings* settings, HView* view, HDrawCtx* ctx) {
       return true;
     }
     if (s.ArcClickIndex != 1) return true;
-    Line(view, s.ArcSecondPoint, s.ArcStartPoint);
-    Line(view, s.CursorPoint, s.ArcSecondPoint);
-    Handle(view, s.ArcSecondPoint);
+    const Vector3 second = s.ArcSecondPoint();
+    Line(view, second, s.ArcStartPoint);
+    Line(view, s.CursorPoint, second);
+    Handle(view, second);
     // An arc that cannot be held is not shown either: the preview would
     // promise what the next click cannot build.
     if (!UpdateArc(settings)) return false;
@@ -935,9 +979,9 @@ bool MVfreeP::DrawArcPreview(HSettings* settings, HView* view, HDrawCtx* ctx) {
   }
 
   if (s.ArcClickIndex == 0) {
-    SetPen(view, FromHost(Sys_HostColor(HostColor_ArcLine)));
+    Pen(view, FromHost(Sys_HostColor(HostColor_ArcLine)));
     Line(view, s.FirstPoint, s.CursorPoint);
-    SetPen(view, FromHost(Sys_HostColor(HostColor_ArcHandle)));
+    Pen(view, FromHost(Sys_HostColor(HostColor_ArcHandle)));
     Handle(view, s.CursorPoint);
     Handle(view, s.FirstPoint);
     return true;
@@ -945,7 +989,7 @@ bool MVfreeP::DrawArcPreview(HSettings* settings, HView* view, HDrawCtx* ctx) {
   if (s.ArcClickIndex != 1) return true;
   if (!UpdateArc(settings)) return false;
   heldArc(s.FirstPoint);
-  SetPen(view, FromHost(Sys_HostColor(HostColor_ArcHandle)));
-  Handle(view, s.ArcSecondPoint);
+  Pen(view, FromHost(Sys_HostColor(HostColor_ArcHandle)));
+  Handle(view, s.ArcSecondPoint());
   return true;
 }

@@ -26,6 +26,7 @@
 #include "freepoly/mvfreepoly.h"
 #include "freepoly/mvfreepoly_geometry.h"
 #include "core/mvgeometry.h"
+#include "core/mvdrawkit.h"
 #include "core/mvhostids.h"
 #include "core/mvids.h"
 #include "core/mvsolid.h"
@@ -56,7 +57,6 @@ constexpr double kDimetricShortening = 0.333;
 constexpr double kDimmed = 0.3;
 constexpr int32_t kTipHandleKind = 3;
 constexpr int32_t kCursorHandleKind = 2;
-constexpr int32_t kPenFlags = 0;
 constexpr int32_t kLineFlags = 0;
 constexpr int32_t kHandleFlags = 0;
 constexpr double kShaftWidth = 3.0;
@@ -94,7 +94,7 @@ Vector3 OnScreen(HView* view, const Vector3& p) {
   return s;
 }
 
-void SetPen(HView* view, const Vector3& rgb) { View_SetPen(view, ToHost(rgb), kPenFlags); }
+using drawkit::Pen;
 
 /// The tips first (a tip answers at once), then the shafts: the cursor in
 /// the snap radius of a shaft's line and inside the ellipse around its
@@ -240,7 +240,7 @@ bool MVfreeP::DrawAxisHud(HDoc* doc, HView* view, HDrawCtx* ctx, HSettings* sett
     s.AxisTipPoints[i] = ApplyToPoint(F, tipLocal[i]);
     s.AxisLabelPoints[i] = s.AxisTipPoints[i];
     if (s.AxisHudHit == kHitCentre) colour[i] = highlight;
-    SetPen(view, colour[i]);
+    Pen(view, colour[i]);
     View_DrawLine(view, ToHost(s.AxisHudCenter), ToHost(s.AxisTipPoints[i]), kLineFlags);
   }
 
@@ -254,10 +254,10 @@ bool MVfreeP::DrawAxisHud(HDoc* doc, HView* view, HDrawCtx* ctx, HSettings* sett
     } else {
       (q == 0 ? pen.x : q == 1 ? pen.y : pen.z) = on[i] && on[j] ? 1.0 : kDimmed;
     }
-    SetPen(view, pen);
+    Pen(view, pen);
     View_DrawLine(view, ToHost(s.AxisTipPoints[i]), ToHost(s.PlaneHandlePoints[q]), kLineFlags);
     View_DrawLine(view, ToHost(s.AxisTipPoints[j]), ToHost(s.PlaneHandlePoints[q]), kLineFlags);
-    SetPen(view, s.AxisHudHit == kHitTip[q] ? highlight : kOrange);
+    Pen(view, s.AxisHudHit == kHitTip[q] ? highlight : kOrange);
     View_DrawHandle2D(view, View_WorldToScreen(view, ToHost(s.AxisTipPoints[q])), kTipHandleKind);
   }
   return true;
@@ -268,11 +268,11 @@ void MVfreeP::DrawHudOverlay(HSettings* settings, HView* view) {
   const MVTOOL core;
   SetViewDrawInt(view, hostids::DrawParam_LineMode, kLineModeNormal);
   SetViewDrawReal(view, hostids::DrawParam_LineWidth, kThinWidth);
-  SetPen(view, kCursorCircle);
+  Pen(view, kCursorCircle);
   const HVec3 cursor = View_WorldToScreen(view, ToHost(s.GesturePoint));
   View_DrawCircle2D(view, mvgeo::TruncToPixel(cursor.x), mvgeo::TruncToPixel(cursor.y),
                     Cfg_GetInt(settings, ToolSnapRadius, 0));
-  SetPen(view, kRed);
+  Pen(view, kRed);
   View_DrawHandle(view, ToHost(s.GesturePoint), kCursorHandleKind, kHandleFlags);
 
   if (Cfg_GetBool(settings, OffsetEnable, false)) {
@@ -289,7 +289,7 @@ void MVfreeP::DrawHudOverlay(HSettings* settings, HView* view) {
   }
 
   if (s.GestureDirection != kHitNone) {
-    SetPen(view, kGesturePen);
+    Pen(view, kGesturePen);
     SetViewDrawReal(view, hostids::DrawParam_LineWidth, kGestureWidth);
     View_DrawLine2D(view, ToHost(s.GestureStart), ToHost(OnScreen(view, s.GesturePoint)));
     const char* label = s.GestureDirection == kGestureSnap     ? "Snap Setting  "

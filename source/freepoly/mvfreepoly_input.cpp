@@ -47,12 +47,8 @@ constexpr int32_t kColourModeDrawing = 2;
 constexpr int32_t kColourExtraDrawing = 1;
 constexpr int32_t kColourModeDone = 0;
 
-Matrix4x3 GlobalOf(HNode* object) { return FromHost(Obj_GetGlobalMatrix(object)); }
-Matrix4x3 Inverse(const Matrix4x3& m) {
-  Matrix4x3 out;
-  InvertMatrix(out, m);
-  return out;
-}
+using mvgeo::GlobalOf;
+using mvgeo::Inverse;
 
 void SetColourRecord(HNode* object, int32_t mode, int32_t extra) {
   const HColorRecord record{Sys_HostColor(HostColor_Drawing), mode, extra};
@@ -430,18 +426,24 @@ bool MVfreeP::PointClick(HDoc* doc, HSettings* settings) {
     if (s.PointCount == 0) s.FirstPoint = s.PendingPoint = placed;
     s.SecondPoint = s.PreviousPoint = lastPlaced = placed;
   } else if (s.PointCount == 0) {
-    s.FirstPoint = s.PendingPoint = s.OutlineStartPoint = s.CursorPoint;
-    s.OutlineStartLocal = cursor;
+    s.FirstPoint = s.PendingPoint = s.CursorPoint;
+    s.OutlineStart = cursor;
     // The strip has no length yet: its corners are all the clicked point,
     // never a corner of an earlier shape.
     s.StripCorners = {s.CursorPoint, s.CursorPoint, s.CursorPoint, s.CursorPoint};
+    s.StripCornersArePlacedPair = 0;
   } else {
     const std::array<Vector3, 4>& c = s.StripCorners;
     for (const Vector3& corner : c)
       if (!freepoly::Finite(corner)) return Fail();
-    // The corners as the object holds them.
+    // The corners as the object holds them. A piece of no length is the
+    // object's last pair as its click placed it, which goes back into the
+    // object exactly: carried to the world and back it would lie a rounding
+    // off, a leg the next join would take for a turn straight back.
     std::array<Vector3, 4> local{};
     for (size_t i = 0; i < 4; ++i) local[i] = ApplyToPoint(toObject, c[i]);
+    if (s.StripCornersArePlacedPair != 0 && s.StripEndCount == u)
+      local = {s.StripEndLeft, s.StripEndRight, s.StripEndLeft, s.StripEndRight};
     ModelStep step(shape);
     if (s.PointCount == 1) {
       int32_t h[4];
@@ -546,7 +548,7 @@ bool MVfreeP::CloseShape(HDoc* doc, HSettings* settings) {
         Vector3 to;
         std::array<Vector3, 4> square{};
         moved = moved && freepoly::LastPlacedEdge(shape, true, 0, from, to);
-        if (moved) freepoly::SegmentQuad(from, to, state_.ToolPlane, square, Cfg_GetFloat(settings, StripWidth, 0.0));
+        if (moved) freepoly::SegmentQuad(from, to, StripPlane(), square, Cfg_GetFloat(settings, StripWidth, 0.0));
         left = ApplyToPoint(toObject, square[2]);
         right = ApplyToPoint(toObject, square[3]);
       }
@@ -576,11 +578,10 @@ bool MVfreeP::CloseShape(HDoc* doc, HSettings* settings) {
 }
 
 void MVfreeP::StartExtrusion(HNode* shape, const Vector3& normal) {
-  state_.ExtrudeBasePoint = state_.CursorPoint;
   state_.ExtrudeNormal = normal;
   const Matrix4x3 toObject = Inverse(GlobalOf(shape));
-  state_.ExtrudeBaseLocal = ApplyToPoint(toObject, state_.ExtrudeBasePoint);
-  state_.ExtrudeFromLocal = ApplyToPoint(toObject, state_.FirstPoint);
+  state_.ExtrudeBase = ApplyToPoint(toObject, state_.CursorPoint);
+  state_.ExtrudeFrom = ApplyToPoint(toObject, state_.FirstPoint);
   KeepClosedCap(shape);
   state_.DrawStage = DrawExtruding;
 }
@@ -676,24 +677,22 @@ bool MVfreeP::ArcClick(HDoc* doc, HSettings* settings) {
   FreePolygonState& s = state_;
   if (s.ArcClickIndex == 0) {
     s.ArcStartPoint = s.LastPlacedPoint;
-    s.ArcSecondPoint = s.CursorPoint;
     // The second point goes with the object, as its corners do.
     HNode* shape = Shape(doc);
     if (shape == nullptr) return Fail();
-    s.ArcSecondLocal = ApplyToPoint(Inverse(GlobalOf(shape)), s.CursorPoint);
+    s.ArcSecond = ApplyToPoint(Inverse(GlobalOf(shape)), s.CursorPoint);
     s.ArcClickIndex = 1;
     return NormalEnding();
   }
   if (s.ArcClickIndex != 1) return NormalEnding();
   // Collinear or coinciding arc points (or a subdivision below 2) give no
   // arc: the click is ignored and the arc stays pending.
-  if (s.ArcPointCount == 0) return NormalEnding();
+  if (s.ArcPoints.count == 0) return NormalEnding();
   const bool built = AddSegmentGeometry(doc, settings);
   s.ArcType = 0;
   s.ArcClickIndex = 0;
   Cfg_SetInt(settings, ArcChoice, 0);
   ReleaseArcPoints();
-  s.ArcPointCount = 0;
   if (!built) return Fail();
   HNode* shape = Shape(doc);
   if (shape == nullptr) return Fail();
@@ -716,131 +715,129 @@ bool MVfreeP::ArcClick(HDoc* doc, HSettings* settings) {
 }
 
 bool MVfreeP::AddSegmentGeometry(HDoc* doc, HSettings* settings) {
-  const int32_t n = state_.ArcPointCount;
-  if (n == 0 || state_.ArcPoints == nullptr) return false;
+  if (state_.ArcPoints.count == 0 || state_.ArcPoints.points == nullptr) return false;
   HNode* q = Shape(doc);
   if (q == nullptr) return false;
   Doc_RecordUndo(doc, UndoKind_Change, q);
   undoneExtrusion_ = {};
-  const int32_t t = Obj_ElementCount(q, kElementPoints);
-  const int32_t W = Obj_ElementCount(q, kElementPolygons);
-  const Matrix4x3 G = GlobalOf(q);
-  const Matrix4x3 Ginv = Inverse(G);
-  const Vector3* arc = state_.ArcPoints;
-
-  if (Cfg_GetInt(settings, PolygonMode, PolygonModePlane) == PolygonModePlane) {
-    if (W > 0) {
-      const int32_t K = t - 1;
-      for (int32_t j = 0; j <= n - 2; ++j) {
-        ModelStep step(q);
-        if (step.InsertEdgePoint(0, K + j, kEdgeMiddle) == 0 || !step.Apply()) return false;
-      }
-      auto* pts = static_cast<HVec3*>(Obj_ElementData(q, kElementPoints));
-      if (pts == nullptr || Obj_ElementCount(q, kElementPoints) < t + n - 1) return false;
-      for (int32_t k = 0; k < n; ++k) pts[t - 1 + k] = ToHost(ApplyToPoint(Ginv, arc[k]));
-      Node_Message(q, NodeMsg_Update, nullptr);
-    } else {
-      ModelStep step(q);
-      if (!step.ok()) return false;
-      std::vector<int32_t> list = t == 2 ? std::vector<int32_t>{0, 1} : std::vector<int32_t>{0};
-      for (int32_t k = 1; k <= n - 1; ++k) {
-        const int32_t h = step.Add(ApplyToPoint(Ginv, arc[k]));
-        if (h == 0) return false;
-        list.push_back(h);
-      }
-      if (!step.Polygon(list.data(), static_cast<int32_t>(list.size())) || !step.Apply()) return false;
-      Node_Message(q, NodeMsg_Update, nullptr);
-    }
-  } else {
-    const double w = Cfg_GetFloat(settings, StripWidth, 0.0);
-    const int32_t side = freepoly::SideCode(Cfg_GetInt(settings, WidthAlign, WidthAlignCenter));
-    int32_t b = t - 2;
-    int32_t c = t - 1;
-    Vector3 p0;
-    if (W > 0 && t >= 4) {
-      const auto* pts = static_cast<const HVec3*>(Obj_ElementDataRead(q, kElementPoints));
-      p0 = side != 0 ? ApplyToPoint(G, FromHost(pts[t - 4]))
-                     : ApplyToPoint(G, (FromHost(pts[t - 4]) + FromHost(pts[t - 3])) * 0.5);
-    } else {
-      // One unit of the plane straight behind the start: the first join is
-      // square. Taken in the plane, since a world unit is lost beside a
-      // start 1e152 from the origin on a plane whose axes are 1e150 long.
-      const Vector3 start = Local(state_.ToolPlane, arc[0]);
-      Vector3 d = n > 1 ? Local(state_.ToolPlane, arc[1]) - start : Vector3{};
-      NormalizeVector(d);
-      p0 = freepoly::FromPlane(state_.ToolPlane, start - d);
-    }
-    Vector3 A;
-    Vector3 B;
-    std::array<Vector3, 4> O{};
-    // The piece's free end as written into the object.
-    std::array<Vector3, 2> end{};
-    bool started = t > 0;
-    const Matrix4x3 plane = state_.ToolPlane;
-    for (int32_t m = 1; m <= n - 1; ++m) {
-      const Vector3 p1 = arc[m - 1];
-      const Vector3 p2 = arc[m];
-      ModelStep step(q);
-      if (!step.ok()) return false;
-      int32_t quad[4];
-      // A piece that turns straight back cannot be joined: it starts
-      // square, and the pair before keeps its place.
-      if (side != 0) {
-        const bool joined = freepoly::MiterJoin(p0, p1, p2, plane, A, B, w, side);
-        if (!joined) freepoly::OffsetSegment(p1, p2, plane, A, B, w, side);
-        end = {ApplyToPoint(Ginv, p2), ApplyToPoint(Ginv, B)};
-        if (started) {
-          const int32_t sIdx = step.Add(end[0]);
-          const int32_t uIdx = sIdx != 0 ? step.Add(end[1]) : 0;
-          if (uIdx == 0) return false;
-          quad[0] = b; quad[1] = sIdx; quad[2] = uIdx; quad[3] = c;
-          if (!step.Polygon(quad, 4) || (joined && !step.Move(c, ApplyToPoint(Ginv, A)))) return false;
-          b += 2;
-          c += 2;
-        } else {
-          int32_t i[4] = {step.Add(ApplyToPoint(Ginv, p1)), step.Add(ApplyToPoint(Ginv, A)), step.Add(end[0]),
-                          step.Add(end[1])};
-          if (i[0] == 0 || i[1] == 0 || i[2] == 0 || i[3] == 0) return false;
-          quad[0] = i[0]; quad[1] = i[2]; quad[2] = i[3]; quad[3] = i[1];
-          if (!step.Polygon(quad, 4)) return false;
-          b = 2;
-          c = 3;
-          started = true;
-        }
-      } else {
-        const bool joined = freepoly::MiterJoinQuad(p0, p1, p2, plane, O, w);
-        if (!joined) freepoly::SegmentQuad(p1, p2, plane, O, w);
-        end = {ApplyToPoint(Ginv, O[2]), ApplyToPoint(Ginv, O[3])};
-        if (started) {
-          const int32_t sIdx = step.Add(end[0]);
-          const int32_t uIdx = sIdx != 0 ? step.Add(end[1]) : 0;
-          if (uIdx == 0) return false;
-          quad[0] = b; quad[1] = sIdx; quad[2] = uIdx; quad[3] = c;
-          if (!step.Polygon(quad, 4) ||
-              (joined && !(step.Move(b, ApplyToPoint(Ginv, O[0])) && step.Move(c, ApplyToPoint(Ginv, O[1])))))
-            return false;
-          b += 2;
-          c += 2;
-        } else {
-          const Vector3 corners[4] = {ApplyToPoint(Ginv, O[0]), ApplyToPoint(Ginv, O[1]), end[0], end[1]};
-          int32_t i[4];
-          for (int k = 0; k < 4; ++k)
-            if ((i[k] = step.Add(corners[k])) == 0) return false;
-          quad[0] = i[0]; quad[1] = i[2]; quad[2] = i[3]; quad[3] = i[1];
-          if (!step.Polygon(quad, 4)) return false;
-          b = 2;
-          c = 3;
-          started = true;
-        }
-      }
-      if (!step.Apply()) return false;
-      p0 = p1;
-      // The arc's end is the strip's last pair, as placed.
-      RecordPlacedPair(c / 2, end[0], end[1]);
-    }
-  }
+  const bool built = Cfg_GetInt(settings, PolygonMode, PolygonModePlane) == PolygonModePlane
+                         ? AddArcToPolygon(q)
+                         : AddArcToOutline(q, Cfg_GetFloat(settings, StripWidth, 0.0),
+                                           freepoly::SideCode(Cfg_GetInt(settings, WidthAlign, WidthAlignCenter)));
+  if (!built) return false;
   state_.PointCount = Obj_ElementCount(q, kElementPoints);
   Sys_RedrawViews(ToolRedrawFlags, 0);
+  return true;
+}
+
+bool MVfreeP::AddArcToPolygon(HNode* q) {
+  const int32_t n = state_.ArcPoints.count;
+  const Vector3* arc = state_.ArcPoints.points;
+  const int32_t t = Obj_ElementCount(q, kElementPoints);
+  const Matrix4x3 Ginv = Inverse(GlobalOf(q));
+  if (Obj_ElementCount(q, kElementPolygons) > 0) {
+    // The arc's points go into the closing edge between the last corner
+    // and the first, one by one, then take the arc's places.
+    const int32_t K = t - 1;
+    for (int32_t j = 0; j <= n - 2; ++j) {
+      ModelStep step(q);
+      if (step.InsertEdgePoint(0, K + j, kEdgeMiddle) == 0 || !step.Apply()) return false;
+    }
+    auto* pts = static_cast<HVec3*>(Obj_ElementData(q, kElementPoints));
+    if (pts == nullptr || Obj_ElementCount(q, kElementPoints) < t + n - 1) return false;
+    for (int32_t k = 0; k < n; ++k) pts[t - 1 + k] = ToHost(ApplyToPoint(Ginv, arc[k]));
+    Node_Message(q, NodeMsg_Update, nullptr);
+    return true;
+  }
+  // No polygon yet: the corners so far and the arc make the first one.
+  ModelStep step(q);
+  if (!step.ok()) return false;
+  std::vector<int32_t> list = t == 2 ? std::vector<int32_t>{0, 1} : std::vector<int32_t>{0};
+  for (int32_t k = 1; k <= n - 1; ++k) {
+    const int32_t h = step.Add(ApplyToPoint(Ginv, arc[k]));
+    if (h == 0) return false;
+    list.push_back(h);
+  }
+  if (!step.Polygon(list.data(), static_cast<int32_t>(list.size())) || !step.Apply()) return false;
+  Node_Message(q, NodeMsg_Update, nullptr);
+  return true;
+}
+
+Vector3 MVfreeP::ArcJoinBase(HNode* q, int32_t side, const Matrix4x3& plane) const {
+  const int32_t t = Obj_ElementCount(q, kElementPoints);
+  const Vector3* arc = state_.ArcPoints.points;
+  if (Obj_ElementCount(q, kElementPolygons) > 0 && t >= 4) {
+    const auto* pts = static_cast<const HVec3*>(Obj_ElementDataRead(q, kElementPoints));
+    const Matrix4x3 G = GlobalOf(q);
+    return side != 0 ? ApplyToPoint(G, FromHost(pts[t - 4]))
+                     : ApplyToPoint(G, (FromHost(pts[t - 4]) + FromHost(pts[t - 3])) * 0.5);
+  }
+  // One unit of the plane straight behind the start: the first join is
+  // square. Taken in the plane, since a world unit is lost beside a start
+  // 1e152 from the origin on a plane whose axes are 1e150 long.
+  const Vector3 start = Local(plane, arc[0]);
+  Vector3 d = state_.ArcPoints.count > 1 ? Local(plane, arc[1]) - start : Vector3{};
+  NormalizeVector(d);
+  return freepoly::FromPlane(plane, start - d);
+}
+
+bool MVfreeP::AddArcToOutline(HNode* q, double w, int32_t side) {
+  const int32_t n = state_.ArcPoints.count;
+  const Vector3* arc = state_.ArcPoints.points;
+  const int32_t t = Obj_ElementCount(q, kElementPoints);
+  const Matrix4x3 Ginv = Inverse(GlobalOf(q));
+  const Matrix4x3 plane = StripPlane();
+  // The strip's last pair: b its first point, c its second.
+  int32_t b = t - 2;
+  int32_t c = t - 1;
+  Vector3 p0 = ArcJoinBase(q, side, plane);
+  bool started = t > 0;
+  for (int32_t m = 1; m <= n - 1; ++m) {
+    const Vector3 p1 = arc[m - 1];
+    const Vector3 p2 = arc[m];
+    // The piece's corners in the object's coordinates: the pair at p1 as
+    // the join leaves it, then its free end at p2. A piece that turns
+    // straight back cannot be joined: it starts square, and the pair
+    // before keeps its place.
+    std::array<Vector3, 4> O{};
+    bool joined = false;
+    if (side != 0) {
+      Vector3 A;
+      Vector3 B;
+      joined = freepoly::MiterJoin(p0, p1, p2, plane, A, B, w, side);
+      if (!joined) freepoly::OffsetSegment(p1, p2, plane, A, B, w, side);
+      O = {p1, A, p2, B};
+    } else {
+      joined = freepoly::MiterJoinQuad(p0, p1, p2, plane, O, w);
+      if (!joined) freepoly::SegmentQuad(p1, p2, plane, O, w);
+    }
+    for (Vector3& corner : O) corner = ApplyToPoint(Ginv, corner);
+    ModelStep step(q);
+    if (!step.ok()) return false;
+    // The first piece brings its start pair too, before its end.
+    const int32_t i0 = started ? b : step.Add(O[0]);
+    const int32_t i1 = started ? c : i0 != 0 ? step.Add(O[1]) : 0;
+    const int32_t sIdx = i1 != 0 ? step.Add(O[2]) : 0;
+    const int32_t uIdx = sIdx != 0 ? step.Add(O[3]) : 0;
+    if (uIdx == 0) return false;
+    const int32_t quad[4] = {i0, sIdx, uIdx, i1};
+    if (!step.Polygon(quad, 4)) return false;
+    if (started) {
+      // A join moves the pair at p1: a one-sided strip its side corner, a
+      // centred one both.
+      if (joined && !(side != 0 ? step.Move(c, O[1]) : step.Move(b, O[0]) && step.Move(c, O[1]))) return false;
+      b += 2;
+      c += 2;
+    } else {
+      b = 2;
+      c = 3;
+      started = true;
+    }
+    if (!step.Apply()) return false;
+    p0 = p1;
+    // The arc's end is the strip's last pair, as placed.
+    RecordPlacedPair(c / 2, O[2], O[3]);
+  }
   return true;
 }
 

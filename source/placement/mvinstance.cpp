@@ -33,6 +33,7 @@
 #include "hostapi/calls.h"
 #include "hostapi/ids.h"
 #include "hostapi/values.h"
+#include "core/mvgeometry.h"
 #include "core/mvids.h"
 #include "core/mvsettings.h"
 
@@ -101,10 +102,7 @@ PresetShape InstancePreset(const HSettings* s) {
 Matrix4x3 MirrorY() { return FromHost(Math_DiagonalMatrix({1.0, -1.0, 1.0})); }
 Matrix4x3 Diagonal(const Vector3& s) { return FromHost(Math_DiagonalMatrix(ToHost(s))); }
 Vector3 Times(const Vector3& a, const Vector3& b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
-Matrix4x3 Inverse(const Matrix4x3& m) {
-  Matrix4x3 out;
-  return InvertMatrix(out, m);
-}
+using mvgeo::Inverse;
 
 /// The move by v.
 Matrix4x3 Translation(const Vector3& v) {

@@ -238,17 +238,23 @@ class Bench : public mvtest::HostRun {
         FreePolygonState state = static_cast<MVfreeP*>(host().tool(s.tool))->State();
         std::string arc;
         // The arc's points live in host memory: their values, not where.
-        if (state.ArcPoints != nullptr)
-          arc = std::string(reinterpret_cast<const char*>(state.ArcPoints),
-                            sizeof(Vector3) * static_cast<size_t>(state.ArcPointCount));
-        state.ArcPoints = nullptr;
+        if (state.ArcPoints.points != nullptr)
+          arc = std::string(reinterpret_cast<const char*>(state.ArcPoints.points),
+                            sizeof(Vector3) * static_cast<size_t>(state.ArcPoints.count));
+        // The arc list's and the end fix's entries carry padding: their
+        // values, field by field.
+        std::memset(static_cast<void*>(&state.ArcPoints), 0, sizeof state.ArcPoints);
+        std::string fix;
+        for (const StripEndFixEntry& entry : state.StripEndFix)
+          fix += bytes(entry.index) + bytes(entry.position);
+        std::memset(static_cast<void*>(state.StripEndFix.data()), 0, sizeof state.StripEndFix);
         state.SnapEngine = nullptr;
         // The cursor point before the last hover step: the end of a double
         // click reads it, whose second press always runs its own hover step
         // first, so it holds the point the first press placed. Nothing else
         // reads it.
         state.BaseStartPoint = {};
-        return bytes(state) + arc;
+        return bytes(state) + arc + fix;
       }
       case Family::Fitting: return {};
     }

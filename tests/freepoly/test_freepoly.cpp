@@ -662,7 +662,7 @@ TEST_F(FreePoly, ThreePointArcBecomesCornersOfThePolygon) {
   EXPECT_EQ(q_.points(o).size(), 1u);
 
   hover({100, 0, 100});
-  EXPECT_EQ(state().ArcPointCount, 13);
+  EXPECT_EQ(state().ArcPoints.count, 13);
   click({100, 0, 100});
   EXPECT_EQ(state().ArcType, 0);
   EXPECT_EQ(Cfg_GetInt(settings(), ArcChoice, -1), 0);
@@ -716,7 +716,7 @@ TEST_F(FreePoly, AThreePointArcLiesOnTheCircleThroughItsThreePointsAndPassesThro
     ASSERT_TRUE(panel_.press(r.button)) << panel_.lastRefusal();
     click(r.firstClick);
     hover(r.cursor);
-    ASSERT_EQ(state().ArcPointCount, 13);
+    ASSERT_EQ(state().ArcPoints.count, 13);
     click(r.cursor);
     EXPECT_EQ(state().ArcType, 0) << "the arc is built";
     HNode* o = only();
@@ -765,7 +765,7 @@ TEST_F(FreePoly, CentreArcRunsFromTheStartAroundTheCentreToTheCursorDirection) {
   ASSERT_TRUE(panel_.press(ArcButtonClockwiseEnd)) << panel_.lastRefusal();
   click({100, 0, 0});  // the centre
   hover({150, 0, 80});
-  EXPECT_EQ(state().ArcPointCount, 13);
+  EXPECT_EQ(state().ArcPoints.count, 13);
   click({150, 0, 80});
   HNode* o = only();
   ASSERT_NE(o, nullptr);
@@ -822,7 +822,7 @@ TEST_F(FreePoly, UnloadWithAnArcPendingLeavesNothingBehind) {
   ASSERT_TRUE(panel_.press(ArcButtonClockwiseCenter));
   click({200, 0, 0});
   hover({100, 0, -100});
-  EXPECT_EQ(state().ArcPointCount, 13) << "the arc on screen is held in host memory";
+  EXPECT_EQ(state().ArcPoints.count, 13) << "the arc on screen is held in host memory";
   mvtest::ExpectCleanUnload(host_);
 }
 

@@ -153,7 +153,7 @@ class FreePolyArcAfterUndo : public mvtest::FreePolyScene {
     // The arc's points; the kinds that end at a clicked point mark it after
     // them.
     Points handles = arcHandles();
-    const size_t held = static_cast<size_t>(state().ArcPointCount);
+    const size_t held = static_cast<size_t>(state().ArcPoints.count);
     ASSERT_GE(handles.size(), held);
     handles.resize(held);
     if (goneB) {
@@ -405,7 +405,7 @@ TEST_F(FreePolyArcAfterUndo, ADoubleClickThatBuildsTheArcEndsTheStripSquareAtThe
       click(kP1);
       hover(kP2);
       const Points handles = arcHandles();
-      const size_t held = static_cast<size_t>(state().ArcPointCount);
+      const size_t held = static_cast<size_t>(state().ArcPoints.count);
       ASSERT_GE(held, 2u);
       ASSERT_GE(handles.size(), held);
       const HVec3 end = handles[held - 1];

@@ -84,7 +84,7 @@ void FreePolyArcAllocation::checkRow(const ArcKindRow& r) {
 
   // The same draw with the allocation intact: the arc is held and drawn.
   ASSERT_EQ(drawTool(), kDrawn);
-  ASSERT_EQ(state().ArcPointCount, 13);
+  ASSERT_EQ(state().ArcPoints.count, 13);
   const std::vector<host::views::DrawEntry> whole = host::views::drawList(view_);
   size_t arcStart = 0;
   while (arcStart < whole.size() && !(whole[arcStart].op == "line" && whole[arcStart].pen.x == arcLine.x &&
@@ -96,8 +96,8 @@ void FreePolyArcAllocation::checkRow(const ArcKindRow& r) {
   host_.failCallFromNow("Mem_AllocTracked");
   EXPECT_EQ(drawTool(), 0) << "the draw fails with the arc";
   EXPECT_EQ(injectedAllocationFailures(), failuresBefore + 1) << "the draw asked for the arc's list";
-  EXPECT_EQ(state().ArcPointCount, 0);
-  EXPECT_EQ(state().ArcPoints, nullptr) << "the list from the draw before is gone too";
+  EXPECT_EQ(state().ArcPoints.count, 0);
+  EXPECT_EQ(state().ArcPoints.points, nullptr) << "the list from the draw before is gone too";
   // The draw stops where the arc would begin: what came before is drawn
   // as it was, and nothing of the arc, nor anything after it.
   const std::vector<host::views::DrawEntry> failed = host::views::drawList(view_);

@@ -256,7 +256,7 @@ class FreePolyArcsOnFramedPlanes : public mvtest::FreePolyScene {
     }
     clickAt(f, at(kArcFirst));
     hoverAt(f, at(kArcSecond));
-    for (int32_t i = 0; i < state().ArcPointCount; ++i) out.preview.push_back(ToHost(state().ArcPoints[i]));
+    for (int32_t i = 0; i < state().ArcPoints.count; ++i) out.preview.push_back(ToHost(state().ArcPoints.points[i]));
     clickAt(f, at(kArcSecond));
     if (state().ArcType != 0) {
       ADD_FAILURE() << "the arc is not built";

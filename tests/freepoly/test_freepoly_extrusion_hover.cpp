@@ -107,7 +107,10 @@ std::string ViewName(const ::testing::TestParamInfo<View>& info) {
 /// otherwise), the meshes.
 struct Taken {
   std::string draw;
-  std::string state;
+  /// The tool's state, its arc's points held apart (the state's own list
+  /// lives in host memory that a later step frees).
+  FreePolygonState state;
+  std::vector<Vector3> arc;
   std::string meshes;
 };
 
@@ -137,11 +140,11 @@ class Bench : public mvtest::HostRun {
   }
   const FreePolygonState& state() { return static_cast<MVfreeP*>(host().tool(PluginId_FreePolygon))->State(); }
   Taken taken() {
-    static_assert(std::is_trivially_copyable_v<FreePolygonState>);
     FreePolygonState s = state();
     s.SnapEngine = nullptr;
-    return {host::views::drawListJson(host().activeView()),
-            std::string(reinterpret_cast<const char*>(&s), sizeof s), meshes()};
+    std::vector<Vector3> arc(s.ArcPoints.points, s.ArcPoints.points + s.ArcPoints.count);
+    s.ArcPoints = {};
+    return {host::views::drawListJson(host().activeView()), s, std::move(arc), meshes()};
   }
   Made made() { return {objects(), meshes(), drawn()}; }
 };
@@ -151,6 +154,7 @@ class FreePolyExtrusionHover : public ::testing::TestWithParam<View> {};
 void ExpectSame(const Taken& got, const Taken& want) {
   EXPECT_EQ(got.draw, want.draw) << "the draw";
   EXPECT_TRUE(got.state == want.state) << "the tool's state";
+  EXPECT_TRUE(got.arc == want.arc) << "the arc's points";
   EXPECT_EQ(got.meshes, want.meshes) << "the meshes";
 }
 

@@ -319,16 +319,20 @@ TEST_F(FreePolyObjectEditedWhileDrawn, AnUnevenScaleOrATurnOutOfThePlaneKeepsThe
           Node_Remove(n);
           Node_FreeAndClear(&n);
         }
-        ASSERT_FALSE(
-            mvtest::Replay(host_, Outline(mode.align) + "click @0,0,0\nclick @200,0,0\nclick @300,0,-100\n"));
-        ASSERT_EQ(polygons().size(), 1u);
+        const std::optional<std::string> drawn =
+            mvtest::Replay(host_, Outline(mode.align) + "click @0,0,0\nclick @200,0,0\nclick @300,0,-100\n");
+        EXPECT_FALSE(drawn) << *drawn;
+        EXPECT_EQ(polygons().size(), 1u);
+        if (drawn || polygons().size() != 1) continue;
         HNode* o = polygons().front();
         const Points before = q_.points(o);
-        ASSERT_GE(before.size(), 6u);
-        ASSERT_FALSE(mvtest::Replay(host_, std::string(edit.lines) + "hover @380,0,40\n" +
-                                                (click ? "click @380,0,40\n" : "")));
+        EXPECT_GE(before.size(), 6u);
+        const std::optional<std::string> edited = mvtest::Replay(
+            host_, std::string(edit.lines) + "hover @380,0,40\n" + (click ? "click @380,0,40\n" : ""));
+        EXPECT_FALSE(edited) << *edited;
         const Points after = q_.points(o);
-        ASSERT_GE(after.size(), before.size());
+        EXPECT_GE(after.size(), before.size());
+        if (edited || before.size() < 6 || after.size() < before.size()) continue;
         const Points last(after.begin(), after.begin() + static_cast<long>(before.size()));
         ExpectSame("the line's end at the last corner, in the object's coordinates", {lineEnd(last, mode.align)},
                    {lineEnd(before, mode.align)});

@@ -118,7 +118,7 @@ class FreePolyOutlineArcs : public mvtest::FreePolyScene {
     ASSERT_TRUE(panel_.press(ArcButton3PointEnd)) << panel_.lastRefusal();
     click({200, 0, 0});
     hover({100, 0, 100});
-    ASSERT_EQ(state().ArcPointCount, 5);
+    ASSERT_EQ(state().ArcPoints.count, 5);
     click({100, 0, 100});
     EXPECT_EQ(state().ArcType, 0) << "the arc is built";
   }

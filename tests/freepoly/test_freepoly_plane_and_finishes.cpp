@@ -355,7 +355,7 @@ TEST_F(FreePolyPlane, AnArcAfterAFaceBecomesCornersOfThatFace) {
   ASSERT_TRUE(panel_.press(ArcButton3PointEnd)) << panel_.lastRefusal();
   click({0, 0, 200});
   hover({100, 0, 300});
-  ASSERT_EQ(state().ArcPointCount, 5);
+  ASSERT_EQ(state().ArcPoints.count, 5);
   click({100, 0, 300});
   EXPECT_EQ(state().ArcType, 0);
   const Points got = world(o);

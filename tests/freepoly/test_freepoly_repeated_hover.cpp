@@ -195,7 +195,7 @@ TEST_F(FreePolyOutlineAfterOutline, TheFirstPressOfTheNextOutlineShowsOnlyItsOwn
     EXPECT_EQ(state().DrawStage, DrawIdle);
     ASSERT_TRUE(play("press @-150,0,50\n"));
     EXPECT_EQ(state().DrawStage, DrawDrawing);
-    const Vector3 at = state().OutlineStartPoint;
+    const Vector3 at = state().OutlineStartPoint();
     // The draw after the press shows these corners.
     for (const Vector3& c : state().StripCorners) {
       EXPECT_EQ(c.x, at.x);
