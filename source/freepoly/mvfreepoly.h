@@ -400,8 +400,8 @@ class MVfreeP : public OwnToolBase {
   /// The drawing stage's points taken from the object (the line's corners,
   /// the constraints' base, the arc's start, the strip corners) carried
   /// from where ObjectMatrix put them to where M puts them; ObjectMatrix
-  /// := M.
-  void CarryDrawnPoints(const Matrix4x3& M);
+  /// := M. The strip corners only in an outline (a polygon has none).
+  void CarryDrawnPoints(const Matrix4x3& M, bool outline);
   /// The plane the outline's offsets and joins are measured in: the tool
   /// plane, turned over within itself while the object's own frame lies
   /// mirrored against it in the plane (a negative scale of the object or a

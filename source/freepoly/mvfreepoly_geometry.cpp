@@ -190,6 +190,15 @@ const double kSmallestTurn = kHeadingRounding + kAngleMeasureRounding;
 /// from the carrying between the world and the plane.
 constexpr double kPointRoundoffs = 4.0;
 
+/// How many units of roundoff of their coordinates two points may lie apart
+/// and still be one point: a corner reaches the joins through several
+/// carryings (the pointer's ray meeting the plane, the plane's frame, the
+/// object's frame there and back, a centred strip's middle of two offset
+/// corners), each a few roundoffs of the largest coordinates involved. A
+/// leg that short has no direction to speak of (its rounding angle would be
+/// a thousandth of a radian at the least), and no click makes one.
+constexpr double kSamePointRoundoffs = 1024.0;
+
 /// The angle (radians) by which the direction from b to a is known, given
 /// that each point is known to its rounding: the points' size over the
 /// leg's length, in units of roundoff. 0 for a leg of no length, which has
@@ -200,16 +209,10 @@ double LegRounding(const Vector3& a, const Vector3& b) {
   return kPointRoundoffs * kUnitRoundoff * (VectorLength(a) + VectorLength(b)) / length;
 }
 
-/// The leg a-b has no length to within the rounding of its points (the
-/// same point reached by two roads, say carried to the world and back, or
-/// clicked twice): it has no direction, and its length says nothing.
-bool NoLength(const Vector3& a, const Vector3& b) {
-  return VectorLength(a - b) <= kPointRoundoffs * kUnitRoundoff * (VectorLength(a) + VectorLength(b));
-}
-
-/// The leg has no length in the world (p) or in the plane (q).
+/// The leg has no length in the world (p) or in the plane (q): it has no
+/// direction, and its length says nothing.
 bool LegHasNoLength(const Vector3& pa, const Vector3& pb, const Vector3& qa, const Vector3& qb) {
-  return NoLength(pa, pb) || NoLength(qa, qb);
+  return SamePointWithinRounding(pa, pb) || SamePointWithinRounding(qa, qb);
 }
 
 /// The turn at the corner within which p0 -> p1 -> p2 cannot be told from
@@ -233,6 +236,10 @@ double CornerAngle(const Vector3& q0, const Vector3& q1, const Vector3& q2) {
 }
 
 }  // namespace
+
+bool SamePointWithinRounding(const Vector3& a, const Vector3& b) {
+  return VectorLength(a - b) <= kSamePointRoundoffs * kUnitRoundoff * (VectorLength(a) + VectorLength(b));
+}
 
 bool TurnsStraightBack(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Matrix4x3& plane) {
   const Vector3 q0 = Local(plane, p0);

@@ -91,6 +91,10 @@ void SegmentQuad(const Vector3& a, const Vector3& b, const Matrix4x3& plane, std
 /// strip's plain end, as OffsetSegment and SegmentQuad give it), never as
 /// a turn straight back or a quarter turn.
 bool TurnsStraightBack(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Matrix4x3& plane);
+/// a and b are one point to within the rounding of their coordinates (the
+/// same point reached by two roads, say carried to the world and back, or
+/// clicked twice).
+bool SamePointWithinRounding(const Vector3& a, const Vector3& b);
 /// The farthest a corner the joins below place for strip width w can lie
 /// from the path point it is made for, in the plane's units: the mitre of
 /// the smallest turn a join takes as a turn (w / sin of half that turn,

@@ -434,18 +434,18 @@ bool MVfreeP::FollowDrawnObject(HDoc* doc, HSettings* settings) {
   // The document changed since the last hover took its point: a press
   // takes its own pixel again, against the object as it now is.
   DocumentChanged();
+  const bool outline = Cfg_GetInt(settings, PolygonMode, PolygonModePlane) != PolygonModePlane;
   if (n == s.DrawnPointCount) {
     // A hand edit moved, turned, scaled, mirrored or re-parented the object
     // and left its points as they were: what the tool took from them goes
     // with the object, as the object carries them, and nothing is taken
     // anew, so an edit and its undo leave the drawing as it was.
-    CarryDrawnPoints(M);
+    CarryDrawnPoints(M, outline);
     static_cast<void>(UpdateArc(settings));
     return true;
   }
   s.StripEndCount = -1;
   s.DrawnPointCount = n;
-  const bool outline = Cfg_GetInt(settings, PolygonMode, PolygonModePlane) != PolygonModePlane;
   // The clicks of the tool's own that the object does not hold go where it
   // now puts them (they are kept in its own coordinates); what it holds is
   // read from it below.
@@ -524,14 +524,16 @@ Matrix4x3 MVfreeP::StripPlane() const {
   return turned;
 }
 
-void MVfreeP::CarryDrawnPoints(const Matrix4x3& M) {
+void MVfreeP::CarryDrawnPoints(const Matrix4x3& M, bool outline) {
   FreePolygonState& s = state_;
   const Matrix4x3 toObject = Inverse(s.ObjectMatrix);
   const auto carry = [&](Vector3& p) { p = ApplyToPoint(M, ApplyToPoint(toObject, p)); };
   for (Vector3* p : {&s.FirstPoint, &s.SecondPoint, &s.PreviousSegmentStart, &s.PreviousPoint, &s.LastPlacedPoint,
                      &s.ArcStartPoint})
     carry(*p);
-  for (Vector3& c : s.StripCorners) carry(c);
+  // Only an outline has strip corners.
+  if (outline)
+    for (Vector3& c : s.StripCorners) carry(c);
   s.ObjectMatrix = M;
   // The circle's frame turns from the start toward its centre, both now
   // where the object puts them.
@@ -891,7 +893,9 @@ bool MVfreeP::UpdateArc(HSettings* settings) {
     if (s.ArcClickIndex != 1) return true;
     int32_t quadrant = 0;
     const Vector3 second = s.ArcSecondPoint();
-    const Vector3 a = s.CursorPoint - second;
+    // The pointer on the centre it clicked is on it, though the centre
+    // carried through the object's frame lies a rounding off.
+    const Vector3 a = freepoly::SamePointWithinRounding(s.CursorPoint, second) ? Vector3{} : s.CursorPoint - second;
     const Vector3 b = s.ArcStartPoint - second;
     double o = freepoly::DragQuadrant(b, a, P, quadrant) * 180.0 / 3.141592653589793;
     Matrix4x3 rotation = P;

@@ -275,11 +275,12 @@ TEST_F(FreePolyTurnedObjects, TheIssuesSessionKeepsFAndG) {
   ASSERT_EQ(got.size(), 10u) << Text(got);
   EXPECT_LE(Distance(got[6], {50, 0, -200}), kTolerance) << Text(got);
   EXPECT_LE(Distance(got[8], {-150, 0, -100}), kTolerance) << Text(got);
-  // The piece of no length is B's pair as its click placed it, exactly.
+  // The piece of no length stands on B's line point as the object holds
+  // it (its side corner is joined toward F, square to the piece B -> F).
   const std::vector<HNode*> all = polygons();
   ASSERT_EQ(all.size(), 1u);
   const Points local = q_.points(all.front());
-  EXPECT_EQ(Text({local[2], local[3]}), Text({local[4], local[5]}));
+  EXPECT_LE(Distance(local[2], local[4]), 1e-9) << Text(local);
 }
 
 // A hand mirror of the object or of its parent, along x or z, after A and
