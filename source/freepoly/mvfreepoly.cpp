@@ -162,6 +162,9 @@ HNode* MVfreeP::StartObject(HDoc* doc) const {
 
 void MVfreeP::ResetToolState() {
   Sys_Call88(ResetNoticeCode);
+  // Every way out of the extrusion passes here: the work-plane snapping
+  // the stage held off comes back on.
+  capSnapHold_.Resume(PluginId_FreePolygon);
   FreePolygonState& s = state_;
   s.DrawStage = DrawIdle;
   s.BelowPlaneFlag = 0;
@@ -201,6 +204,7 @@ void MVfreeP::ResetToolState() {
   s.HeightDialogChanged = 0;
   s.HeightDialogConfirmed = 0;
   closedCap_.clear();
+  undoneExtrusion_ = {};
   if (Dlg_IsShown(&heightDialog_)) Dlg_Hide(&heightDialog_);
   // The stage a hover took is over: a press now takes its own pixel.
   StageOver();
@@ -219,6 +223,7 @@ void MVfreeP::DeactivateStep(HDoc* doc, HSettings* settings) {
     // Unlike the drag tools, the plane mode stays as the user left it.
     if (settings != nullptr) Cfg_SetLink(settings, ToolPlaneObject, nullptr);
     state_.PlanePick.Clear();
+    capSnapHold_.Resume(doc, settings);
     ResetToolState();
     SwitchOffGridOverride(doc);
   }
@@ -236,12 +241,25 @@ void MVfreeP::InitToolDefaults(HDoc* doc, HSettings* settings) {
   }
 }
 
-bool MVfreeP::KeyStep(HDoc* doc, HSettings*, HView*, HWindow*, const HSettings* message) {
+bool MVfreeP::KeyStep(HDoc* doc, HSettings* settings, HView*, HWindow*, const HSettings* message) {
   if (InputCode(message) == CancelKeyCode) {
+    capSnapHold_.Resume(doc, settings);
     // The unfinished shape goes: taken out of the document and freed. Only
-    // the object this tool made, never whatever else is active.
+    // the object this tool made, never whatever else is active: the objects
+    // under it (the one it was inserted as the parent of, or put under it
+    // by hand) stay, each where it stands in the world, in the shape's
+    // place in the tree. One undo step gives the scene back as it stood.
     if (state_.DrawStage == DrawDrawing || state_.DrawStage == DrawExtruding) {
       if (HNode* shape = Shape(doc)) {
+        const UndoStepGroup undoStep(doc);
+        while (HNode* child = Node_FirstChild(shape)) {
+          Doc_RecordUndo(doc, UndoKind_Change, child);
+          const HMat world = Obj_GetGlobalMatrix(child);
+          Node_Remove(child);
+          Node_InsertBefore(child, shape);
+          Obj_SetGlobalMatrix(child, &world);
+        }
+        Doc_RecordUndo(doc, UndoKind_TakenOut, shape);
         Node_Remove(shape);
         Node_FreeAndClear(&shape);
       }

@@ -38,6 +38,7 @@
 #include <memory>
 #include <vector>
 
+#include "hostapi/calls.h"
 #include "hostapi/plugin.h"
 #include "core/mvdefaults.h"
 #include "freepoly/mvfreepoly_dialogs.h"
@@ -45,6 +46,7 @@
 #include "core/mvtool.h"
 #include "core/mvowntool.h"
 #include "core/mvtoolcontract.h"
+#include "core/mvworkplanesnaphold.h"
 
 /// The tool's non-modal height popup of the extrusion stage: a typed value
 /// moves the top of the extrusion to that height above the base along the
@@ -395,6 +397,15 @@ class MVfreeP : public OwnToolBase {
   /// corner left to start from is dropped; the drawing goes on. False when
   /// the object no longer resolves.
   bool FollowDrawnObject(HDoc* doc, HSettings* settings);
+  /// The extrusion stage after an undo of the closing click: back to the
+  /// drawing, with the shape's corners as that click found them and the
+  /// work-plane snapping back on; what the extrusion held is kept for a
+  /// redo (undoneExtrusion_).
+  void ReturnToDrawing(HDoc* doc, HSettings* settings);
+  /// The drawing stage after a redo of the closing click that an undo took
+  /// back (the object has the extruded point count again): back to the
+  /// extrusion stage as that click began it. True when it went back.
+  bool ResumeRedoneExtrusion(HDoc* doc, HSettings* settings);
   /// The extrusion stage after a hand edit of the object: the height
   /// line's base and start are taken again from the object's own
   /// coordinates, and the top the last hover raised the cap to goes with
@@ -466,6 +477,24 @@ class MVfreeP : public OwnToolBase {
   /// move, turn or scale of the object carries them along. Empty outside
   /// the extrusion stage.
   std::vector<Vector3> closedCap_;
+  /// The extrusion stage holds the host's work-plane snapping off: the cap
+  /// rises off the work plane, where the work-plane hit and the grid would
+  /// pull it back onto the base at every pixel. Every path that ends the
+  /// stage puts it back (the reset, the cancel key, the deactivation).
+  WorkPlaneSnapHold capSnapHold_;
+  /// The drawing's PointCount when the closing click came (an outline's
+  /// count of clicks), which an undo of that click gives back.
+  int32_t closedDrawingCount_ = 0;
+  /// An extrusion an undo took back, which a redo of the closing click
+  /// gives back: the object's point count with the extrusion (-1 none),
+  /// the base's point count, and the drawing's PointCount before it. Any
+  /// click of the drawing clears it (its redo can no longer come).
+  struct UndoneExtrusion {
+    int32_t extrudedCount = -1;
+    int32_t baseCount = 0;
+    int32_t drawingCount = 0;
+  };
+  UndoneExtrusion undoneExtrusion_;
   ZTarkDialog arcDialog_;
   OffsetDialog offsetDialog_;
   SnapToolDialog snapDialog_;
@@ -473,6 +502,21 @@ class MVfreeP : public OwnToolBase {
   SetHeightDialog heightDialog_;
   PlaneNameDialog planeNameDialog_;
   SavePressGate savePress_;
+};
+
+/// One undo step of the document for everything recorded while it lives,
+/// closed on every way out: a click that changes several objects (the
+/// shape, the object it adopted, the object that was active) is undone as
+/// a whole, so every undo gives back a scene that stood.
+class UndoStepGroup {
+ public:
+  explicit UndoStepGroup(HDoc* doc) : doc_(doc) { Doc_OpenUndoGroup(doc_); }
+  ~UndoStepGroup() { Doc_CloseUndoGroup(doc_); }
+  UndoStepGroup(const UndoStepGroup&) = delete;
+  UndoStepGroup& operator=(const UndoStepGroup&) = delete;
+
+ private:
+  HDoc* doc_;
 };
 
 /// One structural step on the shape object: a modelling context made and

@@ -265,7 +265,7 @@ bool MiterJoin(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Ma
   const double phi = CornerAngle(q0, q1, q2);
   const double t = std::tan(phi * 0.5);
   double m = w / t;
-  if (m == 0.0) return false;
+  if (m == 0.0 && w != 0.0) return false;
   if (side == kSideRight) m = -m;
   if (side != kSideRight && side != kSideLeft) return false;
   const double theta = Heading(q2 - q1);
@@ -290,7 +290,7 @@ bool MiterJoinQuad(const Vector3& p0, const Vector3& p1, const Vector3& p2, cons
   const double t = std::tan(phi * 0.5);
   const double h = w * 0.5;
   const double m = h / t;
-  if (m == 0.0) return false;
+  if (m == 0.0 && w != 0.0) return false;
   const double theta = Heading(q2 - q1);
   const Vector3 end = q1 + VectorLength(q2 - q1) * Dir(theta);
   out[0] = FromPlane(plane, q1 + m * Dir(theta) + h * Nrm(theta));
@@ -315,7 +315,7 @@ bool MiterJoinOffset(const Vector3& p0, const Vector3& p1, const Vector3& p2, co
   if (CrossY(f, g) > 0.0) phi = -phi;
   const double t = std::tan(phi * 0.5);
   double n = square ? 0.0 : w / t;
-  if (n == 0.0 && !square) return false;
+  if (n == 0.0 && !square && w != 0.0) return false;
   if (side == kSideLeft) n = -n;
   const double theta = Heading(q0 - q1);
   if (side != 0) {

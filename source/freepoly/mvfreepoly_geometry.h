@@ -102,8 +102,9 @@ bool SamePointWithinRounding(const Vector3& a, const Vector3& b);
 double WidestMitre(double w);
 /// One side of the strip after the corner p1 of p0 -> p1 -> p2: A the mitre
 /// point beside p1, B the offset end beside p2. False (nothing written) for
-/// a path that turns straight back (TurnsStraightBack), w = 0 or the side
-/// code 0.
+/// a path that turns straight back (TurnsStraightBack), a mitre that
+/// underflows to nothing while w is not 0, or the side code 0. At w = 0
+/// every corner lies on the path: A is p1 and B is p2.
 bool MiterJoin(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Matrix4x3& plane, Vector3& A,
                Vector3& B, double w, int32_t side);
 /// The centred strip piece after p1: the +w/2 and -w/2 mitre corners at p1,

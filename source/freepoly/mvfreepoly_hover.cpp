@@ -234,7 +234,12 @@ bool MVfreeP::HoverDrawing(HDoc* doc, HSettings* settings, HView* view, double x
   const int32_t n = Obj_ElementCount(shape, kElementPoints);
   const Matrix4x3 M = GlobalOf(shape);
   s.CursorPoint = s.PendingPoint;
-  if (s.ArcType != 0) return true;
+  if (s.ArcType != 0) {
+    // The arc's preview starts at the last corner as the object holds it,
+    // whether or not a hover read it between the click and the arc's choice.
+    if (outline) s.FirstPoint = pieceStart;
+    return true;
+  }
   if (!outline) {
     if (n < 3) {
       s.PointCount = n;
@@ -357,24 +362,65 @@ bool MVfreeP::HoverOutline(HSettings* settings, HView* view, double x, double y,
 
 bool MVfreeP::FollowDocument(HDoc* doc, HSettings* settings, HView* view, double x, double y) {
   if (state_.DrawStage == DrawDrawing) {
+    // A redo of the closing click goes back to the extrusion it made.
+    if (ResumeRedoneExtrusion(doc, settings)) return false;
     // Only an object that no longer resolves ends the drawing: a click on
     // would have nothing to add its corner to.
     if (FollowDrawnObject(doc, settings)) return false;
   } else {
     if (state_.DrawStage != DrawExtruding) return false;
     HNode* shape = Shape(doc);
-    if (shape != nullptr && Obj_ElementCount(shape, kElementPoints) > state_.PointCount) {
+    // The extruded object holds the base and its cap; a hand edit keeps
+    // the count, an undo of the closing click gives the corners back.
+    const int32_t extruded = state_.PointCount + static_cast<int32_t>(closedCap_.size());
+    if (shape != nullptr && Obj_ElementCount(shape, kElementPoints) == extruded && extruded > state_.PointCount) {
       FollowExtrudedObject(shape);
       return false;
     }
-    // A click on would finish the flat object with a step that changes
-    // nothing, and the height line would show a cap that is not there.
+    // An undo of the closing click: the drawing goes on with the shape's
+    // corners as that click found them.
+    if (shape != nullptr) {
+      ReturnToDrawing(doc, settings);
+      if (FollowDrawnObject(doc, settings)) return false;
+    }
   }
   ResetToolState();
   // The stage's point is the cap's top: never where a new shape starts.
   state_.CursorPoint = MVTOOL().PlanePointUnder(doc, view, x, y, state_.ToolPlane);
   state_.SnappedMouseX = x;
   state_.SnappedMouseY = y;
+  return true;
+}
+
+void MVfreeP::ReturnToDrawing(HDoc* doc, HSettings* settings) {
+  FreePolygonState& s = state_;
+  undoneExtrusion_ = {s.PointCount + static_cast<int32_t>(closedCap_.size()), s.PointCount, closedDrawingCount_};
+  s.PointCount = closedDrawingCount_;
+  s.DrawStage = DrawDrawing;
+  s.HeightDialogChanged = 0;
+  s.HeightDialogConfirmed = 0;
+  if (Dlg_IsShown(&heightDialog_)) Dlg_Hide(&heightDialog_);
+  // The corners are read from the object again: a count no click left.
+  s.DrawnPointCount = -1;
+  capSnapHold_.Resume(doc, settings);
+}
+
+bool MVfreeP::ResumeRedoneExtrusion(HDoc* doc, HSettings* settings) {
+  FreePolygonState& s = state_;
+  if (undoneExtrusion_.extrudedCount < 0) return false;
+  HNode* shape = Shape(doc);
+  if (shape == nullptr || Obj_ElementCount(shape, kElementPoints) != undoneExtrusion_.extrudedCount) return false;
+  s.PointCount = undoneExtrusion_.baseCount;
+  closedDrawingCount_ = undoneExtrusion_.drawingCount;
+  undoneExtrusion_ = {};
+  s.DrawStage = DrawExtruding;
+  const Matrix4x3 M = GlobalOf(shape);
+  s.ObjectMatrix = M;
+  // The cap as the closing click left it; the next hover raises it.
+  s.ExtrudeTopPoint = s.CursorPoint = s.ExtrudeBasePoint();
+  capSnapHold_.Suspend(doc, settings);
+  // A press takes its own pixel again, against the object as it now is.
+  DocumentChanged();
   return true;
 }
 
@@ -602,7 +648,9 @@ bool MVfreeP::HoverExtruding(HDoc* doc, HSettings* settings, HView* view, double
     return false;
   }
   s.CursorPoint = s.ExtrudeTopPoint;
-  if (Cfg_GetBool(settings, ToolSnapWorkplane, false) &&
+  // The grid steps the cap where the user has work-plane and grid snapping
+  // on; the stage's own hold of the work-plane snapping changes nothing.
+  if (capSnapHold_.UserHasItOn(settings) &&
       (Cfg_GetBool(settings, ToolSnapGridLine, false) || Cfg_GetBool(settings, ToolSnapGridPoint, false))) {
     Vector3 p = Local(s.ToolPlane, s.ExtrudeTopPoint);
     p.y = QuantizedHeight(p.y, Cfg_GetInt(settings, ToolGridSpacing, 0));
@@ -795,11 +843,21 @@ bool MVfreeP::ApplyHeightDialog(HDoc* doc, HSettings* settings) {
   }
   if (s.HeightDialogConfirmed != 0) {
     // "Set": the solid is finished here, once; a failed combine ends the
-    // sequence instead of trying again at every redraw.
+    // sequence instead of trying again at every redraw. It must stay in the
+    // draw: the popup's command reaches only the dialog, which holds no
+    // document and cannot resolve the tool's object, and the draw that
+    // follows it is the tool's first call that carries the document (no
+    // hover or press comes before the user moves the pointer again, and the
+    // view would show the unfinished solid until then). The hover and
+    // the press skip the extrusion while "Set" waits, so the draw is the
+    // one step that finishes it.
     HNode* shape = Shape(doc);
     if (shape == nullptr) return false;
-    Doc_RecordUndo(doc, UndoKind_Change, shape);
-    FinishExtrudedShape(doc, settings, shape);
+    {
+      const UndoStepGroup undoStep(doc);
+      Doc_RecordUndo(doc, UndoKind_Change, shape);
+      FinishExtrudedShape(doc, settings, shape);
+    }
     ResetToolState();
   }
   return true;

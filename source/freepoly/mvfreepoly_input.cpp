@@ -63,13 +63,59 @@ Vector3 WorldPoint(HNode* object, int32_t index) {
 }
 
 /// Moves the axis to the bounding-box centre; children keep their world
-/// place (the axis move would otherwise carry them along).
-void AxisToBoundsCentreKeepingChildren(HNode* object) {
+/// place (the axis move would otherwise carry them along). Each child's
+/// correction is recorded in the undo step that records the object, so an
+/// undo puts the object's axis and its children's matrices back together
+/// and the children stay where they stood.
+void AxisToBoundsCentreKeepingChildren(HDoc* doc, HNode* object) {
   std::vector<std::pair<HNode*, HMat>> children;
-  for (HNode* c = Node_FirstChild(object); c != nullptr; c = Node_Next(c))
+  for (HNode* c = Node_FirstChild(object); c != nullptr; c = Node_Next(c)) {
+    Doc_RecordUndo(doc, UndoKind_Change, c);
     children.emplace_back(c, Obj_GetGlobalMatrix(c));
+  }
   MVTOOL().AxisToBoundsCenter(object);
   for (const auto& [child, matrix] : children) Obj_SetGlobalMatrix(child, &matrix);
+}
+
+/// Six times the volume the object's faces enclose, signed: positive when
+/// they point outward (as the host's own solids do), negative when every
+/// face points in; in the world, so a mirroring matrix turns it over.
+double EnclosedVolumeSign(HNode* object) {
+  const auto* pts = static_cast<const HVec3*>(Obj_ElementDataRead(object, kElementPoints));
+  const auto* polys = static_cast<const HPolygon*>(Obj_ElementDataRead(object, kElementPolygons));
+  const int32_t pointCount = Obj_ElementCount(object, kElementPoints);
+  const int32_t polyCount = Obj_ElementCount(object, kElementPolygons);
+  if (pts == nullptr || polys == nullptr) return 0.0;
+  const auto at = [&](int32_t i) { return i >= 0 && i < pointCount ? FromHost(pts[i]) : Vector3{}; };
+  // Each face's triangles against the object's origin; a triangle's
+  // repeated last corner adds nothing.
+  double sum = 0.0;
+  for (int32_t k = 0; k < polyCount; ++k) {
+    const HPolygon& q = polys[k];
+    sum += Dot(at(q.a), Cross(at(q.b), at(q.c))) + Dot(at(q.a), Cross(at(q.c), at(q.d)));
+  }
+  const Matrix4x3 m = GlobalOf(object);
+  return Dot(m.v1, Cross(m.v2, m.v3)) < 0.0 ? -sum : sum;
+}
+
+/// The extruded solid's faces turned outward. The extrusion keeps the
+/// base's winding on the cap, so the faces point out only when the cap
+/// went to the side the clicks' winding faces; otherwise each base point
+/// and its cap copy (the cap is the base's points copied in order, from
+/// `baseCount` on) trade places: the same faces in the same places, every
+/// one turned over. False when a point cannot be written.
+bool TurnSolidOutward(HNode* object, int32_t baseCount) {
+  const int32_t count = Obj_ElementCount(object, kElementPoints);
+  if (baseCount <= 0 || count != 2 * baseCount || !(EnclosedVolumeSign(object) < 0.0)) return true;
+  const auto* pts = static_cast<const HVec3*>(Obj_ElementDataRead(object, kElementPoints));
+  if (pts == nullptr) return false;
+  const std::vector<HVec3> before(pts, pts + count);
+  ModelStep step(object);
+  for (int32_t i = 0; i < baseCount; ++i)
+    if (!step.Move(i, FromHost(before[static_cast<size_t>(baseCount + i)])) ||
+        !step.Move(baseCount + i, FromHost(before[static_cast<size_t>(i)])))
+      return false;
+  return step.Apply();
 }
 
 /// The extrusion command on the object, with its fresh option container.
@@ -254,11 +300,16 @@ bool MVfreeP::PressStep(HDoc* doc, HSettings* settings, HView* view, HWindow* wi
 
   if (doubleClick) return state_.DrawStage == DrawDrawing ? CloseShape(doc, settings) : NormalEnding();
   switch (state_.DrawStage) {
-    case DrawIdle:
+    case DrawIdle: {
       // No object for a point that did not project (a degenerate view).
       if (!freepoly::Finite(state_.CursorPoint)) return Fail();
+      // The new object, what it did to the objects that were active, and
+      // its first point are one undo step: undone, the click is gone as a
+      // whole and the next click starts afresh.
+      const UndoStepGroup undoStep(doc);
       if (!FirstClick(doc, settings)) return false;
       return PointClick(doc, settings);
+    }
     case DrawDrawing:
       return PointClick(doc, settings);
     case DrawExtruding:
@@ -348,14 +399,13 @@ bool MVfreeP::FirstClick(HDoc* doc, HSettings* settings) {
   if (active == nullptr) return false;
   Doc_MakeSelected(doc, active, kActiveObjectsOption);
   const int32_t count = Arr_Count(active);
-  if (count > 1) {
-    for (int32_t i = 0; i < count; ++i) Node_ClearBit2(Arr_At(active, i));
-    SetLink(startLink_, nullptr);
-  } else if (count == 1) {
-    HNode* only = Arr_At(active, 0);
-    SetLink(startLink_, only);
-    Node_ClearBit2(only);
+  // The objects the click leaves inactive are recorded first, so that the
+  // click's undo makes them active again.
+  for (int32_t i = 0; i < count; ++i) {
+    Doc_RecordUndo(doc, UndoKind_Change, Arr_At(active, i));
+    Node_ClearBit2(Arr_At(active, i));
   }
+  SetLink(startLink_, count == 1 ? Arr_At(active, 0) : nullptr);
   Arr_Free(&active);
   // A plane that is not finite cannot hold the shape, and a shape without
   // its object cannot be drawn: the press fails.
@@ -374,6 +424,7 @@ bool MVfreeP::PointClick(HDoc* doc, HSettings* settings) {
   // Nor one that leaves the range of doubles in the object's own space.
   if (!freepoly::Finite(cursor)) return Fail();
   Doc_RecordUndo(doc, UndoKind_Change, shape);
+  undoneExtrusion_ = {};
   state_.PreviousPoint = state_.CursorPoint;
   const int32_t u = Obj_ElementCount(shape, kElementPoints);
   FreePolygonState& s = state_;
@@ -462,9 +513,14 @@ bool MVfreeP::FinishObject(HDoc* doc, HSettings* settings, HNode* object, bool f
     SetLink(shapeLink_, nullptr);
     return true;
   }
-  if (flatFinish) AxisToBoundsCentreKeepingChildren(object);
+  if (flatFinish) AxisToBoundsCentreKeepingChildren(doc, object);
   Node_ClearBit2(object);
-  if (start != nullptr) Node_SetBit2(start);
+  // The object that was active when the shape began is active again, in
+  // the finish's undo step: its undo makes the shape active once more.
+  if (start != nullptr) {
+    Doc_RecordUndo(doc, UndoKind_Change, start);
+    Node_SetBit2(start);
+  }
   if (!flatFinish) AssignToolLayer(doc, settings, object);
   return true;
 }
@@ -472,8 +528,11 @@ bool MVfreeP::FinishObject(HDoc* doc, HSettings* settings, HNode* object, bool f
 bool MVfreeP::CloseShape(HDoc* doc, HSettings* settings) {
   HNode* shape = Shape(doc);
   if (shape == nullptr) return Fail();
+  const UndoStepGroup undoStep(doc);
   Doc_RecordUndo(doc, UndoKind_Change, shape);
   const int32_t count = Obj_ElementCount(shape, kElementPoints);
+  closedDrawingCount_ = state_.PointCount;
+  undoneExtrusion_ = {};
   state_.PointCount = count;
   HSelection* polygons = Obj_Call520(shape);
   if (polygons == nullptr) return Fail();
@@ -497,6 +556,7 @@ bool MVfreeP::CloseShape(HDoc* doc, HSettings* settings) {
     // A failed cap treatment leaves the extruded object as it is.
     if (capMode != SolidCapKeep && !TreatCaps(shape, capMode, capPolygons, count - 1)) return Fail();
     StartExtrusion(shape, ExtrusionNormal(state_.ToolPlane, planeMode, false));
+    capSnapHold_.Suspend(doc, settings);
     return NormalEnding();
   }
 
@@ -545,6 +605,7 @@ bool MVfreeP::CloseShape(HDoc* doc, HSettings* settings) {
   }
   if (!RunConvertToPolygons(doc, shape) || !RunExtrude(doc, shape)) return Fail();
   StartExtrusion(shape, ExtrusionNormal(state_.ToolPlane, planeMode, true));
+  capSnapHold_.Suspend(doc, settings);
   return NormalEnding();
 }
 
@@ -626,7 +687,8 @@ bool MVfreeP::TreatCaps(HNode* object, int32_t capMode, int32_t polygonCount, in
 }
 
 bool MVfreeP::FinishExtrudedShape(HDoc* doc, HSettings* settings, HNode* shape) {
-  AxisToBoundsCentreKeepingChildren(shape);
+  if (!TurnSolidOutward(shape, state_.PointCount)) return false;
+  AxisToBoundsCentreKeepingChildren(doc, shape);
   SetColourRecord(shape, kColourModeDone, kColourModeDone);
   return FinishObject(doc, settings, shape, false);
 }
@@ -634,6 +696,7 @@ bool MVfreeP::FinishExtrudedShape(HDoc* doc, HSettings* settings, HNode* shape) 
 bool MVfreeP::FinishSolid(HDoc* doc, HSettings* settings) {
   HNode* shape = Shape(doc);
   if (shape == nullptr) return Fail();
+  const UndoStepGroup step(doc);
   Doc_RecordUndo(doc, UndoKind_Change, shape);
   if (!FinishExtrudedShape(doc, settings, shape)) return Fail();
   ResetToolState();
@@ -688,6 +751,7 @@ bool MVfreeP::AddSegmentGeometry(HDoc* doc, HSettings* settings) {
   HNode* q = Shape(doc);
   if (q == nullptr) return false;
   Doc_RecordUndo(doc, UndoKind_Change, q);
+  undoneExtrusion_ = {};
   const bool built = Cfg_GetInt(settings, PolygonMode, PolygonModePlane) == PolygonModePlane
                          ? AddArcToPolygon(q)
                          : AddArcToOutline(q, Cfg_GetFloat(settings, StripWidth, 0.0),

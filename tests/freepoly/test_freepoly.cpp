@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -96,6 +97,17 @@ class FreePoly : public mvtest::FreePolyScene {
     }
   }
 
+  /// An extruded solid's points once its faces are turned outward, where
+  /// the cap went to the side the clicks' winding faces away from: each
+  /// base point and its cap copy trade places (the same faces in the same
+  /// places, each turned over).
+  static Points TurnedOutward(const Points& extruded) {
+    const size_t half = extruded.size() / 2;
+    Points out(extruded.begin() + static_cast<std::ptrdiff_t>(half), extruded.end());
+    out.insert(out.end(), extruded.begin(), extruded.begin() + static_cast<std::ptrdiff_t>(half));
+    return out;
+  }
+
   host::Panel panel_{host_};
   host::Dialogs dialogs_{host_};
 };
@@ -116,7 +128,7 @@ TEST_F(FreePoly, PlaneClicksGrowOneFaceAndTheDoubleClickFinishesIt) {
   EXPECT_NEAR(q_.paramFloat(q_.tag(o, kSmoothingTag), 1002), 0.7853981633974483, 1e-12);
   EXPECT_EQ(q_.active(), o) << "the shape is the active object while it is drawn";
   expectPoints(o, {square[0]});
-  EXPECT_EQ(q_.undoDepth() - undoBefore, 2u) << "new object (44), then the first point (40)";
+  EXPECT_EQ(q_.undoDepth() - undoBefore, 1u) << "the new object and its first point, one step";
 
   click(square[1]);
   expectPoints(o, {square[0], square[1]});
@@ -128,11 +140,11 @@ TEST_F(FreePoly, PlaneClicksGrowOneFaceAndTheDoubleClickFinishesIt) {
   // The fourth corner goes between the last and the first point.
   ASSERT_EQ(q_.polygons(o).size(), 1u);
   EXPECT_EQ(Corners(q_.polygons(o)[0]), (std::vector<int32_t>{0, 1, 2, 3}));
-  EXPECT_EQ(q_.undoDepth() - undoBefore, 5u) << "one step per click";
+  EXPECT_EQ(q_.undoDepth() - undoBefore, 4u) << "one step per click";
 
   doubleClick(square[3]);
   EXPECT_EQ(state().DrawStage, DrawIdle);
-  EXPECT_EQ(q_.undoDepth() - undoBefore, 6u);
+  EXPECT_EQ(q_.undoDepth() - undoBefore, 5u);
   expectPoints(o, square);
   // The axis sits at the centre of the bounding box.
   ExpectVec(q_.globalMatrix(o).off, {100, 0, 100});
@@ -269,7 +281,8 @@ TEST_F(FreePoly, SolidIsExtrudedAndItsCapFollowsTheCursorUntilTheLastClick) {
   EXPECT_EQ(state().DrawStage, DrawIdle);
   EXPECT_EQ(q_.undoDepth() - undoBefore, 1u);
   ExpectVec(q_.globalMatrix(o).off, {100, 75, 100}, 1e-6);
-  expectPoints(o, raised, 1e-6);
+  // Clicked so that the cap rose against the winding: turned outward.
+  expectPoints(o, TurnedOutward(raised), 1e-6);
 
   // One undo step takes the finish back, the next the extrusion.
   ASSERT_TRUE(q_.undo());
@@ -278,26 +291,13 @@ TEST_F(FreePoly, SolidIsExtrudedAndItsCapFollowsTheCursorUntilTheLastClick) {
   EXPECT_EQ(q_.points(o).size(), 4u);
 }
 
-// An undo in the extrusion stage takes the extrusion back: the object is
-// flat again and has no cap for the stage to lift. The stage follows the
-// document: the sequence ends and the object stays as the undo left it. The
-// draw shows no height line or handle (the next draw, and the one after
-// the next hover), and the next click does what the idle tool's click does,
-// the first corner of a new shape, never a finish of the flat object with an
-// undo step that changes nothing. Each step the click records changes the
-// document, and undoing them gives back the flat object alone.
-TEST_F(FreePoly, AnUndoInTheExtrusionStageEndsTheSequenceAndTheNextClickStartsAnew) {
+// An undo in the extrusion stage takes the closing click back: the object
+// is flat again with the corners that click found, and the drawing goes on
+// with them (no reset): the next click adds a corner to the same object, as
+// the same clicks without the undone close do. Each step the click records
+// changes the document, and undoing it gives back the flat object.
+TEST_F(FreePoly, AnUndoInTheExtrusionStageGoesBackToDrawingWithTheShapesCorners) {
   select(PolygonModePlane, ShapeTypeSolid);
-  // What the idle tool draws with the pointer where the hover below puts it.
-  const auto drawnArgs = [&](const char* op) {
-    std::vector<std::vector<double>> out;
-    for (const host::views::DrawEntry& e : host::views::entries(view_, op)) out.push_back(e.args);
-    return out;
-  };
-  hover({200, 50, 0});
-  events_.redraw();
-  const auto idleLines = drawnArgs("line");
-  const auto idleHandles = drawnArgs("handle");
   const Points triangle = {{0, 0, 200}, {0, 0, 0}, {200, 0, 0}};
   for (const HVec3& p : triangle) click(p);
   doubleClick(triangle.back());
@@ -310,32 +310,14 @@ TEST_F(FreePoly, AnUndoInTheExtrusionStageEndsTheSequenceAndTheNextClickStartsAn
   const auto objects = [&] { return nlohmann::json::parse(q_.sceneJson())["objects"].dump(); };
   ASSERT_TRUE(q_.undo());
   EXPECT_EQ(q_.points(o).size(), 3u) << "the undo left the flat triangle";
+  EXPECT_EQ(state().DrawStage, DrawDrawing) << "back to drawing";
   const std::string flat = objects();
   const size_t depth = q_.undoDepth();
 
-  for (const bool hovered : {false, true}) {
-    SCOPED_TRACE(hovered ? "the draw after a hover" : "the draw after the undo");
-    if (hovered) hover({200, 50, 0});
-    events_.redraw();
-    EXPECT_EQ(state().DrawStage, DrawIdle) << "the sequence ended";
-    // No height line or handle: what the idle tool draws (at the hover's
-    // pointer; before it, as many of each).
-    if (hovered) {
-      EXPECT_EQ(drawnArgs("line"), idleLines);
-      EXPECT_EQ(drawnArgs("handle"), idleHandles);
-    } else {
-      EXPECT_EQ(drawnArgs("line").size(), idleLines.size());
-      EXPECT_EQ(drawnArgs("handle").size(), idleHandles.size());
-    }
-    EXPECT_EQ(objects(), flat) << "the object as the undo left it";
-    EXPECT_EQ(q_.undoDepth(), depth);
-  }
-
-  press({200, 50, 0});
-  EXPECT_EQ(state().DrawStage, DrawDrawing) << "the click began a new shape";
-  ASSERT_EQ(polygons().size(), 2u) << "a new object beside the flat one";
-  EXPECT_EQ(q_.points(o).size(), 3u) << "the flat object not finished";
-  ASSERT_GT(q_.undoDepth(), depth);
+  click({200, 0, 200});
+  EXPECT_EQ(polygons().size(), 1u) << "no new shape";
+  expectPoints(o, {{0, 0, 200}, {0, 0, 0}, {200, 0, 0}, {200, 0, 200}});
+  EXPECT_EQ(q_.undoDepth(), depth + 1);
   while (q_.undoDepth() > depth) {
     const std::string before = objects();
     ASSERT_TRUE(q_.undo());
@@ -345,13 +327,13 @@ TEST_F(FreePoly, AnUndoInTheExtrusionStageEndsTheSequenceAndTheNextClickStartsAn
 }
 
 // The same undo, then a press or a hover. The host evaluates the document
-// and draws after the undo; that draw meets the flat object first and ends
-// the sequence, the object as the undo left it (no finish, no undo step).
-// A press then starts the next shape at its own pixel, as a hover there
-// and a press would. A hover hovers as the idle tool does: with vertex
-// snapping on, the point a click would start the next shape at is the flat
-// object's corner under the pointer, not the plane point beside it.
-TEST_F(FreePoly, AfterAnUndoInTheExtrusionStageTheDrawEndsTheSequenceAndAPressOrAHoverIsIdle) {
+// and draws after the undo; that draw meets the flat object first and goes
+// back to drawing with its corners. A press then adds the next corner at
+// its own pixel, as a hover there and a press would. A hover hovers as the
+// drawing does: with vertex snapping on, the point a click would add is
+// the flat object's corner under the pointer, not the plane point beside
+// it, and the hover changes nothing in the document.
+TEST_F(FreePoly, AfterAnUndoInTheExtrusionStageAPressOrAHoverGoesOnDrawing) {
   const auto objects = [&] { return nlohmann::json::parse(q_.sceneJson())["objects"].dump(); };
   const Points triangle = {{0, 0, 200}, {0, 0, 0}, {200, 0, 0}};
   for (const bool byPress : {true, false}) {
@@ -370,21 +352,19 @@ TEST_F(FreePoly, AfterAnUndoInTheExtrusionStageTheDrawEndsTheSequenceAndAPressOr
     ASSERT_TRUE(q_.undo());
     ASSERT_EQ(q_.points(o).size(), 3u) << "the undo left the flat triangle";
     EXPECT_EQ(events_.redraws(), drawsBefore + 1) << "the host draws after the undo";
-    EXPECT_EQ(state().DrawStage, DrawIdle) << "the sequence ended";
+    EXPECT_EQ(state().DrawStage, DrawDrawing) << "back to drawing";
     const std::string flat = objects();
     const size_t depth = q_.undoDepth();
     if (byPress) {
       press({100, 0, 50});
-      ASSERT_EQ(polygons().size(), 2u) << "the next shape started";
-      EXPECT_EQ(q_.points(o).size(), 3u) << "the flat object as the undo left it";
-      for (HNode* started : polygons())
-        if (started != o) expectPoints(started, {{100, 0, 50}});
+      EXPECT_EQ(polygons().size(), 1u) << "no new shape";
+      expectPoints(o, {{0, 0, 200}, {0, 0, 0}, {200, 0, 0}, {100, 0, 50}});
     } else {
       Snap_SwitchMode(true, doc_, hostapi::SnapMode_Master);
       Snap_SwitchMode(true, doc_, hostapi::SnapMode_Vertex);
       const HVec3 corner = pixel({200, 0, 0});
       events_.hover(corner.x + 3, corner.y - 2);
-      EXPECT_EQ(state().DrawStage, DrawIdle);
+      EXPECT_EQ(state().DrawStage, DrawDrawing);
       ExpectVec(state().CursorPoint, Vector3{200, 0, 0});
       EXPECT_EQ(objects(), flat);
       EXPECT_EQ(q_.undoDepth(), depth);
@@ -419,7 +399,7 @@ TEST_F(FreePoly, HeightPopupTypesTheCapHeightAndSetFinishesTheSolid) {
   EXPECT_EQ(state().DrawStage, DrawIdle);
   EXPECT_FALSE(dialogs_.shown(kToolId).has_value());
   ExpectVec(q_.globalMatrix(o).off, {100, 40, 100}, 1e-6);
-  expectPoints(o, raised, 1e-6);
+  expectPoints(o, TurnedOutward(raised), 1e-6);
 }
 
 Points FreePoly::extrudingOnAScaledPlaneWithTheHeightPopupOpen() {
@@ -447,7 +427,7 @@ void FreePoly::pressSetAndExpectTheSolidsCapAt(const Points& square, double capY
   ASSERT_NE(o, nullptr);
   Points raised = square;
   for (const HVec3& p : square) raised.push_back({p.x, capY, p.z});
-  expectPoints(o, raised, 1e-6);
+  expectPoints(o, TurnedOutward(raised), 1e-6);
 }
 
 TEST_F(FreePoly, HeightPopupOnAScaledWorkPlaneCountsInThePlanesUnits) {
@@ -561,7 +541,8 @@ TEST_F(FreePoly, CapHeightRoundsUpOnlyWhenTheWholeUnitsLeaveMoreThanFifty) {
     // The last click makes the solid the hover showed.
     click({200, c.height, 200});
     EXPECT_EQ(state().DrawStage, DrawIdle);
-    const Points made = world(o);
+    // Turned outward where the cap rose against the clicks' winding.
+    const Points made = c.want > 0.0 ? TurnedOutward(world(o)) : world(o);
     ASSERT_EQ(made.size(), 6u);
     for (size_t i = 3; i < 6; ++i) EXPECT_NEAR(made[i].y, c.want, 1e-6) << "cap point " << i;
     Node_Remove(o);
@@ -1000,9 +981,11 @@ TEST_F(FreePoly, ExampleSessionDrawsAPlaneAnOutlineAndASolid) {
   expectPoints(outline, {{-100, 0, -250}, {-100, 0, -350}, {150, 0, -250}, {250, 0, -350}, {150, 0, 0}, {250, 0, 0}},
                1e-6);
   ExpectVec(q_.globalMatrix(solid).off, {500, 75, 100}, 1e-6);
+  // The square, clicked so that the cap rose against its winding, with its
+  // faces turned outward: the base's points hold the top.
   const Points s = world(solid);
   ASSERT_EQ(s.size(), 8u);
-  for (size_t i = 4; i < 8; ++i) EXPECT_NEAR(s[i].y, 150.0, 1e-6) << i;
+  for (size_t i = 0; i < 8; ++i) EXPECT_NEAR(s[i].y, i < 4 ? 150.0 : 0.0, 1e-6) << i;
   EXPECT_EQ(q_.polygons(solid).size(), 6u);
   EXPECT_EQ(state().DrawStage, DrawIdle);
 }
@@ -1820,11 +1803,19 @@ TEST(FreePolyGeometry, MitreRoutinesAgreeOnTheirSharedCorners) {
   ASSERT_TRUE(freepoly::MiterJoinOffset(p0, p1, p2, plane, C, D, 2.0, 0));
   ExpectVec(quad[0], D, 1e-6);
   ExpectVec(quad[1], C, 1e-6);
-  // Turning straight back, a zero width or the centre code: no join.
+  // Turning straight back or the centre code: no join.
   EXPECT_FALSE(freepoly::MiterJoin({1, 0, 0}, {0, 0, 0}, {2, 0, 0}, plane, A, B, 2.0, 1));
-  EXPECT_FALSE(freepoly::MiterJoin(p0, p1, p2, plane, A, B, 0.0, 1));
   EXPECT_FALSE(freepoly::MiterJoin(p0, p1, p2, plane, A, B, 2.0, 0));
-  EXPECT_FALSE(freepoly::MiterJoinQuad(p0, p1, p2, plane, quad, 0.0));
+  // A zero width joins with every corner on the path.
+  for (const int32_t side : {1, 2}) {
+    ASSERT_TRUE(freepoly::MiterJoin(p0, p1, p2, plane, A, B, 0.0, side));
+    ExpectVec(A, p1, 1e-9);
+    ExpectVec(B, p2, 1e-9);
+    ASSERT_TRUE(freepoly::MiterJoinOffset(p0, p1, p2, plane, C, D, 0.0, side));
+    ExpectVec(D, p1, 1e-9);
+  }
+  ASSERT_TRUE(freepoly::MiterJoinQuad(p0, p1, p2, plane, quad, 0.0));
+  for (size_t i = 0; i < 4; ++i) ExpectVec(quad[i], i < 2 ? p1 : p2, 1e-9);
 }
 
 TEST(FreePolyGeometry, DistanceOfAZeroDirectionGoesAlongPlusZ) {
