@@ -34,10 +34,13 @@ constexpr double kRayFar = 10000.0;
 /// Depth of the far end of the ray handed to the ray collider: beyond any
 /// scene.
 constexpr double kColliderReach = 2e7;
-/// How far along a cursor ray the view reaches: the collider's reach, beyond
-/// any scene. A plane the ray meets only farther off runs along the ray but
-/// for the rounding of the plane's matrix (a wall seen edge on: its axes'
-/// last bits make the ray meet it some 1e21 away), and counts as parallel.
+/// How far along a cursor ray the view reaches, as a multiple of the
+/// distance from the ray's start to the point that places the plane it
+/// meets: the collider's reach in those units, beyond any scene at any
+/// magnitude. A plane the ray meets only farther off meets it at under
+/// 1 / 2e7 rad: it runs along the ray but for the rounding of the plane's
+/// matrix (a wall seen edge on: its axes' last bits make the ray meet it
+/// some 1e21 away), and counts as parallel.
 constexpr double kViewFarEnd = kColliderReach;
 constexpr int32_t kNoFlags = 0;
 
@@ -369,8 +372,8 @@ bool MVTOOL::AlignPlaneToSnap(HView* view, HNode* target, SnapHit /*hit*/, int32
 // from above that is a ray rising in the world, and nothing else is; on a
 // standing plane, or one facing down, a ray that rises a little still meets
 // it in front of the camera and lands there. A ray along the plane, or one
-// that meets it only beyond the view's far end (2e7 along the ray), is
-// pressed onto the plane.
+// that meets it only beyond the view's far end (2e7 times the distance from
+// the ray's start to the plane's point), is pressed onto the plane.
 //
 // In the flat side views 2 to 8 the result is then pressed onto the
 // coordinate plane of the document's work-plane object that faces the view
@@ -457,8 +460,9 @@ Vector3 MVTOOL::IntersectWorkPlane(HDoc* doc, HView* view, Vector3 D, double x, 
     // plane, stands in for all of them.
     const double facing = Dot(D, R);
     const double reach = facing != 0.0 ? Dot(O - nearPoint, D) / facing : INFINITY;
-    if (reach <= kViewFarEnd) result = nearPoint + R * reach;
-    if (!(reach <= kViewFarEnd) || !Finite(result)) result = ProjectOntoPlane(W, O, D);
+    const double farEnd = kViewFarEnd * VectorLength(O - nearPoint);
+    if (reach <= farEnd) result = nearPoint + R * reach;
+    if (!(reach <= farEnd) || !Finite(result)) result = ProjectOntoPlane(W, O, D);
   } else {
     switch (constraint) {
       case ConstraintWorkPlane:
@@ -599,7 +603,7 @@ bool MVTOOL::HeightOnRayAlongPlane(HView* view, double x, double y, Vector3 O, V
   const double facing = std::fabs(Dot(r, d));
   double sine = PlaneOnlyBehind(nearPoint, r, O, d) ? 0.0 : facing;
   sine = std::fmin(sine, offLine > 0.0 ? offPlane / offLine : 0.0);
-  if (sine > 0.0) sine = std::fmin(sine, kFarEndSine * (1.0 - offPlane / facing / kViewFarEnd));
+  if (sine > 0.0) sine = std::fmin(sine, kFarEndSine * (1.0 - offPlane / facing / (kViewFarEnd * VectorLength(w))));
   const double share = PlaneShare(sine);
   if (share == 1.0) return false;
   // The ray's point nearest the line through O along u: with w the ray's
