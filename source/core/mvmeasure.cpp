@@ -57,11 +57,17 @@ bool MVTOOL::BaseRectangleFromDrag(HDoc* doc, const HSettings* settings, HView* 
                               mouseX, mouseY);
   // With no snap hit, the cursor met the plane through P1 with normal N,
   // which holds the line of the heights through P1. Where the cursor ray
-  // starts in that plane (the eye in it), lies in it or runs parallel to
-  // it, the point it gave says nothing of the pointer: the height is taken
-  // from the line itself, at its point nearest the ray; near that case,
-  // from a blend of the two that moves continuously into it.
-  if (mode == 0 && MeasuresOnHeightPlane(constraint)) {
+  // starts in that plane (the eye in it), lies in it, runs parallel to it
+  // or meets it only behind its start, the point it gave says nothing of
+  // the pointer: the height is taken from the line itself, at its point
+  // nearest the ray; near that case, from a blend of the two that moves
+  // continuously into it. A view that presses every point onto the work
+  // plane's coordinate plane facing it (the axis views) has already put
+  // the point where it stands on the plane lying exactly across the view,
+  // whatever the plane's tilt: no height along the view's axis. The line's
+  // point would undo that: on a plane tilted the least, the ray runs
+  // almost along the line, and its nearest point lies anywhere on it.
+  if (mode == 0 && MeasuresOnHeightPlane(constraint) && !FlattensOntoWorkPlane(doc, view)) {
     const Vector3 heights = Cross(ScaledToAboutOne(plane.v3), ScaledToAboutOne(plane.v1));
     HeightOnRayAlongPlane(view, x, y, P1, N, heights, S);
   }

@@ -34,6 +34,14 @@ constexpr double kRayFar = 10000.0;
 /// Depth of the far end of the ray handed to the ray collider: beyond any
 /// scene.
 constexpr double kColliderReach = 2e7;
+/// How far along a cursor ray the view reaches, as a multiple of the
+/// distance from the ray's start to the point that places the plane it
+/// meets: the collider's reach in those units, beyond any scene at any
+/// magnitude. A plane the ray meets only farther off meets it at under
+/// 1 / 2e7 rad: it runs along the ray but for the rounding of the plane's
+/// matrix (a wall seen edge on: its axes' last bits make the ray meet it
+/// some 1e21 away), and counts as parallel.
+constexpr double kViewFarEnd = kColliderReach;
 constexpr int32_t kNoFlags = 0;
 
 bool IsPolygonSnapMode(int32_t mode) {
@@ -427,10 +435,12 @@ bool MVTOOL::AlignPlaneToSnap(HView* view, HNode* target, SnapHit /*hit*/, int32
 // from above that is a ray rising in the world, and nothing else is; on a
 // standing plane, or one facing down, a ray that rises a little still meets
 // it in front of the camera and lands there. A ray along the plane, or one
-// that meets it beyond the range of doubles, is pressed onto the plane.
+// that meets it only beyond the view's far end (2e7 times the distance from
+// the ray's start to the plane's point), is pressed onto the plane.
 //
 // In the flat side views 2 to 8 the result is then pressed onto the
-// coordinate plane of the document's work-plane object that faces the view.
+// coordinate plane of the document's work-plane object that faces the view
+// (FlatteningPlaneObject).
 
 namespace {
 
@@ -446,7 +456,19 @@ bool PlaneOnlyBehind(Vector3 start, Vector3 R, Vector3 O, Vector3 D) {
   return (heading > 0.0 && side < 0.0) || (heading < 0.0 && side > 0.0);
 }
 
+/// The document's work-plane object where the view presses every point
+/// onto its coordinate plane that faces the viewer (the flat side views);
+/// null elsewhere.
+HNode* FlatteningPlaneObject(HDoc* doc, HView* view) {
+  return (doc != nullptr && view != nullptr && FlatSideView(ProjectionOf(view))) ? Snap_WorkPlaneObject(doc)
+                                                                                   : nullptr;
+}
+
 }  // namespace
+
+bool MVTOOL::FlattensOntoWorkPlane(HDoc* doc, HView* view) const {
+  return FlatteningPlaneObject(doc, view) != nullptr;
+}
 
 Vector3 MVTOOL::CursorOnWorkPlane(HDoc* doc, HView* view, double x, double y, Matrix4x3 plane, int32_t constraint,
                                   Vector3 C, Vector3 B, Vector3 A) const {
@@ -496,11 +518,14 @@ Vector3 MVTOOL::IntersectWorkPlane(HDoc* doc, HView* view, Vector3 D, double x, 
   Vector3 result;
   if (!PlaneOnlyBehind(nearPoint, R, O, D)) {
     // A ray parallel to the plane never meets it (facing 0), and a ray at a
-    // grazing angle may meet it beyond the range of doubles: the point under
-    // the cursor, pressed onto the plane, stands in for both.
+    // grazing angle may meet it only beyond the view's far end, or beyond
+    // the range of doubles: the point under the cursor, pressed onto the
+    // plane, stands in for all of them.
     const double facing = Dot(D, R);
-    if (facing != 0.0) result = nearPoint + R * (Dot(O - nearPoint, D) / facing);
-    if (facing == 0.0 || !Finite(result)) result = ProjectOntoPlane(W, O, D);
+    const double reach = facing != 0.0 ? Dot(O - nearPoint, D) / facing : INFINITY;
+    const double farEnd = kViewFarEnd * VectorLength(O - nearPoint);
+    if (reach <= farEnd) result = nearPoint + R * reach;
+    if (!(reach <= farEnd) || !Finite(result)) result = ProjectOntoPlane(W, O, D);
   } else {
     switch (constraint) {
       case ConstraintWorkPlane:
@@ -540,8 +565,7 @@ Vector3 MVTOOL::IntersectWorkPlane(HDoc* doc, HView* view, Vector3 D, double x, 
   // same plane, so that the point keeps the precision of its own world
   // coordinates however far the plane object's origin lies along it.
   const int32_t kind = ProjectionOf(view);
-  HNode* workPlane = (doc != nullptr && FlatSideView(kind)) ? Snap_WorkPlaneObject(doc) : nullptr;
-  if (workPlane != nullptr) {
+  if (HNode* workPlane = FlatteningPlaneObject(doc, view)) {
     Matrix4x3 M = FromHost(Obj_GetGlobalMatrix(workPlane));
     Matrix4x3 facing = M;
     if (AlongZ(kind)) {
@@ -573,16 +597,23 @@ constexpr double kAlongSlack = 0x1p-42;
 /// The sines of the angles between which a height measure goes over from
 /// the line's point nearest the ray (at and below kLineOnlyBelow) to the
 /// point where the ray meets the height plane (at and above
-/// kPlaneOnlyAbove), linearly in the sine. The angle is the smaller of the
-/// ray's own angle to the plane and, in a perspective view, the angle under
-/// which the plane is seen from the ray's start at the line. At a pixel's
-/// angle (1/800 in the default view) these are some 1.6 and 6 pixels: a
-/// plane seen so nearly edge on is a sliver a pointer cannot aim into, and
-/// the meeting point's error, the rounding of the ray's points divided by
-/// the sine, would grow without bound toward the edge-on case, where the
-/// plane gives nothing at all.
+/// kPlaneOnlyAbove), linearly in the sine. The angle is the smallest of the
+/// ray's own angle to the plane, the angle under which the plane is seen
+/// from the ray's start at the line, and (for a plane met near the view's
+/// far end) the angle left before the ray would meet it only beyond that
+/// end. At a pixel's angle (1/800 in the default view) these are some 1.6
+/// and 6 pixels: a plane seen so nearly edge on is a sliver a pointer
+/// cannot aim into, and the meeting point's error, the rounding of the
+/// ray's points divided by the sine, would grow without bound toward the
+/// edge-on case, where the plane gives nothing at all.
 constexpr double kLineOnlyBelow = 0x1p-9;
 constexpr double kPlaneOnlyAbove = 0x1p-7;
+/// The last of those angles: its sine falls linearly from this at the
+/// meeting point's distance 0 to 0 at the view's far end, so it lies at or
+/// above kPlaneOnlyAbove (and changes nothing) for every plane met within
+/// three quarters of the far end, and the plane's share runs out
+/// continuously where a plane met beyond the far end counts as parallel.
+constexpr double kFarEndSine = 4.0 * kPlaneOnlyAbove;
 
 /// The share of the plane's answer in the blend: 0 up to kLineOnlyBelow,
 /// 1 from kPlaneOnlyAbove, linear between.
@@ -612,29 +643,53 @@ bool MVTOOL::HeightOnRayAlongPlane(HView* view, double x, double y, Vector3 O, V
   if (!Finite(r) || r == Vector3{}) return false;
   // b: the cosine between the ray and the line. A ray at one height keeps
   // the plane's answer: every point of it, that one and the line's nearest
-  // included, has that height. A ray along the line has no nearest point.
+  // included, has that height. A ray along the line has no nearest point
+  // of its own: in a perspective view the eye's point stands for it (see
+  // below); in a parallel view it keeps the plane's answer.
+  const bool perspective = ProjectionOf(view) == hostids::Projection_Perspective;
   const double b = Dot(r, u);
   const double across = (1.0 - b) * (1.0 + b);
-  if (!(std::fabs(b) > kAlongSlack) || !(across > kAlongSlack)) return false;
-  // How nearly the ray runs along the plane, and (in a perspective view,
-  // whose rays all start at the eye) how nearly its start lies in the
-  // plane, seen from the line: the sines of those angles. The smaller one
-  // chooses the blend, so the eye in the plane gives the line's point at
-  // every pixel, and a ray parallel to the plane gives it too.
+  const bool alongLine = !(across > kAlongSlack);
+  if (!(std::fabs(b) > kAlongSlack) || (alongLine && !perspective)) return false;
+  // How nearly the ray runs along the plane, and how nearly its start
+  // lies in the plane, seen from the line: the sines of those angles. The
+  // smaller one chooses the blend, so the eye in the plane gives the line's
+  // point at every pixel, and a ray parallel to the plane gives it too. A
+  // plane that lies only behind the ray's start gives nothing (its answer
+  // is then the ray's far point, which follows nothing): the share runs
+  // out on the way there, as the ray turns parallel to the plane or its
+  // start comes into it. A plane met near the view's far end gives less
+  // and less of its answer on the way there.
   const Vector3 w = nearPoint - O;
-  double sine = std::fabs(Dot(r, d));
-  if (ProjectionOf(view) == hostids::Projection_Perspective) {
-    const double offPlane = std::fabs(Dot(w, d));
-    const double offLine = VectorLength(w - u * Dot(u, w));
-    sine = std::fmin(sine, offLine > 0.0 ? offPlane / offLine : 0.0);
-  }
+  const double offPlane = std::fabs(Dot(w, d));
+  const double offLine = VectorLength(w - u * Dot(u, w));
+  const double facing = std::fabs(Dot(r, d));
+  double sine = PlaneOnlyBehind(nearPoint, r, O, d) ? 0.0 : facing;
+  sine = std::fmin(sine, offLine > 0.0 ? offPlane / offLine : 0.0);
+  if (sine > 0.0) sine = std::fmin(sine, kFarEndSine * (1.0 - offPlane / facing / (kViewFarEnd * VectorLength(w))));
   const double share = PlaneShare(sine);
   if (share == 1.0) return false;
   // The ray's point nearest the line through O along u: with w the ray's
   // start from O, t = (b (u.w) - r.w) / (1 - b^2). Its height is the height
-  // of the line's point nearest the ray.
-  const double t = (b * Dot(u, w) - Dot(r, w)) / across;
-  Vector3 q = nearPoint + r * t;
+  // of the line's point nearest the ray. For a ray along the line, the ray
+  // through the next pixel stands in: it comes from the same eye, and
+  // where the eye stands on the line it meets the line there, as every ray
+  // beside it does.
+  Vector3 start = nearPoint;
+  Vector3 ray = r;
+  double cosine = b;
+  double sine2 = across;
+  if (alongLine) {
+    start = ViewPoint(view, x + 1.0, y, kRayNear);
+    ray = ViewPoint(view, x + 1.0, y, kRayFar) - start;
+    NormalizeVector(ray);
+    cosine = Dot(ray, u);
+    sine2 = (1.0 - cosine) * (1.0 + cosine);
+    if (!(sine2 > kAlongSlack)) return false;
+  }
+  const Vector3 ws = start - O;
+  const double t = (cosine * Dot(u, ws) - Dot(ray, ws)) / sine2;
+  Vector3 q = start + ray * t;
   // Onto the plane along its normal, which keeps the height (the normal
   // lies across the heights).
   q = q - d * Dot(q - O, d);

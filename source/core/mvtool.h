@@ -534,30 +534,40 @@ class MVTOOL {
   /// object's origin) when it gives no finite point or there is no view.
   Vector3 PlanePointUnder(HDoc* doc, HView* view, double x, double y, const Matrix4x3& plane) const;
   /// The cursor ray met with the plane through O with normal D; W is the
-  /// point 500 deep under the cursor. Always finite for finite input.
+  /// point 500 deep under the cursor. A ray that meets the plane only
+  /// beyond the view's far end (2e7 along it) counts as parallel: W pressed
+  /// onto the plane. Always finite for finite input.
   Vector3 IntersectWorkPlane(HDoc* doc, HView* view, Vector3 D, double x, double y, Vector3 O,
                              int32_t constraint, Vector3 W) const;
   /// A height measure on the plane through O with normal D, a plane that
   /// holds the line through O along the direction n of the heights; point
   /// holds where the ray at (x, y) meets that plane (the plane's answer).
   /// Where the ray starts in the plane (the eye in it: every ray then meets
-  /// it at the eye), lies in it or runs parallel to it, the plane says
+  /// it at the eye), lies in it, runs parallel to it or meets it only
+  /// behind its start (then point is the ray's far point), the plane says
   /// nothing of the pointer: point := the ray's point nearest that line,
   /// pressed onto the plane, whose height is that of the line's point
   /// nearest the ray; so the height follows the pointer at every pixel.
-  /// Near that case the two answers are blended by the sine of the smaller
-  /// of the ray's angle to the plane and (in a perspective view) the angle
-  /// under which the plane is seen from the ray's start at the line: the
-  /// line's point alone up to 2^-9, the plane's alone from 2^-7, linear
-  /// between, so the height moves continuously into the line's, and a
+  /// Near that case the two answers are blended by the sine of the smallest
+  /// of the ray's angle to the plane (0 for a plane behind the start), the
+  /// angle under which the plane is seen from the ray's start at the line
+  /// and, for a plane met beyond 3/4 of the view's far end, the angle left
+  /// before it would be met only beyond that end: the line's point alone up
+  /// to 2^-9, the plane's alone from 2^-7, linear between, so the height
+  /// moves continuously into the line's, and a
   /// pointer on a point of the line gets its height to within the rounding
   /// of the points, not of the ray's grazing angle. False, point unchanged,
   /// where the plane's answer stands alone, where the ray keeps one height
   /// (all its points, the plane's answer included, then have the height of
-  /// the line's nearest point), and where the ray runs along the line (no
-  /// point of it is the nearest).
+  /// the line's nearest point), and where the ray runs along the line in a
+  /// parallel view (no point of it is the nearest; in a perspective view
+  /// the ray through the next pixel, from the same eye, stands for it).
   bool HeightOnRayAlongPlane(HView* view, double x, double y, Vector3 O, Vector3 D, Vector3 n,
                              Vector3& point) const;
+  /// The view presses every point the cursor gives onto the document's
+  /// work-plane object's coordinate plane that faces it, along its own axis
+  /// (the flat side views, IntersectWorkPlane's last step).
+  bool FlattensOntoWorkPlane(HDoc* doc, HView* view) const;
   /// The world point projects within a few pixels of the cursor along the
   /// horizontal, vertical or main diagonal within the snap radius.
   bool PointNearCursor(const HSettings* settings, HView* view, Vector3 point, double x, double y) const;
@@ -567,8 +577,9 @@ class MVTOOL {
   /// of the snapped point above P0, in plane axes. Under a height stage's
   /// constraint (the plane through P1 with normal N) with no snap hit, the
   /// point is HeightOnRayAlongPlane's, whose height follows the pointer
-  /// also where the ray starts in that plane, lies in it or runs parallel
-  /// to it.
+  /// also where the ray starts in that plane, lies in it, runs parallel to
+  /// it or meets it only behind its start; in a view that presses the point
+  /// onto the work plane (FlattensOntoWorkPlane), the pressed point.
   /// Always true.
   bool BaseRectangleFromDrag(HDoc* doc, const HSettings* settings, HView* view, HSnapEngine* engine, double x,
                              double y, Vector3& size, Vector3& centre, Vector3 P0, Vector3 P1, Vector3& point,

@@ -1,4 +1,5 @@
-// A height measured on a plane that holds the eye follows the pointer.
+// A height measured on a plane that holds the eye follows the pointer; a
+// height stage in an axis view is flat whatever the plane's tilt.
 //
 // The height stage of a drag tool, and the free polygon's extrusion, meet
 // the cursor ray with the upright plane through the footprint's last point
@@ -58,6 +59,30 @@
 //       plane (the eye 50 beside it), in steps of 1/16 (of a binary order,
 //       of a pixel): the largest step keeps no change when halved forty
 //       times, so the height has no step anywhere on the way
+//   HeightNearTheEdgeOnCase.NoPointerBesideThePlaneTakesTheRaysFarPoint
+//   HeightNearTheEdgeOnCase.AnEyeStraightAboveTheBaseGivesTheLinesNearestPoint
+//       the eye 0 to 20 units beside the height plane, either side, and
+//       the eye straight above the footprint's last point, 1200 up: the
+//       pointer swept across the plane's trace in steps of 1/16 pixel;
+//       where the ray meets the plane only behind its start the height is
+//       the line's point nearest the ray, elsewhere between that and the
+//       plane's, and no step anywhere
+//   HeightAtEveryPixel.InsideTheBlendBandTheHeightLiesBetweenTheLineAndThePlaneByTheWeight
+//       the eye 8 beside the height plane, the pointer at (-20, 80, 200):
+//       the plane seen under a sine inside the blend's band; the height is
+//       the line's point's moved toward the plane's by the band's weight
+//   HeightInAnAxisView.EveryStageIsAsFlatAsOnTheAlignedPlaneWhateverThePlanesTilt
+//       rows: the stages above x the six axis views x a linked plane
+//       turned by heading, pitched, banked, turned all three ways, turned
+//       over, far away x
+//       tilts of 0, 1e-6, 2.7e-5, 2.8e-5, 0.001, 0.05,
+//       0.3, 1, 5 and 10 degrees: clicks on the plane, the height pointer
+//       on the plane; the shape has no height along the view's axis
+//   HeightInAnAxisView.OnAFaceEveryStageIsAsFlatAsOnTheAlignedPlane
+//       the cube's and the cylinder's stages in the top view on a face
+//       pitched or banked 0.05, 1 and 10 degrees, taken by plane mode
+//       Surface or as a construction plane: no height along the view's
+//       axis
 //
 // Each end-to-end row is a session run through the runner's language
 // against the loaded module, with snapping off, so that every point comes
@@ -575,6 +600,235 @@ TEST_F(HeightAtEveryPixel, AnEyeJustBesideThePlaneCountsAsInIt) {
   }
 }
 
+TEST_F(HeightAtEveryPixel, InsideTheBlendBandTheHeightLiesBetweenTheLineAndThePlaneByTheWeight) {
+  // The eye 8 units beside the height plane x = 0 (camera (8, 600, -1200)
+  // aimed at (8, 0, 0)), the pointer at the point (-20, 80, 200): its ray
+  // meets the plane ahead at an angle whose sine is well above 2^-7, but
+  // the plane is seen from the eye under a sine of about 8 / 1400, inside
+  // the band from 2^-9 to 2^-7. The height made is the line's point's,
+  // moved toward where the ray meets the plane by the share of the sine
+  // across the band (computed here from the view's ray).
+  for (const auto& [id, settings] : factory_) Cfg_Assign(host_.toolSettings(id), settings->get());
+  EXPECT_EQ(replay("view perspective size 800 600 camera 8 600 -1200 target 8 0 0\n"), std::nullopt);
+  const HVec3 pixel = host::views::worldToScreen(view_, {-20, 80, 200});
+  const HVec3 a = host::views::screenToWorld(view_, {pixel.x, pixel.y, 0});
+  const HVec3 b = host::views::screenToWorld(view_, {pixel.x, pixel.y, 1000});
+  using L = long double;
+  const L r[3] = {L(b.x) - a.x, L(b.y) - a.y, L(b.z) - a.z};
+  const L length = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+  // The plane x = 0 through the footprint's last point (0, 0, 200), the
+  // heights along y.
+  const L rayAngle = std::fabs(r[0] / length);
+  const L seenAngle = std::fabs(L(a.x)) / std::hypot(L(a.x), L(a.z) - 200);
+  const L sine = std::min(rayAngle, seenAngle);
+  const double share = static_cast<double>((sine - 0x1p-9L) / (0x1p-7L - 0x1p-9L));
+  const double plane = static_cast<double>(L(a.y) - L(a.x) / r[0] * r[1]);
+  const double line = HeightOfTheLinesNearestPoint(view_, pixel, {0, 0, 200}, {0, 1, 0});
+  EXPECT_GT(share, 0.1) << "inside the band";
+  EXPECT_LT(share, 0.9) << "inside the band";
+  EXPECT_GT(std::fabs(plane - line), 1) << "the two answers apart";
+  char at[96];
+  std::snprintf(at, sizeof at, "%.17g %.17g", pixel.x, pixel.y);
+  EXPECT_EQ(replay(std::string("tool MVcube\nset 2021 false\nclick @-150,0,0\nhover @0,0,200\nclick @0,0,200\n") +
+                   "hover " + at + "\nclick " + at + "\n"),
+            std::nullopt);
+  HNode* cube = made("Cube");
+  EXPECT_NE(cube, nullptr);
+  if (cube != nullptr) {
+    EXPECT_NEAR(Extent(WorldPoints(cube), {0, 1, 0}), std::fabs(line + share * (plane - line)), 1e-6)
+        << "the line's point " << line << ", the plane's " << plane << ", the plane's share " << share;
+  }
+}
+// ===== The axis views ========================================================
+
+/// An axis view: where its camera stands from the point it looks at.
+struct AxisViewRow {
+  const char* kind;
+  HVec3 toCamera;
+};
+
+const AxisViewRow kAxisViews[] = {
+    {"top", {0, 1, 0}},  {"bottom", {0, -1, 0}}, {"front", {0, 0, -1}},
+    {"back", {0, 0, 1}}, {"right", {1, 0, 0}},   {"left", {-1, 0, 0}},
+};
+
+/// The frame the tools build on in the axis view on the plane: the plane's
+/// coordinate plane that faces the view as the footprint's, the view's own
+/// axis as the heights'. Along Z (axis1, axis3, -axis2), along X (axis2,
+/// -axis1, axis3), along Y the plane itself.
+HMat FootprintFrameIn(const AxisViewRow& view, const HMat& plane) {
+  HMat m = plane;
+  if (view.toCamera.z != 0) {
+    m.v2 = plane.v3;
+    m.v3 = Mul(plane.v2, -1);
+  } else if (view.toCamera.x != 0) {
+    m.v1 = plane.v2;
+    m.v2 = Mul(plane.v1, -1);
+  }
+  return m;
+}
+
+/// A number as the session reads it, every digit kept.
+std::string AllDigits(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.17g", v);
+  return text;
+}
+
+std::string GroundTurned(double h, double p, double b, const HVec3& at) {
+  return "scene add plane name Ground\nrotate Ground " + AllDigits(h) + " " + AllDigits(p) + " " + AllDigits(b) +
+         "\nmove Ground " + Words(at) + "\n";
+}
+
+/// A way of tilting the plane by an angle t (degrees) off the world's axes.
+struct TiltRow {
+  const char* name;
+  std::string (*scene)(double t);
+};
+
+const TiltRow kTilts[] = {
+    {"turned by heading", [](double t) { return GroundTurned(t, 0, 0, {10, 0, -20}); }},
+    {"pitched", [](double t) { return GroundTurned(0, t, 0, {10, 0, -20}); }},
+    {"banked", [](double t) { return GroundTurned(0, 0, t, {10, 0, -20}); }},
+    {"turned by heading, pitch and bank", [](double t) { return GroundTurned(t, -t, t, {10, 0, -20}); }},
+    {"turned over and banked", [](double t) { return GroundTurned(0, 0, 180 - t, {10, 0, -20}); }},
+    {"banked, a million units away", [](double t) { return GroundTurned(0, 0, t, {1e6, 3e5, -5e5}); }},
+};
+
+const double kTiltAngles[] = {0, 1e-6, 2.7e-5, 2.8e-5, 0.001, 0.05, 0.3, 1, 5, 10};
+
+class HeightInAnAxisView : public HeightAtEveryPixel {
+ protected:
+  /// The stage run in the axis view on the plane "Ground" the scene made,
+  /// linked as the work plane, its clicks at the stage's points of the
+  /// frame the tools build on there and the height pointer on the plane at
+  /// that frame's (-32, 0, 280); the extent of what it made along the
+  /// frame's heights (NaN where nothing is made).
+  struct Made {
+    double height = NAN;
+  };
+  Made stageIn(const std::string& scene, const AxisViewRow& view, const StageRow& stage) {
+    for (const auto& [id, settings] : factory_) Cfg_Assign(host_.toolSettings(id), settings->get());
+    EXPECT_EQ(replay(scene), std::nullopt);
+    if (std::string(stage.tool) == "instance") {
+      EXPECT_EQ(replay("scene add polygon name Ref at 600 0 600 size 100 100 100\n"), std::nullopt);
+    }
+    HNode* ground = q_.find("Ground");
+    EXPECT_NE(ground, nullptr);
+    const HMat frame = FootprintFrameIn(view, ground != nullptr ? q_.globalMatrix(ground) : Identity());
+    const HVec3 aim = Apply(frame, {-75, 0, 100});
+    std::string session = std::string("view ") + view.kind + " size 800 600 camera " +
+                          Words(Add(aim, Mul(view.toCamera, 1e5))) + " target " + Words(aim) + "\ntool " +
+                          stage.tool + "\nset 2021 false\n" + stage.settings + "set 2006 Ground\n";
+    for (size_t i = 0; i < stage.clicks.size(); ++i) {
+      session += (i + 1 == stage.clicks.size() && stage.closes ? "dclick " : "click ") +
+                 At(Apply(frame, stage.clicks[i])) + "\n";
+    }
+    const HVec3 pointer = Apply(frame, {-32, 0, 280});
+    session += "hover " + At(pointer) + "\nclick " + At(pointer) + "\n";
+    EXPECT_EQ(replay(session), std::nullopt);
+    Made out;
+    if (HNode* object = madeBy(stage)) {
+      const std::vector<HVec3> points = WorldPoints(object);
+      EXPECT_FALSE(points.empty()) << "a mesh";
+      if (!points.empty()) {
+        out.height = Extent(points, Unit(Cross(frame.v3, frame.v1)));
+      }
+    }
+    clear();
+    return out;
+  }
+};
+
+TEST_F(HeightInAnAxisView, EveryStageIsAsFlatAsOnTheAlignedPlaneWhateverThePlanesTilt) {
+  // The pointer on the plane in an axis view: the view presses the height
+  // point onto the work plane's coordinate plane that faces it, along its
+  // own axis, so every stage makes what it makes on the plane lying
+  // exactly across the view: a shape of no height along the view's axis.
+  // A plane tilted by the smallest angle makes
+  // the cursor ray run almost along the line of the heights (or exactly
+  // parallel to the upright plane through it); its point nearest the ray
+  // lies anywhere on that line, tens of thousands of units off.
+  for (const TiltRow& tilt : kTilts) {
+    for (const double angle : kTiltAngles) {
+      for (const AxisViewRow& view : kAxisViews) {
+        for (const StageRow& stage : kStages) {
+          SCOPED_TRACE(std::string(stage.name) + " in the " + view.kind + " view on a plane " + tilt.name + " " +
+                       AllDigits(angle) + " degrees");
+          const Made m = stageIn(tilt.scene(angle), view, stage);
+          EXPECT_LE(m.height, kTolerance) << "the height along the view's axis";
+        }
+      }
+    }
+  }
+}
+
+/// A face the tools take as their plane, tilted by an angle t (degrees):
+/// the session lines before the clicks, after `tool`. The plane the
+/// document shows once the pointer is on the face is the one the tools
+/// build on.
+struct FacePlaneRow {
+  const char* name;
+  std::string (*scene)(const std::string& turn);
+};
+
+const FacePlaneRow kFacePlanes[] = {
+    {"plane mode Surface on the top face of a box",
+     [](const std::string& turn) {
+       return "scene add polygon name Box at 0 -50 0 size 400 100 400\nrotate Box " + turn + "\nset 2000 2005\n";
+     }},
+    {"a construction plane on the top face of a slab",
+     [](const std::string& turn) {
+       return "scene add polygon name Slab at 0 -20 0 size 400 40 400 select polygons 3\nrotate Slab " + turn +
+              "\nselect Slab\nselect mode polygons\ndialog 2109 Roof\ndialog press 2110\ncommand 2108\n"
+              "select mode objects\nset 2000 2003\nset 2021 false\n";
+     }},
+};
+
+TEST_F(HeightInAnAxisView, OnAFaceEveryStageIsAsFlatAsOnTheAlignedPlane) {
+  // The top view onto a face turned by pitch or bank, taken as the plane
+  // by plane mode Surface (the snapped face) or as a construction plane
+  // made on it; the clicks at plane points well inside the face, the
+  // height pointer on the plane 130 units beside it: the shape has no
+  // height along the view's axis.
+  for (const FacePlaneRow& face : kFacePlanes) {
+    for (const bool pitched : {false, true}) {
+      for (const double angle : {0.05, 1.0, 10.0}) {
+        for (const StageRow& stage : kStages) {
+          if (std::string(stage.tool) != "MVcube" && std::string(stage.tool) != "MVcylinder") continue;
+          SCOPED_TRACE(std::string(stage.name) + " in the top view, " + face.name + (pitched ? " pitched " : " banked ") +
+                       AllDigits(angle) + " degrees");
+          for (const auto& [id, settings] : factory_) Cfg_Assign(host_.toolSettings(id), settings->get());
+          const std::string turn = pitched ? "0 " + AllDigits(angle) + " 0" : "0 0 " + AllDigits(angle);
+          // The plane mode is set in the perspective view: the axis views
+          // show it disabled.
+          std::string session = std::string("view perspective size 800 600\ntool ") + stage.tool + "\n" +
+                                face.scene(turn) + stage.settings + "view top size 800 600\nhover @0,0,40\n";
+          EXPECT_EQ(replay(session), std::nullopt);
+          HNode* workPlane = Snap_WorkPlaneObject(host_.document());
+          EXPECT_NE(workPlane, nullptr);
+          if (workPlane == nullptr) continue;
+          const HMat frame = q_.globalMatrix(workPlane);
+          session.clear();
+          for (const HVec3& click : stage.clicks) session += "click " + At(Apply(frame, Mul(click, 0.5))) + "\n";
+          const HVec3 pointer = Apply(frame, {330, 0, 50});
+          session += "hover " + At(pointer) + "\nclick " + At(pointer) + "\n";
+          EXPECT_EQ(replay(session), std::nullopt);
+          HNode* object = madeBy(stage);
+          EXPECT_NE(object, nullptr) << "one object made";
+          const std::vector<HVec3> points = object != nullptr ? WorldPoints(object) : std::vector<HVec3>{};
+          EXPECT_FALSE(points.empty()) << "a mesh";
+          if (!points.empty()) {
+            EXPECT_LE(Extent(points, Unit(Cross(frame.v3, frame.v1))), kTolerance)
+                << "the height along the view's axis";
+          }
+          clear();
+        }
+      }
+    }
+  }
+}
+
 // ===== No step on the way into the edge-on case ==============================
 
 /// The largest change of f over an interval of [t0, t1] 2^-40 as long: the
@@ -616,9 +870,11 @@ class HeightNearTheEdgeOnCase : public mvtest::HostFixture {
   HView* view() { return host_.activeView(); }
 
   /// The camera at (e, 600, -1200), aimed at (e, 0, 0): e beside the plane.
-  void eyeBeside(double e) {
+  void eyeBeside(double e) { look({e, 600, -1200}, {e, 0, 0}); }
+
+  void look(const HVec3& eye, const HVec3& target) {
     HMat camera;
-    EXPECT_TRUE(host::views::lookAt({e, 600, -1200}, {e, 0, 0}, camera));
+    EXPECT_TRUE(host::views::lookAt(eye, target, camera));
     host::views::setCamera(view(), camera);
   }
 
@@ -632,6 +888,42 @@ class HeightNearTheEdgeOnCase : public mvtest::HostFixture {
                                 {0, 0, 200}, point, Matrix4x3::Identity(), mode, ConstraintPointNormal, {1, 0, 0},
                                 below, snapPlane, mouseX, mouseY);
     return point.y;
+  }
+
+  /// The pointer swept across the column of pixels in which the camera
+  /// sees the height plane x = 0 edge on, at row y, from x0 to x1 in steps
+  /// of 1/16 pixel: where the ray meets the plane only behind its start
+  /// (the start on one side, the ray heading away), the height is that of
+  /// the line's point nearest the ray; elsewhere it lies between that and
+  /// the height where the ray meets the plane; and it moves continuously
+  /// (no change survives halving the largest step forty times). The
+  /// expected heights come from two points of the pixel's ray as the view
+  /// unprojects them, in long double.
+  void expectSweepAcrossTheTrace(double y, double x0, double x1, double tolerance = 1e-6) {
+    double offTheLine = 0, outside = 0, worstStep = 0, from = x0;
+    int behind = 0;
+    for (double x = x0; x <= x1; x += 1.0 / 16) {
+      const double h = height(x, y);
+      const double line = HeightOfTheLinesNearestPoint(view(), {x, y, 0}, {0, 0, 200}, {0, 1, 0});
+      const HVec3 a = host::views::screenToWorld(view(), {x, y, 0});
+      const HVec3 b = host::views::screenToWorld(view(), {x, y, 1000});
+      using L = long double;
+      const L rx = L(b.x) - a.x;
+      if ((a.x > 0 && rx > 0) || (a.x < 0 && rx < 0)) {
+        ++behind;
+        offTheLine = std::max(offTheLine, std::fabs(h - line));
+      } else {
+        const double plane = static_cast<double>(L(a.y) - L(a.x) / rx * (L(b.y) - a.y));
+        outside = std::max(outside, std::max(std::min(line, plane) - h, h - std::max(line, plane)));
+      }
+      const double step = std::fabs(height(x + 1.0 / 16, y) - h);
+      if (step > worstStep) worstStep = step, from = x;
+    }
+    EXPECT_LE(offTheLine, tolerance) << "off the line's point where the plane lies only behind the ray (" << behind
+                                << " pixels)";
+    EXPECT_LE(outside, tolerance) << "outside the line's point and the plane's";
+    EXPECT_LE(ChangeLeftByHalving([&](double x) { return height(x, y); }, from, from + 1.0 / 16), tolerance)
+        << "a step of " << worstStep << " at pixel " << from;
   }
 
   MVTOOL tool_;
@@ -680,6 +972,37 @@ TEST_F(HeightNearTheEdgeOnCase, TheHeightMovesContinuouslyAsTheRayTurnsParallelT
   }
   EXPECT_LE(ChangeLeftByHalving(at, from, from + 1.0 / 16), 1e-6)
       << "a step of " << worst << " at pixel " << from;
+}
+
+TEST_F(HeightNearTheEdgeOnCase, NoPointerBesideThePlaneTakesTheRaysFarPoint) {
+  // The eye d beside the height plane (0 to 20 units, either side), the
+  // pointer swept across the plane's trace at the row of the line's point
+  // 80 high: on the side where the rays head away from the plane, which
+  // lies only behind them, the height is the line's point nearest the ray,
+  // never that of the ray's far end 10,000 deep.
+  for (const double d : {0.0, 1e-9, 0.5, 1.0, 2.0, 5.0, 10.0, 20.0, -5.0, -20.0}) {
+    SCOPED_TRACE("the eye " + Num(d) + " beside the plane");
+    eyeBeside(d);
+    const HVec3 onTheLine = host::views::worldToScreen(view(), {0, 80, 200});
+    expectSweepAcrossTheTrace(onTheLine.y, onTheLine.x - 40, onTheLine.x + 40);
+  }
+}
+
+TEST_F(HeightNearTheEdgeOnCase, AnEyeStraightAboveTheBaseGivesTheLinesNearestPoint) {
+  // The eye straight above the footprint's last point (0, 0, 200), 1200
+  // up, looking down. Every ray from an eye on the line meets it at the
+  // eye, so the line's nearest point is level with the eye, the ray
+  // straight down included; rays heading away from the plane meet it only
+  // behind the eye. Sweeps across the plane's trace through the base's
+  // image and rows beside it. Rays within a pixel of the line's direction
+  // meet it at so small an angle that the rounding of their points moves
+  // the nearest point by some 1e-5: the heights are held to 1e-3.
+  look({0, 1200, 200}, {0, 0, 200});
+  const HVec3 base = host::views::worldToScreen(view(), {0, 0, 200});
+  for (const double row : {0.0, 0.5, 20.0, -100.0}) {
+    SCOPED_TRACE("the row " + Num(row) + " pixels off the base's");
+    expectSweepAcrossTheTrace(base.y + row, base.x - 40, base.x + 40, 1e-3);
+  }
 }
 
 }  // namespace
