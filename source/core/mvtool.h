@@ -535,8 +535,9 @@ class MVTOOL {
   Vector3 PlanePointUnder(HDoc* doc, HView* view, double x, double y, const Matrix4x3& plane) const;
   /// The cursor ray met with the plane through O with normal D; W is the
   /// point 500 deep under the cursor. A ray that meets the plane only
-  /// beyond the view's far end (2e7 along it) counts as parallel: W pressed
-  /// onto the plane. Always finite for finite input.
+  /// beyond the view's far end (2e7 times the distance from the ray's start
+  /// to O) counts as parallel: W pressed onto the plane. Always finite for
+  /// finite input.
   Vector3 IntersectWorkPlane(HDoc* doc, HView* view, Vector3 D, double x, double y, Vector3 O,
                              int32_t constraint, Vector3 W) const;
   /// A height measure on the plane through O with normal D, a plane that
