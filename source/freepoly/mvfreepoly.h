@@ -109,6 +109,9 @@ struct ArcPointList {
   int32_t count = 0;
   bool operator==(const ArcPointList& other) const {
     if (count != other.count) return false;
+    // One block is equal to itself without reading it (a kept copy of the
+    // list may point at a block already released).
+    if (points == other.points) return true;
     for (int32_t i = 0; i < count; ++i)
       if (!(points[i] == other.points[i])) return false;
     return true;

@@ -226,11 +226,13 @@ MVfreeP::PressAdmission MVfreeP::AdmitPress(HDoc* doc, HSettings* settings, HVie
 }
 
 std::unique_ptr<ToolContractBase::HoverTake> MVfreeP::KeepHoverTake() const {
-  // The whole state, the arc's points by their values (a step that builds
-  // them again may hold the same points elsewhere), but the cursor point
-  // before the last hover step, which only the end of a double click reads
-  // (its second press always takes its own pixel): a hover at the same
-  // pixel sets it to the point the first one took, not to the one before.
+  // The whole state (the arc's points compare by their values: a step that
+  // builds them again may hold the same points elsewhere), but the cursor
+  // point before the last hover step, which only the end of a double click
+  // reads (its second press always takes its own pixel): a hover at the
+  // same pixel sets it to the point the first one took, not to the one
+  // before. The kept arc's points are copied, since the live list may be
+  // released and built again before the comparison.
   class StateTake final : public HoverTake {
    public:
     explicit StateTake(const FreePolygonState& live) : live_(live), kept_(live), arc_(ArcOf(live)) {}
@@ -243,8 +245,8 @@ std::unique_ptr<ToolContractBase::HoverTake> MVfreeP::KeepHoverTake() const {
 
    private:
     static std::vector<Vector3> ArcOf(const FreePolygonState& s) {
-      if (s.ArcPoints == nullptr || s.ArcPointCount <= 0) return {};
-      return {s.ArcPoints, s.ArcPoints + s.ArcPointCount};
+      if (s.ArcPoints.points == nullptr || s.ArcPoints.count <= 0) return {};
+      return {s.ArcPoints.points, s.ArcPoints.points + s.ArcPoints.count};
     }
     const FreePolygonState& live_;
     const FreePolygonState kept_;
