@@ -827,8 +827,9 @@ Outcome Play(std::unique_ptr<HostRun>& owner, const Subject& s, Way way, size_t 
 }
 
 /// Two scenes' meshes as OBJ text: the same lines, the vertices to the
-/// last few bits.
-void ExpectSameMeshes(const std::string& got, const std::string& want) {
+/// last few bits (relative to each coordinate), or to `relative` where the
+/// caller says why its two roads may part by more.
+void ExpectSameMeshes(const std::string& got, const std::string& want, double relative = 1e-9) {
   std::istringstream a(got);
   std::istringstream b(want);
   std::string la;
@@ -846,7 +847,7 @@ void ExpectSameMeshes(const std::string& got, const std::string& want) {
         double y = 0;
         va >> x;
         vb >> y;
-        EXPECT_NEAR(x, y, 1e-9 * std::max(1.0, std::fabs(y))) << la << " | " << lb;
+        EXPECT_NEAR(x, y, relative * std::max(1.0, std::fabs(y))) << la << " | " << lb;
       }
     } else {
       EXPECT_EQ(la, lb);
@@ -974,7 +975,13 @@ TEST_P(PressAtItsPixelOnPlanes, EveryStageMakesWhatAHoverAtItsPixelAndThatPressM
           EXPECT_TRUE(without.ok);
           if (!without.ok) continue;
           EXPECT_EQ(without.objects, hovered.objects) << "the same clicks without the undone one";
-          ExpectSameMeshes(without.meshes, hovered.meshes);
+          // On a turned, mirrored, unevenly scaled plane the free polygon's
+          // later corners through a first click snapped above the plane lie
+          // on the plane through that click, whose world point after an undo
+          // is read back through the object's matrix, a rounding away from
+          // the click's own; the outline's single-precision heading (Angle
+          // 90 Local) carries that rounding to some 1e-8 of the coordinates.
+          ExpectSameMeshes(without.meshes, hovered.meshes, 1e-7);
         }
       }
     }
