@@ -218,10 +218,11 @@ TEST_F(FreePolySolid, TheWorkPlaneSnappingTheStageHeldOffComesBackOnEveryWayOut)
 // steps the cap: 79 above the base with a grid of 40 gives 40, 130 gives
 // 120 (whole steps, one more past the fixed threshold of 50), though the
 // stage holds the work-plane snapping off; with the user's work-plane
-// snapping off the grid steps nothing. (The grid flags are the tool's
-// settings here, not the host's modes, so what is measured is the
-// quantising alone: the pointer's height is the one the factory snapping
-// gives.)
+// snapping off the grid steps nothing. The grid flags are set either as
+// the tool's settings alone (what is measured is the quantising) or as the
+// panel sets them, which switches the host's grid modes on too: those give
+// no hit while the stage holds work-plane snapping off, so the cap is not
+// pinned to a grid node on the ground.
 TEST_F(FreePolySolid, TheGridStepsTheCapWhereTheUserHasWorkPlaneAndGridSnappingOn) {
   Snap_SwitchMode(true, doc_, hostapi::SnapMode_Master);
   const struct {
@@ -230,11 +231,14 @@ TEST_F(FreePolySolid, TheGridStepsTheCapWhereTheUserHasWorkPlaneAndGridSnappingO
     bool workPlane;
     double pointer;
     double height;
+    bool byPanel = false;
   } rows[] = {
       {"grid points", ToolSnapGridPoint, true, 79.0, 40.0},
       {"grid lines", ToolSnapGridLine, true, 79.0, 40.0},
       {"grid lines, 130", ToolSnapGridLine, true, 130.0, 120.0},
       {"grid points, work-plane snapping off", ToolSnapGridPoint, false, 79.0, 79.0},
+      {"grid points by the panel", ToolSnapGridPoint, true, 79.0, 40.0, true},
+      {"grid lines by the panel, 130", ToolSnapGridLine, true, 130.0, 120.0, true},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -242,14 +246,23 @@ TEST_F(FreePolySolid, TheGridStepsTheCapWhereTheUserHasWorkPlaneAndGridSnappingO
     if (!play(std::string(kView) + "tool mvfreepoly\nset 3127 3128\nset 3102 3103\nset 2058 true\nset 2057 40\n" +
               (row.workPlane ? "" : "set 2040 false\n")))
       continue;
-    Cfg_SetBool(settings(), row.grid, true);
+    const std::string gridSetting = "set " + std::to_string(row.grid);
+    if (row.byPanel) {
+      if (!play(gridSetting + " true\n")) continue;
+    } else {
+      Cfg_SetBool(settings(), row.grid, true);
+    }
     const std::string at = "@0," + std::to_string(row.pointer) + ",200";
     if (!play("click @0,0,0\nclick @200,0,0\nclick @200,0,200\ndclick @0,0,200\nhover " + at + "\nclick " + at + "\n"))
       continue;
     HNode* o = shape();
     if (o == nullptr) continue;
     EXPECT_NEAR(top(o), row.height, 1e-3);
-    Cfg_SetBool(settings(), row.grid, false);
+    if (row.byPanel) {
+      EXPECT_TRUE(play(gridSetting + " false\n"));
+    } else {
+      Cfg_SetBool(settings(), row.grid, false);
+    }
     clearScene();
   }
 }
