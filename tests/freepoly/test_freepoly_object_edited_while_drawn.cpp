@@ -45,47 +45,6 @@ using Points = std::vector<HVec3>;
 /// of units.
 constexpr double kTolerance = 1e-5;
 
-std::string Text(const Points& points) {
-  std::ostringstream out;
-  out.precision(17);
-  for (const HVec3& p : points) out << "(" << p.x << ", " << p.y << ", " << p.z << ") ";
-  return out.str();
-}
-
-HVec3 Apply(const HMat& m, const HVec3& p) {
-  return {m.off.x + p.x * m.v1.x + p.y * m.v2.x + p.z * m.v3.x, m.off.y + p.x * m.v1.y + p.y * m.v2.y + p.z * m.v3.y,
-          m.off.z + p.x * m.v1.z + p.y * m.v2.z + p.z * m.v3.z};
-}
-
-std::string Number(double v) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.17g", v);
-  return text;
-}
-
-/// Session lines with the object's points and the tool's lengths filled
-/// in: "@{x,y,z}" is the point (x, y, z) of the object's own coordinates
-/// where `frame` puts it; "{len:v}" the length v, in units of `unit` world
-/// lengths.
-std::string Expand(const std::string& text, const HMat& frame, double unit) {
-  std::string out;
-  for (size_t at = 0; at < text.size();) {
-    if (text.compare(at, 2, "@{") == 0) {
-      const size_t end = text.find('}', at);
-      HVec3 p{};
-      std::sscanf(text.c_str() + at + 2, "%lf,%lf,%lf", &p.x, &p.y, &p.z);
-      out += mvtest::At(Apply(frame, p));
-      at = end + 1;
-    } else if (text.compare(at, 5, "{len:") == 0) {
-      const size_t end = text.find('}', at);
-      out += Number(std::strtod(text.c_str() + at + 5, nullptr) / unit);
-      at = end + 1;
-    } else {
-      out += text[at++];
-    }
-  }
-  return out;
-}
 
 std::string Replace(std::string text, const std::string& key, const std::string& value) {
   for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size()))
@@ -145,11 +104,11 @@ struct Made {
 
 void ExpectSame(const char* what, const Points& got, const Points& want) {
   SCOPED_TRACE(what);
-  EXPECT_EQ(got.size(), want.size()) << "\nedited:    " << Text(got) << "\nreference: " << Text(want);
+  EXPECT_EQ(got.size(), want.size()) << "\nedited:    " << mvtest::PointsText(got) << "\nreference: " << mvtest::PointsText(want);
   double worst = 0;
   for (size_t i = 0; i < got.size() && i < want.size(); ++i)
     worst = std::max(worst, std::hypot(got[i].x - want[i].x, got[i].y - want[i].y, got[i].z - want[i].z));
-  EXPECT_LE(worst, kTolerance) << "\nedited:    " << Text(got) << "\nreference: " << Text(want);
+  EXPECT_LE(worst, kTolerance) << "\nedited:    " << mvtest::PointsText(got) << "\nreference: " << mvtest::PointsText(want);
 }
 
 class FreePolyObjectEditedWhileDrawn : public mvtest::FreePolyScene {
@@ -202,10 +161,10 @@ class FreePolyObjectEditedWhileDrawn : public mvtest::FreePolyScene {
   /// `frame` puts them.
   Made finish(const Drawing& drawing, const HMat& frame, double unit) {
     Made out;
-    if (!play(Expand(drawing.after, frame, unit))) return out;
+    if (!play(mvtest::ExpandFramed(drawing.after, frame, unit))) return out;
     out.shape = shape();
     for (const Vector3& c : state().StripCorners) out.corners.push_back(ToHost(c));
-    if (!play(Expand(drawing.end, frame, unit))) return out;
+    if (!play(mvtest::ExpandFramed(drawing.end, frame, unit))) return out;
     out.ended = shape();
     return out;
   }
@@ -213,7 +172,7 @@ class FreePolyObjectEditedWhileDrawn : public mvtest::FreePolyScene {
   Made edited(const Drawing& drawing, const Edit& edit) {
     clear();
     const HMat world{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    if (!play(drawing.setup + "set 2006 none\nmessage 19\n" + Expand(drawing.before, world, 1))) return {};
+    if (!play(drawing.setup + "set 2006 none\nmessage 19\n" + mvtest::ExpandFramed(drawing.before, world, 1))) return {};
     if (!play(Replace(edit.lines, "{}", "Polygon#"))) return {};
     HNode* o = drawn();
     if (o == nullptr) return {};
@@ -225,7 +184,7 @@ class FreePolyObjectEditedWhileDrawn : public mvtest::FreePolyScene {
     HNode* plane = q_.addObject(hostapi::HostObj_Null, "Plane");
     if (!play(Replace(edit.lines, "{}", "Plane"))) return {};
     const HMat frame = q_.globalMatrix(plane);
-    if (!play(drawing.setup + "set 2006 Plane\nmessage 19\n" + Expand(drawing.before, frame, 1))) return {};
+    if (!play(drawing.setup + "set 2006 Plane\nmessage 19\n" + mvtest::ExpandFramed(drawing.before, frame, 1))) return {};
     return finish(drawing, frame, edit.scale);
   }
 };
@@ -346,7 +305,7 @@ TEST_F(FreePolyObjectEditedWhileDrawn, AnUnevenScaleOrATurnOutOfThePlaneKeepsThe
           double d = 1e300;
           for (size_t k = shown.size() - 2; k < shown.size(); ++k)
             d = std::min(d, std::hypot(c.x - shown[k].x, c.y - shown[k].y, c.z - shown[k].z));
-          EXPECT_LE(d, kTolerance) << "strip corner " << i << " " << Text({c});
+          EXPECT_LE(d, kTolerance) << "strip corner " << i << " " << mvtest::PointsText({c});
         }
       }
 }

@@ -43,39 +43,7 @@ using Points = std::vector<HVec3>;
 /// strip on the wrong side is off by tens of units.
 constexpr double kTolerance = 1e-4;
 
-std::string Text(const Points& points) {
-  std::ostringstream out;
-  out.precision(17);
-  for (const HVec3& p : points) out << "(" << p.x << ", " << p.y << ", " << p.z << ") ";
-  return out.str();
-}
-
-HVec3 Apply(const HMat& m, const HVec3& p) {
-  return {m.off.x + p.x * m.v1.x + p.y * m.v2.x + p.z * m.v3.x, m.off.y + p.x * m.v1.y + p.y * m.v2.y + p.z * m.v3.y,
-          m.off.z + p.x * m.v1.z + p.y * m.v2.z + p.z * m.v3.z};
-}
-
-double Distance(const HVec3& a, const HVec3& b) { return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z); }
-
 const HMat kIdentity{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-
-/// Session lines with "@{x,y,z}" the point (x, y, z) of the plane's own
-/// coordinates where `frame` puts it.
-std::string Expand(const std::string& text, const HMat& frame) {
-  std::string out;
-  for (size_t at = 0; at < text.size();) {
-    if (text.compare(at, 2, "@{") == 0) {
-      const size_t end = text.find('}', at);
-      HVec3 p{};
-      std::sscanf(text.c_str() + at + 2, "%lf,%lf,%lf", &p.x, &p.y, &p.z);
-      out += mvtest::At(Apply(frame, p));
-      at = end + 1;
-    } else {
-      out += text[at++];
-    }
-  }
-  return out;
-}
 
 const char* const kView = "view perspective size 800 600 camera -300 900 -1400 target 0 0 0\n";
 /// The free polygon, snapping off: every press lands on its plane.
@@ -195,7 +163,7 @@ class FreePolyTurnedObjects : public mvtest::FreePolyScene {
       frame = q_.globalMatrix(w);
     }
     if (!play(std::string(kView) + kTool + setup + (linked ? "set 2006 W\n" : "set 2006 none\n") + "message 19\n" +
-              Expand(kStart, frame)))
+              mvtest::ExpandFramed(kStart, frame)))
       return {};
     if (!objectEdit.empty()) {
       if (!play(objectEdit)) return {};
@@ -203,35 +171,35 @@ class FreePolyTurnedObjects : public mvtest::FreePolyScene {
       if (all.size() != 1) return {};
       frame = q_.globalMatrix(all.front());
     }
-    if (!play(Expand(rest, frame))) return {};
+    if (!play(mvtest::ExpandFramed(rest, frame))) return {};
     return shape();
   }
 };
 
 void ExpectCarried(const Points& got, const Points& world, const HMat& frame) {
-  EXPECT_EQ(got.size(), world.size()) << "\nmade:      " << Text(got) << "\nworld's:   " << Text(world);
+  EXPECT_EQ(got.size(), world.size()) << "\nmade:      " << mvtest::PointsText(got) << "\nworld's:   " << mvtest::PointsText(world);
   double worst = 0;
   for (size_t i = 0; i < got.size() && i < world.size(); ++i)
-    worst = std::max(worst, Distance(got[i], Apply(frame, world[i])));
-  EXPECT_LE(worst, kTolerance) << "\nmade:      " << Text(got) << "\nworld's:   " << Text(world);
+    worst = std::max(worst, mvtest::Gap(got[i], mvtest::Carried(frame, world[i])));
+  EXPECT_LE(worst, kTolerance) << "\nmade:      " << mvtest::PointsText(got) << "\nworld's:   " << mvtest::PointsText(world);
 }
 
 /// Every later corner is one of the shape's path points: a polygon's
 /// corner, a one-sided strip's line point, a centred strip's pair middle.
 void ExpectLaterCornersKept(const Points& got, const HMat& frame, bool centred) {
   for (const HVec3& corner : kLaterCorners) {
-    const HVec3 want = Apply(frame, corner);
+    const HVec3 want = mvtest::Carried(frame, corner);
     double nearest = 1e300;
     for (size_t i = 0; i < got.size(); ++i) {
-      nearest = std::min(nearest, Distance(got[i], want));
+      nearest = std::min(nearest, mvtest::Gap(got[i], want));
       if (centred && i + 1 < got.size())
-        nearest = std::min(nearest, Distance(HVec3{(got[i].x + got[i + 1].x) / 2, (got[i].y + got[i + 1].y) / 2,
+        nearest = std::min(nearest, mvtest::Gap(HVec3{(got[i].x + got[i + 1].x) / 2, (got[i].y + got[i + 1].y) / 2,
                                                    (got[i].z + got[i + 1].z) / 2},
                                              want));
     }
     EXPECT_LE(nearest, kTolerance) << "the corner (" << corner.x << ", " << corner.y << ", " << corner.z
                                    << ") is lost\n"
-                                   << Text(got);
+                                   << mvtest::PointsText(got);
   }
 }
 
@@ -272,15 +240,15 @@ TEST_F(FreePolyTurnedObjects, TheIssuesSessionKeepsFAndG) {
                    "click @0,0,0\nclick @100,0,173.21\nclick @40,0,69.284\nclick @50,0,-200\n"
                    "dclick @-150,0,-100\n"));
   const Points got = shape();
-  ASSERT_EQ(got.size(), 10u) << Text(got);
-  EXPECT_LE(Distance(got[6], {50, 0, -200}), kTolerance) << Text(got);
-  EXPECT_LE(Distance(got[8], {-150, 0, -100}), kTolerance) << Text(got);
+  ASSERT_EQ(got.size(), 10u) << mvtest::PointsText(got);
+  EXPECT_LE(mvtest::Gap(got[6], {50, 0, -200}), kTolerance) << mvtest::PointsText(got);
+  EXPECT_LE(mvtest::Gap(got[8], {-150, 0, -100}), kTolerance) << mvtest::PointsText(got);
   // The piece of no length stands on B's line point as the object holds
   // it (its side corner is joined toward F, square to the piece B -> F).
   const std::vector<HNode*> all = polygons();
   ASSERT_EQ(all.size(), 1u);
   const Points local = q_.points(all.front());
-  EXPECT_LE(Distance(local[2], local[4]), 1e-9) << Text(local);
+  EXPECT_LE(mvtest::Gap(local[2], local[4]), 1e-9) << mvtest::PointsText(local);
 }
 
 // A hand mirror of the object or of its parent, along x or z, after A and
@@ -311,10 +279,10 @@ TEST_F(FreePolyTurnedObjects, AMirroredObjectKeepsItsStripOnTheSideItHoldsIt) {
         const Points want = draw(setup, named(mirror.lines, "W"), "", rest, planeFrame);
         HMat objectFrame;
         const Points got = draw(setup, "", named(mirror.lines, "Polygon#"), rest, objectFrame);
-        EXPECT_EQ(got.size(), want.size()) << "\nmirrored object: " << Text(got) << "\nmirrored plane:  " << Text(want);
+        EXPECT_EQ(got.size(), want.size()) << "\nmirrored object: " << mvtest::PointsText(got) << "\nmirrored plane:  " << mvtest::PointsText(want);
         double worst = 0;
-        for (size_t i = 0; i < got.size() && i < want.size(); ++i) worst = std::max(worst, Distance(got[i], want[i]));
-        EXPECT_LE(worst, kTolerance) << "\nmirrored object: " << Text(got) << "\nmirrored plane:  " << Text(want);
+        for (size_t i = 0; i < got.size() && i < want.size(); ++i) worst = std::max(worst, mvtest::Gap(got[i], want[i]));
+        EXPECT_LE(worst, kTolerance) << "\nmirrored object: " << mvtest::PointsText(got) << "\nmirrored plane:  " << mvtest::PointsText(want);
       }
     }
 }
@@ -342,8 +310,8 @@ TEST_F(FreePolyTurnedObjects, AnEditAndItsUndoLeaveThePendingArcAsItWas) {
               std::tuple{"the constraints' base", after.PreviousPoint, before.PreviousPoint},
               std::tuple{"the last placed point", after.LastPlacedPoint, before.LastPlacedPoint},
               std::tuple{"the pointer", after.CursorPoint, before.CursorPoint}})
-          EXPECT_LE(VectorLength(got - want), 1e-9) << what << ": " << Text({ToHost(got)}) << " for "
-                                                    << Text({ToHost(want)});
+          EXPECT_LE(VectorLength(got - want), 1e-9) << what << ": " << mvtest::PointsText({ToHost(got)}) << " for "
+                                                    << mvtest::PointsText({ToHost(want)});
       }
   }
 }
@@ -362,14 +330,14 @@ std::vector<std::pair<HVec3, HVec3>> DrawnLines(HView* view) {
 
 bool HasLine(const std::vector<std::pair<HVec3, HVec3>>& lines, const HVec3& a, const HVec3& b) {
   return std::any_of(lines.begin(), lines.end(), [&](const auto& l) {
-    return (Distance(l.first, a) <= kTolerance && Distance(l.second, b) <= kTolerance) ||
-           (Distance(l.first, b) <= kTolerance && Distance(l.second, a) <= kTolerance);
+    return (mvtest::Gap(l.first, a) <= kTolerance && mvtest::Gap(l.second, b) <= kTolerance) ||
+           (mvtest::Gap(l.first, b) <= kTolerance && mvtest::Gap(l.second, a) <= kTolerance);
   });
 }
 
-std::string Text(const std::vector<std::pair<HVec3, HVec3>>& lines) {
+std::string LinesText(const std::vector<std::pair<HVec3, HVec3>>& lines) {
   std::string out;
-  for (const auto& [a, b] : lines) out += Text({a}) + "-> " + Text({b}) + "\n";
+  for (const auto& [a, b] : lines) out += mvtest::PointsText({a}) + "-> " + mvtest::PointsText({b}) + "\n";
   return out;
 }
 
@@ -384,8 +352,8 @@ TEST_F(FreePolyTurnedObjects, TheExtrusionsHeightLineGoesWithAMoveOffThePlane) {
                    "move Polygon# by 0 50 0\n"));
   ASSERT_EQ(state().DrawStage, DrawExtruding);
   const auto lines = DrawnLines(host_.activeView());
-  EXPECT_TRUE(HasLine(lines, {40, 50, 0}, {40, 50, -150})) << Text(lines);
-  EXPECT_TRUE(HasLine(lines, {40, 50, -150}, {40, 130, -150})) << Text(lines);
+  EXPECT_TRUE(HasLine(lines, {40, 50, 0}, {40, 50, -150})) << LinesText(lines);
+  EXPECT_TRUE(HasLine(lines, {40, 50, -150}, {40, 130, -150})) << LinesText(lines);
 }
 
 // A one-sided outline of two clicks, the object moved, then closed by a
@@ -397,8 +365,8 @@ TEST_F(FreePolyTurnedObjects, AFewPointOutlineClosedAfterAnEditEndsAtTheClick) {
                    "\nset 3114 40\nclick @0,0,0\nclick @200,0,0\nmove Polygon# by 0 0 100\n"
                    "hover @300,0,0\ndclick @300,0,0\n"));
   const Points got = shape();
-  ASSERT_GE(got.size(), 2u) << Text(got);
-  EXPECT_LE(Distance(got[got.size() - 2], {300, 0, 0}), kTolerance) << Text(got);
+  ASSERT_GE(got.size(), 2u) << mvtest::PointsText(got);
+  EXPECT_LE(mvtest::Gap(got[got.size() - 2], {300, 0, 0}), kTolerance) << mvtest::PointsText(got);
 }
 
 // The only piece undone: the strip the view shows has no piece from the
@@ -408,11 +376,11 @@ TEST_F(FreePolyTurnedObjects, TheStripAfterUndoingTheOnlyPieceShowsNoneOfIt) {
   ASSERT_TRUE(play("view top size 800 600\n" + std::string(kTool) + "set 3102 3104\nset 3127 3129\nset 3111 " +
                    std::to_string(WidthAlignRight) +
                    "\nset 3114 40\nclick @0,0,0\nclick @100,0,0\nhover @150,0,-60\nundo\n"));
-  for (const Vector3& c : state().StripCorners) EXPECT_LE(VectorLength(c), kTolerance) << Text({ToHost(c)});
+  for (const Vector3& c : state().StripCorners) EXPECT_LE(VectorLength(c), kTolerance) << mvtest::PointsText({ToHost(c)});
   for (const auto& [a, b] : DrawnLines(host_.activeView())) {
-    EXPECT_FALSE(Distance(a, {100, 0, 0}) <= kTolerance || Distance(b, {100, 0, 0}) <= kTolerance ||
-                 Distance(a, {100, 0, -40}) <= kTolerance || Distance(b, {100, 0, -40}) <= kTolerance)
-        << Text({a}) << "-> " << Text({b});
+    EXPECT_FALSE(mvtest::Gap(a, {100, 0, 0}) <= kTolerance || mvtest::Gap(b, {100, 0, 0}) <= kTolerance ||
+                 mvtest::Gap(a, {100, 0, -40}) <= kTolerance || mvtest::Gap(b, {100, 0, -40}) <= kTolerance)
+        << mvtest::PointsText({a}) << "-> " << mvtest::PointsText({b});
   }
 }
 
@@ -433,22 +401,22 @@ TEST_F(FreePolyTurnedObjects, AnArcClickedAfterASecondEditIsBuiltWhereTheObjectS
     HNode* w = named("W");
     if (w == nullptr) continue;
     const HMat frame = q_.globalMatrix(w);
-    if (!play(setup + "set 2006 W\nmessage 19\n" + Expand(beforeArc + arcStart + arcEnd, frame))) continue;
+    if (!play(setup + "set 2006 W\nmessage 19\n" + mvtest::ExpandFramed(beforeArc + arcStart + arcEnd, frame))) continue;
     const Points want = shape();
     // On the world plane: the turn after the first two clicks, the move
     // between the arc's clicks.
     clear();
-    if (!play(setup + "set 2006 none\nmessage 19\n" + Expand(beforeArc, kIdentity) + "rotate Polygon# 30 0 0\n"))
+    if (!play(setup + "set 2006 none\nmessage 19\n" + mvtest::ExpandFramed(beforeArc, kIdentity) + "rotate Polygon# 30 0 0\n"))
       continue;
     HMat turned = q_.globalMatrix(polygons().front());
-    if (!play(Expand(arcStart, turned) + "move Polygon# by 30 0 100\n")) continue;
+    if (!play(mvtest::ExpandFramed(arcStart, turned) + "move Polygon# by 30 0 100\n")) continue;
     const HMat moved = q_.globalMatrix(polygons().front());
-    if (!play(Expand(arcEnd, moved))) continue;
+    if (!play(mvtest::ExpandFramed(arcEnd, moved))) continue;
     const Points got = shape();
-    EXPECT_EQ(got.size(), want.size()) << "\nedited: " << Text(got) << "\nplane:  " << Text(want);
+    EXPECT_EQ(got.size(), want.size()) << "\nedited: " << mvtest::PointsText(got) << "\nplane:  " << mvtest::PointsText(want);
     double worst = 0;
-    for (size_t i = 0; i < got.size() && i < want.size(); ++i) worst = std::max(worst, Distance(got[i], want[i]));
-    EXPECT_LE(worst, kTolerance) << "\nedited: " << Text(got) << "\nplane:  " << Text(want);
+    for (size_t i = 0; i < got.size() && i < want.size(); ++i) worst = std::max(worst, mvtest::Gap(got[i], want[i]));
+    EXPECT_LE(worst, kTolerance) << "\nedited: " << mvtest::PointsText(got) << "\nplane:  " << mvtest::PointsText(want);
   }
 }
 
@@ -462,8 +430,8 @@ TEST_F(FreePolyTurnedObjects, TheCapStaysWhileThePopupHoldsTheHeight) {
                    "qualifier height\nhover @0,80,-150\n"));
   ASSERT_EQ(state().DrawStage, DrawExtruding);
   const Points got = shape();
-  ASSERT_EQ(got.size(), 8u) << Text(got);
-  for (size_t i = 4; i < 8; ++i) EXPECT_NEAR(got[i].y, 80.0, kTolerance) << "cap point " << i << ": " << Text(got);
+  ASSERT_EQ(got.size(), 8u) << mvtest::PointsText(got);
+  for (size_t i = 4; i < 8; ++i) EXPECT_NEAR(got[i].y, 80.0, kTolerance) << "cap point " << i << ": " << mvtest::PointsText(got);
   ASSERT_TRUE(play("qualifier none\n"));
 }
 

@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,8 +25,51 @@
 #include "freepoly/mvfreepoly.h"
 #include "core/mvids.h"
 #include "support/host_fixture.h"
+#include "support/session_text.h"
 
 namespace mvtest {
+
+/// Points as "(x, y, z) " to the last bit, for a failure's message.
+inline std::string PointsText(const std::vector<HVec3>& points) {
+  std::ostringstream out;
+  out.precision(17);
+  for (const HVec3& p : points) out << "(" << p.x << ", " << p.y << ", " << p.z << ") ";
+  return out.str();
+}
+
+/// The point p of a frame's own coordinates where the frame puts it.
+inline HVec3 Carried(const HMat& m, const HVec3& p) {
+  return {m.off.x + p.x * m.v1.x + p.y * m.v2.x + p.z * m.v3.x, m.off.y + p.x * m.v1.y + p.y * m.v2.y + p.z * m.v3.y,
+          m.off.z + p.x * m.v1.z + p.y * m.v2.z + p.z * m.v3.z};
+}
+
+inline double Gap(const HVec3& a, const HVec3& b) { return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z); }
+
+/// Session lines with the frame's points and the tool's lengths filled in:
+/// "@{x,y,z}" is the point (x, y, z) of the frame's own coordinates where
+/// `frame` puts it; "{len:v}" the length v, in units of `unit` world
+/// lengths.
+inline std::string ExpandFramed(const std::string& text, const HMat& frame, double unit = 1.0) {
+  std::string out;
+  for (size_t at = 0; at < text.size();) {
+    if (text.compare(at, 2, "@{") == 0) {
+      const size_t end = text.find('}', at);
+      HVec3 p{};
+      std::sscanf(text.c_str() + at + 2, "%lf,%lf,%lf", &p.x, &p.y, &p.z);
+      out += At(Carried(frame, p));
+      at = end + 1;
+    } else if (text.compare(at, 5, "{len:") == 0) {
+      const size_t end = text.find('}', at);
+      char number[64];
+      std::snprintf(number, sizeof number, "%.17g", std::strtod(text.c_str() + at + 5, nullptr) / unit);
+      out += number;
+      at = end + 1;
+    } else {
+      out += text[at++];
+    }
+  }
+  return out;
+}
 
 inline void ExpectNear(const HVec3& got, const HVec3& want, double tol) {
   EXPECT_NEAR(got.x, want.x, tol);
